@@ -1,0 +1,42 @@
+#include "unitlink/unit_table.h"
+
+#include <algorithm>
+
+#include "console/text_helpers.h"
+
+namespace orvanta {
+
+bool UnitTable::anyConnected() const {
+    return std::any_of(units.begin(), units.end(),
+                       [](const UnitSlot& slot) { return slot.connected == 1; });
+}
+
+std::string RunStateText(std::int16_t runState) {
+    switch (runState) {
+        case 0:
+        case 1:
+        case 2:
+            return "HHB State";
+        case run_state::kGotoReady:
+            return "Goto Ready";
+        case run_state::kShootReady:
+            return "Shoot Ready";
+        case run_state::kGoingTo:
+            return "Going To";
+        case run_state::kPrerolling:
+            return "Prerolling";
+        case run_state::kRunning:
+            return "Running";
+        case run_state::kStopping:
+        case run_state::kStoppingToo:
+            return "Stopping";
+        case run_state::kBrowsing:
+            return "Browsing";
+        case run_state::kExposing:
+            return "Exposing";
+        default:
+            return FormatBounded("State %d", runState);
+    }
+}
+
+}  // namespace orvanta

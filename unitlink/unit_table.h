@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "unitlink/socket_layer.h"
+
+namespace orvanta {
+
+inline constexpr int kUnitCount = 10;
+// The run state a unit holds until its first status reply.
+inline constexpr std::int16_t kRunStateNotPolled = 1000;
+
+namespace run_state {
+inline constexpr std::int16_t kGotoReady = 3;
+inline constexpr std::int16_t kShootReady = 4;
+inline constexpr std::int16_t kGoingTo = 5;
+inline constexpr std::int16_t kPrerolling = 6;
+inline constexpr std::int16_t kRunning = 7;
+inline constexpr std::int16_t kStopping = 8;
+inline constexpr std::int16_t kStoppingToo = 9;
+inline constexpr std::int16_t kBrowsing = 40;
+inline constexpr std::int16_t kExposing = 46;
+}  // namespace run_state
+
+struct UnitSlot {
+    SocketHandle socket = kNoSocket;
+    std::uint16_t connected = 0;
+    std::int16_t runState = kRunStateNotPolled;
+    float framePosition = 0.0f;
+};
+
+struct UnitTable {
+    std::array<UnitSlot, kUnitCount> units{};
+    // Status poll passes begun and finished since start-up. Sequences that just commanded the
+    // units wait for a pass that began after their commands before trusting run states again.
+    std::uint64_t pollPassesStarted = 0;
+    std::uint64_t pollPassesFinished = 0;
+
+    bool isConnected(int unit) const { return units[unit].connected == 1; }
+    // Connected and in run state 3 or above: moving, waiting for a goto, or never polled.
+    bool isBusy(int unit) const {
+        return isConnected(unit) && units[unit].runState >= run_state::kGotoReady;
+    }
+    bool anyConnected() const;
+    // The poll pass that will report on commands sent now; see hasFreshPollSince().
+    std::uint64_t pollMarkNow() const { return pollPassesStarted; }
+    // True once a whole poll pass has run that began after pollMarkNow() returned `mark`.
+    bool hasFreshPollSince(std::uint64_t mark) const { return pollPassesFinished > mark; }
+};
+
+// The text the status button shows for a run state.
+std::string RunStateText(std::int16_t runState);
+
+}  // namespace orvanta
