@@ -117,6 +117,11 @@ SocketHandle PosixSocketLayer::createTcpSocket() {
 
 bool PosixSocketLayer::waitFor(SocketHandle socket, short events,
                                std::chrono::milliseconds timeout) {
+    if (socket < 0) {
+        // poll() would silently skip a negative descriptor and wait out the whole timeout.
+        lastError_ = wsa_error::kNotSocket;
+        return false;
+    }
     pollfd watched{socket, events, 0};
     int ready = 0;
     do {

@@ -1,0 +1,107 @@
+#include "console/main_window.h"
+
+#include <algorithm>
+
+#include "console/jog_repeat.h"
+#include "console/text_helpers.h"
+#include "unitlink/api_exchange.h"
+#include "unitlink/command_catalogue.h"
+
+namespace orvanta {
+
+MainWindow::MainWindow(ConsoleContext& context, MainWindowView& view, TimerService& timers)
+    : context_(context), view_(view), timers_(timers) {
+    context_.connectionLost = [this](int unit) { SetConnectButtonText(unit, "Lost"); };
+}
+
+void MainWindow::Initialise() {
+    StatusPrintf(context_.reporter, "Not Connected");
+    timers_.start(kStatusPollTimerId, kStatusPollPeriodMs);
+}
+
+void MainWindow::onTimer(int timerId) {
+    if (timerId == kStatusPollTimerId) {
+        StatusPoll();
+    } else if (timerId == kJogRepeatTimerId) {
+        SendToJogTarget(context_, context_.jogTarget, context_.jogSpeed);
+    }
+}
+
+void MainWindow::SetStepCanceller(std::function<void()> cancelStepping) {
+    cancelStepping_ = std::move(cancelStepping);
+}
+
+void MainWindow::StatusPoll() {
+    // A poll that falls due inside a message box raised by this poll is dropped: an erring
+    // unit would otherwise stack a new box every half second.
+    if (polling_) {
+        return;
+    }
+    polling_ = true;
+    UnitTable& table = context_.unitTable;
+    ++table.pollPassesStarted;
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        if (table.units[unit].socket != kNoSocket && table.isConnected(unit)) {
+            pollUnit(unit);
+        }
+    }
+    ++table.pollPassesFinished;
+    polling_ = false;
+}
+
+void MainWindow::pollUnit(int unit) {
+    UnitSlot& slot = context_.unitTable.units[unit];
+    const CommandFrame status = command::GetStatus(context_, unit);
+    if (status.error != 0) {
+        return;
+    }
+    slot.runState = static_cast<std::int16_t>(status.param);
+    view_.setStatusButtonText(unit, RunStateText(slot.runState));
+
+    const CommandFrame frame = command::GetFrame(context_, unit);
+    // A failed exchange leaves another command's bytes in the reply: not this unit's frame.
+    if (frame.error != exchange_error::kConnectionBroken) {
+        slot.framePosition = frame.values[0];
+    }
+    if (frame.error == 0) {
+        view_.setFrameCountText(unit, FormatBounded("%6d", static_cast<int>(slot.framePosition)));
+    } else {
+        view_.setFrameCountText(unit, "");
+    }
+}
+
+void MainWindow::MarkUnitConnected(int unit, std::string_view text) {
+    view_.setConnectButtonText(unit, text.empty() ? std::string_view("Connected") : text);
+    context_.unitTable.units[unit].connected = 1;
+}
+
+void MainWindow::SetConnectButtonText(int unit, std::string_view text) {
+    view_.setConnectButtonText(unit, text);
+}
+
+void MainWindow::DisconnectUnit(int unit) {
+    UnitSlot& slot = context_.unitTable.units[unit];
+    if (slot.socket != kNoSocket) {
+        context_.sockets.close(slot.socket);
+        slot.socket = kNoSocket;
+    }
+    slot.connected = 0;
+    view_.setConnectButtonText(unit, "Disconnected");
+}
+
+void MainWindow::StopEverything() {
+    if (cancelStepping_) {
+        cancelStepping_();
+    }
+    command::ForEachConnectedUnit(context_, [&](int unit) { command::Stop(context_, unit); });
+}
+
+void MainWindow::StepSpeed(int direction) {
+    const int stepped = context_.speedPercent + direction * kSpeedKeyStep;
+    context_.speedPercent = static_cast<std::int16_t>(std::clamp(stepped, 0, 100));
+    const float fraction = static_cast<float>(context_.speedPercent) / 100.0f;
+    command::ForEachConnectedUnit(context_,
+                                  [&](int unit) { command::SetSpeed(context_, unit, fraction); });
+}
+
+}  // namespace orvanta
