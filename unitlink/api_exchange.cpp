@@ -21,8 +21,7 @@ bool ReceiveWholeFrame(ConsoleContext& context, SocketHandle socket, FrameBytes&
         if (left.count() <= 0) {
             return false;
         }
-        const int got =
-            context.sockets.receive(socket, std::span(bytes).subspan(received), left);
+        const int got = context.sockets.receive(socket, std::span(bytes).subspan(received), left);
         if (got <= 0) {
             return false;
         }

@@ -13,23 +13,23 @@ namespace orvanta::command {
 // The param of a BrowseSpeed addressed to every unit (-1 in the 16-bit field).
 inline constexpr std::uint16_t kAllUnitsParam = 0xFFFF;
 
-CommandFrame GetVersion(ConsoleContext& context, int unit);       // (0,0)
-CommandFrame Stop(ConsoleContext& context, int unit);             // (1,0)
-CommandFrame Shoot(ConsoleContext& context, int unit);            // (1,1)
-CommandFrame ForwardRun(ConsoleContext& context, int unit);       // (1,2)
-CommandFrame BackwardRun(ConsoleContext& context, int unit);      // (1,3)
-CommandFrame Goto(ConsoleContext& context, int unit);             // (1,5)
-CommandFrame BrowseMode(ConsoleContext& context, int unit);       // (1,6)
-CommandFrame Expose(ConsoleContext& context, int unit);           // (1,9)
+CommandFrame GetVersion(ConsoleContext& context, int unit);              // (0,0)
+CommandFrame Stop(ConsoleContext& context, int unit);                    // (1,0)
+CommandFrame Shoot(ConsoleContext& context, int unit);                   // (1,1)
+CommandFrame ForwardRun(ConsoleContext& context, int unit);              // (1,2)
+CommandFrame BackwardRun(ConsoleContext& context, int unit);             // (1,3)
+CommandFrame Goto(ConsoleContext& context, int unit);                    // (1,5)
+CommandFrame BrowseMode(ConsoleContext& context, int unit);              // (1,6)
+CommandFrame Expose(ConsoleContext& context, int unit);                  // (1,9)
 CommandFrame GotoFrame(ConsoleContext& context, int unit, float frame);  // (2,0)
-CommandFrame GetGotoTime(ConsoleContext& context, int unit);      // (2,10)
-CommandFrame GetStatus(ConsoleContext& context, int unit);        // (3,1): run state in param
-CommandFrame GetFrame(ConsoleContext& context, int unit);         // (3,6)
-CommandFrame GetMoveStart(ConsoleContext& context, int unit);     // (5,12)
-CommandFrame GetMoveEnd(ConsoleContext& context, int unit);       // (5,13)
+CommandFrame GetGotoTime(ConsoleContext& context, int unit);             // (2,10)
+CommandFrame GetStatus(ConsoleContext& context, int unit);     // (3,1): run state in param
+CommandFrame GetFrame(ConsoleContext& context, int unit);      // (3,6)
+CommandFrame GetMoveStart(ConsoleContext& context, int unit);  // (5,12)
+CommandFrame GetMoveEnd(ConsoleContext& context, int unit);    // (5,13)
 CommandFrame SetSpeed(ConsoleContext& context, int unit, float fraction);  // (6,5)
 CommandFrame BrowseSpeed(ConsoleContext& context, int unit, std::uint16_t param,
-                         float speed);                           // (6,6)
+                         float speed);  // (6,6)
 
 // Runs `send` for each connected unit in index order, whatever the replies say.
 template <typename Send>

@@ -199,9 +199,13 @@ int PosixSocketLayer::receive(SocketHandle socket, std::span<std::uint8_t> bytes
     return static_cast<int>(got);
 }
 
-void PosixSocketLayer::shutdown(SocketHandle socket) { ::shutdown(socket, SHUT_RDWR); }
+void PosixSocketLayer::shutdown(SocketHandle socket) {
+    ::shutdown(socket, SHUT_RDWR);
+}
 
-void PosixSocketLayer::close(SocketHandle socket) { ::close(socket); }
+void PosixSocketLayer::close(SocketHandle socket) {
+    ::close(socket);
+}
 
 std::optional<std::string> PosixSocketLayer::localHostName() {
     if (!requireStarted()) {

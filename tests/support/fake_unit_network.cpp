@@ -7,10 +7,10 @@ namespace orvanta::testing {
 
 std::string CommandName(int major, int minor) {
     static const std::map<std::pair<int, int>, std::string> kNames{
-        {{0, 0}, "GetVersion"},  {{1, 0}, "Stop"},         {{1, 1}, "Shoot"},
-        {{1, 2}, "ForwardRun"},  {{1, 3}, "BackwardRun"},  {{1, 5}, "Goto"},
-        {{1, 6}, "BrowseMode"},  {{1, 9}, "Expose"},       {{2, 0}, "GotoFrame"},
-        {{2, 10}, "GetGotoTime"}, {{3, 1}, "GetStatus"},   {{3, 6}, "GetFrame"},
+        {{0, 0}, "GetVersion"},    {{1, 0}, "Stop"},        {{1, 1}, "Shoot"},
+        {{1, 2}, "ForwardRun"},    {{1, 3}, "BackwardRun"}, {{1, 5}, "Goto"},
+        {{1, 6}, "BrowseMode"},    {{1, 9}, "Expose"},      {{2, 0}, "GotoFrame"},
+        {{2, 10}, "GetGotoTime"},  {{3, 1}, "GetStatus"},   {{3, 6}, "GetFrame"},
         {{5, 12}, "GetMoveStart"}, {{5, 13}, "GetMoveEnd"}, {{6, 5}, "SetSpeed"},
         {{6, 6}, "BrowseSpeed"}};
     auto found = kNames.find({major, minor});
@@ -150,7 +150,9 @@ void FakeUnitNetwork::close(SocketHandle socket) {
     pending_.erase(socket);
 }
 
-std::optional<std::string> FakeUnitNetwork::localHostName() { return machineName; }
+std::optional<std::string> FakeUnitNetwork::localHostName() {
+    return machineName;
+}
 
 std::optional<HostEntry> FakeUnitNetwork::hostByName(std::string_view) {
     if (!nameLookup) {

@@ -4,7 +4,9 @@
 
 namespace orvanta::testing {
 
-void RecordingReporter::showStatus(std::string_view text) { statuses.emplace_back(text); }
+void RecordingReporter::showStatus(std::string_view text) {
+    statuses.emplace_back(text);
+}
 
 void RecordingReporter::showMessageBox(std::string_view text) {
     boxes.emplace_back(text);
@@ -16,7 +18,9 @@ void RecordingReporter::showMessageBox(std::string_view text) {
     }
 }
 
-void RecordingReporter::trace(std::string_view text) { traces.emplace_back(text); }
+void RecordingReporter::trace(std::string_view text) {
+    traces.emplace_back(text);
+}
 
 void RecordingReporter::clear() {
     statuses.clear();

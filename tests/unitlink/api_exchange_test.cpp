@@ -17,16 +17,16 @@
 namespace orvanta {
 namespace {
 
-using testing::RecordingReporter;
-using testing::ScriptedPeer;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::RecordingReporter;
+using testing::ScriptedPeer;
 
 constexpr int kUnit = 2;
 
 // Unit 3 (index 2) connected over loopback to a scripted peer.
 class ExchangeOverLoopback : public ::testing::Test {
-protected:
+  protected:
     void connectTo(ScriptedPeer::Script script) {
         peer_ = std::make_unique<ScriptedPeer>(std::move(script));
         layer_.startup();
@@ -139,9 +139,8 @@ TEST_F(ExchangeOverLoopback, SilentUnitBreaksTheConnectionOnceAndLaterExchangesF
     // The second request never reaches the unit: a late answer to the first could otherwise
     // be taken for the answer to the second.
     EXPECT_EQ(peer_->requests().size(), 1u);
-    const std::string broken =
-        "Connection broken socket " + std::to_string(context_.unitTable.units[kUnit].socket) +
-        " Error\n";
+    const std::string broken = "Connection broken socket " +
+                               std::to_string(context_.unitTable.units[kUnit].socket) + " Error\n";
     EXPECT_THAT(reporter_.traces, ElementsAre(broken, broken));
     EXPECT_THAT(reporter_.boxes, IsEmpty());
     EXPECT_THAT(lostUnits, ElementsAre(kUnit, kUnit));
@@ -267,12 +266,18 @@ TEST(UnitErrorText, EveryCodeHasItsReport) {
         std::int16_t error;
         const char* text;
     } cases[] = {
-        {1, "Function 1 5 Bad Major\n"},       {2, "Function 1 5 Bad Minor\n"},
-        {3, "Function 1 5 Illegal run state\n"}, {4, "Function 1 5 End of Data\n"},
-        {5, "Function 1 5 No Target Tracking\n"}, {6, "Function 1 5 Not Done\n"},
-        {9, "Function 1 5 Not Done\n"},        {7, "Function 1 5 Error 7\n"},
-        {8, "Function 1 5 Error 8\n"},         {13, "Function 1 5 Error 13\n"},
-        {17, "Function 1 5 Error 17\n"},       {-4, "Function 1 5 Error -4\n"},
+        {1, "Function 1 5 Bad Major\n"},
+        {2, "Function 1 5 Bad Minor\n"},
+        {3, "Function 1 5 Illegal run state\n"},
+        {4, "Function 1 5 End of Data\n"},
+        {5, "Function 1 5 No Target Tracking\n"},
+        {6, "Function 1 5 Not Done\n"},
+        {9, "Function 1 5 Not Done\n"},
+        {7, "Function 1 5 Error 7\n"},
+        {8, "Function 1 5 Error 8\n"},
+        {13, "Function 1 5 Error 13\n"},
+        {17, "Function 1 5 Error 17\n"},
+        {-4, "Function 1 5 Error -4\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UnitErrorText(1, 5, c.error), c.text) << c.error;

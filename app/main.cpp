@@ -1,0 +1,5 @@
+#include "app/orvanta_app.h"
+
+int main(int argc, char** argv) {
+    return orvanta::COrvantaApp().Run(argc, argv);
+}

@@ -1,0 +1,88 @@
+#include "pages/connection/connection_page.h"
+
+#include <cstdio>
+
+#include "console/number_reading.h"
+#include "console/text_helpers.h"
+
+namespace orvanta {
+
+namespace {
+std::uint32_t ParseDottedAddressTODO(const std::string& text) {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (std::sscanf(text.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) != 4)
+        return 0;
+    return (a << 24) | (b << 16) | (c << 8) | d;
+}
+}  // namespace
+
+ConnectionPage::ConnectionPage(ConsoleContext& context, MainWindow& mainWindow,
+                               const UnitSettingsTexts& settings)
+    : context_(context), mainWindow_(mainWindow) {
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        destinations_[unit].address = ParseDottedAddressTODO(settings.addresses[unit]);
+        destinations_[unit].hostName = settings.names[unit].substr(0, kHostNameSettingLimit);
+        context_.unitTable.units[unit].socket = kNoSocket;
+    }
+}
+
+void ConnectionPage::InitialiseWindow(ConnectionPageView& view) {
+    if (created_) {
+        return;
+    }
+    created_ = true;
+    view_ = &view;
+    for (UnitDestination& destination : destinations_) {
+        destination.local = false;
+        destination.useName = false;
+        destination.port = kDefaultUnitPort;
+    }
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        context_.unitTable.units[unit].socket = kNoSocket;
+        // Showing the texts raises their change events, which cut the name to the box's limit.
+        view.showAddress(unit, destinations_[unit].address);
+        view.showPortText(unit, FormatBounded("%d", destinations_[unit].port));
+        view.showHostName(unit, destinations_[unit].hostName);
+    }
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        view.setLocalTicked(unit, destinations_[unit].local);
+        view.setUseNameTicked(unit, destinations_[unit].useName);
+    }
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        ApplyLocalState(unit);
+    }
+}
+
+void ConnectionPage::AddressChanged(int unit, std::uint32_t address) {
+    destinations_[unit].address = address;
+}
+
+void ConnectionPage::PortTextChanged(int unit, std::string_view text) {
+    const auto port = static_cast<std::uint16_t>(ReadLeadingInteger(text));
+    // 0 is never a unit's port: a 0, an empty or non-numeric text, and a number whose low
+    // 16 bits are 0 keep the port in use.
+    if (port != 0) {
+        destinations_[unit].port = port;
+    }
+}
+
+void ConnectionPage::NameTextChanged(int unit, std::string_view text) {
+    destinations_[unit].hostName = std::string(text.substr(0, kHostNameFieldLimit));
+}
+
+void ConnectionPage::ApplyLocalState(int unit) {
+    UnitDestination& destination = destinations_[unit];
+    destination.local = view_->isLocalTicked(unit);
+    view_->showAddress(unit, destination.local ? kLocalAddress : destination.address);
+    view_->setNameReadOnly(unit, destination.local);
+    view_->setAddressChoiceEnabled(unit, !destination.local);
+}
+
+void ConnectionPage::Open(int unit) {
+    UnitDestination destination = destinations_[unit];
+    destination.local = view_->isLocalTicked(unit);
+    destination.useName = view_->isUseNameTicked(unit);
+    OpenUnit(context_, mainWindow_, unit, destination);
+}
+
+}  // namespace orvanta

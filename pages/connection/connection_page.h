@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/main_window.h"
+#include "unitlink/open_unit.h"
+
+namespace orvanta {
+
+// Longest host name the name box keeps.
+inline constexpr std::size_t kHostNameFieldLimit = 99;
+// Longest host name taken from the settings.
+inline constexpr std::size_t kHostNameSettingLimit = 259;
+
+// The controls of one unit's group on the Connection page.
+class ConnectionPageView {
+  public:
+    virtual ~ConnectionPageView() = default;
+    virtual void showAddress(int unit, std::uint32_t address) = 0;
+    virtual void showPortText(int unit, std::string_view text) = 0;
+    virtual void showHostName(int unit, std::string_view name) = 0;
+    virtual void setLocalTicked(int unit, bool ticked) = 0;
+    virtual void setUseNameTicked(int unit, bool ticked) = 0;  // Use IP is its opposite
+    virtual void setNameReadOnly(int unit, bool readOnly) = 0;
+    virtual void setAddressChoiceEnabled(int unit, bool enabled) = 0;  // address field + Use pair
+    virtual bool isLocalTicked(int unit) const = 0;
+    virtual bool isUseNameTicked(int unit) const = 0;
+};
+
+struct UnitSettingsTexts {
+    std::array<std::string, kUnitCount> addresses;
+    std::array<std::string, kUnitCount> names;
+};
+
+// Each unit's address, name, port and Local option, and its Open button.
+class ConnectionPage {
+  public:
+    // Takes every unit's address and name from the settings and empties every socket slot.
+    ConnectionPage(ConsoleContext& context, MainWindow& mainWindow,
+                   const UnitSettingsTexts& settings);
+
+    // The first initialisation of the page's window; later calls do nothing.
+    void InitialiseWindow(ConnectionPageView& view);
+
+    void AddressChanged(int unit, std::uint32_t address);
+    void PortTextChanged(int unit, std::string_view text);
+    void NameTextChanged(int unit, std::string_view text);
+    void ApplyLocalState(int unit);
+    void Open(int unit);
+
+    const UnitDestination& destination(int unit) const { return destinations_[unit]; }
+
+  private:
+    ConsoleContext& context_;
+    MainWindow& mainWindow_;
+    ConnectionPageView* view_ = nullptr;
+    std::array<UnitDestination, kUnitCount> destinations_{};
+    bool created_ = false;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,206 @@
+#include "console/main_window.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "console/jog_repeat.h"
+#include "tests/support/fake_unit_network.h"
+#include "tests/support/manual_timer_service.h"
+#include "tests/support/recording_main_window_view.h"
+#include "tests/support/recording_reporter.h"
+
+namespace orvanta {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    testing::FakeUnitNetwork net_;
+    testing::RecordingReporter reporter_;
+    ConsoleContext context_{net_, reporter_};
+    testing::RecordingMainWindowView view_;
+    testing::ManualTimerService timers_;
+    MainWindow window_{context_, view_, timers_};
+};
+
+TEST_F(MainWindowTest, InitialiseShowsNotConnectedAndStartsThePoll) {
+    window_.Initialise();
+    EXPECT_THAT(reporter_.statuses, ElementsAre("Not Connected"));
+    EXPECT_EQ(timers_.periodOf(kStatusPollTimerId), 500);
+}
+
+TEST_F(MainWindowTest, PollWithNoUnitConnectedSendsAndChangesNothing) {
+    window_.onTimer(kStatusPollTimerId);
+    EXPECT_THAT(net_.log(true), IsEmpty());
+    EXPECT_THAT(view_.statusButtons[0], IsEmpty());
+}
+
+TEST_F(MainWindowTest, PollShowsRunStateTextAndTruncatedFrame) {
+    const struct {
+        std::int16_t runState;
+        float frame;
+        const char* status;
+        const char* frameText;
+    } cases[] = {
+        {0, 12.9f, "HHB State", "    12"},       {9, -0.5f, "Stopping", "     0"},
+        {41, -7.9f, "State 41", "    -7"},       {-3, 250.0f, "State -3", "   250"},
+        {46, 1234567.0f, "Exposing", "1234567"},
+    };
+    for (const auto& c : cases) {
+        net_.attach(context_, 3, kRunStateNotPolled);
+        net_.unit(3).runState = c.runState;
+        net_.unit(3).frame = c.frame;
+        window_.StatusPoll();
+        EXPECT_EQ(view_.statusButtons[3], c.status);
+        EXPECT_EQ(view_.frameCounts[3], c.frameText);
+        EXPECT_EQ(context_.unitTable.units[3].runState, c.runState);
+        EXPECT_EQ(reporter_.lastStatus(), "Tarlo Status " + std::to_string(c.runState) + "\n");
+    }
+}
+
+TEST_F(MainWindowTest, PollVisitsConnectedUnitsInOrderAndCountsPasses) {
+    net_.attach(context_, 4);
+    net_.attach(context_, 1);
+    context_.unitTable.units[2].socket = 77;  // a socket but not connected: skipped
+    window_.StatusPoll();
+    EXPECT_THAT(net_.log(true),
+                ElementsAre("1:GetStatus", "1:GetFrame", "4:GetStatus", "4:GetFrame"));
+    EXPECT_EQ(context_.unitTable.pollPassesStarted, 1u);
+    EXPECT_EQ(context_.unitTable.pollPassesFinished, 1u);
+}
+
+TEST_F(MainWindowTest, FailedStatusKeepsTheDisplayAndSkipsTheFrame) {
+    net_.attach(context_, 0, 4, 10.0f);
+    window_.StatusPoll();
+    net_.unit(0).errors[{3, 1}] = 6;
+    net_.unit(0).runState = 7;
+    window_.StatusPoll();
+    EXPECT_EQ(view_.statusButtons[0], "Shoot Ready");
+    EXPECT_EQ(context_.unitTable.units[0].runState, 4);
+    EXPECT_THAT(net_.log(true), ElementsAre("0:GetStatus", "0:GetFrame", "0:GetStatus"));
+    EXPECT_THAT(reporter_.boxes, ElementsAre("Function 3 1 Not Done\n"));
+}
+
+TEST_F(MainWindowTest, FrameErrorEmptiesTheBoxButKeepsTheUnitsValue) {
+    net_.attach(context_, 0, 0, 0.0f);
+    net_.responder = [](int, const CommandFrame& request) -> std::optional<CommandFrame> {
+        if (request.major != 3 || request.minor != 6) {
+            return std::nullopt;
+        }
+        CommandFrame reply;
+        reply.magic = kFrameMagic;
+        reply.major = 3;
+        reply.minor = 6;
+        reply.count = 1;
+        reply.error = 4;
+        reply.values[0] = 33.0f;
+        return reply;
+    };
+    window_.StatusPoll();
+    EXPECT_EQ(view_.frameCounts[0], "");
+    EXPECT_FLOAT_EQ(context_.unitTable.units[0].framePosition, 33.0f);
+}
+
+TEST_F(MainWindowTest, BrokenConnectionShowsLostAndKeepsTheLastFrame) {
+    net_.attach(context_, 2, 0, 80.0f);
+    window_.StatusPoll();
+    // The connection breaks between the unit's GetStatus and its GetFrame: the reply frame
+    // then still holds the status reply, which is not a frame position.
+    net_.responder = [&](int unit, const CommandFrame& request) -> std::optional<CommandFrame> {
+        if (unit == 2 && request.minor == 1) {
+            net_.unit(2).broken = true;
+        }
+        return std::nullopt;
+    };
+    window_.StatusPoll();
+    EXPECT_EQ(view_.connectButtons[2], "Lost");
+    EXPECT_FLOAT_EQ(context_.unitTable.units[2].framePosition, 80.0f);
+    EXPECT_EQ(view_.frameCounts[2], "");
+}
+
+TEST_F(MainWindowTest, PollFallingDueInsideItsOwnMessageBoxIsDropped) {
+    net_.attach(context_, 0);
+    net_.unit(0).errors[{3, 1}] = 2;
+    int nested = 0;
+    reporter_.whileBoxOpen = [&] {
+        ++nested;
+        window_.onTimer(kStatusPollTimerId);
+    };
+    window_.StatusPoll();
+    EXPECT_EQ(nested, 1);
+    EXPECT_THAT(net_.log(true), ElementsAre("0:GetStatus"));
+}
+
+TEST_F(MainWindowTest, StopEverythingCancelsSteppingFirstThenStopsEachConnectedUnit) {
+    std::vector<std::string> order;
+    window_.SetStepCanceller(
+        [&] { order.push_back("cancel with " + std::to_string(net_.sent.size())); });
+    net_.attach(context_, 6, 7);
+    net_.attach(context_, 0, 40);
+    window_.StopEverything();
+    EXPECT_THAT(order, ElementsAre("cancel with 0"));
+    EXPECT_THAT(net_.log(), ElementsAre("0:Stop", "6:Stop"));
+}
+
+TEST_F(MainWindowTest, SpeedKeysStepByTenClampAndSendTheFraction) {
+    const struct {
+        std::int16_t before;
+        int direction;
+        std::int16_t after;
+        const char* sent;
+    } cases[] = {
+        {50, +1, 60, "1:SetSpeed(0.6)"}, {100, +1, 100, "1:SetSpeed(1)"},
+        {0, -1, 0, "1:SetSpeed(0)"},     {5, -1, 0, "1:SetSpeed(0)"},
+        {70, +1, 80, "1:SetSpeed(0.8)"},
+    };
+    net_.attach(context_, 1);
+    for (const auto& c : cases) {
+        net_.sent.clear();
+        context_.speedPercent = c.before;
+        window_.StepSpeed(c.direction);
+        EXPECT_EQ(context_.speedPercent, c.after);
+        EXPECT_THAT(net_.log(), ElementsAre(c.sent));
+    }
+}
+
+TEST_F(MainWindowTest, DisconnectClosesTheSocketAndKeepsTheLastTexts) {
+    net_.attach(context_, 3, 5, 42.0f);
+    window_.StatusPoll();
+    const SocketHandle socket = context_.unitTable.units[3].socket;
+    window_.DisconnectUnit(3);
+    window_.DisconnectUnit(7);  // no socket: still marked disconnected
+    EXPECT_THAT(net_.closed, ElementsAre(socket));
+    EXPECT_EQ(context_.unitTable.units[3].socket, kNoSocket);
+    EXPECT_EQ(context_.unitTable.units[3].connected, 0);
+    EXPECT_EQ(view_.connectButtons[3], "Disconnected");
+    EXPECT_EQ(view_.connectButtons[7], "Disconnected");
+    EXPECT_EQ(view_.statusButtons[3], "Going To");
+    EXPECT_EQ(view_.frameCounts[3], "    42");
+}
+
+TEST_F(MainWindowTest, MarkUnitConnectedShowsTheNameOrConnected) {
+    window_.MarkUnitConnected(0, "rig-a");
+    window_.MarkUnitConnected(1, "");
+    EXPECT_EQ(view_.connectButtons[0], "rig-a");
+    EXPECT_EQ(view_.connectButtons[1], "Connected");
+    EXPECT_EQ(context_.unitTable.units[1].connected, 1);
+}
+
+TEST_F(MainWindowTest, JogRepeatTickSendsTheHeldSpeedToTheJogTarget) {
+    net_.attach(context_, 0);
+    net_.attach(context_, 2);
+    context_.jogTarget = kAllUnitsTarget;
+    context_.jogSpeed = 0.5f;
+    window_.onTimer(kJogRepeatTimerId);
+    context_.jogTarget = 9;  // a single unit gets it whether connected or not
+    context_.jogSpeed = -1.0f;
+    window_.onTimer(kJogRepeatTimerId);
+    EXPECT_THAT(net_.log(),
+                ElementsAre("0:BrowseSpeed(0.5, param 65535)", "2:BrowseSpeed(0.5, param 65535)"));
+    EXPECT_THAT(reporter_.traces, ElementsAre("Connection broken socket -1 Error\n"));
+}
+
+}  // namespace
+}  // namespace orvanta

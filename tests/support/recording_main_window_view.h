@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "console/main_window.h"
+
+namespace orvanta::testing {
+
+// The per-unit strip as texts.
+class RecordingMainWindowView : public MainWindowView {
+  public:
+    void setConnectButtonText(int unit, std::string_view text) override {
+        connectButtons[unit] = text;
+    }
+    void setStatusButtonText(int unit, std::string_view text) override {
+        statusButtons[unit] = text;
+    }
+    void setFrameCountText(int unit, std::string_view text) override { frameCounts[unit] = text; }
+
+    std::array<std::string, kUnitCount> connectButtons;
+    std::array<std::string, kUnitCount> statusButtons;
+    std::array<std::string, kUnitCount> frameCounts;
+};
+
+}  // namespace orvanta::testing

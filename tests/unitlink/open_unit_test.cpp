@@ -1,0 +1,187 @@
+#include "unitlink/open_unit.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/fake_unit_network.h"
+#include "tests/support/manual_timer_service.h"
+#include "tests/support/recording_main_window_view.h"
+#include "tests/support/recording_reporter.h"
+
+namespace orvanta {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr int kUnit = 2;
+constexpr std::uint32_t kStudioAddress = 0x0A000005;  // 10.0.0.5
+
+// A console with unit 3 about to be opened over a fake network.
+struct OpenUnitRig {
+    OpenUnitRig() { net.unitForNextConnect = kUnit; }
+
+    void open() { OpenUnit(context, window, kUnit, destination); }
+    const UnitSlot& slot() const { return context.unitTable.units[kUnit]; }
+    const std::string& button() const { return view.connectButtons[kUnit]; }
+
+    testing::FakeUnitNetwork net;
+    testing::RecordingReporter reporter;
+    ConsoleContext context{net, reporter};
+    testing::RecordingMainWindowView view;
+    testing::ManualTimerService timers;
+    MainWindow window{context, view, timers};
+    UnitDestination destination{kStudioAddress, "rig-c", 53025, false, false};
+};
+
+TEST(OpenUnit, ByAddressConnectsMarksConnectedAndAsksTheVersion) {
+    OpenUnitRig rig;
+    rig.open();
+    EXPECT_THAT(rig.net.connectAttempts,
+                ElementsAre(std::pair{kStudioAddress, std::uint16_t{53025}}));
+    EXPECT_EQ(rig.slot().connected, 1);
+    EXPECT_EQ(rig.button(), "rig-c");
+    EXPECT_THAT(rig.reporter.statuses, ElementsAre("Connected to Tarlo Api Server 3"));
+    EXPECT_THAT(rig.net.log(), ElementsAre("2:GetVersion"));
+    EXPECT_THAT(rig.reporter.boxes, IsEmpty());
+    EXPECT_THAT(rig.reporter.traces,
+                ElementsAre("This machine is console-host\n", "Host is localhost\n"));
+}
+
+TEST(OpenUnit, LocalIgnoresAddressAndNameAndUsesLoopback) {
+    OpenUnitRig rig;
+    rig.destination.local = true;
+    rig.destination.useName = true;
+    rig.destination.port = 6000;
+    rig.open();
+    EXPECT_THAT(rig.net.connectAttempts,
+                ElementsAre(std::pair{kLocalAddress, std::uint16_t{6000}}));
+    EXPECT_EQ(rig.slot().connected, 1);
+}
+
+TEST(OpenUnit, ByNameConnectsToTheFirstResolvedAddress) {
+    OpenUnitRig rig;
+    rig.destination.useName = true;
+    rig.net.nameLookup = HostEntry{"rig-c.studio", {0xC0A80007, 0xC0A80008}};
+    rig.net.addressLookup.reset();  // a resolved name needs no reverse entry
+    rig.open();
+    EXPECT_THAT(rig.net.connectAttempts, ElementsAre(std::pair{0xC0A80007u, std::uint16_t{53025}}));
+    EXPECT_THAT(rig.reporter.traces,
+                ElementsAre("This machine is console-host\n", "Host is rig-c.studio\n"));
+}
+
+TEST(OpenUnit, EmptyNameShowsConnected) {
+    OpenUnitRig rig;
+    rig.destination.hostName.clear();
+    rig.open();
+    EXPECT_EQ(rig.button(), "Connected");
+}
+
+TEST(OpenUnit, ReopeningClosesTheOldSocketFirst) {
+    OpenUnitRig rig;
+    rig.open();
+    const SocketHandle first = rig.slot().socket;
+    rig.net.connectError = wsa_error::kConnectionRefused;
+    rig.open();
+    EXPECT_THAT(rig.net.closed, ElementsAre(first));
+    EXPECT_NE(rig.slot().socket, first);
+    EXPECT_EQ(rig.slot().connected, 0);
+    EXPECT_EQ(rig.button(), "Refused");
+}
+
+TEST(OpenUnit, EveryFailureShowsItsTexts) {
+    struct Case {
+        const char* name;
+        std::function<void(OpenUnitRig&)> arrange;
+        const char* button;
+        std::vector<std::string> boxes;
+        std::vector<std::string> traces;
+        bool keepsSocket;
+    };
+    const std::vector<Case> cases = {
+        {"socket creation",
+         [](OpenUnitRig& t) { t.net.failCreate = true; },
+         "Socket Failed",
+         {"Make Socket Failed"},
+         {"Socket could not be created on local machine for Tarlo 3\n"
+          "No buffer space is available. The socket cannot be connected.\n"},
+         false},
+        {"name not resolved",
+         [](OpenUnitRig& t) {
+             t.destination.useName = true;
+             t.net.nameLookup.reset();
+         },
+         "Not Found",
+         {"Tarlo Host not found on remote machine rig-c", "Not Found"},
+         {"This machine is console-host\n", "Getting host by name rig-c failed\n",
+          "Getting host by name rig-c failed\n"},
+         true},
+        {"no reverse entry",
+         [](OpenUnitRig& t) { t.net.addressLookup.reset(); },
+         "Not Found",
+         {"Tarlo Host not found at address  500000a 10.0.0.5"},
+         {"This machine is console-host\n", "Getting host by address 10.0.0.5 failed\n"},
+         true},
+        {"refused",
+         [](OpenUnitRig& t) { t.net.connectError = wsa_error::kConnectionRefused; },
+         "Refused",
+         {"Connection Refused"},
+         {"This machine is console-host\n", "Host is localhost\n",
+          "Host name 10.0.0.5, port 53025 to Tarlo Api 3 could not be connected, \n"
+          "The attempt to connect was forcefully rejected.\n"},
+         true},
+        {"refused by name",
+         [](OpenUnitRig& t) {
+             t.destination.useName = true;
+             t.net.connectError = wsa_error::kTimedOut;
+         },
+         "Refused",
+         {"Connection Refused"},
+         {"This machine is console-host\n", "Host is unit.example\n",
+          "Host name rig-c, port 53025 to Tarlo Api 3 could not be connected, \n"
+          "Attempt to connect timed out without establishing a connection.\n"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenUnitRig fixture;
+        c.arrange(fixture);
+        fixture.open();
+        EXPECT_EQ(fixture.button(), c.button);
+        EXPECT_EQ(fixture.reporter.boxes, c.boxes);
+        EXPECT_EQ(fixture.reporter.traces, c.traces);
+        EXPECT_EQ(fixture.slot().connected, 0);
+        EXPECT_EQ(fixture.slot().socket != kNoSocket, c.keepsSocket);
+        EXPECT_THAT(fixture.net.log(), IsEmpty());
+    }
+}
+
+TEST(OpenUnit, VersionChecksWarnButKeepTheUnitConnected) {
+    const struct {
+        float version;
+        std::int16_t error;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {1.07f, 0, {}},
+        {1.10f, 0, {}},
+        {1.06f, 0, {"Api Connected to old version 1.06, should be at least 1.07"}},
+        {1.10f,
+         5,
+         {"Function 0 0 No Target Tracking\n",
+          "Api Connected but was closed by remote Tarlo code 5"}},
+    };
+    for (const auto& c : cases) {
+        OpenUnitRig fixture;
+        fixture.net.unit(kUnit).answers[{0, 0}] = c.version;
+        if (c.error != 0) {
+            fixture.net.unit(kUnit).errors[{0, 0}] = c.error;
+        }
+        fixture.open();
+        EXPECT_EQ(fixture.reporter.boxes, c.boxes) << c.version;
+        EXPECT_EQ(fixture.slot().connected, 1);
+        EXPECT_EQ(fixture.button(), "rig-c");
+    }
+}
+
+}  // namespace
+}  // namespace orvanta

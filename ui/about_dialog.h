@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QDialog>
+
+namespace orvanta::ui {
+
+// Dialog 100: the program icon, its name and version, and OK.
+class CAboutDlg : public QDialog {
+  public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};
+
+}  // namespace orvanta::ui

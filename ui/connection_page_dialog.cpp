@@ -1,0 +1,141 @@
+#include "ui/connection_page_dialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "ui/dialog_controls.h"
+#include "ui/ipv4_address_field.h"
+#include "ui/qt_reporter.h"
+
+namespace orvanta::ui {
+
+namespace {
+
+struct UnitIds {
+    int address, name, port, useIp, useName, local, open;
+};
+
+constexpr std::array<UnitIds, kUnitCount> kUnitIds{{
+    {1099, 1063, 1003, 1070, 1074, 1078, 1005},
+    {1007, 1065, 1009, 1071, 1075, 1079, 1011},
+    {1013, 1067, 1015, 1072, 1076, 1080, 1018},
+    {1021, 1069, 1027, 1073, 1077, 1081, 1032},
+    {1023, 1083, 1029, 1085, 1087, 1089, 1035},
+    {1167, 1172, 1162, 1177, 1182, 1187, 1157},
+    {1168, 1173, 1163, 1178, 1183, 1188, 1158},
+    {1169, 1174, 1164, 1179, 1184, 1189, 1159},
+    {1170, 1175, 1165, 1180, 1185, 1190, 1160},
+    {1171, 1176, 1166, 1181, 1186, 1191, 1161},
+}};
+
+QString UnitName(const char* what, int unit) {
+    return QStringLiteral("%1 unit %2").arg(QLatin1String(what)).arg(unit + 1);
+}
+
+QRect GroupRect(int unit) {
+    const bool leftColumn = unit < 5;
+    const int row = leftColumn ? unit : unit - 5;
+    const int width = (unit == 4 || unit == 9) ? 232 : 231;
+    return Du(leftColumn ? 7 : 245, 5 + 50 * row, width, 46);
+}
+
+}  // namespace
+
+CConnectionPageDlg::CConnectionPageDlg(ConnectionPage& page, QWidget* parent)
+    : QWidget(parent), page_(page) {
+    setMinimumSize(DialogUnits(font()).toPixels(483, 252));
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        buildUnitGroup(unit);
+        bindUnit(unit);
+    }
+    page_.InitialiseWindow(*this);
+}
+
+void CConnectionPageDlg::buildUnitGroup(int unit) {
+    const UnitIds& ids = kUnitIds[unit];
+    const DialogUnits units(font());
+    QGroupBox* group =
+        DialogBuilder(this, units)
+            .group(QStringLiteral("Connection Tarlo %1").arg(unit + 1), GroupRect(unit));
+    DialogBuilder inGroup = DialogBuilder(this, units).inside(group);
+    UnitControls& controls = units_[unit];
+
+    inGroup.label(0, QStringLiteral("IP"), Du(2, 13, 20, 8));
+    controls.address = inGroup.place(new Ipv4AddressField, ids.address, Du(23, 11, 85, 14),
+                                     UnitName("Address", unit));
+    controls.useIp = inGroup.radio(ids.useIp, QStringLiteral("Use"), Du(116, 14, 30, 10),
+                                   UnitName("Use IP", unit));
+    controls.local = inGroup.checkBox(ids.local, QStringLiteral("Local"), Du(153, 14, 32, 10),
+                                      UnitName("Local", unit));
+    QPushButton* open = inGroup.button(ids.open, QStringLiteral("Open"), Du(188, 11, 38, 14),
+                                       UnitName("Open", unit));
+    inGroup.label(0, QStringLiteral("Name"), Du(2, 33, 20, 8));
+    controls.name = inGroup.edit(ids.name, Du(23, 29, 85, 14), UnitName("Name", unit));
+    controls.useName = inGroup.radio(ids.useName, QStringLiteral("Use"), Du(116, 32, 30, 10),
+                                     UnitName("Use name", unit));
+    inGroup.label(0, QStringLiteral("Port"), Du(155, 32, 14, 8));
+    controls.port = inGroup.edit(ids.port, Du(188, 29, 38, 14), UnitName("Port", unit));
+
+    // Each unit's Use pair is exclusive on its own.
+    auto* useChoice = new QButtonGroup(group);
+    useChoice->addButton(controls.useIp);
+    useChoice->addButton(controls.useName);
+    connect(open, &QPushButton::clicked, this, [this, unit] { page_.Open(unit); });
+}
+
+void CConnectionPageDlg::bindUnit(int unit) {
+    const UnitControls& controls = units_[unit];
+    connect(controls.address, &Ipv4AddressField::addressEdited, this,
+            [this, unit](std::uint32_t address) { page_.AddressChanged(unit, address); });
+    connect(controls.port, &QLineEdit::textChanged, this,
+            [this, unit](const QString& text) { page_.PortTextChanged(unit, text.toStdString()); });
+    connect(controls.name, &QLineEdit::textChanged, this,
+            [this, unit](const QString& text) { page_.NameTextChanged(unit, text.toStdString()); });
+    connect(controls.local, &QCheckBox::clicked, this,
+            [this, unit] { page_.ApplyLocalState(unit); });
+}
+
+void CConnectionPageDlg::showAddress(int unit, std::uint32_t address) {
+    units_[unit].address->showAddress(address);
+}
+
+void CConnectionPageDlg::showPortText(int unit, std::string_view text) {
+    units_[unit].port->setText(FromConsoleText(text));
+}
+
+void CConnectionPageDlg::showHostName(int unit, std::string_view name) {
+    units_[unit].name->setText(FromConsoleText(name));
+}
+
+void CConnectionPageDlg::setLocalTicked(int unit, bool ticked) {
+    units_[unit].local->setChecked(ticked);
+}
+
+void CConnectionPageDlg::setUseNameTicked(int unit, bool ticked) {
+    units_[unit].useName->setChecked(ticked);
+    units_[unit].useIp->setChecked(!ticked);
+}
+
+void CConnectionPageDlg::setNameReadOnly(int unit, bool readOnly) {
+    units_[unit].name->setReadOnly(readOnly);
+}
+
+void CConnectionPageDlg::setAddressChoiceEnabled(int unit, bool enabled) {
+    units_[unit].address->setEnabled(enabled);
+    units_[unit].useIp->setEnabled(enabled);
+    units_[unit].useName->setEnabled(enabled);
+}
+
+bool CConnectionPageDlg::isLocalTicked(int unit) const {
+    return units_[unit].local->isChecked();
+}
+
+bool CConnectionPageDlg::isUseNameTicked(int unit) const {
+    return units_[unit].useName->isChecked();
+}
+
+}  // namespace orvanta::ui

@@ -1,0 +1,74 @@
+#include "ui/dialog_controls.h"
+
+#include <QAbstractButton>
+
+namespace orvanta::ui {
+
+QString ControlName(int id) {
+    return QStringLiteral("id%1").arg(id);
+}
+
+void DialogBuilder::setUp(QWidget* widget, int id, QRect at, const QString& accessibleName) {
+    widget->setParent(dialog_);
+    widget->setGeometry(units_.toPixels(at.x(), at.y(), at.width(), at.height()));
+    if (id != 0) {
+        widget->setObjectName(ControlName(id));
+    }
+    if (!accessibleName.isEmpty()) {
+        widget->setAccessibleName(accessibleName);
+    }
+}
+
+QPushButton* DialogBuilder::button(int id, const QString& caption, QRect at,
+                                   const QString& accessibleName) {
+    auto* button = place(new QPushButton(caption), id, at, accessibleName);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QLabel* DialogBuilder::label(int id, const QString& caption, QRect at,
+                             const QString& accessibleName) {
+    return place(new QLabel(caption), id, at, accessibleName);
+}
+
+QLineEdit* DialogBuilder::edit(int id, QRect at, const QString& accessibleName) {
+    return place(new QLineEdit(), id, at, accessibleName);
+}
+
+QCheckBox* DialogBuilder::checkBox(int id, const QString& caption, QRect at,
+                                   const QString& accessibleName) {
+    return place(new QCheckBox(caption), id, at, accessibleName);
+}
+
+QRadioButton* DialogBuilder::radio(int id, const QString& caption, QRect at,
+                                   const QString& accessibleName) {
+    auto* radio = place(new QRadioButton(caption), id, at, accessibleName);
+    // Each group of radios is exclusive through its own QButtonGroup, not through the parent.
+    radio->setAutoExclusive(false);
+    return radio;
+}
+
+QGroupBox* DialogBuilder::group(const QString& caption, QRect at) {
+    auto* box = place(new QGroupBox(caption), 0, at, caption);
+    return box;
+}
+
+QSlider* DialogBuilder::slider(int id, QRect at, const QString& accessibleName) {
+    auto* slider = place(new QSlider(Qt::Horizontal), id, at, accessibleName);
+    slider->setTickPosition(QSlider::NoTicks);
+    return slider;
+}
+
+void SetStateText(QWidget* control, const QString& text) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setText(text);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(text);
+    }
+    control->setAccessibleDescription(text);
+}
+
+}  // namespace orvanta::ui

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QString>
+#include <QWidget>
+
+#include "ui/dialog_units.h"
+
+namespace orvanta::ui {
+
+// Places controls on a dialog from its layout table: positions in dialog units, the numeric
+// control id as the object name (tests find controls by it) and an accessible name for
+// screen readers. Buttons are never default buttons, so Enter presses nothing.
+class DialogBuilder {
+  public:
+    DialogBuilder(QWidget* dialog, const DialogUnits& units) : dialog_(dialog), units_(units) {}
+
+    // A builder for controls inside `container` (e.g. a group box), positions relative to it.
+    DialogBuilder inside(QWidget* container) const { return DialogBuilder(container, units_); }
+
+    QPushButton* button(int id, const QString& caption, QRect at, const QString& accessibleName);
+    QLabel* label(int id, const QString& caption, QRect at, const QString& accessibleName = {});
+    QLineEdit* edit(int id, QRect at, const QString& accessibleName);
+    QCheckBox* checkBox(int id, const QString& caption, QRect at, const QString& accessibleName);
+    QRadioButton* radio(int id, const QString& caption, QRect at, const QString& accessibleName);
+    QGroupBox* group(const QString& caption, QRect at);
+    QSlider* slider(int id, QRect at, const QString& accessibleName);
+
+    // Places any widget created by the caller.
+    template <typename Widget>
+    Widget* place(Widget* widget, int id, QRect at, const QString& accessibleName) {
+        setUp(widget, id, at, accessibleName);
+        return widget;
+    }
+
+    QWidget* dialog() const { return dialog_; }
+
+  private:
+    void setUp(QWidget* widget, int id, QRect at, const QString& accessibleName);
+
+    QWidget* dialog_;
+    DialogUnits units_;
+};
+
+// A dialog-unit rectangle: x, y, width, height.
+inline QRect Du(int x, int y, int width, int height) {
+    return QRect(x, y, width, height);
+}
+
+// The object name a control with a numeric id carries.
+QString ControlName(int id);
+
+template <typename Widget>
+Widget* FindControl(const QWidget* dialog, int id) {
+    return dialog->findChild<Widget*>(ControlName(id));
+}
+
+// Sets a control's visible text and keeps its accessible description equal to it, for
+// controls whose caption reports a state.
+void SetStateText(QWidget* control, const QString& text);
+
+}  // namespace orvanta::ui

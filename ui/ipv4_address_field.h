@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QLineEdit>
+#include <cstdint>
+
+namespace orvanta::ui {
+
+// A dotted IPv4 address field. Only what the operator types is reported; addresses the
+// program shows (127.0.0.1 while Local is ticked) are not taken as the operator's address.
+class Ipv4AddressField : public QLineEdit {
+    Q_OBJECT
+  public:
+    explicit Ipv4AddressField(QWidget* parent = nullptr);
+
+    void showAddress(std::uint32_t address);
+    // The address the field holds; missing parts read as 0.
+    std::uint32_t address() const;
+
+  signals:
+    void addressEdited(std::uint32_t address);
+};
+
+}  // namespace orvanta::ui

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "console/main_window.h"
+#include "pages/connection/connection_page.h"
+#include "ui/qt_reporter.h"
+#include "ui/qt_timer_service.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace orvanta::ui {
+
+class ApiTabCtrl;
+
+// What the main window is built from: the program-wide state, where texts go, how its windows
+// get their timers, and where the unit settings come from.
+struct ConsoleSetup {
+    ConsoleContext& context;
+    QtReporter& reporter;
+    TimerFactory makeTimers;
+    std::function<UnitSettingsTexts(Reporter&)> loadSettings;
+};
+
+// Dialog 102, the main window: the per-unit strip, the four pages, the status line, the stop
+// and speed keys and the About box.
+class COrvantaDlg : public QDialog, public MainWindowView {
+  public:
+    explicit COrvantaDlg(ConsoleSetup setup, QWidget* parent = nullptr);
+    ~COrvantaDlg() override;
+
+    MainWindow& mainWindow() { return *mainWindow_; }
+    ConnectionPage& connectionPage() { return *connectionPage_; }
+    ApiTabCtrl* tabs() const { return tabs_; }
+    TimerService& timers() { return *timers_; }
+
+    void setConnectButtonText(int unit, std::string_view text) override;
+    void setStatusButtonText(int unit, std::string_view text) override;
+    void setFrameCountText(int unit, std::string_view text) override;
+
+    void showAbout();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildUnitStrip();
+    void buildPages();
+    void addAboutCommand();
+    bool isInsideThisWindow(QObject* watched) const;
+    bool handleKeyPress(const QKeyEvent& key);
+    bool handleKeyRelease(const QKeyEvent& key);
+
+    ConsoleSetup setup_;
+    std::unique_ptr<TimerService> timers_;
+    std::unique_ptr<MainWindow> mainWindow_;
+    std::unique_ptr<ConnectionPage> connectionPage_;
+    std::array<QPushButton*, kUnitCount> connectButtons_{};
+    std::array<QPushButton*, kUnitCount> statusButtons_{};
+    std::array<QLineEdit*, kUnitCount> frameCounts_{};
+    ApiTabCtrl* tabs_ = nullptr;
+    QLabel* statusLine_ = nullptr;
+};
+
+}  // namespace orvanta::ui

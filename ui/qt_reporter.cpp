@@ -1,0 +1,43 @@
+#include "ui/qt_reporter.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+
+#include "ui/dialog_controls.h"
+
+Q_LOGGING_CATEGORY(lcOrvantaTrace, "orvanta.trace", QtInfoMsg)
+
+namespace orvanta::ui {
+
+QString FromConsoleText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QtReporter::QtReporter() {
+    presentBox_ = [this](const QString& text) {
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text,
+                        QMessageBox::Ok, boxParent_);
+        box.exec();
+    };
+}
+
+void QtReporter::registerStatusLine(QLabel* statusLine) {
+    statusLine_ = statusLine;
+}
+
+void QtReporter::showStatus(std::string_view text) {
+    if (statusLine_) {
+        SetStateText(statusLine_, FromConsoleText(text));
+    }
+}
+
+void QtReporter::showMessageBox(std::string_view text) {
+    presentBox_(FromConsoleText(text));
+}
+
+void QtReporter::trace(std::string_view text) {
+    qCDebug(lcOrvantaTrace).noquote() << FromConsoleText(text);
+}
+
+}  // namespace orvanta::ui

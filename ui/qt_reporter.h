@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+#include "console/reporter.h"
+
+class QLabel;
+class QWidget;
+
+Q_DECLARE_LOGGING_CATEGORY(lcOrvantaTrace)
+
+namespace orvanta::ui {
+
+// The console's texts in Qt: the status line label, a modal warning box titled with the
+// application's name, and the "orvanta.trace" logging category (off unless switched on with
+// QT_LOGGING_RULES="orvanta.trace.debug=true").
+class QtReporter : public Reporter {
+  public:
+    using BoxPresenter = std::function<void(const QString& text)>;
+
+    QtReporter();
+
+    // The main window registers its status line; texts before that are dropped.
+    void registerStatusLine(QLabel* statusLine);
+    // Replaces the modal box, for tests that must not block.
+    void setBoxPresenter(BoxPresenter presenter) { presentBox_ = std::move(presenter); }
+    // The window that owns the message boxes.
+    void setBoxParent(QWidget* parent) { boxParent_ = parent; }
+
+    void showStatus(std::string_view text) override;
+    void showMessageBox(std::string_view text) override;
+    void trace(std::string_view text) override;
+
+  private:
+    QPointer<QLabel> statusLine_;
+    QPointer<QWidget> boxParent_;
+    BoxPresenter presentBox_;
+};
+
+// Texts are 8-bit; host names and settings may carry UTF-8.
+QString FromConsoleText(std::string_view text);
+
+}  // namespace orvanta::ui
