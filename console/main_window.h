@@ -14,7 +14,7 @@ inline constexpr std::int16_t kSpeedKeyStep = 10;
 
 // What the main window's logic shows in its per-unit strip.
 class MainWindowView {
-  public:
+public:
     virtual ~MainWindowView() = default;
     virtual void setConnectButtonText(int unit, std::string_view text) = 0;
     virtual void setStatusButtonText(int unit, std::string_view text) = 0;
@@ -24,7 +24,7 @@ class MainWindowView {
 // The main window without its widgets: the status poll, the stop and speed keys, connecting
 // and disconnecting units, and the jog repeat.
 class MainWindow {
-  public:
+public:
     MainWindow(ConsoleContext& context, MainWindowView& view, TimerService& timers);
 
     // Shows "Not Connected" and starts the status poll.
@@ -46,7 +46,7 @@ class MainWindow {
     TimerService& timers() { return timers_; }
     ConsoleContext& context() { return context_; }
 
-  private:
+private:
     void pollUnit(int unit);
 
     ConsoleContext& context_;

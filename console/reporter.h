@@ -7,7 +7,7 @@ namespace orvanta {
 // Where the console's texts go. The Qt front end shows them in the status line and in
 // modal message boxes and routes the trace to a logging category; tests record them.
 class Reporter {
-  public:
+public:
     virtual ~Reporter() = default;
 
     // Replaces the status line's text. Dropped while no status line is registered.

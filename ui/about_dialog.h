@@ -6,7 +6,9 @@ namespace orvanta::ui {
 
 // Dialog 100: the program icon, its name and version, and OK.
 class CAboutDlg : public QDialog {
-  public:
+    Q_OBJECT
+
+public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 };
 

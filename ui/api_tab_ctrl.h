@@ -10,7 +10,7 @@ namespace orvanta::ui {
 // first time its tab is selected and afterwards only hidden and shown, so a page's state and
 // timers live until the program ends.
 class ApiTabCtrl : public QTabWidget {
-  public:
+public:
     using PageFactory = std::function<QWidget*(QWidget* parent)>;
 
     explicit ApiTabCtrl(QWidget* parent = nullptr);
@@ -23,7 +23,7 @@ class ApiTabCtrl : public QTabWidget {
     QWidget* pageWindow(int tabIndex) const { return pages_.at(tabIndex).window; }
     int dialogIdOf(int tabIndex) const { return pages_.at(tabIndex).dialogId; }
 
-  private:
+private:
     struct Page {
         int dialogId;
         PageFactory create;

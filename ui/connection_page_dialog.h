@@ -15,7 +15,7 @@ class Ipv4AddressField;
 
 // Dialog 104: for each unit its address, name, port, Use IP / Use name, Local and Open.
 class CConnectionPageDlg : public QWidget, public ConnectionPageView {
-  public:
+public:
     CConnectionPageDlg(ConnectionPage& page, QWidget* parent);
 
     void showAddress(int unit, std::uint32_t address) override;
@@ -28,7 +28,7 @@ class CConnectionPageDlg : public QWidget, public ConnectionPageView {
     bool isLocalTicked(int unit) const override;
     bool isUseNameTicked(int unit) const override;
 
-  private:
+private:
     struct UnitControls {
         Ipv4AddressField* address = nullptr;
         QLineEdit* name = nullptr;

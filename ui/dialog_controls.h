@@ -18,7 +18,7 @@ namespace orvanta::ui {
 // control id as the object name (tests find controls by it) and an accessible name for
 // screen readers. Buttons are never default buttons, so Enter presses nothing.
 class DialogBuilder {
-  public:
+public:
     DialogBuilder(QWidget* dialog, const DialogUnits& units) : dialog_(dialog), units_(units) {}
 
     // A builder for controls inside `container` (e.g. a group box), positions relative to it.
@@ -41,7 +41,7 @@ class DialogBuilder {
 
     QWidget* dialog() const { return dialog_; }
 
-  private:
+private:
     void setUp(QWidget* widget, int id, QRect at, const QString& accessibleName);
 
     QWidget* dialog_;

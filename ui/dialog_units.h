@@ -12,7 +12,7 @@ QFont DialogFont();
 // Converts dialog-unit rectangles to pixels with a font's base units: one horizontal unit is a
 // quarter of the font's average character width, one vertical unit an eighth of its height.
 class DialogUnits {
-  public:
+public:
     explicit DialogUnits(const QFont& font);
 
     QRect toPixels(int x, int y, int width, int height) const;
@@ -20,7 +20,7 @@ class DialogUnits {
     int xToPixels(int x) const;
     int yToPixels(int y) const;
 
-  private:
+private:
     int baseWidth_;
     int baseHeight_;
 };

@@ -9,14 +9,14 @@ namespace orvanta::ui {
 // program shows (127.0.0.1 while Local is ticked) are not taken as the operator's address.
 class Ipv4AddressField : public QLineEdit {
     Q_OBJECT
-  public:
+public:
     explicit Ipv4AddressField(QWidget* parent = nullptr);
 
     void showAddress(std::uint32_t address);
     // The address the field holds; missing parts read as 0.
     std::uint32_t address() const;
 
-  signals:
+signals:
     void addressEdited(std::uint32_t address);
 };
 

@@ -30,7 +30,7 @@ struct ConsoleSetup {
 // Dialog 102, the main window: the per-unit strip, the four pages, the status line, the stop
 // and speed keys and the About box.
 class COrvantaDlg : public QDialog, public MainWindowView {
-  public:
+public:
     explicit COrvantaDlg(ConsoleSetup setup, QWidget* parent = nullptr);
     ~COrvantaDlg() override;
 
@@ -45,10 +45,10 @@ class COrvantaDlg : public QDialog, public MainWindowView {
 
     void showAbout();
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void buildUnitStrip();
     void buildPages();
     void addAboutCommand();

@@ -18,7 +18,7 @@ namespace orvanta::ui {
 // application's name, and the "orvanta.trace" logging category (off unless switched on with
 // QT_LOGGING_RULES="orvanta.trace.debug=true").
 class QtReporter : public Reporter {
-  public:
+public:
     using BoxPresenter = std::function<void(const QString& text)>;
 
     QtReporter();
@@ -34,7 +34,7 @@ class QtReporter : public Reporter {
     void showMessageBox(std::string_view text) override;
     void trace(std::string_view text) override;
 
-  private:
+private:
     QPointer<QLabel> statusLine_;
     QPointer<QWidget> boxParent_;
     BoxPresenter presentBox_;

@@ -8,7 +8,7 @@ namespace orvanta {
 // per command) and sends never raise SIGPIPE, so a unit that closed its end cannot end the
 // console.
 class PosixSocketLayer final : public SocketLayer {
-  public:
+public:
     std::uint32_t startup() override;
     SocketHandle createTcpSocket() override;
     bool connect(SocketHandle socket, std::uint32_t address, std::uint16_t port,
@@ -23,7 +23,7 @@ class PosixSocketLayer final : public SocketLayer {
     std::optional<std::string> hostByAddress(std::uint32_t address) override;
     std::uint32_t lastError() const override { return lastError_; }
 
-  private:
+private:
     bool requireStarted();
     bool failWithErrno();
     bool waitFor(SocketHandle socket, short events, std::chrono::milliseconds timeout);

@@ -53,7 +53,7 @@ struct HostEntry {
 // The TCP client calls the console needs, shaped after the Winsock calls: failures return
 // a failure value and leave a Winsock error number for lastError().
 class SocketLayer {
-  public:
+public:
     virtual ~SocketLayer() = default;
 
     // Returns 0, or the error number when the layer cannot start; until it has started every

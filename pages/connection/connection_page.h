@@ -17,7 +17,7 @@ inline constexpr std::size_t kHostNameSettingLimit = 259;
 
 // The controls of one unit's group on the Connection page.
 class ConnectionPageView {
-  public:
+public:
     virtual ~ConnectionPageView() = default;
     virtual void showAddress(int unit, std::uint32_t address) = 0;
     virtual void showPortText(int unit, std::string_view text) = 0;
@@ -37,7 +37,7 @@ struct UnitSettingsTexts {
 
 // Each unit's address, name, port and Local option, and its Open button.
 class ConnectionPage {
-  public:
+public:
     // Takes every unit's address and name from the settings and empties every socket slot.
     ConnectionPage(ConsoleContext& context, MainWindow& mainWindow,
                    const UnitSettingsTexts& settings);
@@ -53,7 +53,7 @@ class ConnectionPage {
 
     const UnitDestination& destination(int unit) const { return destinations_[unit]; }
 
-  private:
+private:
     ConsoleContext& context_;
     MainWindow& mainWindow_;
     ConnectionPageView* view_ = nullptr;

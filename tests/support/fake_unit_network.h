@@ -22,7 +22,7 @@ struct SentCommand {
 // answered at once from the unit's fields. For operation tests that care which unit got which
 // command, not for bytes on the wire (those use ScriptedPeer or the simulator).
 class FakeUnitNetwork : public SocketLayer {
-  public:
+public:
     struct FakeUnit {
         std::int16_t runState = 0;
         float frame = 0.0f;
@@ -72,7 +72,7 @@ class FakeUnitNetwork : public SocketLayer {
     std::optional<std::string> hostByAddress(std::uint32_t address) override;
     std::uint32_t lastError() const override { return lastError_; }
 
-  private:
+private:
     static constexpr SocketHandle kFirstHandle = 100;
     std::optional<int> unitOfSocket(SocketHandle socket) const;
     CommandFrame defaultReply(int unit, const CommandFrame& request) const;

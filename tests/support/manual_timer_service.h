@@ -8,7 +8,7 @@ namespace orvanta::testing {
 
 // Timers that never fire by themselves: a test calls the owner's onTimer(id).
 class ManualTimerService : public TimerService {
-  public:
+public:
     void start(int timerId, int periodMs) override {
         running[timerId] = periodMs;
         ++starts[timerId];

@@ -9,7 +9,7 @@ namespace orvanta::testing {
 
 // The per-unit strip as texts.
 class RecordingMainWindowView : public MainWindowView {
-  public:
+public:
     void setConnectButtonText(int unit, std::string_view text) override {
         connectButtons[unit] = text;
     }

@@ -11,7 +11,7 @@ namespace orvanta::testing {
 // Keeps every text; a message box returns at once, after running `whileBoxOpen` (standing
 // in for the timers that fire inside a real box's nested loop).
 class RecordingReporter : public Reporter {
-  public:
+public:
     void showStatus(std::string_view text) override;
     void showMessageBox(std::string_view text) override;
     void trace(std::string_view text) override;

@@ -14,7 +14,7 @@ namespace orvanta::testing {
 // A real TCP peer on a free loopback port that accepts one connection and answers each
 // 85-byte request as its script says: reply (possibly in pieces), stay silent, or close.
 class ScriptedPeer {
-  public:
+public:
     struct Answer {
         std::vector<std::vector<std::uint8_t>> pieces;  // sent one after the other
         bool close = false;                             // close after sending the pieces
@@ -37,7 +37,7 @@ class ScriptedPeer {
     static Answer Silence() { return {}; }
     static Answer Close() { return {{}, true}; }
 
-  private:
+private:
     void serve();
     bool readRequest(int connection, FrameBytes& bytes);
 

@@ -1,0 +1,190 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+#include "tests/support/fake_unit_network.h"
+#include "tests/ui/console_window_rig.h"
+#include "ui/about_dialog.h"
+#include "ui/api_tab_ctrl.h"
+
+namespace orvanta {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class MainWindowDialogTest : public ::testing::Test {
+protected:
+    QPushButton* button(int id) const { return rig_.control<QPushButton>(id); }
+
+    testing::FakeUnitNetwork net_;
+    testing::ConsoleWindowRig rig_{net_};
+};
+
+TEST_F(MainWindowDialogTest, StartsWithItsCaptionTabsAndNotConnected) {
+    EXPECT_EQ(rig_.window->windowTitle(), "Multi Tarlo API v1.50");
+    EXPECT_EQ(rig_.statusLine(), "Not Connected");
+    ui::ApiTabCtrl* tabs = rig_.window->tabs();
+    ASSERT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->tabText(0), "Connection");
+    EXPECT_EQ(tabs->tabText(1), "Control");
+    EXPECT_EQ(tabs->tabText(2), "Step");
+    EXPECT_EQ(tabs->tabText(3), "Browse");
+    EXPECT_NE(tabs->pageWindow(0), nullptr);
+    EXPECT_EQ(tabs->pageWindow(1), nullptr);
+    EXPECT_EQ(rig_.timers().periodOf(kStatusPollTimerId), 500);
+    EXPECT_EQ(button(1042)->text(), "--");
+    EXPECT_EQ(rig_.context.speedPercent, 50);
+}
+
+TEST_F(MainWindowDialogTest, PageIsCreatedOnFirstSelectionAndOnlyShownAfterwards) {
+    ui::ApiTabCtrl* tabs = rig_.window->tabs();
+    tabs->setCurrentIndex(2);
+    QWidget* step = tabs->pageWindow(2);
+    ASSERT_NE(step, nullptr);
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(tabs->pageWindow(2), step);
+    EXPECT_TRUE(step->isVisible());
+}
+
+TEST_F(MainWindowDialogTest, EveryControlOfTheStripHasItsIdAndAnAccessibleName) {
+    const int connectIds[] = {1042, 1044, 1045, 1046, 1150, 1151, 1152, 1153, 1154, 1155};
+    const int statusIds[] = {1049, 1050, 1052, 1156, 1251, 1252, 1253, 1254, 1255, 1256};
+    const int frameIds[] = {1053, 1054, 1055, 1056, 1257, 1258, 1259, 1260, 1261, 1262};
+    QSet<QString> names;
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        const QString number = QString::number(unit + 1);
+        ASSERT_NE(button(connectIds[unit]), nullptr);
+        EXPECT_EQ(button(connectIds[unit])->accessibleName(), "Connect unit " + number);
+        EXPECT_EQ(button(statusIds[unit])->accessibleName(), "Status unit " + number);
+        EXPECT_EQ(rig_.control<QLineEdit>(frameIds[unit])->accessibleName(),
+                  "Frame count unit " + number);
+    }
+    for (QWidget* widget : rig_.window->findChildren<QWidget*>()) {
+        if (!widget->accessibleName().isEmpty() && widget->isVisible() &&
+            (qobject_cast<QPushButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+             qobject_cast<QCheckBox*>(widget))) {
+            EXPECT_FALSE(names.contains(widget->accessibleName())) << widget->accessibleName().toStdString();
+            names.insert(widget->accessibleName());
+        }
+    }
+    // The accessibility tree reads the same names.
+    QAccessibleInterface* open3 = QAccessible::queryAccessibleInterface(button(1018));
+    ASSERT_NE(open3, nullptr);
+    EXPECT_EQ(open3->text(QAccessible::Name), "Open unit 3");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button(1032))->text(QAccessible::Name),
+              "Open unit 4");
+}
+
+TEST_F(MainWindowDialogTest, PollFillsTheStripAndStateTextsAreDescribedToo) {
+    net_.attach(rig_.context, 1, kRunStateNotPolled);
+    net_.unit(1).runState = 5;
+    net_.unit(1).frame = 12.9f;
+    rig_.window->mainWindow().onTimer(kStatusPollTimerId);
+    EXPECT_EQ(button(1050)->text(), "Going To");
+    EXPECT_EQ(button(1050)->accessibleDescription(), "Going To");
+    EXPECT_EQ(rig_.control<QLineEdit>(1054)->text(), "    12");
+    EXPECT_EQ(rig_.statusLine(), "Tarlo Status 5\n");
+    EXPECT_EQ(rig_.control<QLabel>(1047)->accessibleDescription(), "Tarlo Status 5\n");
+}
+
+TEST_F(MainWindowDialogTest, StopKeysStopEveryUnitFromAnywhereAndAreConsumed) {
+    net_.attach(rig_.context, 0, 7);
+    net_.attach(rig_.context, 5, 40);
+    QLineEdit* portBox = rig_.control<QLineEdit>(1003);
+    QPushButton* open1 = button(1005);
+    const struct {
+        QWidget* target;
+        Qt::Key key;
+    } cases[] = {
+        {portBox, Qt::Key_Escape}, {open1, Qt::Key_Space}, {open1, Qt::Key_QuoteLeft},
+        {rig_.window.get(), Qt::Key_Escape}, {portBox, Qt::Key_Space},
+    };
+    for (const auto& c : cases) {
+        net_.sent.clear();
+        c.target->setFocus();
+        QTest::keyClick(c.target, c.key);
+        EXPECT_THAT(net_.log(), ElementsAre("0:Stop", "5:Stop")) << c.key;
+    }
+    EXPECT_TRUE(rig_.window->isVisible());
+    EXPECT_TRUE(net_.connectAttempts.empty());  // Space never pressed Open
+    EXPECT_EQ(portBox->text(), "53025");        // nor typed a blank
+}
+
+TEST_F(MainWindowDialogTest, MiddleMouseButtonStopsEveryUnit) {
+    net_.attach(rig_.context, 3, 7);
+    QTest::mouseClick(button(1049), Qt::MiddleButton);
+    EXPECT_THAT(net_.log(), ElementsAre("3:Stop"));
+}
+
+TEST_F(MainWindowDialogTest, SpeedKeysStepAndClampButAreTypedIntoTextFields) {
+    net_.attach(rig_.context, 0);
+    QPushButton* open1 = button(1005);
+    open1->setFocus();
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(open1, Qt::Key_Plus);
+    }
+    EXPECT_EQ(rig_.context.speedPercent, 100);
+    EXPECT_EQ(net_.log().back(), "0:SetSpeed(1)");
+    QTest::keyClick(open1, Qt::Key_Minus);
+    EXPECT_EQ(rig_.context.speedPercent, 90);
+
+    QLineEdit* nameBox = rig_.control<QLineEdit>(1063);
+    nameBox->setFocus();
+    nameBox->clear();
+    QTest::keyClicks(nameBox, "rig-1");
+    EXPECT_EQ(nameBox->text(), "rig-1");
+    EXPECT_EQ(rig_.context.speedPercent, 90);
+}
+
+TEST_F(MainWindowDialogTest, EnterPressesNoButtonAndClosesNothing) {
+    button(1005)->setFocus();
+    QTest::keyClick(button(1005), Qt::Key_Return);
+    QTest::keyClick(rig_.window.get(), Qt::Key_Enter);
+    EXPECT_TRUE(net_.connectAttempts.empty());
+    EXPECT_TRUE(rig_.window->isVisible());
+}
+
+TEST_F(MainWindowDialogTest, EveryConnectButtonDisconnectsItsUnitAndKeepsTheLastTexts) {
+    net_.attach(rig_.context, 6, 40, 77.0f);
+    rig_.window->mainWindow().onTimer(kStatusPollTimerId);
+    QTest::mouseClick(button(1152), Qt::LeftButton);
+    EXPECT_EQ(rig_.context.unitTable.units[6].connected, 0);
+    EXPECT_EQ(button(1152)->text(), "Disconnected");
+    EXPECT_EQ(button(1253)->text(), "Browsing");
+    EXPECT_EQ(rig_.control<QLineEdit>(1259)->text(), "    77");
+}
+
+TEST_F(MainWindowDialogTest, DeadUnitIsMarkedLost) {
+    net_.attach(rig_.context, 2);
+    rig_.window->mainWindow().MarkUnitConnected(2, "rig-c");
+    net_.unit(2).broken = true;
+    rig_.window->mainWindow().onTimer(kStatusPollTimerId);
+    EXPECT_EQ(button(1045)->text(), "Lost");
+    EXPECT_EQ(button(1045)->accessibleDescription(), "Lost");
+}
+
+TEST_F(MainWindowDialogTest, AboutBoxShowsNameAndVersion) {
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* about = qobject_cast<ui::CAboutDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(about, nullptr);
+        for (QLabel* label : about->findChildren<QLabel*>()) {
+            shown += label->text();
+        }
+        about->accept();
+    });
+    rig_.window->showAbout();
+    EXPECT_TRUE(shown.contains("Multi Tarlo Api, Version 1.50"));
+}
+
+}  // namespace
+}  // namespace orvanta
