@@ -72,7 +72,8 @@ TEST_F(MainWindowDialogTest, EveryControlOfTheStripHasItsIdAndAnAccessibleName) 
         if (!widget->accessibleName().isEmpty() && widget->isVisible() &&
             (qobject_cast<QPushButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
              qobject_cast<QCheckBox*>(widget))) {
-            EXPECT_FALSE(names.contains(widget->accessibleName())) << widget->accessibleName().toStdString();
+            EXPECT_FALSE(names.contains(widget->accessibleName()))
+                << widget->accessibleName().toStdString();
             names.insert(widget->accessibleName());
         }
     }
@@ -105,7 +106,7 @@ TEST_F(MainWindowDialogTest, StopKeysStopEveryUnitFromAnywhereAndAreConsumed) {
         QWidget* target;
         Qt::Key key;
     } cases[] = {
-        {portBox, Qt::Key_Escape}, {open1, Qt::Key_Space}, {open1, Qt::Key_QuoteLeft},
+        {portBox, Qt::Key_Escape},           {open1, Qt::Key_Space},   {open1, Qt::Key_QuoteLeft},
         {rig_.window.get(), Qt::Key_Escape}, {portBox, Qt::Key_Space},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,138 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "tests/support/fake_unit_network.h"
+#include "tests/ui/console_window_rig.h"
+
+namespace orvanta {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Control ids of unit 2's group.
+constexpr int kAddress2 = 1007, kName2 = 1065, kPort2 = 1009, kUseIp2 = 1071, kUseName2 = 1075,
+              kLocal2 = 1079, kOpen2 = 1011;
+
+UnitSettingsTexts StudioSettings() {
+    UnitSettingsTexts texts;
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        texts.addresses[unit] = "10.0.0." + std::to_string(unit + 1);
+        texts.names[unit] = "rig-" + std::to_string(unit + 1);
+    }
+    texts.names[9] = std::string(150, 'n');
+    return texts;
+}
+
+class ConnectionPageDialogTest : public ::testing::Test {
+protected:
+    template <typename Widget>
+    Widget* control(int id) const {
+        return rig_.control<Widget>(id);
+    }
+    const UnitDestination& unit2() const { return rig_.window->connectionPage().destination(1); }
+    void typeInto(int id, const QString& text) {
+        auto* edit = control<QLineEdit>(id);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+
+    testing::FakeUnitNetwork net_;
+    testing::ConsoleWindowRig rig_{net_, StudioSettings()};
+};
+
+TEST_F(ConnectionPageDialogTest, ShowsEachUnitsSettingsAndTheDefaultPort) {
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        const QString number = QString::number(unit + 1);
+        const auto* group = rig_.window->findChildren<QGroupBox*>().at(unit);
+        EXPECT_EQ(group->title(), "Connection Tarlo " + number);
+    }
+    EXPECT_EQ(control<QLineEdit>(kAddress2)->text(), "10.0.0.2");
+    EXPECT_EQ(control<QLineEdit>(kName2)->text(), "rig-2");
+    EXPECT_EQ(control<QLineEdit>(kPort2)->text(), "53025");
+    EXPECT_TRUE(control<QRadioButton>(kUseIp2)->isChecked());
+    EXPECT_FALSE(control<QRadioButton>(kUseName2)->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(kLocal2)->isChecked());
+    EXPECT_EQ(unit2().address, 0x0A000002u);
+    EXPECT_EQ(unit2().port, 53025);
+    EXPECT_EQ(control<QPushButton>(kOpen2)->accessibleName(), "Open unit 2");
+}
+
+TEST_F(ConnectionPageDialogTest, LongSettingsNameIsCutTo99Characters) {
+    EXPECT_EQ(rig_.window->connectionPage().destination(9).hostName, std::string(99, 'n'));
+}
+
+TEST_F(ConnectionPageDialogTest, PortRuleKeepsThePortForZeroEmptyAndNonNumbers) {
+    const struct {
+        const char* text;
+        std::uint16_t port;
+    } cases[] = {
+        {"6000", 6000},  {"0", 6000},     {"", 6000},      {"abc", 6000},
+        {"7001x", 7001}, {"70000", 4464}, {"65536", 4464}, {"99999999999999999999", 65535},
+    };
+    for (const auto& c : cases) {
+        control<QLineEdit>(kPort2)->setText(c.text);
+        EXPECT_EQ(unit2().port, c.port) << c.text;
+    }
+}
+
+TEST_F(ConnectionPageDialogTest, LocalShowsLoopbackWithoutChangingTheAddress) {
+    QCheckBox* local = control<QCheckBox>(kLocal2);
+    QTest::mouseClick(local, Qt::LeftButton);
+    EXPECT_EQ(control<QLineEdit>(kAddress2)->text(), "127.0.0.1");
+    EXPECT_FALSE(control<QLineEdit>(kAddress2)->isEnabled());
+    EXPECT_FALSE(control<QRadioButton>(kUseIp2)->isEnabled());
+    EXPECT_FALSE(control<QRadioButton>(kUseName2)->isEnabled());
+    EXPECT_TRUE(control<QLineEdit>(kName2)->isReadOnly());
+    EXPECT_EQ(unit2().address, 0x0A000002u);
+
+    QTest::mouseClick(local, Qt::LeftButton);
+    EXPECT_EQ(control<QLineEdit>(kAddress2)->text(), "10.0.0.2");
+    EXPECT_TRUE(control<QLineEdit>(kAddress2)->isEnabled());
+    EXPECT_FALSE(control<QLineEdit>(kName2)->isReadOnly());
+}
+
+TEST_F(ConnectionPageDialogTest, UsePairsAreExclusivePerUnit) {
+    QTest::mouseClick(control<QRadioButton>(kUseName2), Qt::LeftButton);
+    EXPECT_TRUE(control<QRadioButton>(kUseName2)->isChecked());
+    EXPECT_FALSE(control<QRadioButton>(kUseIp2)->isChecked());
+    EXPECT_TRUE(control<QRadioButton>(1070)->isChecked());  // unit 1's Use IP untouched
+}
+
+TEST_F(ConnectionPageDialogTest, OpenReadsTheControlsAsTheyAreNow) {
+    net_.unitForNextConnect = 1;
+    typeInto(kAddress2, "192.168.1.20");
+    typeInto(kPort2, "6100");
+    QTest::mouseClick(control<QPushButton>(kOpen2), Qt::LeftButton);
+    EXPECT_THAT(net_.connectAttempts, ElementsAre(std::pair{0xC0A80114u, std::uint16_t{6100}}));
+    EXPECT_EQ(rig_.control<QPushButton>(1044)->text(), "rig-2");
+    EXPECT_EQ(rig_.statusLine(), "Connected to Tarlo Api Server 2");
+
+    typeInto(kName2, "rig-b");
+    QTest::mouseClick(control<QRadioButton>(kUseName2), Qt::LeftButton);
+    net_.nameLookup = HostEntry{"rig-b.studio", {0x0A000063}};
+    QTest::mouseClick(control<QPushButton>(kOpen2), Qt::LeftButton);
+    EXPECT_EQ(net_.connectAttempts.back(), (std::pair{0x0A000063u, std::uint16_t{6100}}));
+    EXPECT_EQ(rig_.control<QPushButton>(1044)->text(), "rig-b");
+
+    QTest::mouseClick(control<QCheckBox>(kLocal2), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(kOpen2), Qt::LeftButton);
+    EXPECT_EQ(net_.connectAttempts.back(), (std::pair{0x7F000001u, std::uint16_t{6100}}));
+}
+
+TEST_F(ConnectionPageDialogTest, FailedOpenShowsItsBoxes) {
+    net_.connectError = wsa_error::kConnectionRefused;
+    QTest::mouseClick(control<QPushButton>(kOpen2), Qt::LeftButton);
+    EXPECT_EQ(rig_.control<QPushButton>(1044)->text(), "Refused");
+    EXPECT_EQ(rig_.boxes, QStringList{"Connection Refused"});
+}
+
+}  // namespace
+}  // namespace orvanta
