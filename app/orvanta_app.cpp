@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "console/console_context.h"
+#include "settings/console_settings.h"
 #include "ui/orvanta_dialog.h"
 #include "ui/qt_reporter.h"
 #include "unitlink/posix_socket_layer.h"
@@ -11,11 +12,10 @@ namespace orvanta {
 
 namespace {
 
-UnitSettingsTexts LoadUnitSettings(Reporter&) {
-    UnitSettingsTexts texts;
-    texts.addresses.fill("127.0.0.1");
-    texts.names.fill("localhost");
-    return texts;
+Settings LoadUnitSettings(Reporter& reporter) {
+    Settings settings;
+    LoadConsoleSettings(reporter, settings);
+    return settings;
 }
 
 }  // namespace

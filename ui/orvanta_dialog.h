@@ -24,7 +24,7 @@ struct ConsoleSetup {
     ConsoleContext& context;
     QtReporter& reporter;
     TimerFactory makeTimers;
-    std::function<UnitSettingsTexts(Reporter&)> loadSettings;
+    std::function<Settings(Reporter&)> loadSettings;
 };
 
 // Dialog 102, the main window: the per-unit strip, the four pages, the status line, the stop

@@ -1,26 +1,17 @@
 #include "pages/connection/connection_page.h"
 
-#include <cstdio>
 
 #include "console/number_reading.h"
 #include "console/text_helpers.h"
+#include "settings/dotted_address.h"
 
 namespace orvanta {
 
-namespace {
-std::uint32_t ParseDottedAddressTODO(const std::string& text) {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (std::sscanf(text.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) != 4)
-        return 0;
-    return (a << 24) | (b << 16) | (c << 8) | d;
-}
-}  // namespace
-
 ConnectionPage::ConnectionPage(ConsoleContext& context, MainWindow& mainWindow,
-                               const UnitSettingsTexts& settings)
+                               const Settings& settings)
     : context_(context), mainWindow_(mainWindow) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        destinations_[unit].address = ParseDottedAddressTODO(settings.addresses[unit]);
+        destinations_[unit].address = ParseDottedAddress(settings.addresses[unit]);
         destinations_[unit].hostName = settings.names[unit].substr(0, kHostNameSettingLimit);
         context_.unitTable.units[unit].socket = kNoSocket;
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/main_window.h"
+#include "settings/console_settings.h"
 #include "unitlink/open_unit.h"
 
 namespace orvanta {
@@ -30,17 +31,12 @@ public:
     virtual bool isUseNameTicked(int unit) const = 0;
 };
 
-struct UnitSettingsTexts {
-    std::array<std::string, kUnitCount> addresses;
-    std::array<std::string, kUnitCount> names;
-};
-
 // Each unit's address, name, port and Local option, and its Open button.
 class ConnectionPage {
 public:
     // Takes every unit's address and name from the settings and empties every socket slot.
     ConnectionPage(ConsoleContext& context, MainWindow& mainWindow,
-                   const UnitSettingsTexts& settings);
+                   const Settings& settings);
 
     // The first initialisation of the page's window; later calls do nothing.
     void InitialiseWindow(ConnectionPageView& view);

@@ -19,8 +19,8 @@ using ::testing::ElementsAre;
 constexpr int kAddress2 = 1007, kName2 = 1065, kPort2 = 1009, kUseIp2 = 1071, kUseName2 = 1075,
               kLocal2 = 1079, kOpen2 = 1011;
 
-UnitSettingsTexts StudioSettings() {
-    UnitSettingsTexts texts;
+Settings StudioSettings() {
+    Settings texts;
     for (int unit = 0; unit < kUnitCount; ++unit) {
         texts.addresses[unit] = "10.0.0." + std::to_string(unit + 1);
         texts.names[unit] = "rig-" + std::to_string(unit + 1);

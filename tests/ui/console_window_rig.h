@@ -17,7 +17,7 @@ namespace orvanta::testing {
 // recorded instead of shown and timers that only fire when the test calls onTimer.
 class ConsoleWindowRig {
 public:
-    explicit ConsoleWindowRig(SocketLayer& sockets, UnitSettingsTexts settings = DefaultSettings())
+    explicit ConsoleWindowRig(SocketLayer& sockets, Settings settings = DefaultSettings())
         : context(sockets, reporter) {
         reporter.setBoxPresenter([this](const QString& text) { boxes << text; });
         window = std::make_unique<ui::COrvantaDlg>(ui::ConsoleSetup{
@@ -26,8 +26,8 @@ public:
         QCoreApplication::processEvents();
     }
 
-    static UnitSettingsTexts DefaultSettings() {
-        UnitSettingsTexts texts;
+    static Settings DefaultSettings() {
+        Settings texts;
         texts.addresses.fill("127.0.0.1");
         texts.names.fill("localhost");
         return texts;

@@ -34,7 +34,6 @@ class ExchangeOverLoopback : public ::testing::Test {
         ASSERT_TRUE(layer_.connect(socket, 0x7F000001, peer_->port(), std::chrono::seconds(2)));
         context_.unitTable.units[kUnit].socket = socket;
         context_.unitTable.units[kUnit].connected = 1;
-        context_.replyTimeout = std::chrono::milliseconds(100);
     }
 
     void echoEverything() {
@@ -128,6 +127,7 @@ TEST_F(ExchangeOverLoopback, ReplyArrivingInOneBytePiecesIsOneReply) {
 
 TEST_F(ExchangeOverLoopback, SilentUnitBreaksTheConnectionOnceAndLaterExchangesFailAtOnce) {
     connectTo([](const CommandFrame&, int) { return ScriptedPeer::Silence(); });
+    context_.replyTimeout = std::chrono::milliseconds(100);
     std::vector<int> lostUnits;
     context_.connectionLost = [&](int unit) { lostUnits.push_back(unit); };
 

@@ -1,0 +1,158 @@
+#include "pages/control/control_page.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "console/number_reading.h"
+#include "console/text_helpers.h"
+#include "pages/goto_all.h"
+#include "unitlink/command_catalogue.h"
+
+namespace orvanta {
+
+namespace {
+
+using ReadyTest = bool (*)(std::int16_t runState);
+using SendCommand = CommandFrame (*)(ConsoleContext& context, int unit);
+
+bool CanRun(std::int16_t runState) {
+    return runState < run_state::kGotoReady;
+}
+bool IsGotoReady(std::int16_t runState) {
+    return runState == run_state::kGotoReady;
+}
+bool IsShootReady(std::int16_t runState) {
+    return runState == run_state::kShootReady;
+}
+bool AlwaysReady(std::int16_t) {
+    return true;
+}
+
+// One row of per-unit buttons.
+struct UnitOperation {
+    const char* name;      // acknowledged as "<name> sent to <unit> "
+    const char* readyFor;  // refused as "Tarlo Unit <unit> is not ready to <readyFor>"
+    ReadyTest isReady;
+    SendCommand send;
+};
+
+constexpr UnitOperation kForwardRun{"Forward Run", "Run", CanRun, command::ForwardRun};
+constexpr UnitOperation kBackwardRun{"Backward Run", "Run", CanRun, command::BackwardRun};
+constexpr UnitOperation kGoto{"Goto", "Go To", IsGotoReady, command::Goto};
+constexpr UnitOperation kShoot{"Shoot", "Shoot", IsShootReady, command::Shoot};
+constexpr UnitOperation kStop{"Stop", "", AlwaysReady, command::Stop};
+
+// Readiness is judged before the connection, so a unit that is neither ready nor connected
+// (one never polled, say) is reported as not ready.
+void RunUnitOperation(ConsoleContext& context, const UnitOperation& operation, int unit) {
+    if (!operation.isReady(context.unitTable.units[unit].runState)) {
+        StatusPrintf(context.reporter, "Tarlo Unit %d is not ready to %s", unit + 1,
+                     operation.readyFor);
+    } else if (!context.unitTable.isConnected(unit)) {
+        StatusPrintf(context.reporter, "Tarlo Unit %d is not connected", unit + 1);
+    } else {
+        operation.send(context, unit);
+        StatusPrintf(context.reporter, "%s sent to %d ", operation.name, unit + 1);
+    }
+}
+
+// Shows "Tarlo <unit> is <why>" for every connected unit that `isReady` refuses, each text
+// replacing the last, and says whether there was any.
+bool RefuseUnitsNotReady(ConsoleContext& context, ReadyTest isReady, const char* why) {
+    bool refused = false;
+    command::ForEachConnectedUnit(context, [&](int unit) {
+        if (!isReady(context.unitTable.units[unit].runState)) {
+            StatusPrintf(context.reporter, "Tarlo %d is %s", unit + 1, why);
+            refused = true;
+        }
+    });
+    return refused;
+}
+
+bool RefuseUnitsInRunState(ConsoleContext& context) {
+    return RefuseUnitsNotReady(context, CanRun, "in a run state");
+}
+
+void SendToConnectedUnits(ConsoleContext& context, SendCommand send) {
+    command::ForEachConnectedUnit(context, [&](int unit) { send(context, unit); });
+}
+
+}  // namespace
+
+ControlPage::ControlPage(ConsoleContext& context, ControlPageView& view)
+    : context_(context), view_(view) {}
+
+void ControlPage::Initialise() {
+    created_ = true;
+    constexpr std::string_view kInitialText = "0";
+    UpdateGotoFrame(kInitialText);
+    view_.setGotoFrameText(kInitialText);
+}
+
+void ControlPage::ForwardRunUnit(int unit) {
+    RunUnitOperation(context_, kForwardRun, unit);
+}
+void ControlPage::BackwardRunUnit(int unit) {
+    RunUnitOperation(context_, kBackwardRun, unit);
+}
+void ControlPage::GotoUnit(int unit) {
+    RunUnitOperation(context_, kGoto, unit);
+}
+void ControlPage::ShootUnit(int unit) {
+    RunUnitOperation(context_, kShoot, unit);
+}
+void ControlPage::StopUnit(int unit) {
+    RunUnitOperation(context_, kStop, unit);
+}
+
+void ControlPage::ForwardRunAll() {
+    if (RefuseUnitsInRunState(context_)) {
+        return;
+    }
+    SendToConnectedUnits(context_, command::ForwardRun);
+    StatusPrintf(context_.reporter, "Forward Run sent to All ");
+}
+
+void ControlPage::GotoAll() {
+    orvanta::GotoAll(context_);
+}
+
+void ControlPage::ShootAll() {
+    if (RefuseUnitsNotReady(context_, IsShootReady, "not ready")) {
+        return;
+    }
+    SendToConnectedUnits(context_, command::Shoot);
+    StatusPrintf(context_.reporter, "Shoot sent to All ");
+}
+
+void ControlPage::AllStop() {
+    SendToConnectedUnits(context_, command::Stop);
+    StatusPrintf(context_.reporter, "All Stop");
+}
+
+void ControlPage::LoadGotoTargetAll() {
+    if (RefuseUnitsInRunState(context_)) {
+        return;
+    }
+    command::ForEachConnectedUnit(
+        context_, [&](int unit) { command::GotoFrame(context_, unit, gotoFrame_); });
+    // The frame always holds a 32-bit integer's value, which may round up to 2^31: shown
+    // through a wider integer so that it is never out of range.
+    StatusPrintf(context_.reporter, "All Goto Frame %lld", static_cast<long long>(gotoFrame_));
+}
+
+// No repeating run exists: the button starts one forward run like Forward Run All.
+void ControlPage::RepeatRunAll() {
+    ForwardRunAll();
+}
+
+void ControlPage::UpdateGotoFrame(std::string_view text) {
+    // The frame is read as a C int: a longer number stops at the int's limit.
+    const std::int64_t frame =
+        std::clamp<std::int64_t>(ReadLeadingInteger(text), std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max());
+    gotoFrame_ = static_cast<float>(frame);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string_view>
+
+#include "console/console_context.h"
+
+namespace orvanta {
+
+// The control of the Control page that its logic writes to.
+class ControlPageView {
+public:
+    virtual ~ControlPageView() = default;
+    // Shows `text` in the Goto Frame edit. The page has already read the text, so a view that
+    // reports its own change back through UpdateGotoFrame does no harm.
+    virtual void setGotoFrameText(std::string_view text) = 0;
+};
+
+// The Control page without its widgets: running, positioning, shooting and stopping units one
+// at a time or all together, and loading a common goto frame. Every readiness decision rests
+// on the unit table as the last status poll left it; refusals go to the status line only.
+class ControlPage {
+public:
+    ControlPage(ConsoleContext& context, ControlPageView& view);
+
+    // When the page's window is first created: the goto frame starts at 0, shown as "0".
+    void Initialise();
+    // Whether Initialise has run; the page switch creates the window only once.
+    bool created() const { return created_; }
+
+    // The per-unit buttons, `unit` being the index 0..9 of the button's column.
+    void ForwardRunUnit(int unit);
+    void BackwardRunUnit(int unit);
+    void GotoUnit(int unit);
+    void ShootUnit(int unit);
+    void StopUnit(int unit);
+
+    void ForwardRunAll();
+    void GotoAll();
+    void ShootAll();
+    void AllStop();
+    // The Goto Frame button: every connected unit is sent the frame in the Goto Frame edit.
+    void LoadGotoTargetAll();
+    void RepeatRunAll();
+
+    // Every change of the Goto Frame edit's text.
+    void UpdateGotoFrame(std::string_view text);
+
+private:
+    ConsoleContext& context_;
+    ControlPageView& view_;
+    bool created_ = false;
+    float gotoFrame_ = 0.0f;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <poll.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/fault_plan.h"
+#include "sim/sim_clock.h"
+#include "sim/unit_connection.h"
+#include "sim/unit_model.h"
+
+namespace orvanta::sim {
+
+inline constexpr std::uint16_t kDefaultPort = 53025;
+inline constexpr int kDefaultUnits = 10;
+
+struct SimConfig {
+    std::string bindAddress = "127.0.0.1";  // dotted IPv4; "0.0.0.0" for every interface
+    std::uint16_t port = kDefaultPort;      // 0 picks a free port; see SimServer::port()
+    int units = kDefaultUnits;
+    UnitSettings unit;
+    FaultPlan faults;                     // every unit without a plan of its own
+    std::map<int, FaultPlan> unitFaults;  // by unit index
+    // Told one line per command received (see CommandLogLine), on the server's thread with the
+    // server's lock held: it must not call back into the server.
+    std::function<void(const std::string& line)> commandLog;
+};
+
+// "unit 3 (1,5) Goto value 0 -> error 0, run state 5": the unit's number (index + 1), the
+// command, request value 0, and the reply's error and the run state after the command.
+// A command the unit leaves unanswered ends in "-> no reply".
+std::string CommandLogLine(int unit, const CommandFrame& request,
+                           const std::optional<CommandFrame>& reply, std::int16_t runState);
+
+// Simulated units behind one TCP listener. Each accepted connection is one unit with its own
+// state, in the lowest free unit slot; a closed connection frees its slot and the slot's unit
+// starts afresh (a unit placed before its console connects keeps that placing). Connections beyond
+// the unit count are closed at once. The server runs on its own thread; every public call is
+// thread-safe.
+class SimServer {
+public:
+    SimServer(SimConfig config, SimClock& clock);
+    ~SimServer();
+    SimServer(const SimServer&) = delete;
+    SimServer& operator=(const SimServer&) = delete;
+
+    // Binds and starts serving. False, with startError() saying why, when it cannot.
+    bool start();
+    // Closes every connection and the listener; returns once the server thread has ended.
+    void stop();
+    std::string startError() const { return startError_; }
+    // The bound port, also when the configuration asked for port 0.
+    std::uint16_t port() const { return port_; }
+
+    int connectedUnits() const;
+    // The unit in slot `unit` (index) as of now, or nothing for an index outside the slots.
+    std::optional<UnitSnapshot> unitState(int unit);
+    // Puts a unit into a run state at a frame (see UnitModel::place). False for a bad index.
+    bool placeUnit(int unit, std::int16_t runState, float frame);
+    void setFaults(const FaultPlan& plan);
+    // Gives one unit its own plan, or with nothing returns it to the simulator-wide plan.
+    bool setUnitFaults(int unit, std::optional<FaultPlan> plan);
+
+private:
+    struct UnitSlot {
+        UnitModel model;
+        std::optional<FaultPlan> faults;
+        bool occupied = false;
+    };
+
+    bool bindListener();
+    void serve();
+    std::vector<pollfd> watchList(SimTime now) const;
+    int pollTimeoutMs(SimTime now) const;
+    void serviceConnections(const std::vector<pollfd>& watched, SimTime now);
+    bool serviceConnection(UnitConnection& connection, short revents, SimTime now);
+    void handleRequest(UnitConnection& connection, const FrameBytes& bytes, SimTime now);
+    void acceptConnection();
+    void closeConnection(std::size_t index, SimTime now);
+    const FaultPlan& faultsFor(int unit) const;
+    void wake();
+    void drainWakePipe();
+
+    SimConfig config_;
+    SimClock& clock_;
+    std::string startError_;
+    std::uint16_t port_ = 0;
+    int listener_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    std::optional<SimClock::WatcherId> clockWatcher_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+
+    mutable std::mutex mutex_;
+    std::vector<UnitSlot> slots_;
+    std::vector<std::unique_ptr<UnitConnection>> connections_;
+};
+
+}  // namespace orvanta::sim

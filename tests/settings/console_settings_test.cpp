@@ -1,0 +1,227 @@
+#include "settings/console_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "console/text_helpers.h"
+#include "tests/settings/settings_test_files.h"
+
+namespace orvanta {
+namespace {
+
+class ConsoleSettingsFile : public testing::SettingsFileTest {
+protected:
+    int loadConsole(std::string_view text) { return load(text, table_); }
+    const std::string& address1() const { return settings_.addresses[0]; }
+    const std::string& name1() const { return settings_.names[0]; }
+    static std::string couldNotOpen(const std::string& path, int errorNumber) {
+        return FormatBounded("Could not open ini file %s, code %d\n", path.c_str(), errorNumber);
+    }
+
+    Settings settings_;
+    const std::vector<SettingRow> table_ = MakeConsoleSettingsTable(settings_);
+};
+
+TEST_F(ConsoleSettingsFile, WithoutAFileEveryUnitIsThisMachine) {
+    EXPECT_EQ(LoadConsoleSettings(reporter_, settings_), -1);
+
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        EXPECT_EQ(settings_.addresses[unit], "127.0.0.1") << unit;
+        EXPECT_EQ(settings_.names[unit], "localhost") << unit;
+    }
+    EXPECT_EQ(reporter_.traces, std::vector<std::string>{"Resource file MultiTarloApi.ini could "
+                                                         "not be opened - does not exist?"});
+}
+
+TEST_F(ConsoleSettingsFile, TableHoldsTheTwentyKeysInOrder) {
+    ASSERT_EQ(table_.size(), 20u);
+    EXPECT_EQ(table_[0].name, "TarloIP1");
+    EXPECT_EQ(table_[9].name, "TarloIP10");
+    EXPECT_EQ(table_[10].name, "TarloName1");
+    EXPECT_EQ(table_[19].name, "TarloName10");
+    for (const SettingRow& row : table_) {
+        EXPECT_EQ(row.type, SettingString) << row.name;
+        EXPECT_FALSE(row.debug) << row.name;
+    }
+}
+
+TEST_F(ConsoleSettingsFile, FileOverridesOnlyTheKeysItNames) {
+    EXPECT_EQ(loadConsole("*TarloIP10:10.0.0.30\n*TarloName10:rig-ten\n*TarloIP1:10.0.0.21\n"), 0);
+
+    EXPECT_EQ(settings_.addresses[9], "10.0.0.30");
+    EXPECT_EQ(settings_.names[9], "rig-ten");
+    EXPECT_EQ(settings_.addresses[0], "10.0.0.21");
+    EXPECT_EQ(settings_.addresses[1], "127.0.0.1");
+    EXPECT_EQ(settings_.names[0], "localhost");
+    EXPECT_EQ(reporter_.traces, std::vector<std::string>{"Reading resource: MultiTarloApi.ini\n"});
+}
+
+TEST_F(ConsoleSettingsFile, LineSyntax) {
+    struct Case {
+        const char* what;
+        const char* text;
+        std::string address;  // TarloIP1
+        std::string name;     // TarloName1
+        int problems;
+    };
+    const Case cases[] = {
+        {"colon", "*TarloIP1:10.0.0.21\n", "10.0.0.21", "localhost", 0},
+        {"lower case, bar, comment after a semicolon", "*tarloip1|10.0.0.21 ;main rig\n",
+         "10.0.0.21", "localhost", 0},
+        {"question mark", "*TarloIP1?10.0.0.21", "10.0.0.21", "localhost", 0},
+        {"semicolon", "*TarloIP1;10.0.0.21", "10.0.0.21", "localhost", 0},
+        {"double quote", "*TarloIP1\"10.0.0.21\"", "10.0.0.21", "localhost", 0},
+        {"exclamation mark", "*TarloIP1!10.0.0.21", "10.0.0.21", "localhost", 0},
+        {"tab", "*TarloIP1\t10.0.0.21", "10.0.0.21", "localhost", 0},
+        {"blank is no separator", "*TarloIP1 10.0.0.21\n", "127.0.0.1", "localhost", 1},
+        {"blank before the colon stays in the key", "*TarloIP1 :10.0.0.21\n", "127.0.0.1",
+         "localhost", 1},
+        {"prefix of a longer key", "*TarloIP:10.0.0.21\n", "127.0.0.1", "localhost", 1},
+        {"longer key", "*TarloIP11:10.0.0.21\n", "127.0.0.1", "localhost", 1},
+        {"separator with nothing after it", "*TarloName1:\n", "127.0.0.1", "", 0},
+        {"key alone", "*TarloName1\n", "127.0.0.1", "", 0},
+        {"blanks and tabs only", "*TarloName1: \t \n", "127.0.0.1", "", 0},
+        {"No Entry in any case", "*TarloName1:no entry\n", "127.0.0.1", "", 0},
+        {"value in quotes", "*TarloName1:\"rig-a\"\n", "127.0.0.1", "rig-a", 0},
+        {"blank before the quote leaves only the blank", "*TarloName1: \"rig-a\"\n", "127.0.0.1",
+         "", 0},
+        {"leading value separators skipped", "*TarloName1:?;rig-a|rest\n", "127.0.0.1", "rig-a", 0},
+        {"colon and tab inside a value", "*TarloName1:C:\\rigs\\a\tb\n", "127.0.0.1",
+         "C:\\rigs\\a\tb", 0},
+        {"outer blanks and tabs trimmed", "*TarloName1|\t rig a \t\n", "127.0.0.1", "rig a", 0},
+        {"line not starting with an asterisk", " *TarloIP1:10.0.0.21\nTarloIP1:10.0.0.22\n",
+         "127.0.0.1", "localhost", 0},
+        {"comment line", "#*TarloIP1:10.0.0.21\n", "127.0.0.1", "localhost", 0},
+        {"last of duplicate keys wins", "*TarloIP1:10.0.0.1\n*TARLOIP1:10.0.0.2\n", "10.0.0.2",
+         "localhost", 0},
+        {"return and line feed endings", "*TarloIP1:10.0.0.1\r\n*TarloName1:rig-a\r\n", "10.0.0.1",
+         "rig-a", 0},
+        {"empty key", "*:10.0.0.21\n", "127.0.0.1", "localhost", 1},
+        {"byte 255 ends the file", "*TarloName1:ri\xffg\n*TarloIP1:10.0.0.9\n", "127.0.0.1", "ri",
+         0},
+    };
+    for (const Case& c : cases) {
+        reporter_.clear();
+        EXPECT_EQ(loadConsole(c.text), c.problems) << c.what;
+        EXPECT_EQ(address1(), c.address) << c.what;
+        EXPECT_EQ(name1(), c.name) << c.what;
+    }
+}
+
+TEST_F(ConsoleSettingsFile, LongLineContinuesAsANewLine) {
+    // Characters 257 onward form a line of their own, which here is a setting.
+    const std::string name(243, 'n');
+    const std::string line = "*TarloName1:" + name + "X*TarloIP1:10.0.0.9\n";
+    ASSERT_EQ(line.size(), 256u + 19u);
+
+    EXPECT_EQ(loadConsole(line), 0);
+
+    EXPECT_EQ(name1(), name);
+    EXPECT_EQ(address1(), "10.0.0.9");
+}
+
+TEST_F(ConsoleSettingsFile, UnknownAndBlankKeysAreTraced) {
+    EXPECT_EQ(loadConsole("*TarloIP 1:10.0.0.1\n*TarloName1:\n*Tarlo:x\n"), 2);
+
+    EXPECT_EQ(reporter_.traces,
+              (std::vector<std::string>{
+                  "Reading resource: MultiTarloApi.ini\n",
+                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (20)\n",
+                  "Blank resource TarloName1  file res TarloName1 \n",
+                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (20)\n",
+              }));
+}
+
+TEST_F(ConsoleSettingsFile, IncludedFileReadsInPlaceOfItsLine) {
+    directory_.write("units.ini", "*TarloIP1:2.2.2.1\n*TarloIP2:2.2.2.2\n*TarloIP3:2.2.2.3\n");
+
+    EXPECT_EQ(loadConsole("*TarloIP1:1.1.1.1\n*TarloIP2:1.1.1.2\n*Include:units.ini\n"
+                          "*TarloIP2:3.3.3.2\n"),
+              0);
+
+    EXPECT_EQ(settings_.addresses[0], "2.2.2.1");
+    EXPECT_EQ(settings_.addresses[1], "3.3.3.2");
+    EXPECT_EQ(settings_.addresses[2], "2.2.2.3");
+    EXPECT_EQ(reporter_.traces, (std::vector<std::string>{"Reading resource: MultiTarloApi.ini\n",
+                                                          "Reading resource: units.ini\n"}));
+}
+
+TEST_F(ConsoleSettingsFile, IncludeKeyAndPathSyntax) {
+    directory_.write("units.ini", "*TarloName1:from-include\n");
+    directory_.write("units.ini ", "*TarloName1:from-include-with-blank\n");
+    struct Case {
+        const char* text;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"*include:units.ini\n", "from-include"},
+        {"*INCLUDE|units.ini ;shared units\n", "from-include-with-blank"},
+        {"*include: \t units.ini\n", "from-include"},
+        {"*include:\"units.ini\"\n", "from-include"},
+        {"*includeUnits:units.ini\n", "from-include"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(loadConsole(c.text), 0) << c.text;
+        EXPECT_EQ(name1(), c.name) << c.text;
+    }
+}
+
+TEST_F(ConsoleSettingsFile, IncludePathsAreRelativeToTheWorkingDirectory) {
+    directory_.write("studio/rigs.ini", "*TarloName1:studio\n*include:common.ini\n");
+    directory_.write("studio/common.ini", "*TarloIP1:10.9.9.9\n");
+    directory_.write("common.ini", "*TarloIP1:10.1.1.1\n");
+
+    EXPECT_EQ(loadConsole("*include:studio/rigs.ini\n"), 0);
+
+    EXPECT_EQ(name1(), "studio");
+    EXPECT_EQ(address1(), "10.1.1.1");
+}
+
+TEST_F(ConsoleSettingsFile, IncludesThatCannotBeReadAreTracedCountedAndSkipped) {
+    directory_.write("folder/unit.ini", "*TarloIP1:10.0.0.1\n");
+    EXPECT_EQ(loadConsole("*include:missing.ini\n*include\n*include: \t\n*include:folder\n"
+                          "*TarloName1:still-read\n"),
+              4);
+
+    EXPECT_EQ(name1(), "still-read");
+    EXPECT_EQ(reporter_.traces, (std::vector<std::string>{
+                                    "Reading resource: MultiTarloApi.ini\n",
+                                    couldNotOpen("missing.ini", ENOENT), couldNotOpen("", ENOENT),
+                                    couldNotOpen("", ENOENT), couldNotOpen("folder", EISDIR)}));
+}
+
+TEST_F(ConsoleSettingsFile, ProblemsOfIncludedFilesAddUp) {
+    directory_.write("a.ini", "*Unknown1:x\n*include:b.ini\n");
+    directory_.write("b.ini", "*Unknown2:x\n*Unknown3:x\n");
+
+    EXPECT_EQ(loadConsole("*include:a.ini\n*Unknown4:x\n"), 4);
+    EXPECT_EQ(tracesStartingWith("RESOURCE: No valid resource matching \"Unknown2\" in b.ini"), 1);
+}
+
+TEST_F(ConsoleSettingsFile, SelfIncludeStopsAtTheNestingLimit) {
+    EXPECT_EQ(loadConsole("*TarloIP1:10.0.0.1\n*include:MultiTarloApi.ini\n*TarloName1:after\n"),
+              1);
+
+    EXPECT_EQ(tracesStartingWith("Reading resource: MultiTarloApi.ini\n"), 1 + 8);
+    EXPECT_EQ(tracesStartingWith("Include MultiTarloApi.ini nested too deep, skipped\n"), 1);
+    EXPECT_EQ(address1(), "10.0.0.1");
+    EXPECT_EQ(name1(), "after");
+}
+
+TEST_F(ConsoleSettingsFile, RepeatedSelfIncludesStopAtTheFileLimit) {
+    // Three includes of itself per file would mean thousands of reads within the nesting limit.
+    const int problems = loadConsole(
+        "*include:MultiTarloApi.ini\n*include:MultiTarloApi.ini\n*include:MultiTarloApi.ini\n"
+        "*TarloName1:read\n");
+
+    EXPECT_EQ(tracesStartingWith("Reading resource: "), 1 + 64);
+    EXPECT_GT(tracesStartingWith("Include MultiTarloApi.ini skipped, too many include files\n"), 0);
+    EXPECT_EQ(problems, tracesStartingWith("Include MultiTarloApi.ini "));
+    EXPECT_EQ(name1(), "read");
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/text_helpers.h"
+#include "settings/console_settings.h"
+#include "tests/settings/settings_test_files.h"
+
+namespace orvanta {
+namespace {
+
+class ExampleSettingsFile : public testing::SettingsFileTest {
+protected:
+    int loadExample() {
+        std::ifstream example(ORVANTA_EXAMPLE_SETTINGS, std::ios::binary);
+        std::ostringstream text;
+        text << example.rdbuf();
+        return load(text.str(), MakeConsoleSettingsTable(settings_));
+    }
+
+    Settings settings_;
+};
+
+TEST_F(ExampleSettingsFile, EveryLineIsASettingOrAComment) {
+    EXPECT_EQ(loadExample(), 1);
+
+    EXPECT_EQ(
+        reporter_.traces,
+        (std::vector<std::string>{
+            "Reading resource: MultiTarloApi.ini\n",
+            FormatBounded("Could not open ini file MultiTarloApi-local.ini, code %d\n", ENOENT)}));
+    EXPECT_EQ(settings_.addresses[0], "10.20.1.11");
+    EXPECT_EQ(settings_.addresses[8], "10.20.3.11");
+    EXPECT_EQ(settings_.addresses[9], "127.0.0.1");
+    EXPECT_EQ(settings_.names[0], "crane-a.studio.lan");
+    EXPECT_EQ(settings_.names[9], "localhost");
+}
+
+TEST_F(ExampleSettingsFile, LocalFileOverridesTheSharedLines) {
+    directory_.write("MultiTarloApi-local.ini", "*TarloIP1:10.20.9.99\n");
+
+    EXPECT_EQ(loadExample(), 0);
+
+    EXPECT_EQ(settings_.addresses[0], "10.20.9.99");
+    EXPECT_EQ(settings_.addresses[1], "10.20.1.12");
+}
+
+}  // namespace
+}  // namespace orvanta

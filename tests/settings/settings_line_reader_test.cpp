@@ -1,0 +1,74 @@
+#include "settings/settings_line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/settings/settings_test_files.h"
+
+namespace orvanta {
+namespace {
+
+using testing::TempDirectory;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Every line ReadSettingsLine gives for a file holding `bytes`, plus one more read past the
+// end, which must also report the end.
+std::vector<std::string> ReadAllLines(const std::string& bytes) {
+    const TempDirectory directory;
+    const std::string path = directory.write("lines.ini", bytes).string();
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
+    std::vector<std::string> lines;
+    SettingsLineBuffer line{};
+    std::size_t length = 99;
+    while (ReadSettingsLine(file.get(), line, length)) {
+        EXPECT_EQ(length, std::strlen(line.data()));
+        lines.emplace_back(line.data());
+    }
+    EXPECT_EQ(length, 0u);
+    EXPECT_FALSE(ReadSettingsLine(file.get(), line, length)) << "read past the end";
+    return lines;
+}
+
+TEST(SettingsLineReader, SplitsFilesIntoLines) {
+    const std::string longLine = std::string(255, 'a') + "X" + std::string(44, 'b');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"empty file", "", {}},
+        {"line feeds", "*a:1\n*b:2\n", {"*a:1", "*b:2"}},
+        {"returns and blank lines", "\r\n\r\n*a:1\r\n\n\n*b:2\r", {"*a:1", "*b:2"}},
+        {"last line without line end", "*a:1\n*b:2", {"*a:1", "*b:2"}},
+        {"blanks kept", "  *a : 1 \t\n", {"  *a : 1 \t"}},
+        {"comments dropped", "#one\n*a:1\n# two\n#\n*b:2\n#last", {"*a:1", "*b:2"}},
+        {"only comments", "#one\n#two\n", {}},
+        {"comment mark later in line kept", "*a:1 #note\n", {"*a:1 #note"}},
+        {"300 characters: 256th lost, rest is a new line",
+         longLine + "\n",
+         {std::string(255, 'a'), std::string(44, 'b')}},
+        {"255 characters and a line end",
+         std::string(255, 'c') + "\n*d\n",
+         {std::string(255, 'c'), "*d"}},
+        {"256 characters: the 256th is lost, the line end only ends it",
+         std::string(255, 'c') + "Z\n*d\n",
+         {std::string(255, 'c'), "*d"}},
+        {"byte 255 ends the file inside a line", "*a:1\n*b:2\xff*c:3\n*d:4\n", {"*a:1", "*b:2"}},
+        {"byte 255 at the start of a line", "*a:1\n\xff*c:3\n", {"*a:1"}},
+        {"byte 255 after a comment", "#note\xff*c:3\n", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadAllLines(c.bytes), c.lines) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -1,0 +1,53 @@
+#include "tests/settings/settings_test_files.h"
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+
+#include "settings/settings_reader.h"
+
+namespace orvanta::testing {
+
+TempDirectory::TempDirectory() {
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    do {
+        path_ = base / ("orvanta-settings-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));
+}
+
+TempDirectory::~TempDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path TempDirectory::write(const std::filesystem::path& relativePath,
+                                           std::string_view bytes) const {
+    const std::filesystem::path file = path_ / relativePath;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(bytes.data(), std::ssize(bytes));
+    return file;
+}
+
+ScopedWorkingDirectory::ScopedWorkingDirectory(const std::filesystem::path& directory)
+    : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(directory);
+}
+
+ScopedWorkingDirectory::~ScopedWorkingDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+}
+
+int SettingsFileTest::load(std::string_view text, SettingsTable table) {
+    directory_.write(kSettingsFileName, text);
+    return LoadSettings(reporter_, table);
+}
+
+int SettingsFileTest::tracesStartingWith(std::string_view prefix) const {
+    return static_cast<int>(
+        std::count_if(reporter_.traces.begin(), reporter_.traces.end(),
+                      [prefix](const std::string& text) { return text.starts_with(prefix); }));
+}
+
+}  // namespace orvanta::testing

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "settings/setting_row.h"
+#include "tests/support/recording_reporter.h"
+
+namespace orvanta::testing {
+
+// A directory of its own under the system's temporary directory, removed with its contents
+// when the object goes.
+class TempDirectory {
+  public:
+    TempDirectory();
+    ~TempDirectory();
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Writes the bytes as they are (no line-end translation) to a file below the directory,
+    // making any folders on the way, and returns its full path.
+    std::filesystem::path write(const std::filesystem::path& relativePath,
+                                std::string_view bytes) const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Include lines resolve against the working directory, so tests that read settings files move
+// into their own directory and must always move back, also when an assertion fails.
+class ScopedWorkingDirectory {
+  public:
+    explicit ScopedWorkingDirectory(const std::filesystem::path& directory);
+    ~ScopedWorkingDirectory();
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+  private:
+    std::filesystem::path previous_;
+};
+
+// Reads settings files written into a fresh working directory.
+class SettingsFileTest : public ::testing::Test {
+  protected:
+    // Writes MultiTarloApi.ini with `text` and loads it through `table`.
+    int load(std::string_view text, SettingsTable table);
+    int tracesStartingWith(std::string_view prefix) const;
+
+    TempDirectory directory_;
+    ScopedWorkingDirectory workingDirectory_{directory_.path()};
+    RecordingReporter reporter_;
+};
+
+}  // namespace orvanta::testing

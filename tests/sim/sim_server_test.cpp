@@ -1,0 +1,350 @@
+#include "sim/sim_server.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tests/sim/sim_test_client.h"
+#include "unitlink/unit_table.h"
+
+namespace orvanta::sim {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::kQuietWait;
+using testing::kReplyWait;
+using testing::Request;
+using testing::SimClient;
+
+// A simulator on a free loopback port, on a clock the test steps, with its command log kept.
+class SimulatorOnLoopback : public ::testing::Test {
+protected:
+    void start(SimConfig config = {}) {
+        config.port = 0;
+        config.commandLog = [this](const std::string& line) {
+            std::lock_guard lock(logMutex_);
+            log_.push_back(line);
+            logged_.notify_all();
+        };
+        server_ = std::make_unique<SimServer>(std::move(config), clock_);
+        ASSERT_TRUE(server_->start()) << server_->startError();
+    }
+
+    void startWithUnits(int units) {
+        SimConfig config;
+        config.units = units;
+        start(config);
+    }
+
+    // Starts with `faults` for every unit and connects one console.
+    std::unique_ptr<SimClient> startWithFaults(const FaultPlan& faults) {
+        SimConfig config;
+        config.faults = faults;
+        start(config);
+        return connect();
+    }
+
+    // Waits until the simulator has taken `count` commands in all. A reply the clock is to
+    // release is only sure to fall due by the clock's next step once its command was taken.
+    bool awaitCommands(std::size_t count) {
+        std::unique_lock lock(logMutex_);
+        return logged_.wait_for(lock, kReplyWait, [&] { return log_.size() >= count; });
+    }
+
+    std::vector<std::string> log() {
+        std::lock_guard lock(logMutex_);
+        return log_;
+    }
+
+    std::unique_ptr<SimClient> connect() {
+        auto client = std::make_unique<SimClient>(server_->port());
+        EXPECT_TRUE(client->isConnected());
+        return client;
+    }
+
+    // `count` consoles, each answered once before the next connects, so that the i-th of them
+    // is unit index i.
+    std::vector<std::unique_ptr<SimClient>> connectUnits(int count) {
+        std::vector<std::unique_ptr<SimClient>> clients;
+        for (int unit = 0; unit < count; ++unit) {
+            clients.push_back(connect());
+            EXPECT_TRUE(clients.back()->ask(0, 0));
+        }
+        return clients;
+    }
+
+    // The run state a unit reports, or -1 when it does not answer.
+    static int statusOf(SimClient& client) {
+        const std::optional<CommandFrame> reply = client.ask(3, 1);
+        return reply ? static_cast<std::int16_t>(reply->param) : -1;
+    }
+
+    ManualClock clock_;
+    std::mutex logMutex_;
+    std::condition_variable logged_;
+    std::vector<std::string> log_;
+    std::unique_ptr<SimServer> server_;
+};
+
+// --- units and connections ---
+
+TEST_F(SimulatorOnLoopback, EachConnectionIsAUnitOfItsOwn) {
+    start();
+    auto units = connectUnits(2);
+    ASSERT_TRUE(units[0]->ask(2, 0, 50.0f));
+    EXPECT_EQ(statusOf(*units[0]), run_state::kGotoReady);
+    EXPECT_EQ(statusOf(*units[1]), 0);
+    EXPECT_EQ(server_->unitState(0)->runState, run_state::kGotoReady);
+    EXPECT_EQ(server_->unitState(1)->runState, 0);
+    EXPECT_EQ(server_->connectedUnits(), 2);
+}
+
+TEST_F(SimulatorOnLoopback, ConnectionsBeyondTheUnitCountAreClosed) {
+    startWithUnits(2);
+    auto units = connectUnits(2);
+
+    auto third = connect();
+    EXPECT_TRUE(third->isClosedByPeer());
+    EXPECT_TRUE(units[0]->ask(0, 0)) << "the units already connected carry on";
+}
+
+TEST_F(SimulatorOnLoopback, ClosedConnectionFreesItsUnitForAFreshStart) {
+    startWithUnits(1);
+    auto first = connect();
+    ASSERT_TRUE(first->ask(2, 0, 50.0f));
+    first.reset();
+
+    auto next = connect();
+    EXPECT_EQ(statusOf(*next), 0) << "the slot's unit starts afresh";
+}
+
+TEST_F(SimulatorOnLoopback, PartialRequestWaitsForTheRest) {
+    start();
+    auto client = connect();
+    const FrameBytes request = EncodeFrame(Request(0, 0));
+    const std::span<const std::uint8_t> bytes(request);
+    client->sendBytes(bytes.first(40));
+    EXPECT_FALSE(client->reply(kQuietWait));
+
+    client->sendBytes(bytes.subspan(40));
+    const std::optional<CommandFrame> reply = client->reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->values[0], 1.10f);
+}
+
+TEST_F(SimulatorOnLoopback, RequestsSentTogetherAreAnsweredInTurn) {
+    start();
+    auto client = connect();
+    std::vector<std::uint8_t> both;
+    for (const auto& request : {Request(0, 0), Request(5, 13)}) {
+        const FrameBytes bytes = EncodeFrame(request);
+        both.insert(both.end(), bytes.begin(), bytes.end());
+    }
+    client->sendBytes(both);
+    EXPECT_EQ(client->reply()->values[0], 1.10f);
+    EXPECT_EQ(client->reply()->values[0], 250.0f);
+}
+
+TEST_F(SimulatorOnLoopback, ConnectionClosedMidRequestFreesItsUnit) {
+    startWithUnits(1);
+    auto first = connect();
+    const FrameBytes request = EncodeFrame(Request(1, 2));
+    first->sendBytes(std::span(request).first(20));
+    first.reset();
+
+    auto next = connect();
+    EXPECT_EQ(statusOf(*next), 0);
+}
+
+TEST_F(SimulatorOnLoopback, StopClosesEveryConnection) {
+    start();
+    auto client = connect();
+    ASSERT_TRUE(client->ask(0, 0));
+    server_->stop();
+    EXPECT_TRUE(client->isClosedByPeer());
+}
+
+TEST_F(SimulatorOnLoopback, PortInUseFailsToStartAndSaysWhy) {
+    start();
+    SimConfig config;
+    config.port = server_->port();
+    SimServer second(config, clock_);
+    EXPECT_FALSE(second.start());
+    EXPECT_THAT(second.startError(), ::testing::HasSubstr("cannot listen on 127.0.0.1"));
+}
+
+// --- setting units up from a test ---
+
+TEST_F(SimulatorOnLoopback, PlacedUnitIsSeenByItsConsoleAndMovesOnTheClock) {
+    start();
+    auto units = connectUnits(2);
+    SimClient& first = *units[0];
+    SimClient& second = *units[1];
+    ASSERT_TRUE(server_->placeUnit(1, run_state::kRunning, 40.0f));
+    EXPECT_EQ(statusOf(second), run_state::kRunning);
+    EXPECT_EQ(second.ask(3, 6)->values[0], 40.0f);
+
+    clock_.advance(1s);
+    EXPECT_EQ(second.ask(3, 6)->values[0], 52.5f);
+    EXPECT_EQ(server_->unitState(1)->frame, 52.5f);
+    EXPECT_EQ(statusOf(first), 0);
+}
+
+TEST_F(SimulatorOnLoopback, UnitPlacedBeforeItsConsoleConnectsIsFoundSo) {
+    start();
+    ASSERT_TRUE(server_->placeUnit(0, run_state::kShootReady, 0.0f));
+    auto client = connect();
+    EXPECT_EQ(statusOf(*client), run_state::kShootReady);
+}
+
+TEST_F(SimulatorOnLoopback, UnitIndexOutsideTheSlotsIsRefused) {
+    start();
+    EXPECT_FALSE(server_->placeUnit(10, 0, 0.0f));
+    EXPECT_FALSE(server_->unitState(-1));
+    EXPECT_FALSE(server_->setUnitFaults(10, FaultPlan{}));
+}
+
+// --- faults ---
+
+TEST_F(SimulatorOnLoopback, DelayedReplyLeavesWhenTheClockSaysSo) {
+    FaultPlan faults;
+    faults.replyDelay = 200ms;
+    auto client = startWithFaults(faults);
+    client->send(Request(0, 0));
+    ASSERT_TRUE(awaitCommands(1));
+    EXPECT_FALSE(client->reply(kQuietWait));
+    clock_.advance(199ms);
+    EXPECT_FALSE(client->reply(kQuietWait));
+    clock_.advance(1ms);
+    const std::optional<CommandFrame> reply = client->reply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->values[0], 1.10f);
+}
+
+TEST_F(SimulatorOnLoopback, ReplyInPiecesArrivesPieceByPiece) {
+    FaultPlan faults;
+    faults.pieceSize = 10;
+    faults.pieceGap = 5ms;
+    auto client = startWithFaults(faults);
+    client->send(Request(5, 13));
+
+    FrameBytes bytes{};
+    std::size_t received = 0;
+    while (received < kFrameSize) {
+        const int got = client->receiveSome(std::span(bytes).subspan(received), kReplyWait);
+        ASSERT_EQ(got, static_cast<int>(std::min<std::size_t>(10, kFrameSize - received)));
+        received += static_cast<std::size_t>(got);
+        clock_.advance(5ms);
+    }
+    EXPECT_EQ(DecodeFrame(bytes).values[0], 250.0f);
+}
+
+TEST_F(SimulatorOnLoopback, UnitThatStopsAnsweringStaysConnected) {
+    FaultPlan faults;
+    faults.stopAnsweringAfter = 2;
+    auto client = startWithFaults(faults);
+    EXPECT_TRUE(client->ask(0, 0));
+    EXPECT_TRUE(client->ask(3, 1));
+    client->send(Request(1, 2));
+    ASSERT_TRUE(awaitCommands(3));
+    EXPECT_FALSE(client->reply(kQuietWait));
+    EXPECT_EQ(server_->unitState(0)->runState, 0) << "an unanswered command is not carried out";
+    EXPECT_EQ(server_->connectedUnits(), 1);
+}
+
+TEST_F(SimulatorOnLoopback, UnitThatClosesAfterTwoCommandsAnswersThemFirst) {
+    FaultPlan faults;
+    faults.closeAfter = 2;
+    faults.replyDelay = 10ms;
+    auto client = startWithFaults(faults);
+    client->send(Request(0, 0));
+    client->send(Request(3, 1));
+    client->send(Request(3, 6));
+    ASSERT_TRUE(awaitCommands(2));
+    clock_.advance(10ms);
+    EXPECT_TRUE(client->reply());
+    EXPECT_TRUE(client->reply());
+    EXPECT_TRUE(client->isClosedByPeer());
+}
+
+TEST_F(SimulatorOnLoopback, UnitThatClosesAtOnceNeverAnswers) {
+    FaultPlan faults;
+    faults.closeAfter = 0;
+    auto client = startWithFaults(faults);
+    EXPECT_TRUE(client->isClosedByPeer());
+}
+
+TEST_F(SimulatorOnLoopback, ForcedErrorAnswersOneCommandAndLeavesItUndone) {
+    FaultPlan faults;
+    faults.forcedError = ForcedError{1, 2, 6};
+    auto client = startWithFaults(faults);
+    const std::optional<CommandFrame> refused = client->ask(1, 2);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->error, 6);
+    EXPECT_EQ(refused->major, 1);
+    EXPECT_EQ(refused->minor, 2);
+    EXPECT_EQ(statusOf(*client), 0);
+    EXPECT_EQ(client->ask(1, 3)->error, 0) << "other commands are untouched";
+}
+
+TEST_F(SimulatorOnLoopback, UnitOwnFaultsApplyToThatUnitAlone) {
+    start();
+    auto units = connectUnits(2);
+    SimClient& first = *units[0];
+    SimClient& second = *units[1];
+    FaultPlan slow;
+    slow.replyDelay = 100ms;
+    ASSERT_TRUE(server_->setUnitFaults(1, slow));
+
+    second.send(Request(0, 0));
+    ASSERT_TRUE(awaitCommands(3));
+    EXPECT_TRUE(first.ask(0, 0));
+    EXPECT_FALSE(second.reply(kQuietWait));
+    clock_.advance(100ms);
+    EXPECT_TRUE(second.reply());
+
+    server_->setUnitFaults(1, std::nullopt);
+    EXPECT_TRUE(second.ask(0, 0)) << "back on the simulator's plan";
+}
+
+TEST_F(SimulatorOnLoopback, FaultsChangedWhileRunningApplyToTheNextCommand) {
+    start();
+    auto client = connect();
+    ASSERT_TRUE(client->ask(0, 0));
+    FaultPlan failing;
+    failing.forcedError = ForcedError{0, 0, 9};
+    server_->setFaults(failing);
+    EXPECT_EQ(client->ask(0, 0)->error, 9);
+}
+
+// --- the command log ---
+
+TEST_F(SimulatorOnLoopback, CommandLogHasALinePerCommand) {
+    SimConfig config;
+    config.unitFaults[0].stopAnsweringAfter = 2;
+    start(config);
+    auto client = connect();
+    client->ask(2, 0, 12.5f);
+    client->ask(7, 1);
+    client->send(Request(1, 5));
+    ASSERT_TRUE(awaitCommands(3));
+    EXPECT_THAT(log(),
+                ::testing::ElementsAre("unit 1 (2,0) GotoFrame value 12.5 -> error 0, run state 3",
+                                       "unit 1 (7,1) Unknown value 0 -> error 1, run state 3",
+                                       "unit 1 (1,5) Goto value 0 -> no reply"));
+}
+
+TEST(CommandLogLine, NamesARequestWithAWrongMagic) {
+    CommandFrame request = Request(3, 1);
+    request.magic = 0xBEEF;
+    EXPECT_EQ(CommandLogLine(4, request, UnitReply(request, 1), 0),
+              "unit 5 (3,1) BadMagic value 0 -> error 1, run state 0");
+}
+
+}  // namespace
+}  // namespace orvanta::sim

@@ -1,0 +1,140 @@
+// The tarlo-sim executable as an operator runs it.
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/sim/sim_test_client.h"
+
+namespace orvanta::sim {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::SimClient;
+
+constexpr int kOutputWaitMs = 5000;
+
+// tarlo-sim started with its standard output (and error) on a pipe.
+class SimProcess {
+public:
+    explicit SimProcess(std::vector<std::string> args) {
+        args.insert(args.begin(), TARLO_SIM_PATH);
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        int ends[2];
+        ::pipe2(ends, O_CLOEXEC);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+        spawned_ = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+        output_ = ends[0];
+    }
+
+    ~SimProcess() {
+        if (spawned_ && !exited_) {
+            ::kill(pid_, SIGKILL);
+            exitCode();
+        }
+        ::close(output_);
+    }
+
+    bool spawned() const { return spawned_; }
+    void signal(int number) { ::kill(pid_, number); }
+
+    // Everything written up to the first line feed after `text`, or up to the end of output.
+    std::string readUntil(const std::string& text) {
+        while (text_.find(text) == std::string::npos || text_.back() != '\n') {
+            pollfd watched{output_, POLLIN, 0};
+            char chunk[256];
+            const ssize_t got =
+                ::poll(&watched, 1, kOutputWaitMs) > 0 ? ::read(output_, chunk, sizeof chunk) : 0;
+            if (got <= 0) {
+                break;
+            }
+            text_.append(chunk, static_cast<std::size_t>(got));
+        }
+        return text_;
+    }
+
+    int exitCode() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = 0;
+    bool spawned_ = false;
+    bool exited_ = false;
+    int output_ = -1;
+    std::string text_;
+};
+
+std::uint16_t PortIn(const std::string& banner) {
+    const std::size_t colon = banner.rfind(':');
+    return static_cast<std::uint16_t>(std::stoi(banner.substr(colon + 1)));
+}
+
+TEST(TarloSimProcess, ServesUntilSigtermThenStopsCleanly) {
+    SimProcess sim({"--port", "0", "--units", "2", "--verbose"});
+    ASSERT_TRUE(sim.spawned());
+    const std::string banner = sim.readUntil("listening on 127.0.0.1:");
+    ASSERT_THAT(banner, HasSubstr("tarlo-sim: 2 units listening on 127.0.0.1:"));
+
+    SimClient client(PortIn(banner));
+    const std::optional<CommandFrame> reply = client.ask(0, 0);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->values[0], 1.10f);
+    EXPECT_THAT(sim.readUntil("GetVersion"),
+                HasSubstr("unit 1 (0,0) GetVersion value 0 -> error 0, run state 0\n"));
+
+    sim.signal(SIGTERM);
+    EXPECT_THAT(sim.readUntil("stopped"), HasSubstr("tarlo-sim: stopped\n"));
+    EXPECT_EQ(sim.exitCode(), 0);
+}
+
+TEST(TarloSimProcess, SigintStopsItToo) {
+    SimProcess sim({"--port", "0"});
+    ASSERT_THAT(sim.readUntil("listening"), HasSubstr("listening"));
+    sim.signal(SIGINT);
+    EXPECT_EQ(sim.exitCode(), 0);
+}
+
+TEST(TarloSimProcess, HelpListsTheOptionsAndExits) {
+    SimProcess sim({"--help"});
+    EXPECT_THAT(sim.readUntil("--force-error"), HasSubstr("Usage: tarlo-sim"));
+    EXPECT_EQ(sim.exitCode(), 0);
+}
+
+TEST(TarloSimProcess, BadOptionIsRefusedWithTheReason) {
+    SimProcess sim({"--units", "none"});
+    EXPECT_THAT(sim.readUntil("help"), HasSubstr("tarlo-sim: invalid value 'none' for --units"));
+    EXPECT_EQ(sim.exitCode(), 2);
+}
+
+TEST(TarloSimProcess, PortInUseIsReportedAsAFailure) {
+    SimProcess first({"--port", "0"});
+    const std::string banner = first.readUntil("listening on");
+    SimProcess second({"--port", std::to_string(PortIn(banner))});
+    EXPECT_THAT(second.readUntil("cannot listen"), HasSubstr("cannot listen on 127.0.0.1:"));
+    EXPECT_EQ(second.exitCode(), 1);
+}
+
+}  // namespace
+}  // namespace orvanta::sim
