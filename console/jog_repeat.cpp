@@ -4,10 +4,13 @@
 
 namespace orvanta {
 
-void SendToJogTarget(ConsoleContext& context, std::int32_t target, float speed) {
+void SendToJogTarget(ConsoleContext& context, std::int32_t target, float speed,
+                     const std::function<bool()>& goOn) {
     if (target == kAllUnitsTarget) {
         command::ForEachConnectedUnit(context, [&](int unit) {
-            command::BrowseSpeed(context, unit, command::kAllUnitsParam, speed);
+            if (!goOn || goOn()) {
+                command::BrowseSpeed(context, unit, command::kAllUnitsParam, speed);
+            }
         });
     } else if (target >= 0 && target < kUnitCount) {
         command::BrowseSpeed(context, target, static_cast<std::uint16_t>(target), speed);

@@ -4,6 +4,7 @@
 
 #include "console/jog_repeat.h"
 #include "console/text_helpers.h"
+#include "console/truncate_to_int.h"
 #include "unitlink/api_exchange.h"
 #include "unitlink/command_catalogue.h"
 
@@ -23,7 +24,10 @@ void MainWindow::onTimer(int timerId) {
     if (timerId == kStatusPollTimerId) {
         StatusPoll();
     } else if (timerId == kJogRepeatTimerId) {
-        SendToJogTarget(context_, context_.jogTarget, context_.jogSpeed);
+        // Letting go inside an error box of this round ends the jog: the units after the box
+        // must not get the held speed after their stop.
+        SendToJogTarget(context_, context_.jogTarget, context_.jogSpeed,
+                        [this] { return timers_.isRunning(kJogRepeatTimerId); });
     }
 }
 
@@ -64,7 +68,7 @@ void MainWindow::pollUnit(int unit) {
         slot.framePosition = frame.values[0];
     }
     if (frame.error == 0) {
-        view_.setFrameCountText(unit, FormatBounded("%6d", static_cast<int>(slot.framePosition)));
+        view_.setFrameCountText(unit, FormatBounded("%6d", TruncateToInt(slot.framePosition)));
     } else {
         view_.setFrameCountText(unit, "");
     }

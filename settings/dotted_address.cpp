@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "settings/setting_text_scan.h"
+#include "console/text_scan.h"
 
 namespace orvanta {
 

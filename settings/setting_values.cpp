@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "console/text_helpers.h"
-#include "settings/setting_text_scan.h"
+#include "console/text_scan.h"
 
 namespace orvanta {
 

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "console/text_helpers.h"
-#include "settings/setting_text_scan.h"
+#include "console/text_scan.h"
 #include "settings/setting_values.h"
 #include "settings/settings_line_reader.h"
 

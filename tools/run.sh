@@ -1,10 +1,39 @@
 #!/usr/bin/env bash
 # Builds the console and the unit simulator, starts ten simulated units on loopback and opens
-# the console against them.
+# the console against them; the simulator stops when the console closes. Without a display the
+# console runs on a virtual one, opens all ten units and saves a picture of itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
-echo "The console window is not there yet; the build is ready in build/default."
+
+build=build/default
+cleanup() {
+  [ -n "${sim_pid:-}" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  return 0
+}
+trap cleanup EXIT
+
+"$build/sim/tarlo-sim" --units 10 &
+sim_pid=$!
+echo "tarlo-sim: ten units on 127.0.0.1:53025 (pid $sim_pid)"
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  "$build/app/orvanta"
+  exit 0
+fi
+
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do
+  DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+shot="$build/console-with-ten-units.png"
+echo "No display: running the console on the virtual display $display"
+DISPLAY=$display "$build/tools/orvanta-snapshot" "$shot"
+echo "The console opened ten simulated units; its window is pictured in $shot"

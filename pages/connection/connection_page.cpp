@@ -1,8 +1,7 @@
 #include "pages/connection/connection_page.h"
 
-
-#include "console/number_reading.h"
 #include "console/text_helpers.h"
+#include "console/text_scan.h"
 #include "settings/dotted_address.h"
 
 namespace orvanta {
@@ -49,7 +48,8 @@ void ConnectionPage::AddressChanged(int unit, std::uint32_t address) {
 }
 
 void ConnectionPage::PortTextChanged(int unit, std::string_view text) {
-    const auto port = static_cast<std::uint16_t>(ReadLeadingInteger(text));
+    const auto port =
+        static_cast<std::uint16_t>(text_scan::ScanDecimal(text_scan::FieldText(text)));
     // 0 is never a unit's port: a 0, an empty or non-numeric text, and a number whose low
     // 16 bits are 0 keep the port in use.
     if (port != 0) {

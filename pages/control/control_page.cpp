@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "console/number_reading.h"
 #include "console/text_helpers.h"
+#include "console/text_scan.h"
 #include "pages/goto_all.h"
 #include "unitlink/command_catalogue.h"
 
@@ -149,10 +149,7 @@ void ControlPage::RepeatRunAll() {
 
 void ControlPage::UpdateGotoFrame(std::string_view text) {
     // The frame is read as a C int: a longer number stops at the int's limit.
-    const std::int64_t frame =
-        std::clamp<std::int64_t>(ReadLeadingInteger(text), std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max());
-    gotoFrame_ = static_cast<float>(frame);
+    gotoFrame_ = static_cast<float>(text_scan::ScanDecimal(text_scan::FieldText(text)));
 }
 
 }  // namespace orvanta

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "console/jog_repeat.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/manual_timer_service.h"
@@ -16,7 +18,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 class MainWindowTest : public ::testing::Test {
-  protected:
+protected:
     testing::FakeUnitNetwork net_;
     testing::RecordingReporter reporter_;
     ConsoleContext context_{net_, reporter_};
@@ -44,9 +46,14 @@ TEST_F(MainWindowTest, PollShowsRunStateTextAndTruncatedFrame) {
         const char* status;
         const char* frameText;
     } cases[] = {
-        {0, 12.9f, "HHB State", "    12"},       {9, -0.5f, "Stopping", "     0"},
-        {41, -7.9f, "State 41", "    -7"},       {-3, 250.0f, "State -3", "   250"},
+        {0, 12.9f, "HHB State", "    12"},
+        {9, -0.5f, "Stopping", "     0"},
+        {41, -7.9f, "State 41", "    -7"},
+        {-3, 250.0f, "State -3", "   250"},
         {46, 1234567.0f, "Exposing", "1234567"},
+        // Frames come from the unit: out-of-range and NaN values still show something defined.
+        {7, 3.0e9f, "Running", "2147483647"},
+        {7, std::nanf(""), "Running", "     0"},
     };
     for (const auto& c : cases) {
         net_.attach(context_, 3, kRunStateNotPolled);
@@ -191,6 +198,7 @@ TEST_F(MainWindowTest, MarkUnitConnectedShowsTheNameOrConnected) {
 TEST_F(MainWindowTest, JogRepeatTickSendsTheHeldSpeedToTheJogTarget) {
     net_.attach(context_, 0);
     net_.attach(context_, 2);
+    timers_.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
     context_.jogTarget = kAllUnitsTarget;
     context_.jogSpeed = 0.5f;
     window_.onTimer(kJogRepeatTimerId);
@@ -200,6 +208,18 @@ TEST_F(MainWindowTest, JogRepeatTickSendsTheHeldSpeedToTheJogTarget) {
     EXPECT_THAT(net_.log(),
                 ElementsAre("0:BrowseSpeed(0.5, param 65535)", "2:BrowseSpeed(0.5, param 65535)"));
     EXPECT_THAT(reporter_.traces, ElementsAre("Connection broken socket -1 Error\n"));
+}
+
+TEST_F(MainWindowTest, JogLetGoInsideAnErrorBoxOfTheRepeatSendsNoMoreOfTheHeldSpeed) {
+    net_.attach(context_, 0);
+    net_.attach(context_, 1);
+    net_.unit(0).errors[{6, 6}] = 3;
+    timers_.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
+    context_.jogTarget = kAllUnitsTarget;
+    context_.jogSpeed = 1.0f;
+    reporter_.whileBoxOpen = [&] { timers_.stop(kJogRepeatTimerId); };  // the release
+    window_.onTimer(kJogRepeatTimerId);
+    EXPECT_THAT(net_.log(), ElementsAre("0:BrowseSpeed(1, param 65535)"));
 }
 
 }  // namespace

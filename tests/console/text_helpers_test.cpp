@@ -38,7 +38,8 @@ TEST(TextHelpers, SocketErrorAppendsKnownDescriptionOnly) {
     };
     const Case cases[] = {
         {10061, "connect failed\nThe attempt to connect was forcefully rejected.\n"},
-        {10060, "connect failed\nAttempt to connect timed out without establishing a connection.\n"},
+        {10060,
+         "connect failed\nAttempt to connect timed out without establishing a connection.\n"},
         {10093, "connect failed\nA successful WSAStartup must occur before using this function.\n"},
         {0, "connect failed\n"},
         {11001, "connect failed\n"},

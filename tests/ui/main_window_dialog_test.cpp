@@ -93,8 +93,9 @@ TEST_F(MainWindowDialogTest, PollFillsTheStripAndStateTextsAreDescribedToo) {
     EXPECT_EQ(button(1050)->text(), "Going To");
     EXPECT_EQ(button(1050)->accessibleDescription(), "Going To");
     EXPECT_EQ(rig_.control<QLineEdit>(1054)->text(), "    12");
-    EXPECT_EQ(rig_.statusLine(), "Tarlo Status 5\n");
-    EXPECT_EQ(rig_.control<QLabel>(1047)->accessibleDescription(), "Tarlo Status 5\n");
+    // The one-line status line shows the text up to its line feed.
+    EXPECT_EQ(rig_.statusLine(), "Tarlo Status 5");
+    EXPECT_EQ(rig_.control<QLabel>(1047)->accessibleDescription(), "Tarlo Status 5");
 }
 
 TEST_F(MainWindowDialogTest, StopKeysStopEveryUnitFromAnywhereAndAreConsumed) {

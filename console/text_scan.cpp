@@ -1,4 +1,4 @@
-#include "settings/setting_text_scan.h"
+#include "console/text_scan.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,10 +3,16 @@
 #include <cstdint>
 #include <string_view>
 
-// Reading settings texts the way the C library reads them (atoi, atof, strtoul), but without
-// its undefined behaviour on numbers out of range and without depending on the locale, which
-// the Qt front end sets from the environment.
+// Reading settings and edit-field texts the way the C library reads them (atoi, atof, strtoul),
+// but without its undefined behaviour on numbers out of range and without depending on the
+// locale, which the Qt front end sets from the environment.
 namespace orvanta::text_scan {
+
+// An edit field's text is read from its first 63 characters only.
+inline constexpr std::size_t kFieldReadLimit = 63;
+inline std::string_view FieldText(std::string_view text) {
+    return text.substr(0, kFieldReadLimit);
+}
 
 bool EqualsNoCase(std::string_view text, std::string_view other);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);

@@ -1,0 +1,86 @@
+#include "pages/browse/browse_page.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console/jog_repeat.h"
+#include "console/text_helpers.h"
+#include "pages/goto_all.h"
+#include "unitlink/command_catalogue.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr std::int16_t kInitialSpeedPercent = 50;
+constexpr SliderSetup kBrowseSliderRange{0, 100, 50};
+constexpr int kSpeedSliderMaximum = 100;
+constexpr int kDampingSliderMinimum = 1;
+constexpr int kDampingSliderMaximum = 30;
+constexpr float kForwards = 1.0f;
+constexpr float kBackwards = -1.0f;
+
+}  // namespace
+
+BrowsePage::BrowsePage(ConsoleContext& context, TimerService& pageTimers)
+    : context_(context), sync_(context, pageTimers) {
+    context_.speedPercent = kInitialSpeedPercent;
+}
+
+BrowsePageSetup BrowsePage::Initialise() {
+    created_ = true;
+    BrowsePageSetup setup{};
+    setup.browseAllForwards = {kAllUnitsTarget, kForwards};
+    setup.browseAllBackwards = {kAllUnitsTarget, kBackwards};
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        setup.unitForwards[unit] = {unit, kForwards};
+        setup.unitBackwards[unit] = {unit, kBackwards};
+        setup.masterChecked[unit] = unit == sync_.masterUnit();
+    }
+    setup.browseSlider = kBrowseSliderRange;
+    setup.speedSlider = {0, kSpeedSliderMaximum, context_.speedPercent};
+    setup.dampingSlider = {kDampingSliderMinimum, kDampingSliderMaximum,
+                           static_cast<int>(std::trunc(sync_.damping()))};
+    setup.hhbSpeedText = " Unused ?";
+    return setup;
+}
+
+bool BrowsePage::RefuseBusyUnits() {
+    bool refused = false;
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        if (context_.unitTable.isBusy(unit) &&
+            context_.unitTable.units[unit].runState != run_state::kBrowsing) {
+            StatusPrintf(context_.reporter, "Tarlo %d is in a run state", unit + 1);
+            refused = true;
+        }
+    }
+    return refused;
+}
+
+void BrowsePage::BrowseAll() {
+    if (RefuseBusyUnits()) {
+        return;
+    }
+    command::ForEachConnectedUnit(context_, [&](int unit) { command::BrowseMode(context_, unit); });
+    StatusPrintf(context_.reporter, "Browse sent to All ");
+}
+
+void BrowsePage::GotoAll() {
+    orvanta::GotoAll(context_);
+}
+
+void BrowsePage::SelectMaster(int unit) {
+    sync_.setMasterUnit(unit);
+}
+
+void BrowsePage::SpeedSliderDrawn(int position) {
+    context_.speedPercent = static_cast<std::int16_t>(std::clamp(position, 0, kSpeedSliderMaximum));
+}
+
+void BrowsePage::DampingSliderDrawn(int position) {
+    // The follow pass divides by the damping, so it never drops below the slider's minimum.
+    sync_.setDamping(
+        static_cast<float>(std::clamp(position, kDampingSliderMinimum, kDampingSliderMaximum)));
+}
+
+}  // namespace orvanta

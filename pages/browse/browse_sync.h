@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+
+#include "console/console_context.h"
+#include "console/timer_service.h"
+
+namespace orvanta {
+
+inline constexpr int kSyncTimerId = 1004;
+inline constexpr int kSyncPeriodMs = 200;
+inline constexpr int kFollowTimerId = 1005;
+inline constexpr int kFollowPeriodMs = 100;
+inline constexpr float kInitialDamping = 10.0f;
+
+enum class SyncState {
+    SYNC_NEEDSSYNC = 0,
+    SYNC_NEEDSGOTO = 1,
+    SYNC_NEEDSBROWSE = 2,
+    SYNC_DONE = 3
+};
+
+// Brings the other connected units onto the master's frame (the sync sequence, one step per
+// SyncTimer tick) and keeps the browsing ones moving with it (the follow pass).
+class BrowseSync {
+public:
+    BrowseSync(ConsoleContext& context, TimerService& pageTimers);
+
+    void Sync();
+    void SyncBrowse();
+    void StopAll();
+    void onTimer(int timerId);
+
+    std::int16_t masterUnit() const { return masterUnit_; }
+    // Takes effect from the next operation or tick; an index outside 0..9 is ignored.
+    void setMasterUnit(int unit);
+    float damping() const { return damping_; }
+    void setDamping(float damping) { damping_ = damping; }
+    SyncState syncState() const { return syncState_; }
+    float syncTarget() const { return syncTarget_; }
+
+private:
+    void SyncTick();
+    void SyncStep();
+    void StepNeedsSync();
+    void StepNeedsGoto();
+    void StepNeedsBrowse();
+    // Sends Goto unless the unit's goto would take too long; false when that aborted the sync.
+    bool GotoIfQuick(int unit);
+    void AbortSync(int unit, float seconds);
+    void FollowPass();
+    // Shows the refusal when the master is not connected.
+    bool MasterConnected();
+    bool IsOtherUnit(int unit) const;
+    template <typename Visit>
+    void ForEachOtherUnit(Visit&& visit);
+
+    ConsoleContext& context_;
+    TimerService& timers_;
+    std::int16_t masterUnit_ = 0;
+    float damping_ = kInitialDamping;
+    float syncTarget_ = 0.0f;
+    SyncState syncState_ = SyncState::SYNC_DONE;
+    // The status poll pass after which the run states in the unit table reflect the last
+    // commands of the sequence; no step runs on older ones.
+    std::uint64_t stepPollMark_ = 0;
+    bool inSyncTick_ = false;
+    bool inFollowPass_ = false;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+
+#include "console/console_context.h"
+#include "console/timer_service.h"
+
+namespace orvanta {
+
+inline constexpr int kBrowseSliderCentre = 50;
+
+// What a jog control shares: while held, the main window's jog repeat drives the program-wide
+// jog state. A hold ends on the release or, when the release can no longer arrive (capture
+// taken away, window deactivated, control hidden or disabled), on MouseLost(); either way
+// speed 0 goes to the control's target once.
+class JogControl {
+public:
+    JogControl(ConsoleContext& context, TimerService& mainWindowTimers, std::int32_t target,
+               float speed);
+    virtual ~JogControl() = default;
+
+    virtual void Press() = 0;
+    virtual void Release() = 0;
+    void MouseLost() { Release(); }
+    bool held() const { return hold_ != Hold::kIdle; }
+
+protected:
+    // Hands the jog repeat this control's target and speed and (re)starts it.
+    void BeginHold();
+    // For a press that sends before it holds: an error box of that send may take the mouse,
+    // and a release that comes meanwhile must still end the hold.
+    void BeginPressSend() { hold_ = Hold::kPressSending; }
+    void EndPressSend();
+    // False when no hold was in progress; otherwise stops the repeat and sends speed 0.
+    bool EndHold();
+
+    ConsoleContext& context_;
+    const std::int32_t target_;
+    const float speed_;
+
+private:
+    enum class Hold { kIdle, kPressSending, kLetGoWhileSending, kHeld };
+
+    TimerService& timers_;
+    Hold hold_ = Hold::kIdle;
+};
+
+// The core of a CHHButton: browses its target at its fixed speed from the press on.
+class JogButton : public JogControl {
+public:
+    using JogControl::JogControl;
+
+    void Press() override;
+    void Release() override;
+};
+
+// What the browse slider's core changes in its widget.
+class BrowseSliderView {
+public:
+    virtual ~BrowseSliderView() = default;
+    // Moving the thumb to another position draws the slider, which reaches Drawn().
+    virtual void setSliderPosition(int position) = 0;
+};
+
+// The core of the spring-return CBrowseSlider: while held, its offset from the centre sets
+// the speed the jog repeat sends to every connected unit. A press starts the repeat at rest.
+class BrowseSliderJog : public JogControl {
+public:
+    BrowseSliderJog(ConsoleContext& context, TimerService& mainWindowTimers,
+                    BrowseSliderView& view);
+
+    void Press() override;
+    void Release() override;
+    // The slider shows a new position, held or not (the keyboard moves it too).
+    void Drawn(int position);
+
+private:
+    BrowseSliderView& view_;
+};
+
+// The browse speed of slider position 0..100: -1.0 at the left end, +1.0 at the right.
+float SliderSpeed(int position);
+
+}  // namespace orvanta

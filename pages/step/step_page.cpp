@@ -1,0 +1,153 @@
+#include "pages/step/step_page.h"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "console/text_helpers.h"
+#include "console/text_scan.h"
+#include "console/truncate_to_int.h"
+#include "pages/goto_all.h"
+#include "unitlink/command_catalogue.h"
+
+namespace orvanta {
+
+namespace {
+
+// The slider spans the page less this much; its frame label runs from kFrameLabelInset.
+constexpr int kSliderMargin = 24;
+constexpr int kFrameLabelInset = 12;
+
+// The unit Upload asks: the lowest connected one that has a socket.
+std::optional<int> FirstReachableUnit(const UnitTable& table) {
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        if (table.units[unit].socket != kNoSocket && table.isConnected(unit)) {
+            return unit;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+StepPage::StepPage(ConsoleContext& context, TimerService& timers)
+    : context_(context), sequencer_(context, timers, *this) {}
+
+void StepPage::InitialiseView(StepPageView& view, int pageWidth) {
+    view_ = &view;
+    sliderWidth_ = pageWidth - kSliderMargin;
+    const StepSettings& settings = sequencer_.settings();
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        view.setCameraChecked(unit, settings.hasCamera[unit] != 0);
+    }
+    view.setContinuousChecked(settings.continuous != 0);
+    view.setMoveLengthText(moveLength_ > 0.0f ? FormatBounded("%d", TruncateToInt(moveLength_))
+                                              : "Needs Upload");
+    writeSettingText(StepSetting::PauseBeforeTake,
+                     FormatBounded("%2.2f", static_cast<double>(settings.pauseBeforeTake)));
+    writeSettingText(StepSetting::StartFrame,
+                     FormatBounded("%2.0f", static_cast<double>(settings.startFrame)));
+    writeSettingText(StepSetting::FramesPerTake,
+                     FormatBounded("%2.0f", static_cast<double>(settings.framesPerTake)));
+    writeSettingText(StepSetting::FramesPerStep,
+                     FormatBounded("%2.0f", static_cast<double>(settings.framesPerStep)));
+}
+
+void StepPage::CameraClicked(int unit, bool checked) {
+    sequencer_.settings().hasCamera[unit] = checked ? 1 : 0;
+}
+
+void StepPage::ContinuousClicked(bool checked) {
+    sequencer_.settings().continuous = checked ? 1 : 0;
+}
+
+// A box that reads as 0 (emptied, not a number, or 0 typed) keeps the setting as it was, so an
+// operator clearing a box to retype it does not stop the run's stepping. Infinities and NaN are
+// kept out too: they would make frame numbers and pause lengths meaningless.
+void StepPage::SettingTextChanged(StepSetting setting, std::string_view text) {
+    const float value = text_scan::ScanFloat(text_scan::FieldText(text));
+    if (value != 0.0f && std::isfinite(value)) {
+        settingField(setting) = value;
+    }
+}
+
+float& StepPage::settingField(StepSetting setting) {
+    StepSettings& settings = sequencer_.settings();
+    switch (setting) {
+        case StepSetting::PauseBeforeTake:
+            return settings.pauseBeforeTake;
+        case StepSetting::StartFrame:
+            return settings.startFrame;
+        case StepSetting::FramesPerTake:
+            return settings.framesPerTake;
+        case StepSetting::FramesPerStep:
+            break;
+    }
+    return settings.framesPerStep;
+}
+
+void StepPage::writeSettingText(StepSetting setting, std::string_view text) {
+    view_->setSettingText(setting, text);
+    SettingTextChanged(setting, text);
+}
+
+// Only one unit is asked: its range serves for all. The range is taken only when both replies
+// are clean, so a failed Upload leaves the previous range whole.
+void StepPage::UploadMoveRange() {
+    const std::optional<int> unit = FirstReachableUnit(context_.unitTable);
+    if (!unit) {
+        return;
+    }
+    const CommandFrame start = command::GetMoveStart(context_, *unit);
+    if (start.error != 0) {
+        view_->setMoveLengthText("Get Failed");
+        return;
+    }
+    const CommandFrame end = command::GetMoveEnd(context_, *unit);
+    if (end.error != 0) {
+        view_->setMoveLengthText("Get Failed");
+        return;
+    }
+    StepSettings& settings = sequencer_.settings();
+    settings.moveStart = start.values[0];
+    settings.moveEnd = end.values[0];
+    moveLength_ = settings.moveEnd - settings.moveStart;
+    showMoveRange();
+}
+
+void StepPage::showMoveRange() {
+    const StepSettings& settings = sequencer_.settings();
+    const int firstFrame = TruncateToInt(settings.moveStart);
+    view_->setMoveLengthText(FormatBounded("%d", TruncateToInt(moveLength_)));
+    view_->setSliderRange(firstFrame, TruncateToInt(settings.moveEnd));
+    writeSettingText(StepSetting::StartFrame, FormatBounded("%d", firstFrame));
+}
+
+void StepPage::GotoWaitingUnits() {
+    GotoAll(context_);
+}
+
+void StepPage::setStepStatus(std::string_view text) {
+    view_->setStepStatus(text);
+}
+
+// The label is placed by the frame's distance from the move's start, so it stays under the
+// slider's thumb whatever frame the move begins at.
+void StepPage::showFramePosition(int frame) {
+    view_->setSliderPosition(frame);
+    view_->setFrameLabelText(FormatBounded("%d", frame));
+    if (moveLength_ == 0.0f) {
+        return;
+    }
+    const std::int64_t travel =
+        static_cast<std::int64_t>(sliderWidth_ - view_->frameLabelWidth()) *
+        (static_cast<std::int64_t>(frame) - TruncateToInt(sequencer_.settings().moveStart));
+    const double offset = std::trunc(static_cast<double>(travel) / moveLength_);
+    view_->moveFrameLabel(TruncateToInt(kFrameLabelInset + offset));
+}
+
+void StepPage::uncheckContinuous() {
+    view_->setContinuousChecked(false);
+}
+
+}  // namespace orvanta

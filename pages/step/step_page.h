@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string_view>
+
+#include "console/console_context.h"
+#include "console/timer_service.h"
+#include "pages/step/step_display.h"
+#include "pages/step/step_page_view.h"
+#include "pages/step/step_sequencer.h"
+
+namespace orvanta {
+
+// The Step page without its widgets: owns the sequencer and its settings, fetches the move
+// range and shows the sequencer's progress. Built when the main window starts; its view comes
+// with the page's window, the first time the Step tab is shown.
+class StepPage : public StepDisplay {
+  public:
+    StepPage(ConsoleContext& context, TimerService& timers);
+    StepPage(const StepPage&) = delete;
+    StepPage& operator=(const StepPage&) = delete;
+
+    // The first initialisation of the page's window, `pageWidth` pixels wide: fills the
+    // controls from the fields. The view must outlive the page.
+    void InitialiseView(StepPageView& view, int pageWidth);
+
+    void CameraClicked(int unit, bool checked);
+    void ContinuousClicked(bool checked);
+    // Every change of one of the four setting boxes' text.
+    void SettingTextChanged(StepSetting setting, std::string_view text);
+    // Upload: fetches the move's frame range from the first connected unit.
+    void UploadMoveRange();
+    // Goto: sends Goto to every unit waiting in Goto Ready.
+    void GotoWaitingUnits();
+
+    StepSequencer& sequencer() { return sequencer_; }
+    float moveLength() const { return moveLength_; }
+    int sliderWidth() const { return sliderWidth_; }
+
+    void setStepStatus(std::string_view text) override;
+    void showFramePosition(int frame) override;
+    void uncheckContinuous() override;
+    bool windowCreated() const override { return view_ != nullptr; }
+
+  private:
+    float& settingField(StepSetting setting);
+    void writeSettingText(StepSetting setting, std::string_view text);
+    void showMoveRange();
+
+    ConsoleContext& context_;
+    StepSequencer sequencer_;
+    StepPageView* view_ = nullptr;
+    float moveLength_ = 0.0f;
+    int sliderWidth_ = 0;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,396 @@
+#include "pages/browse/browse_sync.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_unit_network.h"
+#include "tests/support/manual_timer_service.h"
+#include "tests/support/recording_reporter.h"
+
+namespace orvanta {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::FakeUnitNetwork;
+using ::testing::IsEmpty;
+using testing::ManualTimerService;
+using ::testing::Pair;
+using testing::RecordingReporter;
+
+constexpr std::int16_t kHhb = 0;
+constexpr std::int16_t kGotoReady = run_state::kGotoReady;
+constexpr std::int16_t kGoingTo = run_state::kGoingTo;
+constexpr std::int16_t kBrowsing = run_state::kBrowsing;
+constexpr std::int16_t kStoppingToo = run_state::kStoppingToo;
+constexpr float kMasterFrame = 250.0f;
+
+// Master 0 standing at frame 250; the units report through hand-driven status poll passes.
+class BrowseSyncTest : public ::testing::Test {
+protected:
+    BrowseSyncTest() { net_.attach(context_, 0, kHhb, kMasterFrame); }
+
+    void attach(int unit, std::int16_t runState, float frame) {
+        net_.attach(context_, unit, runState, frame);
+    }
+    // What the unit will report at the next poll pass.
+    void report(int unit, std::int16_t runState, float frame) {
+        net_.unit(unit).runState = runState;
+        net_.unit(unit).frame = frame;
+    }
+    // One whole status poll pass, as the main window runs it.
+    void pollPass() {
+        beginPollPass();
+        ++context_.unitTable.pollPassesFinished;
+    }
+    void beginPollPass() {
+        UnitTable& table = context_.unitTable;
+        ++table.pollPassesStarted;
+        for (int unit = 0; unit < kUnitCount; ++unit) {
+            if (table.isConnected(unit)) {
+                table.units[unit].runState = net_.unit(unit).runState;
+                table.units[unit].framePosition = net_.unit(unit).frame;
+            }
+        }
+    }
+    void syncTick() { sync_.onTimer(kSyncTimerId); }
+    // The commands sent since the last call.
+    std::vector<std::string> sent() {
+        std::vector<std::string> log = net_.log();
+        net_.sent.clear();
+        return log;
+    }
+    // Sync with units 1 and 2 off frame in an HHB state, then the first step: both get the
+    // goto target and the sequence waits for their Goto Ready.
+    void runToNeedsGoto() {
+        attach(1, kHhb, 100.0f);
+        attach(2, kHhb, 300.0f);
+        sync_.Sync();
+        pollPass();
+        syncTick();
+        ASSERT_EQ(sync_.syncState(), SyncState::SYNC_NEEDSGOTO);
+        report(1, kGotoReady, 100.0f);
+        report(2, kGotoReady, 300.0f);
+        pollPass();
+        sent();
+        reporter_.clear();
+    }
+
+    FakeUnitNetwork net_;
+    RecordingReporter reporter_;
+    ConsoleContext context_{net_, reporter_};
+    ManualTimerService timers_;
+    BrowseSync sync_{context_, timers_};
+};
+
+TEST_F(BrowseSyncTest, EveryoneOnFrameSendsNothingAndEndsFollowing) {
+    attach(1, kHhb, kMasterFrame);
+    attach(2, kBrowsing, kMasterFrame);
+    sync_.SyncBrowse();
+
+    sync_.Sync();
+
+    EXPECT_THAT(sent(), IsEmpty());
+    EXPECT_THAT(reporter_.statuses, IsEmpty());
+    EXPECT_THAT(timers_.running, IsEmpty());
+}
+
+TEST_F(BrowseSyncTest, MasterNotConnectedShowsItsIndexAndChangesNothing) {
+    const std::vector<std::function<void(BrowseSync&)>> operations{
+        [](BrowseSync& sync) { sync.Sync(); }, [](BrowseSync& sync) { sync.SyncBrowse(); }};
+    attach(1, kBrowsing, 100.0f);
+    sync_.setMasterUnit(3);
+    for (const auto& operation : operations) {
+        reporter_.clear();
+        timers_.running = {{kSyncTimerId, kSyncPeriodMs}, {kFollowTimerId, kFollowPeriodMs}};
+
+        operation(sync_);
+
+        EXPECT_THAT(reporter_.boxes, ElementsAre("Master 3 is not connected"));
+        EXPECT_THAT(reporter_.statuses, IsEmpty());
+        EXPECT_THAT(sent(), IsEmpty());
+        EXPECT_EQ(timers_.running.size(), 2u);
+    }
+}
+
+TEST_F(BrowseSyncTest, SequenceBringsOtherUnitsOntoMasterFrameTickByTick) {
+    attach(1, kHhb, 100.0f);
+    attach(2, kBrowsing, 300.0f);
+    attach(3, kHhb, kMasterFrame);
+    attach(5, kHhb, 10.0f);
+    context_.unitTable.units[5].connected = 0;
+
+    sync_.Sync();
+    EXPECT_THAT(sent(), ElementsAre("1:Stop", "2:Stop"));
+    EXPECT_THAT(reporter_.statuses, ElementsAre("Tarlo 2 sent Goto", "Tarlo 3 sent Goto"));
+    EXPECT_THAT(timers_.running, ElementsAre(Pair(kSyncTimerId, kSyncPeriodMs)));
+
+    // No poll since the Stops: unit 2 still shows Browsing, so only the follow pass acts.
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("2:BrowseSpeed(-5)"));
+
+    report(2, kStoppingToo, 300.0f);
+    pollPass();
+    reporter_.clear();
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("1:GotoFrame(250)", "3:GotoFrame(250)"));
+    EXPECT_THAT(reporter_.statuses, ElementsAre("Unit 2 is in state 9 SYNC_NEEDSSYNC"));
+    EXPECT_EQ(sync_.syncState(), SyncState::SYNC_NEEDSSYNC);
+
+    report(1, kGotoReady, 100.0f);
+    report(2, kHhb, 300.0f);
+    report(3, kGotoReady, kMasterFrame);
+    pollPass();
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("2:GotoFrame(250)"));
+    EXPECT_EQ(sync_.syncState(), SyncState::SYNC_NEEDSGOTO);
+
+    report(2, kGotoReady, 300.0f);
+    pollPass();
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("1:GetGotoTime", "1:Goto", "2:GetGotoTime", "2:Goto",
+                                    "3:GetGotoTime", "3:Goto"));
+    EXPECT_EQ(sync_.syncState(), SyncState::SYNC_NEEDSBROWSE);
+
+    report(1, kGoingTo, 180.0f);
+    report(2, kHhb, kMasterFrame);
+    report(3, kHhb, kMasterFrame);
+    pollPass();
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("2:BrowseMode", "3:BrowseMode"));
+
+    report(1, kHhb, kMasterFrame);
+    report(2, kBrowsing, kMasterFrame);
+    report(3, kBrowsing, kMasterFrame);
+    pollPass();
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("1:BrowseMode"));
+    EXPECT_EQ(reporter_.lastStatus(), "All Browsing in Sync now");
+    EXPECT_EQ(sync_.syncState(), SyncState::SYNC_DONE);
+    EXPECT_THAT(timers_.running, IsEmpty());
+    EXPECT_THAT(reporter_.boxes, IsEmpty());
+}
+
+TEST_F(BrowseSyncTest, StepWaitsForPollPassBegunAfterItsCommands) {
+    attach(1, kBrowsing, 100.0f);
+    attach(2, kHhb, 300.0f);
+    // A pass under way when the Stops go out may have read the units before them.
+    beginPollPass();
+    sync_.Sync();
+    ++context_.unitTable.pollPassesFinished;
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("1:Stop", "2:Stop", "1:BrowseSpeed(15)"));
+
+    report(1, kHhb, 100.0f);
+    pollPass();
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("1:GotoFrame(250)", "2:GotoFrame(250)"));
+
+    report(1, kGotoReady, 100.0f);
+    pollPass();
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("1:GetGotoTime", "1:Goto"));
+
+    // Unit 1 shows Goto Ready until the next pass; asked again it would refuse the Goto.
+    syncTick();
+    EXPECT_THAT(sent(), IsEmpty());
+
+    report(1, kGoingTo, 150.0f);
+    report(2, kGotoReady, 300.0f);
+    pollPass();
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("2:GetGotoTime", "2:Goto"));
+    EXPECT_EQ(sync_.syncState(), SyncState::SYNC_NEEDSBROWSE);
+    EXPECT_THAT(reporter_.boxes, IsEmpty());
+}
+
+struct GotoTimeCase {
+    const char* name;
+    float seconds;
+    std::int16_t error;
+    std::vector<std::string> expectedSent;
+    std::vector<std::string> expectedBoxes;
+};
+
+class GotoTimeLimit : public BrowseSyncTest, public ::testing::WithParamInterface<GotoTimeCase> {};
+
+TEST_P(GotoTimeLimit, OneSecondPassesLongerOrFailedAborts) {
+    const GotoTimeCase& testCase = GetParam();
+    runToNeedsGoto();
+    net_.unit(1).answers[{2, 10}] = testCase.seconds;
+    net_.unit(1).errors[{2, 10}] = testCase.error;
+
+    syncTick();
+
+    EXPECT_EQ(sent(), testCase.expectedSent);
+    EXPECT_EQ(reporter_.boxes, testCase.expectedBoxes);
+    const bool aborted = !testCase.expectedBoxes.empty();
+    if (aborted) {
+        EXPECT_EQ(reporter_.lastStatus(), testCase.expectedBoxes.back());
+    }
+    EXPECT_EQ(sync_.syncState(), aborted ? SyncState::SYNC_DONE : SyncState::SYNC_NEEDSBROWSE);
+    EXPECT_EQ(timers_.isRunning(kSyncTimerId), !aborted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BrowseSync, GotoTimeLimit,
+    ::testing::Values(GotoTimeCase{"ExactlyOneSecond",
+                                   1.0f,
+                                   0,
+                                   {"1:GetGotoTime", "1:Goto", "2:GetGotoTime", "2:Goto"},
+                                   {}},
+                      GotoTimeCase{"TwoAndAHalfSeconds",
+                                   2.5f,
+                                   0,
+                                   {"1:GetGotoTime"},
+                                   {"Goto on Tarlo 2 too long  2.5 seconds - aborting Sync"}},
+                      GotoTimeCase{"NotANumber",
+                                   std::numeric_limits<float>::quiet_NaN(),
+                                   0,
+                                   {"1:GetGotoTime"},
+                                   {"Goto on Tarlo 2 too long  nan seconds - aborting Sync"}},
+                      GotoTimeCase{"ErrorReply",
+                                   0.5f,
+                                   6,
+                                   {"1:GetGotoTime"},
+                                   {"Function 2 10 Not Done\n",
+                                    "Goto on Tarlo 2 too long  0.5 seconds - aborting Sync"}}),
+    [](const ::testing::TestParamInfo<GotoTimeCase>& info) { return info.param.name; });
+
+TEST_F(BrowseSyncTest, AbortPartWayLeavesEarlierGotoRunningAndVisitsNoMore) {
+    runToNeedsGoto();
+    attach(3, kGotoReady, 90.0f);
+    net_.unit(2).answers[{2, 10}] = 3.0f;
+
+    syncTick();
+    pollPass();
+    syncTick();
+
+    EXPECT_THAT(sent(), ElementsAre("1:GetGotoTime", "1:Goto", "2:GetGotoTime"));
+    const std::string abort = "Goto on Tarlo 3 too long  3.0 seconds - aborting Sync";
+    EXPECT_EQ(reporter_.lastStatus(), abort);
+    EXPECT_THAT(reporter_.boxes, ElementsAre(abort));
+    EXPECT_FALSE(timers_.isRunning(kSyncTimerId));
+}
+
+struct FollowCase {
+    float unitFrame;
+    float damping;
+    std::vector<std::string> expectedSent;
+};
+
+TEST_F(BrowseSyncTest, FollowPassSendsFrameErrorOverDampingToBrowsingUnits) {
+    const std::vector<FollowCase> cases{
+        {240.0f, 10.0f, {"1:BrowseSpeed(1)"}},
+        {260.0f, 10.0f, {"1:BrowseSpeed(-1)"}},
+        {kMasterFrame, 10.0f, {}},
+        {242.5f, 1.0f, {"1:BrowseSpeed(7.5)"}},
+        {-50.0f, 3.0f, {"1:BrowseSpeed(100)"}},
+    };
+    attach(2, kHhb, 100.0f);
+    attach(1, kBrowsing, 0.0f);
+    sync_.SyncBrowse();
+    EXPECT_THAT(timers_.running, ElementsAre(Pair(kFollowTimerId, kFollowPeriodMs)));
+    for (const FollowCase& testCase : cases) {
+        context_.unitTable.units[1].framePosition = testCase.unitFrame;
+        sync_.setDamping(testCase.damping);
+
+        sync_.onTimer(kFollowTimerId);
+
+        EXPECT_EQ(sent(), testCase.expectedSent) << testCase.unitFrame;
+    }
+}
+
+TEST_F(BrowseSyncTest, FollowPassAlsoRunsOnSyncTicks) {
+    attach(1, kHhb, 100.0f);
+    attach(2, kBrowsing, kMasterFrame);
+    sync_.Sync();
+    sent();
+    report(0, kBrowsing, 270.0f);
+    pollPass();
+
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("1:GotoFrame(250)", "2:BrowseSpeed(2)"));
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("2:BrowseSpeed(2)"));
+}
+
+TEST_F(BrowseSyncTest, MasterChangedWhileFollowingIsFollowedAtTheNextPass) {
+    report(0, kBrowsing, 100.0f);
+    attach(1, kBrowsing, 90.0f);
+    attach(2, kBrowsing, 120.0f);
+    pollPass();
+    sync_.SyncBrowse();
+    sync_.onTimer(kFollowTimerId);
+    EXPECT_THAT(sent(), ElementsAre("1:BrowseSpeed(1)", "2:BrowseSpeed(-2)"));
+
+    sync_.setMasterUnit(2);
+    sync_.onTimer(kFollowTimerId);
+
+    EXPECT_THAT(sent(), ElementsAre("0:BrowseSpeed(2)", "1:BrowseSpeed(3)"));
+}
+
+TEST_F(BrowseSyncTest, SyncBrowseEndsTheSequenceWhereItStands) {
+    runToNeedsGoto();
+
+    sync_.SyncBrowse();
+    pollPass();
+    sync_.onTimer(kFollowTimerId);
+
+    EXPECT_THAT(timers_.running, ElementsAre(Pair(kFollowTimerId, kFollowPeriodMs)));
+    EXPECT_EQ(sync_.syncState(), SyncState::SYNC_NEEDSGOTO);
+    EXPECT_THAT(sent(), IsEmpty());
+}
+
+TEST_F(BrowseSyncTest, StopAllStopsBothTimersAndEveryConnectedUnitWithTheMaster) {
+    attach(1, kBrowsing, 100.0f);
+    attach(2, kHhb, 0.0f);
+    attach(4, kGoingTo, 0.0f);
+    context_.unitTable.units[2].connected = 0;
+    timers_.running = {{kSyncTimerId, kSyncPeriodMs}, {kFollowTimerId, kFollowPeriodMs}};
+
+    sync_.StopAll();
+
+    EXPECT_THAT(sent(), ElementsAre("0:Stop", "1:Stop", "4:Stop"));
+    EXPECT_THAT(timers_.running, IsEmpty());
+    EXPECT_THAT(reporter_.statuses, IsEmpty());
+    EXPECT_THAT(reporter_.boxes, IsEmpty());
+}
+
+TEST_F(BrowseSyncTest, TickFallingDueInsideItsOwnErrorBoxIsDropped) {
+    attach(1, kHhb, 100.0f);
+    attach(2, kBrowsing, 300.0f);
+    sync_.Sync();
+    report(2, kHhb, 300.0f);
+    pollPass();
+    sent();
+    net_.unit(1).errors[{2, 0}] = 3;
+    reporter_.whileBoxOpen = [&] {
+        pollPass();
+        syncTick();
+    };
+
+    syncTick();
+
+    EXPECT_THAT(sent(), ElementsAre("1:GotoFrame(250)", "2:GotoFrame(250)"));
+    EXPECT_THAT(reporter_.boxes, ElementsAre("Function 2 0 Illegal run state\n"));
+}
+
+TEST_F(BrowseSyncTest, FollowPassFallingDueInsideItsOwnErrorBoxIsDropped) {
+    attach(1, kBrowsing, 100.0f);
+    attach(2, kBrowsing, 200.0f);
+    net_.unit(1).errors[{6, 6}] = 3;
+    reporter_.whileBoxOpen = [&] { sync_.onTimer(kFollowTimerId); };
+    sync_.SyncBrowse();
+
+    sync_.onTimer(kFollowTimerId);
+
+    EXPECT_THAT(sent(), ElementsAre("1:BrowseSpeed(15)", "2:BrowseSpeed(5)"));
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -1,0 +1,225 @@
+#include "pages/browse/jog_control.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/jog_repeat.h"
+#include "console/main_window.h"
+#include "tests/support/fake_unit_network.h"
+#include "tests/support/manual_timer_service.h"
+#include "tests/support/recording_main_window_view.h"
+#include "tests/support/recording_reporter.h"
+
+namespace orvanta {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::FakeUnitNetwork;
+using ::testing::IsEmpty;
+using testing::ManualTimerService;
+using testing::RecordingMainWindowView;
+using testing::RecordingReporter;
+
+// Stands in for the slider widget: moving the thumb draws it, as a value change does.
+class FakeSliderView : public BrowseSliderView {
+public:
+    void setSliderPosition(int newPosition) override {
+        if (newPosition != position) {
+            position = newPosition;
+            slider->Drawn(position);
+        }
+    }
+    void drag(int newPosition) { setSliderPosition(newPosition); }
+
+    int position = kBrowseSliderCentre;
+    BrowseSliderJog* slider = nullptr;
+};
+
+// Units 0, 2 and 5 connected; the main window's jog repeat driven by hand.
+class JogControlTest : public ::testing::Test {
+protected:
+    JogControlTest() {
+        for (int unit : {0, 2, 5}) {
+            net_.attach(context_, unit);
+        }
+        sliderView_.slider = &slider_;
+    }
+
+    void repeatTick() { window_.onTimer(kJogRepeatTimerId); }
+    // Two repeat rounds, each sending `speed` to every connected unit.
+    void expectTwoRepeatRounds(const char* speed) {
+        for (int round = 0; round < 2; ++round) {
+            repeatTick();
+            EXPECT_EQ(sent(), ToEveryUnit(speed)) << round;
+        }
+    }
+    bool repeating() const { return mainTimers_.isRunning(kJogRepeatTimerId); }
+    std::vector<std::string> sent() {
+        std::vector<std::string> log = net_.log();
+        net_.sent.clear();
+        return log;
+    }
+    static std::vector<std::string> ToEveryUnit(const char* speed) {
+        std::vector<std::string> lines;
+        for (int unit : {0, 2, 5}) {
+            lines.push_back(std::to_string(unit) + ":BrowseSpeed(" + speed + ", param 65535)");
+        }
+        return lines;
+    }
+
+    FakeUnitNetwork net_;
+    RecordingReporter reporter_;
+    ConsoleContext context_{net_, reporter_};
+    ManualTimerService mainTimers_;
+    RecordingMainWindowView windowView_;
+    MainWindow window_{context_, windowView_, mainTimers_};
+    FakeSliderView sliderView_;
+    BrowseSliderJog slider_{context_, mainTimers_, sliderView_};
+    JogButton browseAllForwards_{context_, mainTimers_, kAllUnitsTarget, 1.0f};
+};
+
+TEST_F(JogControlTest, BrowseAllHeldRepeatsThenReleaseSendsZeroToEveryConnectedUnit) {
+    browseAllForwards_.Press();
+    EXPECT_EQ(sent(), ToEveryUnit("1"));
+    EXPECT_EQ(mainTimers_.periodOf(kJogRepeatTimerId), kJogRepeatPeriodMs);
+    EXPECT_EQ(context_.jogTarget, kAllUnitsTarget);
+    EXPECT_EQ(context_.jogSpeed, 1.0f);
+
+    expectTwoRepeatRounds("1");
+
+    browseAllForwards_.Release();
+    EXPECT_EQ(sent(), ToEveryUnit("0"));
+    EXPECT_FALSE(repeating());
+    EXPECT_THAT(reporter_.boxes, IsEmpty());
+}
+
+TEST_F(JogControlTest, UnitButtonOfUnconnectedUnitStillSendsAndRepeats) {
+    JogButton unit4Backwards{context_, mainTimers_, 4, -1.0f};
+
+    unit4Backwards.Press();
+    EXPECT_TRUE(repeating());
+    EXPECT_EQ(context_.jogTarget, 4);
+    EXPECT_EQ(context_.jogSpeed, -1.0f);
+    repeatTick();
+    unit4Backwards.Release();
+
+    // No socket to reach it: each of press, repeat and release is reported by the exchange.
+    EXPECT_EQ(reporter_.traces.size(), 3u);
+    EXPECT_THAT(sent(), IsEmpty());
+    EXPECT_FALSE(repeating());
+}
+
+TEST_F(JogControlTest, SliderDraggedToThreeQuartersRepeatsHalfSpeedAndSpringsBack) {
+    slider_.Press();
+    EXPECT_THAT(sent(), IsEmpty());
+    EXPECT_TRUE(repeating());
+
+    sliderView_.drag(75);
+    EXPECT_EQ(reporter_.lastStatus(), "Slider at 0.50");
+    expectTwoRepeatRounds("0.5");
+
+    slider_.Release();
+    EXPECT_EQ(sent(), ToEveryUnit("0"));
+    EXPECT_EQ(sliderView_.position, kBrowseSliderCentre);
+    EXPECT_EQ(reporter_.lastStatus(), "Slider at 0.00");
+    EXPECT_EQ(context_.jogSpeed, 0.0f);
+    EXPECT_FALSE(repeating());
+}
+
+TEST_F(JogControlTest, SliderPositionGivesSpeedWithinOneEitherWay) {
+    const std::vector<std::pair<int, const char*>> cases{
+        {0, "Slider at -1.00"}, {25, "Slider at -0.50"}, {50, "Slider at 0.00"},
+        {51, "Slider at 0.02"}, {100, "Slider at 1.00"}, {130, "Slider at 1.00"},
+        {-4, "Slider at -1.00"}};
+    for (const auto& [position, text] : cases) {
+        slider_.Drawn(position);
+        EXPECT_EQ(reporter_.lastStatus(), text);
+        EXPECT_EQ(context_.jogSpeed, SliderSpeed(position));
+    }
+    EXPECT_EQ(SliderSpeed(0), -1.0f);
+    EXPECT_EQ(SliderSpeed(100), 1.0f);
+}
+
+TEST_F(JogControlTest, SliderMovedByKeyboardOnlyChangesTheJogState) {
+    context_.jogTarget = 2;
+
+    slider_.Drawn(60);
+
+    EXPECT_EQ(context_.jogTarget, kAllUnitsTarget);
+    EXPECT_EQ(context_.jogSpeed, SliderSpeed(60));
+    EXPECT_THAT(sent(), IsEmpty());
+    EXPECT_FALSE(repeating());
+}
+
+TEST_F(JogControlTest, SliderDrawnWhileAButtonIsHeldTakesOverTheRepeat) {
+    JogButton unit2Forwards{context_, mainTimers_, 2, 1.0f};
+    unit2Forwards.Press();
+    EXPECT_THAT(sent(), ElementsAre("2:BrowseSpeed(1, param 2)"));
+
+    slider_.Drawn(kBrowseSliderCentre);
+    repeatTick();
+
+    EXPECT_EQ(sent(), ToEveryUnit("0"));
+}
+
+TEST_F(JogControlTest, LosingTheMouseEndsAHoldAsTheReleaseWould) {
+    JogButton unit2Forwards{context_, mainTimers_, 2, 1.0f};
+    struct Case {
+        const char* name;
+        JogControl& control;
+        std::vector<std::string> expectedEnd;
+    };
+    const std::vector<Case> cases{{"button", unit2Forwards, {"2:BrowseSpeed(0, param 2)"}},
+                                  {"slider", slider_, ToEveryUnit("0")}};
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        testCase.control.Press();
+        sliderView_.drag(90);
+        sent();
+
+        testCase.control.MouseLost();
+        EXPECT_EQ(sent(), testCase.expectedEnd);
+        EXPECT_FALSE(repeating());
+        EXPECT_FALSE(testCase.control.held());
+
+        testCase.control.Release();
+        testCase.control.MouseLost();
+        EXPECT_THAT(sent(), IsEmpty());
+    }
+    EXPECT_EQ(sliderView_.position, kBrowseSliderCentre);
+}
+
+TEST_F(JogControlTest, LettingGoInsideAnErrorBoxOfThePressStillStopsEveryUnit) {
+    net_.unit(0).errors[{6, 6}] = 3;
+    reporter_.whileBoxOpen = [&] { browseAllForwards_.MouseLost(); };
+
+    browseAllForwards_.Press();
+
+    EXPECT_THAT(sent(),
+                ElementsAre("0:BrowseSpeed(1, param 65535)", "2:BrowseSpeed(1, param 65535)",
+                            "5:BrowseSpeed(1, param 65535)", "0:BrowseSpeed(0, param 65535)",
+                            "2:BrowseSpeed(0, param 65535)", "5:BrowseSpeed(0, param 65535)"));
+    EXPECT_FALSE(repeating());
+    EXPECT_FALSE(browseAllForwards_.held());
+}
+
+TEST_F(JogControlTest, RepeatCannotFireInsideAnErrorBoxOfTheRelease) {
+    browseAllForwards_.Press();
+    sent();
+    net_.unit(0).errors[{6, 6}] = 3;
+    reporter_.whileBoxOpen = [&] {
+        if (repeating()) {
+            repeatTick();
+        }
+    };
+
+    browseAllForwards_.Release();
+
+    EXPECT_EQ(sent(), ToEveryUnit("0"));
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -1,0 +1,76 @@
+#include "tests/pages/step/step_bench.h"
+
+#include <algorithm>
+
+namespace orvanta::testing {
+
+std::vector<std::string> RecordingStepDisplay::statuses() const {
+    std::vector<std::string> texts;
+    for (const auto& [when, text] : timeline) {
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+int RecordingStepDisplay::tickOf(std::string_view text) const {
+    const auto found = std::find_if(timeline.begin(), timeline.end(),
+                                    [&](const auto& entry) { return entry.second == text; });
+    return found == timeline.end() ? -1 : found->first;
+}
+
+void StepBench::attachIdle(std::initializer_list<int> units) {
+    for (int unit : units) {
+        net.attach(context, unit);
+    }
+}
+
+void StepBench::setMove(float start, float end) {
+    StepSettings& settings = sequencer.settings();
+    settings.moveStart = start;
+    settings.moveEnd = end;
+    settings.startFrame = start;
+}
+
+void StepBench::tick() {
+    ++display.tick;
+    if (rig) {
+        rig->advance();
+    }
+    if ((display.tick + pollPhase) % pollEveryTicks == 0) {
+        window.StatusPoll();
+    }
+    sequencer.onTimer(kStepTimerId);
+}
+
+void StepBench::runTicks(int count) {
+    for (int i = 0; i < count; ++i) {
+        tick();
+    }
+}
+
+bool StepBench::runToEnd(int limit) {
+    for (int i = 0; i < limit && stepTimerRunning(); ++i) {
+        tick();
+    }
+    return !stepTimerRunning();
+}
+
+std::vector<std::string> StepBench::mainStatuses() const {
+    std::vector<std::string> texts;
+    std::copy_if(reporter.statuses.begin(), reporter.statuses.end(), std::back_inserter(texts),
+                 [](const std::string& text) { return text.rfind("Tarlo Status ", 0) != 0; });
+    return texts;
+}
+
+std::vector<std::string> StepBench::logOf(int unit) const {
+    const std::string prefix = std::to_string(unit) + ":";
+    std::vector<std::string> commands;
+    for (const std::string& line : net.log()) {
+        if (line.rfind(prefix, 0) == 0) {
+            commands.push_back(line.substr(prefix.size()));
+        }
+    }
+    return commands;
+}
+
+}  // namespace orvanta::testing

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/main_window.h"
+#include "pages/step/step_sequencer.h"
+#include "tests/pages/step/unit_rig.h"
+#include "tests/support/fake_unit_network.h"
+#include "tests/support/manual_timer_service.h"
+#include "tests/support/recording_main_window_view.h"
+#include "tests/support/recording_reporter.h"
+
+namespace orvanta::testing {
+
+// The Step Status box and the frame display, with the step tick each text appeared at.
+class RecordingStepDisplay : public StepDisplay {
+public:
+    void setStepStatus(std::string_view text) override {
+        if (onStatus) {
+            onStatus(text);
+        }
+        timeline.emplace_back(tick, std::string(text));
+    }
+    void showFramePosition(int frame) override { framesShown.push_back(frame); }
+    void uncheckContinuous() override { ++continuousUnchecked; }
+    bool windowCreated() const override { return created; }
+
+    std::vector<std::string> statuses() const;
+    // The tick at which `text` was first shown, or -1.
+    int tickOf(std::string_view text) const;
+
+    int tick = 0;
+    bool created = true;
+    std::vector<std::pair<int, std::string>> timeline;
+    // Sees each text as it is shown, while the units are as the sequencer left them.
+    std::function<void(std::string_view)> onStatus;
+    std::vector<int> framesShown;
+    int continuousUnchecked = 0;
+};
+
+// A sequencer over fake units with a real status poll: each tick lets the units' own time run
+// on, runs a poll pass when one is due, then steps the sequencer.
+struct StepBench {
+    void attachIdle(std::initializer_list<int> units);
+    // The uploaded move range; runs start at its first frame.
+    void setMove(float start, float end);
+    void useRig(UnitRig::Durations durations) { rig.emplace(net, durations); }
+
+    void tick();
+    void runTicks(int count);
+    // Ticks until the step timer stops; false when it still runs after `limit` ticks.
+    bool runToEnd(int limit = 2000);
+
+    // The main status line's texts, without the status poll's own.
+    std::vector<std::string> mainStatuses() const;
+    // Commands one unit received, in order.
+    std::vector<std::string> logOf(int unit) const;
+    bool stepTimerRunning() const { return timers.isRunning(kStepTimerId); }
+
+    FakeUnitNetwork net;
+    RecordingReporter reporter;
+    ConsoleContext context{net, reporter};
+    ManualTimerService timers;
+    RecordingStepDisplay display;
+    StepSequencer sequencer{context, timers, display};
+    RecordingMainWindowView windowView;
+    ManualTimerService windowTimers;
+    MainWindow window{context, windowView, windowTimers};
+    std::optional<UnitRig> rig;
+    int pollEveryTicks = 1;
+    // Shifts the poll passes against the step ticks.
+    int pollPhase = 0;
+};
+
+}  // namespace orvanta::testing
