@@ -45,7 +45,7 @@ BrowsePageSetup BrowsePage::Initialise() {
     return setup;
 }
 
-bool BrowsePage::RefuseBusyUnits() {
+bool BrowsePage::refuseBusyUnits() {
     bool refused = false;
     for (int unit = 0; unit < kUnitCount; ++unit) {
         if (context_.unitTable.isBusy(unit) &&
@@ -58,7 +58,7 @@ bool BrowsePage::RefuseBusyUnits() {
 }
 
 void BrowsePage::BrowseAll() {
-    if (RefuseBusyUnits()) {
+    if (refuseBusyUnits()) {
         return;
     }
     command::ForEachConnectedUnit(context_, [&](int unit) { command::BrowseMode(context_, unit); });

@@ -58,7 +58,7 @@ public:
 private:
     // True when some connected unit is in a run state browse mode may not interrupt; each
     // such unit is named on the status line.
-    bool RefuseBusyUnits();
+    bool refuseBusyUnits();
 
     ConsoleContext& context_;
     BrowseSync sync_;

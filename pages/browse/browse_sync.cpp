@@ -27,7 +27,7 @@ void BrowseSync::setMasterUnit(int unit) {
     }
 }
 
-bool BrowseSync::MasterConnected() {
+bool BrowseSync::masterConnected() {
     if (context_.unitTable.isConnected(masterUnit_)) {
         return true;
     }
@@ -35,26 +35,26 @@ bool BrowseSync::MasterConnected() {
     return false;
 }
 
-bool BrowseSync::IsOtherUnit(int unit) const {
+bool BrowseSync::isOtherUnit(int unit) const {
     return unit != masterUnit_ && context_.unitTable.isConnected(unit);
 }
 
 template <typename Visit>
-void BrowseSync::ForEachOtherUnit(Visit&& visit) {
+void BrowseSync::forEachOtherUnit(Visit&& visit) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        if (IsOtherUnit(unit)) {
+        if (isOtherUnit(unit)) {
             visit(unit);
         }
     }
 }
 
 void BrowseSync::Sync() {
-    if (!MasterConnected()) {
+    if (!masterConnected()) {
         return;
     }
     syncTarget_ = context_.unitTable.units[masterUnit_].framePosition;
     bool stoppedAny = false;
-    ForEachOtherUnit([&](int unit) {
+    forEachOtherUnit([&](int unit) {
         if (context_.unitTable.units[unit].framePosition != syncTarget_) {
             command::Stop(context_, unit);
             StatusPrintf(context_.reporter, "Tarlo %d sent Goto", unit + 1);
@@ -70,7 +70,7 @@ void BrowseSync::Sync() {
 }
 
 void BrowseSync::SyncBrowse() {
-    if (!MasterConnected()) {
+    if (!masterConnected()) {
         return;
     }
     timers_.start(kFollowTimerId, kFollowPeriodMs);
@@ -85,25 +85,25 @@ void BrowseSync::StopAll() {
 
 void BrowseSync::onTimer(int timerId) {
     if (timerId == kSyncTimerId) {
-        SyncTick();
+        syncTick();
     } else if (timerId == kFollowTimerId) {
-        FollowPass();
+        followPass();
     }
 }
 
-void BrowseSync::SyncTick() {
+void BrowseSync::syncTick() {
     // A tick falling due inside a message box of this tick would run the step again on the
     // same run states: dropped.
     if (inSyncTick_) {
         return;
     }
     inSyncTick_ = true;
-    SyncStep();
-    FollowPass();
+    syncStep();
+    followPass();
     inSyncTick_ = false;
 }
 
-void BrowseSync::SyncStep() {
+void BrowseSync::syncStep() {
     // Until a poll pass that began after the last step has finished, the table may still
     // show units browsing or stopping that were since stopped, or in Goto Ready though
     // already sent Goto.
@@ -112,13 +112,13 @@ void BrowseSync::SyncStep() {
     }
     switch (syncState_) {
         case SyncState::SYNC_NEEDSSYNC:
-            StepNeedsSync();
+            stepNeedsSync();
             break;
         case SyncState::SYNC_NEEDSGOTO:
-            StepNeedsGoto();
+            stepNeedsGoto();
             break;
         case SyncState::SYNC_NEEDSBROWSE:
-            StepNeedsBrowse();
+            stepNeedsBrowse();
             break;
         case SyncState::SYNC_DONE:
             return;
@@ -126,9 +126,9 @@ void BrowseSync::SyncStep() {
     stepPollMark_ = context_.unitTable.pollMarkNow();
 }
 
-void BrowseSync::StepNeedsSync() {
+void BrowseSync::stepNeedsSync() {
     bool stillStopping = false;
-    ForEachOtherUnit([&](int unit) {
+    forEachOtherUnit([&](int unit) {
         const std::int16_t runState = context_.unitTable.units[unit].runState;
         if (runState < run_state::kGotoReady) {
             command::GotoFrame(context_, unit, syncTarget_);
@@ -145,15 +145,15 @@ void BrowseSync::StepNeedsSync() {
     }
 }
 
-void BrowseSync::StepNeedsGoto() {
+void BrowseSync::stepNeedsGoto() {
     bool ready = true;
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        if (!IsOtherUnit(unit)) {
+        if (!isOtherUnit(unit)) {
             continue;
         }
         const std::int16_t runState = context_.unitTable.units[unit].runState;
         if (runState == run_state::kGotoReady) {
-            if (!GotoIfQuick(unit)) {
+            if (!gotoIfQuick(unit)) {
                 return;
             }
         } else if (runState != run_state::kGoingTo && runState != run_state::kBrowsing) {
@@ -165,19 +165,19 @@ void BrowseSync::StepNeedsGoto() {
     }
 }
 
-bool BrowseSync::GotoIfQuick(int unit) {
+bool BrowseSync::gotoIfQuick(int unit) {
     const CommandFrame reply = command::GetGotoTime(context_, unit);
     const float seconds = reply.values[0];
     // Written so that a duration that is not a number aborts too.
     if (reply.error != 0 || !(seconds <= kLongestSyncGotoSeconds)) {
-        AbortSync(unit, seconds);
+        abortSync(unit, seconds);
         return false;
     }
     command::Goto(context_, unit);
     return true;
 }
 
-void BrowseSync::AbortSync(int unit, float seconds) {
+void BrowseSync::abortSync(int unit, float seconds) {
     syncState_ = SyncState::SYNC_DONE;
     timers_.stop(kSyncTimerId);
     const std::string text =
@@ -186,9 +186,9 @@ void BrowseSync::AbortSync(int unit, float seconds) {
     MessageBoxPrintf(context_.reporter, "%s", text.c_str());
 }
 
-void BrowseSync::StepNeedsBrowse() {
+void BrowseSync::stepNeedsBrowse() {
     bool all = true;
-    ForEachOtherUnit([&](int unit) {
+    forEachOtherUnit([&](int unit) {
         const std::int16_t runState = context_.unitTable.units[unit].runState;
         if (runState < run_state::kGotoReady) {
             command::BrowseMode(context_, unit);
@@ -203,7 +203,7 @@ void BrowseSync::StepNeedsBrowse() {
     }
 }
 
-void BrowseSync::FollowPass() {
+void BrowseSync::followPass() {
     // A pass falling due inside an error box of this pass is dropped: an erring unit would
     // otherwise stack a new box every 100 ms.
     if (inFollowPass_) {
@@ -211,7 +211,7 @@ void BrowseSync::FollowPass() {
     }
     inFollowPass_ = true;
     const UnitTable& table = context_.unitTable;
-    ForEachOtherUnit([&](int unit) {
+    forEachOtherUnit([&](int unit) {
         if (table.units[unit].runState != run_state::kBrowsing) {
             return;
         }

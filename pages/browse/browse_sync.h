@@ -40,20 +40,20 @@ public:
     float syncTarget() const { return syncTarget_; }
 
 private:
-    void SyncTick();
-    void SyncStep();
-    void StepNeedsSync();
-    void StepNeedsGoto();
-    void StepNeedsBrowse();
+    void syncTick();
+    void syncStep();
+    void stepNeedsSync();
+    void stepNeedsGoto();
+    void stepNeedsBrowse();
     // Sends Goto unless the unit's goto would take too long; false when that aborted the sync.
-    bool GotoIfQuick(int unit);
-    void AbortSync(int unit, float seconds);
-    void FollowPass();
+    bool gotoIfQuick(int unit);
+    void abortSync(int unit, float seconds);
+    void followPass();
     // Shows the refusal when the master is not connected.
-    bool MasterConnected();
-    bool IsOtherUnit(int unit) const;
+    bool masterConnected();
+    bool isOtherUnit(int unit) const;
     template <typename Visit>
-    void ForEachOtherUnit(Visit&& visit);
+    void forEachOtherUnit(Visit&& visit);
 
     ConsoleContext& context_;
     TimerService& timers_;

@@ -18,26 +18,26 @@ JogControl::JogControl(ConsoleContext& context, TimerService& mainWindowTimers, 
                        float speed)
     : context_(context), target_(target), speed_(speed), timers_(mainWindowTimers) {}
 
-void JogControl::BeginHold() {
+void JogControl::beginHold() {
     hold_ = Hold::kHeld;
     context_.jogTarget = target_;
     context_.jogSpeed = speed_;
     timers_.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
 }
 
-void JogControl::EndPressSend() {
+void JogControl::endPressSend() {
     const bool letGo = hold_ == Hold::kLetGoWhileSending;
     hold_ = Hold::kHeld;
     if (letGo) {
         // Let go inside an error box of the press: the units after the erring one got the
         // speed after that release, so the whole target is stopped again.
-        EndHold();
+        endHold();
     } else {
-        BeginHold();
+        beginHold();
     }
 }
 
-bool JogControl::EndHold() {
+bool JogControl::endHold() {
     switch (hold_) {
         case Hold::kIdle:
         case Hold::kLetGoWhileSending:
@@ -57,13 +57,13 @@ bool JogControl::EndHold() {
 }
 
 void JogButton::Press() {
-    BeginPressSend();
+    beginPressSend();
     SendToJogTarget(context_, target_, speed_);
-    EndPressSend();
+    endPressSend();
 }
 
 void JogButton::Release() {
-    EndHold();
+    endHold();
 }
 
 BrowseSliderJog::BrowseSliderJog(ConsoleContext& context, TimerService& mainWindowTimers,
@@ -71,11 +71,11 @@ BrowseSliderJog::BrowseSliderJog(ConsoleContext& context, TimerService& mainWind
     : JogControl(context, mainWindowTimers, kAllUnitsTarget, kStill), view_(view) {}
 
 void BrowseSliderJog::Press() {
-    BeginHold();
+    beginHold();
 }
 
 void BrowseSliderJog::Release() {
-    if (EndHold()) {
+    if (endHold()) {
         view_.setSliderPosition(kBrowseSliderCentre);
     }
 }

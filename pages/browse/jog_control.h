@@ -26,13 +26,13 @@ public:
 
 protected:
     // Hands the jog repeat this control's target and speed and (re)starts it.
-    void BeginHold();
+    void beginHold();
     // For a press that sends before it holds: an error box of that send may take the mouse,
     // and a release that comes meanwhile must still end the hold.
-    void BeginPressSend() { hold_ = Hold::kPressSending; }
-    void EndPressSend();
+    void beginPressSend() { hold_ = Hold::kPressSending; }
+    void endPressSend();
     // False when no hold was in progress; otherwise stops the repeat and sends speed 0.
-    bool EndHold();
+    bool endHold();
 
     ConsoleContext& context_;
     const std::int32_t target_;
