@@ -80,14 +80,14 @@ void SendToConnectedUnits(ConsoleContext& context, SendCommand send) {
 
 }  // namespace
 
-ControlPage::ControlPage(ConsoleContext& context, ControlPageView& view)
-    : context_(context), view_(view) {}
+ControlPage::ControlPage(ConsoleContext& context) : context_(context) {}
 
-void ControlPage::Initialise() {
+void ControlPage::Initialise(ControlPageView& view) {
     created_ = true;
+    view_ = &view;
     constexpr std::string_view kInitialText = "0";
     UpdateGotoFrame(kInitialText);
-    view_.setGotoFrameText(kInitialText);
+    view_->setGotoFrameText(kInitialText);
 }
 
 void ControlPage::ForwardRunUnit(int unit) {

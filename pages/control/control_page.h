@@ -20,10 +20,11 @@ public:
 // on the unit table as the last status poll left it; refusals go to the status line only.
 class ControlPage {
 public:
-    ControlPage(ConsoleContext& context, ControlPageView& view);
+    explicit ControlPage(ConsoleContext& context);
 
-    // When the page's window is first created: the goto frame starts at 0, shown as "0".
-    void Initialise();
+    // When the page's window is first created: the goto frame starts at 0, shown as "0" in
+    // `view`, which must outlive the page.
+    void Initialise(ControlPageView& view);
     // Whether Initialise has run; the page switch creates the window only once.
     bool created() const { return created_; }
 
@@ -47,7 +48,7 @@ public:
 
 private:
     ConsoleContext& context_;
-    ControlPageView& view_;
+    ControlPageView* view_ = nullptr;
     bool created_ = false;
     float gotoFrame_ = 0.0f;
 };

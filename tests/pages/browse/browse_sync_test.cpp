@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,9 @@ struct GotoTimeCase {
     std::vector<std::string> expectedSent;
     std::vector<std::string> expectedBoxes;
 };
+
+// Test output names the case instead of dumping its bytes.
+void PrintTo(const GotoTimeCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class GotoTimeLimit : public BrowseSyncTest, public ::testing::WithParamInterface<GotoTimeCase> {};
 

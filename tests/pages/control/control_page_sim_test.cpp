@@ -39,7 +39,7 @@ protected:
             context_.unitTable.units[unit].socket = socket;
             context_.unitTable.units[unit].connected = 1;
         }
-        page_.Initialise();
+        page_.Initialise(view_);
     }
 
     void TearDown() override {
@@ -66,7 +66,7 @@ protected:
     RecordingMainWindowView windowView_;
     MainWindow window_{context_, windowView_, timers_};
     SilentControlPageView view_;
-    ControlPage page_{context_, view_};
+    ControlPage page_{context_};
 };
 
 TEST_F(ControlPageWithSimulator, GotoFrameThenGotoAllBringsTheUnitsToTheFrame) {

@@ -37,7 +37,7 @@ constexpr auto kCaseName = [](const auto& info) { return std::string(info.param.
 
 class ControlPageTest : public ::testing::Test {
 protected:
-    void SetUp() override { page_.Initialise(); }
+    void SetUp() override { page_.Initialise(view_); }
 
     void place(const std::vector<UnitState>& units) {
         for (const UnitState& state : units) {
@@ -50,7 +50,7 @@ protected:
     RecordingReporter reporter_;
     ConsoleContext context_{net_, reporter_};
     RecordingControlPageView view_;
-    ControlPage page_{context_, view_};
+    ControlPage page_{context_};
 };
 
 using UnitOperationCall = void (ControlPage::*)(int unit);
@@ -254,11 +254,11 @@ TEST_F(ControlPageTest, PollInsideAnErrorBoxDoesNotRecheckReadiness) {
 }
 
 TEST_F(ControlPageTest, InitialiseShowsAndLoadsFrameZero) {
-    ControlPage fresh{context_, view_};
+    ControlPage fresh{context_};
     EXPECT_FALSE(fresh.created());
     view_.gotoFrameTexts.clear();
     fresh.UpdateGotoFrame("250");
-    fresh.Initialise();
+    fresh.Initialise(view_);
     EXPECT_TRUE(fresh.created());
     EXPECT_THAT(view_.gotoFrameTexts, ElementsAre("0"));
     fresh.LoadGotoTargetAll();
