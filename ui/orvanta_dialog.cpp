@@ -11,9 +11,11 @@
 #include "console/text_helpers.h"
 #include "ui/about_dialog.h"
 #include "ui/api_tab_ctrl.h"
+#include "ui/browse_page_dialog.h"
 #include "ui/connection_page_dialog.h"
 #include "ui/dialog_controls.h"
 #include "ui/program_icon.h"
+#include "ui/step_page_dialog.h"
 
 namespace orvanta::ui {
 
@@ -31,11 +33,6 @@ constexpr int kCancelId = 2;
 
 QString UnitName(const char* what, int unit) {
     return QStringLiteral("%1 unit %2").arg(QLatin1String(what)).arg(unit + 1);
-}
-
-// A placeholder for a page whose dialog is still to come: an empty page of its size.
-QWidget* EmptyPage(QWidget* parent) {
-    return new QWidget(parent);
 }
 
 bool IsStopKey(int key) {
@@ -79,8 +76,12 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     mainWindow_ = std::make_unique<MainWindow>(context, *this, *timers_);
     connectionPage_ = std::make_unique<ConnectionPage>(context, *mainWindow_,
                                                        setup_.loadSettings(context.reporter));
-    // The Browse page's speed percentage starts at half speed.
-    context.speedPercent = 50;
+    controlPage_ = std::make_unique<ControlPage>(context);
+    stepTimers_ = setup_.makeTimers([this](int timerId) { stepPage_->sequencer().onTimer(timerId); });
+    stepPage_ = std::make_unique<StepPage>(context, *stepTimers_);
+    mainWindow_->SetStepCanceller([this] { stepPage_->sequencer().CancelStepping(); });
+    browseTimers_ = setup_.makeTimers([this](int timerId) { browsePage_->sync().onTimer(timerId); });
+    browsePage_ = std::make_unique<BrowsePage>(context, *browseTimers_);
 
     buildUnitStrip();
     buildPages();
@@ -130,9 +131,15 @@ void COrvantaDlg::buildPages() {
     tabs_->addPage(QStringLiteral("Connection"), 104, [this](QWidget* parent) {
         return new CConnectionPageDlg(*connectionPage_, parent);
     });
-    tabs_->addPage(QStringLiteral("Control"), 103, EmptyPage);
-    tabs_->addPage(QStringLiteral("Step"), 133, EmptyPage);
-    tabs_->addPage(QStringLiteral("Browse"), 135, EmptyPage);
+    tabs_->addPage(QStringLiteral("Control"), 103, [this](QWidget* parent) {
+        return new CControlPageDlg(*controlPage_, parent);
+    });
+    tabs_->addPage(QStringLiteral("Step"), 133, [this](QWidget* parent) {
+        return new CStepPageDlg(*stepPage_, parent);
+    });
+    tabs_->addPage(QStringLiteral("Browse"), 135, [this](QWidget* parent) {
+        return new CBrowsePageDlg(*browsePage_, setup_.context, *timers_, parent);
+    });
     tabs_->switchPage(0);
 }
 

@@ -6,7 +6,10 @@
 #include <memory>
 
 #include "console/main_window.h"
+#include "pages/browse/browse_page.h"
 #include "pages/connection/connection_page.h"
+#include "pages/step/step_page.h"
+#include "ui/control_page_dialog.h"
 #include "ui/qt_reporter.h"
 #include "ui/qt_timer_service.h"
 
@@ -36,6 +39,9 @@ public:
 
     MainWindow& mainWindow() { return *mainWindow_; }
     ConnectionPage& connectionPage() { return *connectionPage_; }
+    ControlPage& controlPage() { return *controlPage_; }
+    StepPage& stepPage() { return *stepPage_; }
+    BrowsePage& browsePage() { return *browsePage_; }
     ApiTabCtrl* tabs() const { return tabs_; }
     TimerService& timers() { return *timers_; }
 
@@ -60,6 +66,11 @@ private:
     std::unique_ptr<TimerService> timers_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<ConnectionPage> connectionPage_;
+    std::unique_ptr<ControlPage> controlPage_;
+    std::unique_ptr<TimerService> stepTimers_;
+    std::unique_ptr<StepPage> stepPage_;
+    std::unique_ptr<TimerService> browseTimers_;
+    std::unique_ptr<BrowsePage> browsePage_;
     std::array<QPushButton*, kUnitCount> connectButtons_{};
     std::array<QPushButton*, kUnitCount> statusButtons_{};
     std::array<QLineEdit*, kUnitCount> frameCounts_{};

@@ -1,0 +1,182 @@
+#include "ui/browse_page_dialog.h"
+
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+#include "ui/dialog_controls.h"
+#include "ui/jog_widgets.h"
+#include "ui/qt_reporter.h"
+
+namespace orvanta::ui {
+
+namespace {
+
+constexpr int kBrowseAllForwardsId = 1124;
+constexpr int kBrowseAllBackwardsId = 1125;
+constexpr int kSpeedSliderId = 1122;
+constexpr int kBrowseSliderId = 1123;
+constexpr int kDampingSliderId = 1145;
+constexpr int kColumnSpacing = 50;
+
+// Units 0..3 carry the dialog's first ids; units 4..9 were added later with ids of their own.
+constexpr int kFirstLaterUnit = 4;
+
+int UnitControlId(int unit, int firstId, int firstIdOfLaterUnits, int idsPerUnit = 1) {
+    return unit < kFirstLaterUnit ? firstId + idsPerUnit * unit
+                                  : firstIdOfLaterUnits + idsPerUnit * (unit - kFirstLaterUnit);
+}
+
+int ColumnX(int unit, int xOfUnit0) {
+    return xOfUnit0 + kColumnSpacing * unit;
+}
+
+QString UnitName(const char* what, int unit) {
+    return QStringLiteral("%1 unit %2").arg(QLatin1String(what)).arg(unit + 1);
+}
+
+struct CommandButton {
+    int id;
+    const char* caption;
+    int x;
+    const char* hoverText;
+    void (*run)(BrowsePage& page);
+};
+
+constexpr CommandButton kCommandButtons[] = {
+    {1116, "Browse", 16, "Put All Tarlos in Browse Mode",
+     [](BrowsePage& page) { page.BrowseAll(); }},
+    {1117, "Goto", 91, "Execute any needed Goto", [](BrowsePage& page) { page.GotoAll(); }},
+    {1138, "Sync", 166, "Sync up Tarlos that are not on the same frame",
+     [](BrowsePage& page) { page.sync().Sync(); }},
+    {1139, "Sync Browse", 241, "Make all Tarlos follow the master",
+     [](BrowsePage& page) { page.sync().SyncBrowse(); }},
+    {1141, "STOP", 316, "Stop All", [](BrowsePage& page) { page.sync().StopAll(); }},
+};
+
+}  // namespace
+
+CBrowsePageDlg::CBrowsePageDlg(BrowsePage& page, ConsoleContext& context,
+                               TimerService& mainWindowTimers, QWidget* parent)
+    : QWidget(parent), page_(page), context_(context), mainWindowTimers_(mainWindowTimers) {
+    const DialogUnits units(font());
+    setMinimumSize(units.toPixels(545, 227));
+    DialogBuilder builder(this, units);
+    const BrowsePageSetup setup = page_.Initialise();
+    // The frames first: the controls they surround lie above them and take the mouse.
+    buildFrames(builder);
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        buildUnitColumn(builder, unit, setup);
+    }
+    buildBrowseAll(builder, setup);
+    buildSliders(builder, setup);
+    buildMasterChoice(builder, setup);
+    buildCommandButtons(builder);
+}
+
+void CBrowsePageDlg::buildFrames(DialogBuilder& builder) {
+    builder.group(QStringLiteral("HHB Speeds"), Du(7, 8, 528, 31));
+    builder.group(QStringLiteral("Button Browse"), Du(7, 50, 528, 59));
+    builder.group(QStringLiteral("Slider Browse"), Du(7, 113, 528, 41));
+    builder.group(QStringLiteral("Master"), Du(8, 155, 528, 22));
+    builder.label(0, QStringLiteral("Speed"), Du(17, 79, 34, 8));
+    builder.label(0, QStringLiteral("Fast"), Du(172, 79, 15, 8));
+    builder.label(0, QStringLiteral("Damping ->"), Du(219, 81, 34, 8));
+    builder.label(0, QStringLiteral("Browse All"), Du(172, 95, 36, 8));
+    builder.label(0, QStringLiteral("Backwards"), Du(22, 132, 37, 8));
+    builder.label(0, QStringLiteral("Forwards"), Du(325, 133, 34, 8));
+}
+
+void CBrowsePageDlg::buildUnitColumn(DialogBuilder& builder, int unit,
+                                     const BrowsePageSetup& setup) {
+    QLineEdit* hhbSpeed =
+        builder.edit(UnitControlId(unit, 1118, 1198), Du(ColumnX(unit, 30), 19, 40, 14),
+                     UnitName("HHB speed", unit));
+    hhbSpeed->setReadOnly(true);
+    hhbSpeed->setText(FromConsoleText(setup.hhbSpeedText));
+    hhbSpeed->setToolTip(QStringLiteral("Not Done Yet"));
+
+    placeJogButton(builder, UnitControlId(unit, 1126, 1204, 2), QStringLiteral("<"),
+                   setup.unitBackwards[unit], Du(ColumnX(unit, 27), 60, 20, 12),
+                   UnitName("Browse backwards", unit),
+                   QStringLiteral("Browse this Tarlo backwards"));
+    placeJogButton(builder, UnitControlId(unit, 1127, 1205, 2), QStringLiteral(">"),
+                   setup.unitForwards[unit], Du(ColumnX(unit, 48), 60, 20, 12),
+                   UnitName("Browse forwards", unit), QStringLiteral("Browse this Tarlo forwards"));
+}
+
+void CBrowsePageDlg::buildBrowseAll(DialogBuilder& builder, const BrowsePageSetup& setup) {
+    placeJogButton(builder, kBrowseAllBackwardsId, QStringLiteral("<"), setup.browseAllBackwards,
+                   Du(144, 92, 22, 14), QStringLiteral("Browse All backwards"),
+                   QStringLiteral("Browse All Backwards"));
+    placeJogButton(builder, kBrowseAllForwardsId, QStringLiteral(">"), setup.browseAllForwards,
+                   Du(214, 92, 22, 14), QStringLiteral("Browse All forwards"),
+                   QStringLiteral("Browse All Forwards"));
+}
+
+void CBrowsePageDlg::placeJogButton(DialogBuilder& builder, int id, const QString& caption,
+                                    JogSetup setup, QRect at, const QString& accessibleName,
+                                    const QString& hoverText) {
+    auto* button = builder.place(new CHHButton(caption, context_, mainWindowTimers_, setup), id, at,
+                                 accessibleName);
+    button->setToolTip(hoverText);
+}
+
+void CBrowsePageDlg::buildSliders(DialogBuilder& builder, const BrowsePageSetup& setup) {
+    QSlider* speed = builder.slider(kSpeedSliderId, Du(49, 76, 116, 15), QStringLiteral("Speed"));
+    bindSlider(speed, setup.speedSlider,
+               [this](int position) { page_.SpeedSliderDrawn(position); });
+
+    QSlider* damping =
+        builder.slider(kDampingSliderId, Du(262, 77, 100, 15), QStringLiteral("Damping"));
+    bindSlider(damping, setup.dampingSlider,
+               [this](int position) { page_.DampingSliderDrawn(position); });
+
+    auto* browse = builder.place(new CBrowseSlider(context_, mainWindowTimers_), kBrowseSliderId,
+                                 Du(73, 129, 241, 15), QStringLiteral("Browse slider"));
+    bindSlider(browse, setup.browseSlider, [browse](int position) { browse->drawn(position); });
+}
+
+void CBrowsePageDlg::bindSlider(QSlider* slider, SliderSetup setup,
+                                std::function<void(int)> drawn) {
+    slider->setRange(setup.minimum, setup.maximum);
+    slider->setValue(setup.position);
+    // A slider is drawn each time it shows a new position, and once with the position it
+    // first shows.
+    connect(slider, &QSlider::valueChanged, this, drawn);
+    drawn(slider->value());
+}
+
+void CBrowsePageDlg::buildMasterChoice(DialogBuilder& builder, const BrowsePageSetup& setup) {
+    auto* masters = new QButtonGroup(this);
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        // Units 2 and 3 sit one dialog unit higher in the layout.
+        const int y = (unit == 1 || unit == 2) ? 162 : 163;
+        QRadioButton* radio =
+            builder.radio(UnitControlId(unit, 1134, 1216), QString(),
+                          Du(ColumnX(unit, 45), y, 16, 10), UnitName("Master", unit));
+        masters->addButton(radio, unit);
+    }
+    // The group is exclusive, so checking the master's radio clears the others.
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        if (setup.masterChecked[unit]) {
+            masters->button(unit)->setChecked(true);
+        }
+    }
+    connect(masters, &QButtonGroup::idClicked, this,
+            [this](int unit) { page_.SelectMaster(unit); });
+}
+
+void CBrowsePageDlg::buildCommandButtons(DialogBuilder& builder) {
+    for (const CommandButton& command : kCommandButtons) {
+        const QString caption = QLatin1String(command.caption);
+        QPushButton* button =
+            builder.button(command.id, caption, Du(command.x, 194, 50, 14), caption);
+        button->setToolTip(QLatin1String(command.hoverText));
+        connect(button, &QPushButton::clicked, this, [this, run = command.run] { run(page_); });
+    }
+}
+
+}  // namespace orvanta::ui

@@ -1,0 +1,33 @@
+#include "ui/jog_widgets.h"
+
+#include <QFocusEvent>
+
+namespace orvanta::ui {
+
+bool TakesTheMouseAway(const QEvent& event, const QWidget& widget) {
+    switch (event.type()) {
+        case QEvent::Hide:
+        case QEvent::WindowDeactivate:
+            return true;
+        case QEvent::EnabledChange:
+            return !widget.isEnabled();
+        case QEvent::FocusOut:
+            return static_cast<const QFocusEvent&>(event).reason() == Qt::PopupFocusReason;
+        default:
+            return false;
+    }
+}
+
+CHHButton::CHHButton(const QString& caption, ConsoleContext& context,
+                     TimerService& mainWindowTimers, JogSetup setup)
+    : JogMouse<QPushButton>(caption), jog_(context, mainWindowTimers, setup.target, setup.speed) {
+    // Inside the main dialog a push button would otherwise answer Enter.
+    setAutoDefault(false);
+}
+
+CBrowseSlider::CBrowseSlider(ConsoleContext& context, TimerService& mainWindowTimers)
+    : JogMouse<QSlider>(Qt::Horizontal), jog_(context, mainWindowTimers, *this) {
+    setTickPosition(QSlider::NoTicks);
+}
+
+}  // namespace orvanta::ui
