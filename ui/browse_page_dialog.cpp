@@ -33,10 +33,6 @@ int ColumnX(int unit, int xOfUnit0) {
     return xOfUnit0 + kColumnSpacing * unit;
 }
 
-QString UnitName(const char* what, int unit) {
-    return QStringLiteral("%1 unit %2").arg(QLatin1String(what)).arg(unit + 1);
-}
-
 struct CommandButton {
     int id;
     const char* caption;
@@ -93,18 +89,18 @@ void CBrowsePageDlg::buildUnitColumn(DialogBuilder& builder, int unit,
                                      const BrowsePageSetup& setup) {
     QLineEdit* hhbSpeed =
         builder.edit(UnitControlId(unit, 1118, 1198), Du(ColumnX(unit, 30), 19, 40, 14),
-                     UnitName("HHB speed", unit));
+                     UnitControlName("HHB speed", unit));
     hhbSpeed->setReadOnly(true);
     hhbSpeed->setText(FromConsoleText(setup.hhbSpeedText));
     hhbSpeed->setToolTip(QStringLiteral("Not Done Yet"));
 
     placeJogButton(builder, UnitControlId(unit, 1126, 1204, 2), QStringLiteral("<"),
                    setup.unitBackwards[unit], Du(ColumnX(unit, 27), 60, 20, 12),
-                   UnitName("Browse backwards", unit),
+                   UnitControlName("Browse backwards", unit),
                    QStringLiteral("Browse this Tarlo backwards"));
     placeJogButton(builder, UnitControlId(unit, 1127, 1205, 2), QStringLiteral(">"),
                    setup.unitForwards[unit], Du(ColumnX(unit, 48), 60, 20, 12),
-                   UnitName("Browse forwards", unit), QStringLiteral("Browse this Tarlo forwards"));
+                   UnitControlName("Browse forwards", unit), QStringLiteral("Browse this Tarlo forwards"));
 }
 
 void CBrowsePageDlg::buildBrowseAll(DialogBuilder& builder, const BrowsePageSetup& setup) {
@@ -156,7 +152,7 @@ void CBrowsePageDlg::buildMasterChoice(DialogBuilder& builder, const BrowsePageS
         const int y = (unit == 1 || unit == 2) ? 162 : 163;
         QRadioButton* radio =
             builder.radio(UnitControlId(unit, 1134, 1216), QString(),
-                          Du(ColumnX(unit, 45), y, 16, 10), UnitName("Master", unit));
+                          Du(ColumnX(unit, 45), y, 16, 10), UnitControlName("Master", unit));
         masters->addButton(radio, unit);
     }
     // The group is exclusive, so checking the master's radio clears the others.

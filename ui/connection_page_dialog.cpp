@@ -32,10 +32,6 @@ constexpr std::array<UnitIds, kUnitCount> kUnitIds{{
     {1171, 1176, 1166, 1181, 1186, 1191, 1161},
 }};
 
-QString UnitName(const char* what, int unit) {
-    return QStringLiteral("%1 unit %2").arg(QLatin1String(what)).arg(unit + 1);
-}
-
 QRect GroupRect(int unit) {
     const bool leftColumn = unit < 5;
     const int row = leftColumn ? unit : unit - 5;
@@ -66,19 +62,19 @@ void CConnectionPageDlg::buildUnitGroup(int unit) {
 
     inGroup.label(0, QStringLiteral("IP"), Du(2, 13, 20, 8));
     controls.address = inGroup.place(new Ipv4AddressField, ids.address, Du(23, 11, 85, 14),
-                                     UnitName("Address", unit));
+                                     UnitControlName("Address", unit));
     controls.useIp = inGroup.radio(ids.useIp, QStringLiteral("Use"), Du(116, 14, 30, 10),
-                                   UnitName("Use IP", unit));
+                                   UnitControlName("Use IP", unit));
     controls.local = inGroup.checkBox(ids.local, QStringLiteral("Local"), Du(153, 14, 32, 10),
-                                      UnitName("Local", unit));
+                                      UnitControlName("Local", unit));
     QPushButton* open = inGroup.button(ids.open, QStringLiteral("Open"), Du(188, 11, 38, 14),
-                                       UnitName("Open", unit));
+                                       UnitControlName("Open", unit));
     inGroup.label(0, QStringLiteral("Name"), Du(2, 33, 20, 8));
-    controls.name = inGroup.edit(ids.name, Du(23, 29, 85, 14), UnitName("Name", unit));
+    controls.name = inGroup.edit(ids.name, Du(23, 29, 85, 14), UnitControlName("Name", unit));
     controls.useName = inGroup.radio(ids.useName, QStringLiteral("Use"), Du(116, 32, 30, 10),
-                                     UnitName("Use name", unit));
+                                     UnitControlName("Use name", unit));
     inGroup.label(0, QStringLiteral("Port"), Du(155, 32, 14, 8));
-    controls.port = inGroup.edit(ids.port, Du(188, 29, 38, 14), UnitName("Port", unit));
+    controls.port = inGroup.edit(ids.port, Du(188, 29, 38, 14), UnitControlName("Port", unit));
 
     // Each unit's Use pair is exclusive on its own.
     auto* useChoice = new QButtonGroup(group);

@@ -69,10 +69,6 @@ constexpr std::array<PageButton, 6> kPageButtons{{
     {1100, "Stop All", 148, 189, 86, [](ControlPage& page) { page.AllStop(); }},
 }};
 
-QString UnitName(const char* what, int unit) {
-    return QStringLiteral("%1 unit %2").arg(QLatin1String(what)).arg(unit + 1);
-}
-
 }  // namespace
 
 CControlPageDlg::CControlPageDlg(ControlPage& page, QWidget* parent)
@@ -93,7 +89,7 @@ void CControlPageDlg::buildUnitRows(DialogBuilder& builder) {
         for (int unit = 0; unit < kUnitCount; ++unit) {
             QPushButton* button =
                 builder.button(row.ids[unit], caption, Du(5 + 53 * unit, row.y, 50, kButtonHeight),
-                               UnitName(row.caption, unit));
+                               UnitControlName(row.caption, unit));
             connect(button, &QPushButton::clicked, this,
                     [this, operation = row.operation, unit] { operation(page_, unit); });
         }

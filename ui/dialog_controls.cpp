@@ -8,6 +8,10 @@ QString ControlName(int id) {
     return QStringLiteral("id%1").arg(id);
 }
 
+QString UnitControlName(const char* what, int unit) {
+    return QStringLiteral("%1 unit %2").arg(QLatin1String(what)).arg(unit + 1);
+}
+
 void DialogBuilder::setUp(QWidget* widget, int id, QRect at, const QString& accessibleName) {
     widget->setParent(dialog_);
     widget->setGeometry(units_.toPixels(at.x(), at.y(), at.width(), at.height()));
@@ -29,7 +33,12 @@ QPushButton* DialogBuilder::button(int id, const QString& caption, QRect at,
 
 QLabel* DialogBuilder::label(int id, const QString& caption, QRect at,
                              const QString& accessibleName) {
-    return place(new QLabel(caption), id, at, accessibleName);
+    QLabel* label = place(new QLabel(caption), id, at, accessibleName);
+    // The layouts were sized for a narrower font: a caption is never cut short.
+    if (label->sizeHint().width() > label->width()) {
+        label->resize(label->sizeHint().width(), label->height());
+    }
+    return label;
 }
 
 QLineEdit* DialogBuilder::edit(int id, QRect at, const QString& accessibleName) {

@@ -53,6 +53,10 @@ inline QRect Du(int x, int y, int width, int height) {
     return QRect(x, y, width, height);
 }
 
+// The accessible name of a per-unit control: what it is, then the unit's number,
+// e.g. "Open unit 3" for index 2.
+QString UnitControlName(const char* what, int unit);
+
 // The object name a control with a numeric id carries.
 QString ControlName(int id);
 

@@ -31,10 +31,6 @@ constexpr int kTabControlId = 1048;
 constexpr int kStatusLineId = 1047;
 constexpr int kCancelId = 2;
 
-QString UnitName(const char* what, int unit) {
-    return QStringLiteral("%1 unit %2").arg(QLatin1String(what)).arg(unit + 1);
-}
-
 bool IsStopKey(int key) {
     return key == Qt::Key_Escape || key == Qt::Key_Space || key == Qt::Key_QuoteLeft ||
            key == Qt::Key_AsciiTilde;
@@ -105,16 +101,16 @@ void COrvantaDlg::buildUnitStrip() {
     for (int unit = 0; unit < kUnitCount; ++unit) {
         const int x = 5 + 55 * unit;
         connectButtons_[unit] = builder.button(kConnectButtonIds[unit], QStringLiteral("--"),
-                                               Du(x, 19, 52, 14), UnitName("Connect", unit));
+                                               Du(x, 19, 52, 14), UnitControlName("Connect", unit));
         SetStateText(connectButtons_[unit], QStringLiteral("--"));
         connect(connectButtons_[unit], &QPushButton::clicked, this,
                 [this, unit] { mainWindow_->DisconnectUnit(unit); });
         // Unit 3's status button is one unit wider in the layout.
         statusButtons_[unit] =
             builder.button(kStatusButtonIds[unit], QString(), Du(x, 46, unit == 2 ? 53 : 52, 14),
-                           UnitName("Status", unit));
+                           UnitControlName("Status", unit));
         frameCounts_[unit] =
-            builder.edit(kFrameCountIds[unit], Du(x, 74, 40, 14), UnitName("Frame count", unit));
+            builder.edit(kFrameCountIds[unit], Du(x, 74, 40, 14), UnitControlName("Frame count", unit));
         frameCounts_[unit]->setReadOnly(true);
     }
     statusLine_ = builder.label(kStatusLineId, QStringLiteral("Tarlo Status?"),
