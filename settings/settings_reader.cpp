@@ -40,10 +40,16 @@ OpenedFile OpenForReading(const std::string& path) {
     if (path.empty()) {
         return {nullptr, ENOENT};
     }
-    // fopen opens a directory on some systems; reading one would look like an empty file.
+    // Only plain files are read. fopen opens a directory on some systems, and reading one would
+    // look like an empty file; a device or a pipe (/dev/zero, /dev/stdin, a FIFO) may never end
+    // or may block start-up for good.
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
+    const std::filesystem::file_status status = std::filesystem::status(path, ignored);
+    if (std::filesystem::is_directory(status)) {
         return {nullptr, EISDIR};
+    }
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        return {nullptr, EINVAL};
     }
     errno = 0;
     UniqueFile file(std::fopen(path.c_str(), "r"));

@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
@@ -66,6 +67,10 @@ sockaddr_in Ipv4SocketAddress(std::uint32_t address, std::uint16_t port) {
     return record;
 }
 
+// How late the kernel may end a socket's receive timeout of a second or two: its timer wheel
+// rounds such timeouts up to 8 ticks, 32 ms at 250 Hz.
+constexpr std::chrono::milliseconds kCoarseTimerSlack{50};
+
 int RemainingMs(std::chrono::milliseconds timeout) {
     return timeout.count() < 0 ? 0 : static_cast<int>(timeout.count());
 }
@@ -112,6 +117,8 @@ SocketHandle PosixSocketLayer::createTcpSocket() {
     }
     const int on = 1;
     ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    // The number may have been a closed socket's: this one has no receive timeout yet.
+    receiveTimeouts_.erase(socket);
     return socket;
 }
 
@@ -183,11 +190,35 @@ bool PosixSocketLayer::send(SocketHandle socket, std::span<const std::uint8_t> b
     return true;
 }
 
+// Most replies are on their way when the receive starts: one blocking recv() bounded by the
+// socket's receive timeout costs one system call where poll() and recv() cost two, a tenth of
+// a loopback round trip. That timeout runs on the kernel's coarse timer wheel and may expire
+// tens of milliseconds late, so it is set short of the caller's bound and poll() waits out the
+// rest to the millisecond.
 int PosixSocketLayer::receive(SocketHandle socket, std::span<std::uint8_t> bytes,
                               std::chrono::milliseconds timeout) {
-    if (!requireStarted() || !waitFor(socket, POLLIN, timeout)) {
+    if (!requireStarted()) {
         return -1;
     }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    if (timeout > kCoarseTimerSlack) {
+        if (!setReceiveTimeout(socket, timeout - kCoarseTimerSlack)) {
+            return -1;
+        }
+        const int got = receiveOnce(socket, bytes);
+        if (got >= 0 || lastError_ != wsa_error::kWouldBlock) {
+            return got;
+        }
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!waitFor(socket, POLLIN, left)) {
+        return -1;
+    }
+    return receiveOnce(socket, bytes);
+}
+
+int PosixSocketLayer::receiveOnce(SocketHandle socket, std::span<std::uint8_t> bytes) {
     ssize_t got = 0;
     do {
         got = ::recv(socket, bytes.data(), bytes.size(), 0);
@@ -199,11 +230,28 @@ int PosixSocketLayer::receive(SocketHandle socket, std::span<std::uint8_t> bytes
     return static_cast<int>(got);
 }
 
+bool PosixSocketLayer::setReceiveTimeout(SocketHandle socket, std::chrono::milliseconds timeout) {
+    const auto held = receiveTimeouts_.find(socket);
+    if (held != receiveTimeouts_.end() && held->second == timeout) {
+        return true;
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(timeout - seconds);
+    const timeval limit{static_cast<time_t>(seconds.count()),
+                        static_cast<suseconds_t>(micros.count())};
+    if (::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) {
+        return failWithErrno();
+    }
+    receiveTimeouts_[socket] = timeout;
+    return true;
+}
+
 void PosixSocketLayer::shutdown(SocketHandle socket) {
     ::shutdown(socket, SHUT_RDWR);
 }
 
 void PosixSocketLayer::close(SocketHandle socket) {
+    receiveTimeouts_.erase(socket);
     ::close(socket);
 }
 

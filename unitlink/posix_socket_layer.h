@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+
 #include "unitlink/socket_layer.h"
 
 namespace orvanta {
@@ -27,9 +29,15 @@ private:
     bool requireStarted();
     bool failWithErrno();
     bool waitFor(SocketHandle socket, short events, std::chrono::milliseconds timeout);
+    bool setReceiveTimeout(SocketHandle socket, std::chrono::milliseconds timeout);
+    // One recv(): the bytes received, 0 when the peer has closed its end, -1 on failure or
+    // when the socket's receive timeout expired (kWouldBlock).
+    int receiveOnce(SocketHandle socket, std::span<std::uint8_t> bytes);
 
     bool started_ = false;
     std::uint32_t lastError_ = 0;
+    // The receive timeout each socket holds, so that it is set again only when it changes.
+    std::map<SocketHandle, std::chrono::milliseconds> receiveTimeouts_;
 };
 
 // The Winsock error number that stands for a POSIX errno value.

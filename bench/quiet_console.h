@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string_view>
+
+#include "console/main_window.h"
+#include "console/reporter.h"
+#include "console/timer_service.h"
+
+// The console's outlets with nobody watching, for benchmarks that drive its logic directly:
+// texts and strip updates are dropped, and no timer ever fires (the benchmark calls the status
+// poll itself).
+namespace orvanta::bench {
+
+class QuietReporter final : public Reporter {
+public:
+    void showStatus(std::string_view) override {}
+    void showMessageBox(std::string_view) override {}
+    void trace(std::string_view) override {}
+};
+
+class QuietMainWindowView final : public MainWindowView {
+public:
+    void setConnectButtonText(int, std::string_view) override {}
+    void setStatusButtonText(int, std::string_view) override {}
+    void setFrameCountText(int, std::string_view) override {}
+};
+
+class StillTimers final : public TimerService {
+public:
+    void start(int, int) override {}
+    void stop(int) override {}
+    bool isRunning(int) const override { return false; }
+};
+
+}  // namespace orvanta::bench

@@ -1,0 +1,184 @@
+// Reads a fuzz input as a settings file and the files it includes. The input is cut at each
+// record-separator byte (0x1E) into the settings file and up to four more files, written into
+// a scratch directory that is the working directory while it is read, so include lines reach
+// them by their names ("a.ini", "b.ini", "c.ini", "sub/d.ini"), the directory "sub" itself, or
+// names that do not exist. Each input is read twice: with the console's own table and with a
+// table of every row type, indexed arrays and debug rows among them.
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_require.h"
+#include "settings/console_settings.h"
+#include "settings/dotted_address.h"
+#include "settings/settings_line_reader.h"
+#include "settings/settings_reader.h"
+
+namespace orvanta::fuzz {
+namespace {
+
+constexpr char kFileSeparator = '\x1E';
+const std::array<const char*, 5> kFileNames = {kSettingsFileName, "a.ini", "b.ini", "c.ini",
+                                               "sub/d.ini"};
+
+// A memory-backed directory where there is one: the files are rewritten for every input, and a
+// disk file system may flush a truncated and rewritten file on every close.
+std::filesystem::path ScratchRoot() {
+    std::error_code ignored;
+    const std::filesystem::path memory = "/dev/shm";
+    return std::filesystem::is_directory(memory, ignored) ? memory
+                                                          : std::filesystem::temp_directory_path();
+}
+
+class SilentReporter : public Reporter {
+public:
+    void showStatus(std::string_view) override {}
+    void showMessageBox(std::string_view) override {}
+    void trace(std::string_view) override {}
+};
+
+// Made once per fuzzing process: a directory per input would cost more than the read itself.
+// It is the working directory only while an input is read, so that the fuzzer's own relative
+// paths (corpus, artifacts) keep their meaning.
+class ScratchDirectory {
+public:
+    ScratchDirectory() : home_(std::filesystem::current_path()) {
+        std::string pattern = (ScratchRoot() / "orvanta-settings-fuzz-XXXXXX").string();
+        Require(::mkdtemp(pattern.data()) != nullptr, "the scratch directory can be made");
+        path_ = pattern;
+        std::filesystem::create_directory(path_ / "sub");
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+    // Writes the input's pieces as the files and runs `read` inside the directory.
+    template <typename Read>
+    void readInside(std::string_view input, Read&& read) const {
+        std::error_code error;
+        std::filesystem::current_path(path_, error);
+        Require(!error, "the scratch directory can be entered");
+        writeFiles(input);
+        read();
+        std::filesystem::current_path(home_, error);
+        Require(!error, "the fuzzer's directory can be entered again");
+    }
+
+private:
+    // Every file gets its piece of the input, empty when the input has fewer pieces.
+    static void writeFiles(std::string_view input) {
+        for (const char* name : kFileNames) {
+            const std::size_t end = std::min(input.find(kFileSeparator), input.size());
+            writeFile(name, input.substr(0, end));
+            input.remove_prefix(std::min(end + 1, input.size()));
+        }
+    }
+
+    static void writeFile(const char* name, std::string_view content) {
+        std::FILE* file = std::fopen(name, "wb");
+        Require(file != nullptr, "a scratch file can be written");
+        std::fwrite(content.data(), 1, content.size(), file);
+        std::fclose(file);
+    }
+
+    std::filesystem::path home_;
+    std::filesystem::path path_;
+};
+
+// One row of every type, three without a destination they can use, and debug rows that trace
+// every comparison.
+struct EveryType {
+    bool enabled = false;
+    std::int32_t mode = 0;
+    std::int32_t count = 0;
+    float level = 0.0f;
+    std::string title;
+    std::string host;
+    std::array<std::int32_t, 4> gains{};
+    std::array<float, 3> curve{};
+    std::string path;
+    bool mismatched = false;
+
+    std::vector<SettingRow> table() {
+        return {
+            {.name = "Enabled",
+             .type = SettingBool,
+             .destination = &enabled,
+             .defaultText = "TRUE",
+             .debug = true},
+            {.name = "Mode",
+             .type = SettingInt,
+             .destination = &mode,
+             .defaultText = "2",
+             .valueNames = {"off", "slow", "fast"}},
+            {.name = "Count", .type = SettingInt, .destination = &count, .defaultText = "none"},
+            {.name = "Level", .type = SettingFloat, .destination = &level, .defaultText = ""},
+            {.name = "Title", .type = SettingText, .destination = &title, .defaultText = "Rig"},
+            {.name = "Host",
+             .type = SettingString,
+             .destination = &host,
+             .defaultText = "localhost",
+             .debug = true},
+            {.name = "Gain", .type = SettingIntArray, .destination = std::span(gains)},
+            {.name = "Curve",
+             .type = SettingFloatArray,
+             .destination = std::span(curve),
+             .defaultText = "0.5",
+             .debug = true},
+            {.name = "Path",
+             .type = SettingBuffer,
+             .destination = &path,
+             .defaultText = "C:\\rigs"},
+            {.name = "Spare", .type = SettingBuffer, .defaultText = "unused"},
+            {.name = "Mismatch",
+             .type = SettingFloat,
+             .destination = &mismatched,
+             .defaultText = "1"},
+            {.name = "GainLimit",
+             .type = SettingBool,
+             .destination = static_cast<bool*>(nullptr),
+             .defaultText = "FALSE"},
+        };
+    }
+};
+
+void ReadWithConsoleTable(Reporter& reporter) {
+    Settings settings;
+    LoadConsoleSettings(reporter, settings);
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        Require(settings.addresses[unit].size() < kSettingsLineBufferSize &&
+                    settings.names[unit].size() < kSettingsLineBufferSize,
+                "a setting holds no more than one line");
+        ParseDottedAddress(settings.addresses[unit]);
+    }
+}
+
+void ReadWithEveryType(Reporter& reporter) {
+    EveryType values;
+    const std::vector<SettingRow> table = values.table();
+    LoadSettings(reporter, table);
+}
+
+}  // namespace
+}  // namespace orvanta::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const orvanta::fuzz::ScratchDirectory scratch;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    scratch.readInside(input, [] {
+        orvanta::fuzz::SilentReporter reporter;
+        orvanta::fuzz::ReadWithConsoleTable(reporter);
+        orvanta::fuzz::ReadWithEveryType(reporter);
+    });
+    return 0;
+}
