@@ -65,7 +65,7 @@ std::uint16_t AddProblems(std::uint16_t count, unsigned added) {
 // Cuts a line into pieces the way strtok does: each piece first skips the separators it is
 // given, then runs up to the next one, and the separator that ends it is used up.
 class LinePieces {
-  public:
+public:
     explicit LinePieces(std::string_view line) : rest_(line) {}
 
     std::optional<std::string_view> next(std::string_view separators) {
@@ -81,7 +81,7 @@ class LinePieces {
         return piece;
     }
 
-  private:
+private:
     std::string_view rest_;
 };
 
@@ -109,7 +109,7 @@ bool KeyMatches(const SettingRow& row, std::string_view key) {
 
 // One read of a settings file and, through its include lines, of the files it pulls in.
 class SettingsFileReader {
-  public:
+public:
     SettingsFileReader(Reporter& reporter, SettingsTable table)
         : reporter_(reporter), table_(table) {}
 
@@ -124,7 +124,7 @@ class SettingsFileReader {
         return problems;
     }
 
-  private:
+private:
     // Returns the problems the line caused, those of an included file among them.
     unsigned readLine(std::string_view line, const std::string& fileName) {
         if (!line.starts_with('*')) {

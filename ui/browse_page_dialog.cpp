@@ -100,7 +100,8 @@ void CBrowsePageDlg::buildUnitColumn(DialogBuilder& builder, int unit,
                    QStringLiteral("Browse this Tarlo backwards"));
     placeJogButton(builder, UnitControlId(unit, 1127, 1205, 2), QStringLiteral(">"),
                    setup.unitForwards[unit], Du(ColumnX(unit, 48), 60, 20, 12),
-                   UnitControlName("Browse forwards", unit), QStringLiteral("Browse this Tarlo forwards"));
+                   UnitControlName("Browse forwards", unit),
+                   QStringLiteral("Browse this Tarlo forwards"));
 }
 
 void CBrowsePageDlg::buildBrowseAll(DialogBuilder& builder, const BrowsePageSetup& setup) {

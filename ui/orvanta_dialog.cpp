@@ -73,10 +73,12 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     connectionPage_ = std::make_unique<ConnectionPage>(context, *mainWindow_,
                                                        setup_.loadSettings(context.reporter));
     controlPage_ = std::make_unique<ControlPage>(context);
-    stepTimers_ = setup_.makeTimers([this](int timerId) { stepPage_->sequencer().onTimer(timerId); });
+    stepTimers_ =
+        setup_.makeTimers([this](int timerId) { stepPage_->sequencer().onTimer(timerId); });
     stepPage_ = std::make_unique<StepPage>(context, *stepTimers_);
     mainWindow_->SetStepCanceller([this] { stepPage_->sequencer().CancelStepping(); });
-    browseTimers_ = setup_.makeTimers([this](int timerId) { browsePage_->sync().onTimer(timerId); });
+    browseTimers_ =
+        setup_.makeTimers([this](int timerId) { browsePage_->sync().onTimer(timerId); });
     browsePage_ = std::make_unique<BrowsePage>(context, *browseTimers_);
 
     buildUnitStrip();
@@ -109,8 +111,8 @@ void COrvantaDlg::buildUnitStrip() {
         statusButtons_[unit] =
             builder.button(kStatusButtonIds[unit], QString(), Du(x, 46, unit == 2 ? 53 : 52, 14),
                            UnitControlName("Status", unit));
-        frameCounts_[unit] =
-            builder.edit(kFrameCountIds[unit], Du(x, 74, 40, 14), UnitControlName("Frame count", unit));
+        frameCounts_[unit] = builder.edit(kFrameCountIds[unit], Du(x, 74, 40, 14),
+                                          UnitControlName("Frame count", unit));
         frameCounts_[unit]->setReadOnly(true);
     }
     statusLine_ = builder.label(kStatusLineId, QStringLiteral("Tarlo Status?"),
@@ -127,12 +129,10 @@ void COrvantaDlg::buildPages() {
     tabs_->addPage(QStringLiteral("Connection"), 104, [this](QWidget* parent) {
         return new CConnectionPageDlg(*connectionPage_, parent);
     });
-    tabs_->addPage(QStringLiteral("Control"), 103, [this](QWidget* parent) {
-        return new CControlPageDlg(*controlPage_, parent);
-    });
-    tabs_->addPage(QStringLiteral("Step"), 133, [this](QWidget* parent) {
-        return new CStepPageDlg(*stepPage_, parent);
-    });
+    tabs_->addPage(QStringLiteral("Control"), 103,
+                   [this](QWidget* parent) { return new CControlPageDlg(*controlPage_, parent); });
+    tabs_->addPage(QStringLiteral("Step"), 133,
+                   [this](QWidget* parent) { return new CStepPageDlg(*stepPage_, parent); });
     tabs_->addPage(QStringLiteral("Browse"), 135, [this](QWidget* parent) {
         return new CBrowsePageDlg(*browsePage_, setup_.context, *timers_, parent);
     });

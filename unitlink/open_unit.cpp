@@ -17,7 +17,7 @@ std::uint32_t NetworkOrderReadLittleEndian(std::uint32_t address) {
 }
 
 class UnitOpener {
-  public:
+public:
     UnitOpener(ConsoleContext& context, MainWindow& mainWindow, int unit,
                const UnitDestination& destination)
         : context_(context),
@@ -43,7 +43,7 @@ class UnitOpener {
         checkVersion();
     }
 
-  private:
+private:
     void closeOldSocket() {
         if (slot_.socket != kNoSocket) {
             context_.sockets.close(slot_.socket);

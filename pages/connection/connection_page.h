@@ -35,8 +35,7 @@ public:
 class ConnectionPage {
 public:
     // Takes every unit's address and name from the settings and empties every socket slot.
-    ConnectionPage(ConsoleContext& context, MainWindow& mainWindow,
-                   const Settings& settings);
+    ConnectionPage(ConsoleContext& context, MainWindow& mainWindow, const Settings& settings);
 
     // The first initialisation of the page's window; later calls do nothing.
     void InitialiseWindow(ConnectionPageView& view);

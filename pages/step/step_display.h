@@ -7,7 +7,7 @@ namespace orvanta {
 // What the step sequencer shows on its page. The Step page implements it; sequencer tests fake
 // it.
 class StepDisplay {
-  public:
+public:
     virtual ~StepDisplay() = default;
     // Replaces the text of the Step Status box.
     virtual void setStepStatus(std::string_view text) = 0;

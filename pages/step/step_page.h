@@ -14,7 +14,7 @@ namespace orvanta {
 // range and shows the sequencer's progress. Built when the main window starts; its view comes
 // with the page's window, the first time the Step tab is shown.
 class StepPage : public StepDisplay {
-  public:
+public:
     StepPage(ConsoleContext& context, TimerService& timers);
     StepPage(const StepPage&) = delete;
     StepPage& operator=(const StepPage&) = delete;
@@ -41,7 +41,7 @@ class StepPage : public StepDisplay {
     void uncheckContinuous() override;
     bool windowCreated() const override { return view_ != nullptr; }
 
-  private:
+private:
     float& settingField(StepSetting setting);
     void writeSettingText(StepSetting setting, std::string_view text);
     void showMoveRange();

@@ -9,7 +9,7 @@ enum class StepSetting { PauseBeforeTake, StartFrame, FramesPerTake, FramesPerSt
 
 // The widgets of the Step page as its logic sees them; the Qt dialog implements it.
 class StepPageView {
-  public:
+public:
     virtual ~StepPageView() = default;
     virtual void setStepStatus(std::string_view text) = 0;
     virtual void setCameraChecked(int unit, bool checked) = 0;

@@ -34,7 +34,7 @@ enum class StepState : std::int16_t {
 // decides on run states reported by a poll pass that began after those commands, so it never
 // acts on what a unit was doing before it was told something new.
 class StepSequencer {
-  public:
+public:
     StepSequencer(ConsoleContext& context, TimerService& timers, StepDisplay& display);
 
     void onTimer(int timerId);
@@ -60,7 +60,7 @@ class StepSequencer {
     int pauseTicks() const { return pauseTicks_; }
     int takeExposures() const { return takeExposures_; }
 
-  private:
+private:
     void runStep();
     void moveToFrame();
     void sendGoto();
