@@ -6,10 +6,8 @@
 #include <cmath>
 
 #include "console/jog_repeat.h"
+#include "tests/support/console_rig.h"
 #include "tests/support/fake_unit_network.h"
-#include "tests/support/manual_timer_service.h"
-#include "tests/support/recording_main_window_view.h"
-#include "tests/support/recording_reporter.h"
 
 namespace orvanta {
 namespace {
@@ -20,23 +18,19 @@ using ::testing::IsEmpty;
 class MainWindowTest : public ::testing::Test {
 protected:
     testing::FakeUnitNetwork net_;
-    testing::RecordingReporter reporter_;
-    ConsoleContext context_{net_, reporter_};
-    testing::RecordingMainWindowView view_;
-    testing::ManualTimerService timers_;
-    MainWindow window_{context_, view_, timers_};
+    testing::ConsoleRig rig_{net_};
 };
 
 TEST_F(MainWindowTest, InitialiseShowsNotConnectedAndStartsThePoll) {
-    window_.Initialise();
-    EXPECT_THAT(reporter_.statuses, ElementsAre("Not Connected"));
-    EXPECT_EQ(timers_.periodOf(kStatusPollTimerId), 500);
+    rig_.window.Initialise();
+    EXPECT_THAT(rig_.reporter.statuses, ElementsAre("Not Connected"));
+    EXPECT_EQ(rig_.mainTimers.periodOf(kStatusPollTimerId), 500);
 }
 
 TEST_F(MainWindowTest, PollWithNoUnitConnectedSendsAndChangesNothing) {
-    window_.onTimer(kStatusPollTimerId);
+    rig_.window.onTimer(kStatusPollTimerId);
     EXPECT_THAT(net_.log(true), IsEmpty());
-    EXPECT_THAT(view_.statusButtons[0], IsEmpty());
+    EXPECT_THAT(rig_.windowView.statusButtons[0], IsEmpty());
 }
 
 TEST_F(MainWindowTest, PollShowsRunStateTextAndTruncatedFrame) {
@@ -56,42 +50,42 @@ TEST_F(MainWindowTest, PollShowsRunStateTextAndTruncatedFrame) {
         {7, std::nanf(""), "Running", "     0"},
     };
     for (const auto& c : cases) {
-        net_.attach(context_, 3, kRunStateNotPolled);
+        net_.attach(rig_.context, 3, kRunStateNotPolled);
         net_.unit(3).runState = c.runState;
         net_.unit(3).frame = c.frame;
-        window_.StatusPoll();
-        EXPECT_EQ(view_.statusButtons[3], c.status);
-        EXPECT_EQ(view_.frameCounts[3], c.frameText);
-        EXPECT_EQ(context_.unitTable.units[3].runState, c.runState);
-        EXPECT_EQ(reporter_.lastStatus(), "Tarlo Status " + std::to_string(c.runState) + "\n");
+        rig_.window.StatusPoll();
+        EXPECT_EQ(rig_.windowView.statusButtons[3], c.status);
+        EXPECT_EQ(rig_.windowView.frameCounts[3], c.frameText);
+        EXPECT_EQ(rig_.context.unitTable.units[3].runState, c.runState);
+        EXPECT_EQ(rig_.reporter.lastStatus(), "Tarlo Status " + std::to_string(c.runState) + "\n");
     }
 }
 
 TEST_F(MainWindowTest, PollVisitsConnectedUnitsInOrderAndCountsPasses) {
-    net_.attach(context_, 4);
-    net_.attach(context_, 1);
-    context_.unitTable.units[2].socket = 77;  // a socket but not connected: skipped
-    window_.StatusPoll();
+    net_.attach(rig_.context, 4);
+    net_.attach(rig_.context, 1);
+    rig_.context.unitTable.units[2].socket = 77;  // a socket but not connected: skipped
+    rig_.window.StatusPoll();
     EXPECT_THAT(net_.log(true),
                 ElementsAre("1:GetStatus", "1:GetFrame", "4:GetStatus", "4:GetFrame"));
-    EXPECT_EQ(context_.unitTable.pollPassesStarted, 1u);
-    EXPECT_EQ(context_.unitTable.pollPassesFinished, 1u);
+    EXPECT_EQ(rig_.context.unitTable.pollPassesStarted, 1u);
+    EXPECT_EQ(rig_.context.unitTable.pollPassesFinished, 1u);
 }
 
 TEST_F(MainWindowTest, FailedStatusKeepsTheDisplayAndSkipsTheFrame) {
-    net_.attach(context_, 0, 4, 10.0f);
-    window_.StatusPoll();
+    net_.attach(rig_.context, 0, 4, 10.0f);
+    rig_.window.StatusPoll();
     net_.unit(0).errors[{3, 1}] = 6;
     net_.unit(0).runState = 7;
-    window_.StatusPoll();
-    EXPECT_EQ(view_.statusButtons[0], "Shoot Ready");
-    EXPECT_EQ(context_.unitTable.units[0].runState, 4);
+    rig_.window.StatusPoll();
+    EXPECT_EQ(rig_.windowView.statusButtons[0], "Shoot Ready");
+    EXPECT_EQ(rig_.context.unitTable.units[0].runState, 4);
     EXPECT_THAT(net_.log(true), ElementsAre("0:GetStatus", "0:GetFrame", "0:GetStatus"));
-    EXPECT_THAT(reporter_.boxes, ElementsAre("Function 3 1 Not Done\n"));
+    EXPECT_THAT(rig_.reporter.boxes, ElementsAre("Function 3 1 Not Done\n"));
 }
 
 TEST_F(MainWindowTest, FrameErrorEmptiesTheBoxButKeepsTheUnitsValue) {
-    net_.attach(context_, 0, 0, 0.0f);
+    net_.attach(rig_.context, 0, 0, 0.0f);
     net_.responder = [](int, const CommandFrame& request) -> std::optional<CommandFrame> {
         if (request.major != 3 || request.minor != 6) {
             return std::nullopt;
@@ -105,14 +99,14 @@ TEST_F(MainWindowTest, FrameErrorEmptiesTheBoxButKeepsTheUnitsValue) {
         reply.values[0] = 33.0f;
         return reply;
     };
-    window_.StatusPoll();
-    EXPECT_EQ(view_.frameCounts[0], "");
-    EXPECT_FLOAT_EQ(context_.unitTable.units[0].framePosition, 33.0f);
+    rig_.window.StatusPoll();
+    EXPECT_EQ(rig_.windowView.frameCounts[0], "");
+    EXPECT_FLOAT_EQ(rig_.context.unitTable.units[0].framePosition, 33.0f);
 }
 
 TEST_F(MainWindowTest, BrokenConnectionShowsLostAndKeepsTheLastFrame) {
-    net_.attach(context_, 2, 0, 80.0f);
-    window_.StatusPoll();
+    net_.attach(rig_.context, 2, 0, 80.0f);
+    rig_.window.StatusPoll();
     // The connection breaks between the unit's GetStatus and its GetFrame: the reply frame
     // then still holds the status reply, which is not a frame position.
     net_.responder = [&](int unit, const CommandFrame& request) -> std::optional<CommandFrame> {
@@ -121,32 +115,32 @@ TEST_F(MainWindowTest, BrokenConnectionShowsLostAndKeepsTheLastFrame) {
         }
         return std::nullopt;
     };
-    window_.StatusPoll();
-    EXPECT_EQ(view_.connectButtons[2], "Lost");
-    EXPECT_FLOAT_EQ(context_.unitTable.units[2].framePosition, 80.0f);
-    EXPECT_EQ(view_.frameCounts[2], "");
+    rig_.window.StatusPoll();
+    EXPECT_EQ(rig_.windowView.connectButtons[2], "Lost");
+    EXPECT_FLOAT_EQ(rig_.context.unitTable.units[2].framePosition, 80.0f);
+    EXPECT_EQ(rig_.windowView.frameCounts[2], "");
 }
 
 TEST_F(MainWindowTest, PollFallingDueInsideItsOwnMessageBoxIsDropped) {
-    net_.attach(context_, 0);
+    net_.attach(rig_.context, 0);
     net_.unit(0).errors[{3, 1}] = 2;
     int nested = 0;
-    reporter_.whileBoxOpen = [&] {
+    rig_.reporter.whileBoxOpen = [&] {
         ++nested;
-        window_.onTimer(kStatusPollTimerId);
+        rig_.window.onTimer(kStatusPollTimerId);
     };
-    window_.StatusPoll();
+    rig_.window.StatusPoll();
     EXPECT_EQ(nested, 1);
     EXPECT_THAT(net_.log(true), ElementsAre("0:GetStatus"));
 }
 
 TEST_F(MainWindowTest, StopEverythingCancelsSteppingFirstThenStopsEachConnectedUnit) {
     std::vector<std::string> order;
-    window_.SetStepCanceller(
+    rig_.window.SetStepCanceller(
         [&] { order.push_back("cancel with " + std::to_string(net_.sent.size())); });
-    net_.attach(context_, 6, 7);
-    net_.attach(context_, 0, 40);
-    window_.StopEverything();
+    net_.attach(rig_.context, 6, 7);
+    net_.attach(rig_.context, 0, 40);
+    rig_.window.StopEverything();
     EXPECT_THAT(order, ElementsAre("cancel with 0"));
     EXPECT_THAT(net_.log(), ElementsAre("0:Stop", "6:Stop"));
 }
@@ -162,63 +156,63 @@ TEST_F(MainWindowTest, SpeedKeysStepByTenClampAndSendTheFraction) {
         {0, -1, 0, "1:SetSpeed(0)"},     {5, -1, 0, "1:SetSpeed(0)"},
         {70, +1, 80, "1:SetSpeed(0.8)"},
     };
-    net_.attach(context_, 1);
+    net_.attach(rig_.context, 1);
     for (const auto& c : cases) {
         net_.sent.clear();
-        context_.speedPercent = c.before;
-        window_.StepSpeed(c.direction);
-        EXPECT_EQ(context_.speedPercent, c.after);
+        rig_.context.speedPercent = c.before;
+        rig_.window.StepSpeed(c.direction);
+        EXPECT_EQ(rig_.context.speedPercent, c.after);
         EXPECT_THAT(net_.log(), ElementsAre(c.sent));
     }
 }
 
 TEST_F(MainWindowTest, DisconnectClosesTheSocketAndKeepsTheLastTexts) {
-    net_.attach(context_, 3, 5, 42.0f);
-    window_.StatusPoll();
-    const SocketHandle socket = context_.unitTable.units[3].socket;
-    window_.DisconnectUnit(3);
-    window_.DisconnectUnit(7);  // no socket: still marked disconnected
+    net_.attach(rig_.context, 3, 5, 42.0f);
+    rig_.window.StatusPoll();
+    const SocketHandle socket = rig_.context.unitTable.units[3].socket;
+    rig_.window.DisconnectUnit(3);
+    rig_.window.DisconnectUnit(7);  // no socket: still marked disconnected
     EXPECT_THAT(net_.closed, ElementsAre(socket));
-    EXPECT_EQ(context_.unitTable.units[3].socket, kNoSocket);
-    EXPECT_EQ(context_.unitTable.units[3].connected, 0);
-    EXPECT_EQ(view_.connectButtons[3], "Disconnected");
-    EXPECT_EQ(view_.connectButtons[7], "Disconnected");
-    EXPECT_EQ(view_.statusButtons[3], "Going To");
-    EXPECT_EQ(view_.frameCounts[3], "    42");
+    EXPECT_EQ(rig_.context.unitTable.units[3].socket, kNoSocket);
+    EXPECT_EQ(rig_.context.unitTable.units[3].connected, 0);
+    EXPECT_EQ(rig_.windowView.connectButtons[3], "Disconnected");
+    EXPECT_EQ(rig_.windowView.connectButtons[7], "Disconnected");
+    EXPECT_EQ(rig_.windowView.statusButtons[3], "Going To");
+    EXPECT_EQ(rig_.windowView.frameCounts[3], "    42");
 }
 
 TEST_F(MainWindowTest, MarkUnitConnectedShowsTheNameOrConnected) {
-    window_.MarkUnitConnected(0, "rig-a");
-    window_.MarkUnitConnected(1, "");
-    EXPECT_EQ(view_.connectButtons[0], "rig-a");
-    EXPECT_EQ(view_.connectButtons[1], "Connected");
-    EXPECT_EQ(context_.unitTable.units[1].connected, 1);
+    rig_.window.MarkUnitConnected(0, "rig-a");
+    rig_.window.MarkUnitConnected(1, "");
+    EXPECT_EQ(rig_.windowView.connectButtons[0], "rig-a");
+    EXPECT_EQ(rig_.windowView.connectButtons[1], "Connected");
+    EXPECT_EQ(rig_.context.unitTable.units[1].connected, 1);
 }
 
 TEST_F(MainWindowTest, JogRepeatTickSendsTheHeldSpeedToTheJogTarget) {
-    net_.attach(context_, 0);
-    net_.attach(context_, 2);
-    timers_.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
-    context_.jogTarget = kAllUnitsTarget;
-    context_.jogSpeed = 0.5f;
-    window_.onTimer(kJogRepeatTimerId);
-    context_.jogTarget = 9;  // a single unit gets it whether connected or not
-    context_.jogSpeed = -1.0f;
-    window_.onTimer(kJogRepeatTimerId);
+    net_.attach(rig_.context, 0);
+    net_.attach(rig_.context, 2);
+    rig_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
+    rig_.context.jogTarget = kAllUnitsTarget;
+    rig_.context.jogSpeed = 0.5f;
+    rig_.window.onTimer(kJogRepeatTimerId);
+    rig_.context.jogTarget = 9;  // a single unit gets it whether connected or not
+    rig_.context.jogSpeed = -1.0f;
+    rig_.window.onTimer(kJogRepeatTimerId);
     EXPECT_THAT(net_.log(),
                 ElementsAre("0:BrowseSpeed(0.5, param 65535)", "2:BrowseSpeed(0.5, param 65535)"));
-    EXPECT_THAT(reporter_.traces, ElementsAre("Connection broken socket -1 Error\n"));
+    EXPECT_THAT(rig_.reporter.traces, ElementsAre("Connection broken socket -1 Error\n"));
 }
 
 TEST_F(MainWindowTest, JogLetGoInsideAnErrorBoxOfTheRepeatSendsNoMoreOfTheHeldSpeed) {
-    net_.attach(context_, 0);
-    net_.attach(context_, 1);
+    net_.attach(rig_.context, 0);
+    net_.attach(rig_.context, 1);
     net_.unit(0).errors[{6, 6}] = 3;
-    timers_.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
-    context_.jogTarget = kAllUnitsTarget;
-    context_.jogSpeed = 1.0f;
-    reporter_.whileBoxOpen = [&] { timers_.stop(kJogRepeatTimerId); };  // the release
-    window_.onTimer(kJogRepeatTimerId);
+    rig_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
+    rig_.context.jogTarget = kAllUnitsTarget;
+    rig_.context.jogSpeed = 1.0f;
+    rig_.reporter.whileBoxOpen = [&] { rig_.mainTimers.stop(kJogRepeatTimerId); };  // the release
+    rig_.window.onTimer(kJogRepeatTimerId);
     EXPECT_THAT(net_.log(), ElementsAre("0:BrowseSpeed(1, param 65535)"));
 }
 

@@ -18,30 +18,32 @@ constexpr std::array<std::int16_t, 3> kStillStates = {0, run_state::kGotoReady,
 
 }  // namespace
 
-void ConsoleOnSimulator::SetUp() {
+sim::SimConfig ConsoleOnSimulator::loggingEveryCommand() {
     sim::SimConfig config;
-    config.port = 0;
     config.commandLog = [this](const std::string& line) {
         std::lock_guard lock(logMutex_);
         log_.push_back(line);
     };
-    server_ = std::make_unique<sim::SimServer>(std::move(config), clock_);
-    ASSERT_TRUE(server_->start()) << server_->startError();
+    return config;
+}
+
+void ConsoleOnSimulator::SetUp() {
+    ASSERT_TRUE(sim_.start());
     ASSERT_EQ(sockets_.startup(), 0u);
-    context_.replyTimeout = kShortReplyBound;
-    window_.Initialise();
+    rig_.context.replyTimeout = kShortReplyBound;
+    rig_.window.Initialise();
 }
 
 void ConsoleOnSimulator::TearDown() {
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        window_.DisconnectUnit(unit);
+        rig_.window.DisconnectUnit(unit);
     }
-    server_->stop();
+    sim_.server.stop();
 }
 
 void ConsoleOnSimulator::openUnits(int count) {
     for (int unit = 0; unit < count; ++unit) {
-        openUnit(unit, server_->port());
+        openUnit(unit, sim_.server.port());
     }
 }
 
@@ -49,15 +51,15 @@ void ConsoleOnSimulator::openUnit(int unit, std::uint16_t port) {
     UnitDestination destination;
     destination.address = kLocalAddress;
     destination.port = port;
-    OpenUnit(context_, window_, unit, destination);
-    ASSERT_TRUE(context_.unitTable.isConnected(unit)) << "unit " << unit + 1;
-    ASSERT_THAT(reporter_.boxes, ::testing::IsEmpty());
-    reporter_.clear();
+    OpenUnit(rig_.context, rig_.window, unit, destination);
+    ASSERT_TRUE(rig_.context.unitTable.isConnected(unit)) << "unit " << unit + 1;
+    ASSERT_THAT(rig_.reporter.boxes, ::testing::IsEmpty());
+    rig_.reporter.clear();
 }
 
 void ConsoleOnSimulator::placeUnits(int count) {
     for (int unit = 0; unit < count; ++unit) {
-        ASSERT_TRUE(server_->placeUnit(unit, placedState(unit), placedFrame(unit)));
+        ASSERT_TRUE(sim_.server.placeUnit(unit, placedState(unit), placedFrame(unit)));
     }
 }
 
@@ -70,8 +72,10 @@ float ConsoleOnSimulator::placedFrame(int unit) {
 }
 
 void ConsoleOnSimulator::expectStripShowsPlacedUnit(int unit) const {
-    EXPECT_EQ(view_.statusButtons[unit], RunStateText(placedState(unit))) << "unit " << unit + 1;
-    EXPECT_EQ(view_.frameCounts[unit], FormatBounded("%6d", TruncateToInt(placedFrame(unit))))
+    EXPECT_EQ(rig_.windowView.statusButtons[unit], RunStateText(placedState(unit)))
+        << "unit " << unit + 1;
+    EXPECT_EQ(rig_.windowView.frameCounts[unit],
+              FormatBounded("%6d", TruncateToInt(placedFrame(unit))))
         << "unit " << unit + 1;
 }
 
@@ -89,7 +93,7 @@ std::vector<std::string> ConsoleOnSimulator::commandsTakenBy(int unit) {
 
 std::string ConsoleOnSimulator::brokenConnectionTrace(int unit) const {
     return FormatBounded("Connection broken socket %d Error\n",
-                         context_.unitTable.units[unit].socket);
+                         rig_.context.unitTable.units[unit].socket);
 }
 
 }  // namespace orvanta::testing

@@ -3,18 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "console/console_context.h"
-#include "console/main_window.h"
-#include "sim/sim_server.h"
 #include "tests/robustness/clock_stepping_socket_layer.h"
-#include "tests/support/manual_timer_service.h"
-#include "tests/support/recording_main_window_view.h"
-#include "tests/support/recording_reporter.h"
+#include "tests/support/console_rig.h"
+#include "tests/support/simulated_units.h"
 
 namespace orvanta::testing {
 
@@ -37,7 +32,7 @@ protected:
     void placeUnits(int count);
     static std::int16_t placedState(int unit);
     static float placedFrame(int unit);
-    void poll() { window_.onTimer(kStatusPollTimerId); }
+    void poll() { rig_.window.onTimer(kStatusPollTimerId); }
 
     // Whether the main window's strip shows the unit as placed.
     void expectStripShowsPlacedUnit(int unit) const;
@@ -45,16 +40,13 @@ protected:
     std::vector<std::string> commandsTakenBy(int unit);
     std::string brokenConnectionTrace(int unit) const;
 
-    sim::ManualClock clock_;
-    std::unique_ptr<sim::SimServer> server_;
-    ClockSteppingSocketLayer sockets_{clock_};
-    RecordingReporter reporter_;
-    ConsoleContext context_{sockets_, reporter_};
-    RecordingMainWindowView view_;
-    ManualTimerService timers_;
-    MainWindow window_{context_, view_, timers_};
+    SimulatedUnits sim_{loggingEveryCommand()};
+    ClockSteppingSocketLayer sockets_{sim_.clock};
+    ConsoleRig rig_{sockets_};
 
 private:
+    sim::SimConfig loggingEveryCommand();
+
     std::mutex logMutex_;
     std::vector<std::string> log_;
 };

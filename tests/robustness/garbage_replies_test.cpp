@@ -70,8 +70,8 @@ TEST_F(GarbageReplies, EachIsHandedBackAsItCameAndTheNextCommandGetsItsOwnReply)
     openUnit(0, peer.port());
 
     for (std::size_t i = 0; i < garbage.size(); ++i) {
-        const CommandFrame received = command::GetStatus(context_, 0);
-        const CommandFrame next = command::GetMoveEnd(context_, 0);
+        const CommandFrame received = command::GetStatus(rig_.context, 0);
+        const CommandFrame next = command::GetMoveEnd(rig_.context, 0);
 
         EXPECT_EQ(EncodeFrame(received), garbage[i].bytes) << garbage[i].name;
         EXPECT_EQ(next.major, 5) << garbage[i].name;
@@ -79,10 +79,10 @@ TEST_F(GarbageReplies, EachIsHandedBackAsItCameAndTheNextCommandGetsItsOwnReply)
         EXPECT_EQ(next.error, 0) << garbage[i].name;
         EXPECT_EQ(next.values[0], static_cast<float>(2 * i + 2)) << garbage[i].name;
     }
-    EXPECT_THAT(reporter_.boxes, IsEmpty());
-    EXPECT_THAT(reporter_.statuses, IsEmpty());
-    EXPECT_THAT(reporter_.traces, IsEmpty());
-    EXPECT_EQ(view_.connectButtons[0], "Connected");
+    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
+    EXPECT_THAT(rig_.reporter.statuses, IsEmpty());
+    EXPECT_THAT(rig_.reporter.traces, IsEmpty());
+    EXPECT_EQ(rig_.windowView.connectButtons[0], "Connected");
 }
 
 TEST_F(GarbageReplies, PartOfAFrameAndThenSilenceIsABrokenConnection) {
@@ -99,9 +99,9 @@ TEST_F(GarbageReplies, PartOfAFrameAndThenSilenceIsABrokenConnection) {
 
     EXPECT_EQ(peer.requests().size(), 2u) << "nothing reaches the unit after the broken exchange";
     const std::string broken = brokenConnectionTrace(0);
-    EXPECT_THAT(reporter_.traces, ElementsAre(broken, broken));
-    EXPECT_THAT(reporter_.boxes, IsEmpty());
-    EXPECT_EQ(view_.connectButtons[0], "Lost");
+    EXPECT_THAT(rig_.reporter.traces, ElementsAre(broken, broken));
+    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
+    EXPECT_EQ(rig_.windowView.connectButtons[0], "Lost");
 }
 
 }  // namespace

@@ -33,22 +33,23 @@ TEST_F(FaultyUnits, SilentUnitCostsOneBoundThenFailsAtOnceAndShowsLost) {
     openUnits(3);
     placeUnits(3);
     poll();
-    const RecordingMainWindowView before = view_;
-    server_->setUnitFaults(1, Silent());
-    reporter_.clear();
+    const RecordingMainWindowView before = rig_.windowView;
+    sim_.server.setUnitFaults(1, Silent());
+    rig_.reporter.clear();
 
     poll();
     const std::size_t taken = commandsTakenBy(1).size();
     poll();
 
     EXPECT_EQ(commandsTakenBy(1).size(), taken) << "nothing more reaches the silent unit";
-    EXPECT_THAT(reporter_.traces, ElementsAre(brokenConnectionTrace(1), brokenConnectionTrace(1)));
-    EXPECT_THAT(reporter_.boxes, IsEmpty());
-    EXPECT_EQ(view_.connectButtons[1], "Lost");
-    EXPECT_EQ(view_.statusButtons[1], before.statusButtons[1]);
-    EXPECT_EQ(view_.frameCounts[1], before.frameCounts[1]);
-    EXPECT_THAT(reporter_.statuses, ElementsAre("Tarlo Status 0\n", "Tarlo Status 4\n",
-                                                "Tarlo Status 0\n", "Tarlo Status 4\n"));
+    EXPECT_THAT(rig_.reporter.traces,
+                ElementsAre(brokenConnectionTrace(1), brokenConnectionTrace(1)));
+    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
+    EXPECT_EQ(rig_.windowView.connectButtons[1], "Lost");
+    EXPECT_EQ(rig_.windowView.statusButtons[1], before.statusButtons[1]);
+    EXPECT_EQ(rig_.windowView.frameCounts[1], before.frameCounts[1]);
+    EXPECT_THAT(rig_.reporter.statuses, ElementsAre("Tarlo Status 0\n", "Tarlo Status 4\n",
+                                                    "Tarlo Status 0\n", "Tarlo Status 4\n"));
     expectStripShowsPlacedUnit(0);
     expectStripShowsPlacedUnit(2);
 }
@@ -58,21 +59,21 @@ TEST_F(FaultyUnits, LateReplyIsNeverTakenForTheNextCommandsReply) {
     placeUnits(1);
     sim::FaultPlan late;
     late.replyDelay = 1s;
-    server_->setUnitFaults(0, late);
+    sim_.server.setUnitFaults(0, late);
 
-    EXPECT_EQ(command::GetStatus(context_, 0).error, exchange_error::kConnectionBroken);
+    EXPECT_EQ(command::GetStatus(rig_.context, 0).error, exchange_error::kConnectionBroken);
     // The unit answers the status request now, after the bound, and is prompt from here on.
-    clock_.advance(1s);
-    server_->setUnitFaults(0, std::nullopt);
-    const CommandFrame frame = command::GetFrame(context_, 0);
+    sim_.clock.advance(1s);
+    sim_.server.setUnitFaults(0, std::nullopt);
+    const CommandFrame frame = command::GetFrame(rig_.context, 0);
     poll();
 
     EXPECT_EQ(frame.error, exchange_error::kConnectionBroken);
     EXPECT_THAT(commandsTakenBy(0).back(), HasSubstr("(3,1) GetStatus"))
         << "the frame request never left the console";
-    EXPECT_THAT(reporter_.statuses, IsEmpty()) << "the late status reply was never read";
-    EXPECT_EQ(view_.statusButtons[0], "");
-    EXPECT_EQ(view_.connectButtons[0], "Lost");
+    EXPECT_THAT(rig_.reporter.statuses, IsEmpty()) << "the late status reply was never read";
+    EXPECT_EQ(rig_.windowView.statusButtons[0], "");
+    EXPECT_EQ(rig_.windowView.connectButtons[0], "Lost");
 }
 
 TEST_F(FaultyUnits, RepliesInOneBytePiecesAreWholeRepliesToTheirOwnCommands) {
@@ -81,7 +82,7 @@ TEST_F(FaultyUnits, RepliesInOneBytePiecesAreWholeRepliesToTheirOwnCommands) {
     sim::FaultPlan trickle;
     trickle.pieceSize = 1;
     trickle.pieceGap = 1ms;
-    server_->setFaults(trickle);
+    sim_.server.setFaults(trickle);
     sockets_.stepBeforeEachReceive(trickle.pieceGap);
     const int receivesBefore = sockets_.receiveCalls();
 
@@ -92,36 +93,36 @@ TEST_F(FaultyUnits, RepliesInOneBytePiecesAreWholeRepliesToTheirOwnCommands) {
     EXPECT_GE(sockets_.receiveCalls() - receivesBefore, 6 * static_cast<int>(kFrameSize - 1));
     for (int unit = 0; unit < 3; ++unit) {
         expectStripShowsPlacedUnit(unit);
-        EXPECT_EQ(view_.connectButtons[unit], "Connected");
+        EXPECT_EQ(rig_.windowView.connectButtons[unit], "Connected");
     }
-    EXPECT_THAT(reporter_.traces, IsEmpty());
-    EXPECT_THAT(reporter_.boxes, IsEmpty());
+    EXPECT_THAT(rig_.reporter.traces, IsEmpty());
+    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
 }
 
 TEST_F(FaultyUnits, TenUnitsWithOneDeadKeepPollingAndStoppingTheOtherNine) {
     constexpr int kDead = 6;
     openUnits(kUnitCount);
     placeUnits(kUnitCount);
-    server_->setUnitFaults(kDead, Silent());
+    sim_.server.setUnitFaults(kDead, Silent());
 
     poll();
     poll();
-    window_.StopEverything();
+    rig_.window.StopEverything();
 
     for (int unit = 0; unit < kUnitCount; ++unit) {
         if (unit == kDead) {
             continue;
         }
         expectStripShowsPlacedUnit(unit);
-        EXPECT_EQ(view_.connectButtons[unit], "Connected") << "unit " << unit + 1;
+        EXPECT_EQ(rig_.windowView.connectButtons[unit], "Connected") << "unit " << unit + 1;
         EXPECT_THAT(commandsTakenBy(unit).back(), HasSubstr("(1,0) Stop")) << "unit " << unit + 1;
     }
     // The version check when it opened, and the one status request it never answered.
     EXPECT_EQ(commandsTakenBy(kDead).size(), 2u);
-    EXPECT_EQ(view_.connectButtons[kDead], "Lost");
+    EXPECT_EQ(rig_.windowView.connectButtons[kDead], "Lost");
     const std::string broken = brokenConnectionTrace(kDead);
-    EXPECT_THAT(reporter_.traces, ElementsAre(broken, broken, broken));
-    EXPECT_THAT(reporter_.boxes, IsEmpty());
+    EXPECT_THAT(rig_.reporter.traces, ElementsAre(broken, broken, broken));
+    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
 }
 
 TEST_F(FaultyUnits, UnitClosingMidReplyIsLostWhileTheOthersCarryOn) {
@@ -144,39 +145,39 @@ TEST_F(FaultyUnits, UnitClosingMidReplyIsLostWhileTheOthersCarryOn) {
 
     expectStripShowsPlacedUnit(0);
     expectStripShowsPlacedUnit(1);
-    EXPECT_EQ(view_.connectButtons[kClosing], "Lost");
-    EXPECT_EQ(view_.statusButtons[kClosing], "");
+    EXPECT_EQ(rig_.windowView.connectButtons[kClosing], "Lost");
+    EXPECT_EQ(rig_.windowView.statusButtons[kClosing], "");
     const std::string broken = brokenConnectionTrace(kClosing);
-    EXPECT_THAT(reporter_.traces, ElementsAre(broken, broken));
-    EXPECT_THAT(reporter_.boxes, IsEmpty());
+    EXPECT_THAT(rig_.reporter.traces, ElementsAre(broken, broken));
+    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
 }
 
 TEST_F(FaultyUnits, ErrorRepliesRaiseTheirBoxesAndKeepTheConnection) {
     openUnits(3);
     placeUnits(3);
-    server_->setUnitFaults(0, Failing(1, 2, exchange_error::kIllegalRunState));
+    sim_.server.setUnitFaults(0, Failing(1, 2, exchange_error::kIllegalRunState));
     // A unit's own code 13 is an error like any other, not a broken connection.
-    server_->setUnitFaults(2, Failing(3, 6, exchange_error::kConnectionBroken));
+    sim_.server.setUnitFaults(2, Failing(3, 6, exchange_error::kConnectionBroken));
     // The status poll falls due while the Forward Run's box is open.
-    reporter_.whileBoxOpen = [this] { poll(); };
+    rig_.reporter.whileBoxOpen = [this] { poll(); };
 
-    const CommandFrame run = command::ForwardRun(context_, 0);
+    const CommandFrame run = command::ForwardRun(rig_.context, 0);
 
     EXPECT_EQ(run.major, 1);
     EXPECT_EQ(run.minor, 2);
     EXPECT_EQ(run.error, exchange_error::kIllegalRunState);
-    EXPECT_THAT(reporter_.boxes,
+    EXPECT_THAT(rig_.reporter.boxes,
                 ElementsAre("Function 1 2 Illegal run state\n", "Function 3 6 Error 13\n"));
-    EXPECT_THAT(reporter_.traces, IsEmpty());
-    EXPECT_EQ(view_.frameCounts[2], "");
+    EXPECT_THAT(rig_.reporter.traces, IsEmpty());
+    EXPECT_EQ(rig_.windowView.frameCounts[2], "");
     expectStripShowsPlacedUnit(1);
 
-    server_->setUnitFaults(0, std::nullopt);
-    server_->setUnitFaults(2, std::nullopt);
+    sim_.server.setUnitFaults(0, std::nullopt);
+    sim_.server.setUnitFaults(2, std::nullopt);
     poll();
     for (int unit = 0; unit < 3; ++unit) {
         expectStripShowsPlacedUnit(unit);
-        EXPECT_EQ(view_.connectButtons[unit], "Connected");
+        EXPECT_EQ(rig_.windowView.connectButtons[unit], "Connected");
     }
 }
 

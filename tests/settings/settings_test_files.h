@@ -14,7 +14,7 @@ namespace orvanta::testing {
 // A directory of its own under the system's temporary directory, removed with its contents
 // when the object goes.
 class TempDirectory {
-  public:
+public:
     TempDirectory();
     ~TempDirectory();
     TempDirectory(const TempDirectory&) = delete;
@@ -26,26 +26,26 @@ class TempDirectory {
     std::filesystem::path write(const std::filesystem::path& relativePath,
                                 std::string_view bytes) const;
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
 // Include lines resolve against the working directory, so tests that read settings files move
 // into their own directory and must always move back, also when an assertion fails.
 class ScopedWorkingDirectory {
-  public:
+public:
     explicit ScopedWorkingDirectory(const std::filesystem::path& directory);
     ~ScopedWorkingDirectory();
     ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
     ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
 
-  private:
+private:
     std::filesystem::path previous_;
 };
 
 // Reads settings files written into a fresh working directory.
 class SettingsFileTest : public ::testing::Test {
-  protected:
+protected:
     // Writes MultiTarloApi.ini with `text` and loads it through `table`.
     int load(std::string_view text, SettingsTable table);
     int tracesStartingWith(std::string_view prefix) const;

@@ -3,8 +3,8 @@
 
 #include "console/console_context.h"
 #include "console/text_helpers.h"
-#include "sim/sim_server.h"
 #include "tests/support/recording_reporter.h"
+#include "tests/support/simulated_units.h"
 #include "unitlink/api_exchange.h"
 #include "unitlink/command_catalogue.h"
 #include "unitlink/posix_socket_layer.h"
@@ -22,25 +22,22 @@ constexpr int kUnit = 0;
 class ConsoleTalkingToSimulator : public ::testing::Test {
 protected:
     void SetUp() override {
-        SimConfig config;
-        config.port = 0;
-        config.unitFaults[kUnit].stopAnsweringAfter = kAnsweredCommands;
-        server_ = std::make_unique<SimServer>(config, clock_);
-        ASSERT_TRUE(server_->start()) << server_->startError();
-        sockets_.startup();
-        const SocketHandle socket = sockets_.createTcpSocket();
-        ASSERT_TRUE(sockets_.connect(socket, 0x7F000001, server_->port(), 2s));
-        context_.unitTable.units[kUnit].socket = socket;
-        context_.unitTable.units[kUnit].connected = 1;
+        ASSERT_TRUE(sim_.start());
+        ASSERT_TRUE(testing::ConnectOverLoopback(context_, kUnit, sim_.server.port()));
     }
 
-    void TearDown() override { sockets_.close(context_.unitTable.units[kUnit].socket); }
+    void TearDown() override { testing::CloseUnitSockets(context_); }
 
     // The unit goes silent after this many commands, to show how the exchange meets a hung unit.
     static constexpr int kAnsweredCommands = 10;
 
-    ManualClock clock_;
-    std::unique_ptr<SimServer> server_;
+    static SimConfig HangingAfterTheAnsweredCommands() {
+        SimConfig config;
+        config.unitFaults[kUnit].stopAnsweringAfter = kAnsweredCommands;
+        return config;
+    }
+
+    testing::SimulatedUnits sim_{HangingAfterTheAnsweredCommands()};
     PosixSocketLayer sockets_;
     testing::RecordingReporter reporter_;
     ConsoleContext context_{sockets_, reporter_};
@@ -54,11 +51,11 @@ TEST_F(ConsoleTalkingToSimulator, GotoFromVersionCheckToArrivalThenAHungUnit) {
     EXPECT_EQ(command::GetGotoTime(context_, kUnit).values[0], 4.0f);
 
     command::Goto(context_, kUnit);
-    clock_.advance(2s);
+    sim_.clock.advance(2s);
     EXPECT_EQ(command::GetFrame(context_, kUnit).values[0], 25.0f);
     command::GetStatus(context_, kUnit);
     EXPECT_EQ(reporter_.lastStatus(), "Tarlo Status 5\n");
-    clock_.advance(2s);
+    sim_.clock.advance(2s);
     EXPECT_EQ(command::GetFrame(context_, kUnit).values[0], 50.0f);
     command::GetStatus(context_, kUnit);
     EXPECT_EQ(reporter_.lastStatus(), "Tarlo Status 0\n");

@@ -15,9 +15,8 @@
 
 #include "console/jog_repeat.h"
 #include "pages/browse/browse_sync.h"
-#include "sim/sim_clock.h"
-#include "sim/sim_server.h"
 #include "tests/support/fake_unit_network.h"
+#include "tests/support/simulated_units.h"
 #include "tests/ui/console_window_rig.h"
 #include "ui/api_tab_ctrl.h"
 #include "unitlink/posix_socket_layer.h"
@@ -451,8 +450,6 @@ INSTANTIATE_TEST_SUITE_P(Losses, JogLosingTheMouse,
                          });
 
 constexpr int kSimUnits = 3;
-constexpr int kSimPortEdits[kSimUnits] = {1003, 1009, 1015};
-constexpr int kSimOpenButtons[kSimUnits] = {1005, 1011, 1018};
 constexpr float kMasterFrame = 100.0f;
 
 // Three simulated units opened from the Connection page over loopback. The test steps the
@@ -460,30 +457,18 @@ constexpr float kMasterFrame = 100.0f;
 class BrowsePageDialogWithSimulator : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server_.start()) << server_.startError();
-        server_.placeUnit(0, run_state::kBrowsing, kMasterFrame);
-        server_.placeUnit(1, run_state::kBrowsing, 92.0f);
-        server_.placeUnit(2, run_state::kRunning, 80.0f);
-        for (int unit = 0; unit < kSimUnits; ++unit) {
-            rig_.control<QLineEdit>(kSimPortEdits[unit])->setText(QString::number(server_.port()));
-            QTest::mouseClick(rig_.control<QPushButton>(kSimOpenButtons[unit]), Qt::LeftButton);
-            ASSERT_TRUE(rig_.context.unitTable.isConnected(unit))
-                << rig_.statusLine().toStdString();
-        }
+        ASSERT_TRUE(sim_.start());
+        sim_.server.placeUnit(0, run_state::kBrowsing, kMasterFrame);
+        sim_.server.placeUnit(1, run_state::kBrowsing, 92.0f);
+        sim_.server.placeUnit(2, run_state::kRunning, 80.0f);
+        ASSERT_TRUE(rig_.openUnits(kSimUnits, sim_.server.port()));
         rig_.window->tabs()->setCurrentIndex(kBrowseTab);
     }
 
-    void TearDown() override {
-        for (const UnitSlot& slot : rig_.context.unitTable.units) {
-            if (slot.socket != kNoSocket) {
-                sockets_.close(slot.socket);
-            }
-        }
-    }
+    void TearDown() override { testing::CloseUnitSockets(rig_.context); }
 
     static sim::SimConfig ThreeUnits() {
         sim::SimConfig config;
-        config.port = 0;
         config.units = kSimUnits;
         // At full speed every goto of this sync stays under a second.
         config.unit.initialSpeed = 1.0f;
@@ -496,7 +481,7 @@ protected:
         std::chrono::milliseconds duration,
         const std::function<bool()>& until = [] { return false; }) {
         for (auto elapsed = kTick; elapsed <= duration && !until(); elapsed += kTick) {
-            clock_.advance(kTick);
+            sim_.clock.advance(kTick);
             ++ticks_;
             firePageTimer(kFollowTimerId, 1);
             firePageTimer(kSyncTimerId, 2);
@@ -519,11 +504,10 @@ protected:
     }
     BrowseSync& sync() { return rig_.window->browsePage().sync(); }
     testing::ManualTimerService& pageTimers() { return rig_.timers(2); }
-    sim::UnitSnapshot unit(int index) { return server_.unitState(index).value(); }
+    sim::UnitSnapshot unit(int index) { return sim_.server.unitState(index).value(); }
 
     static constexpr std::chrono::milliseconds kTick{100};
-    sim::ManualClock clock_;
-    sim::SimServer server_{ThreeUnits(), clock_};
+    testing::SimulatedUnits sim_{ThreeUnits()};
     PosixSocketLayer sockets_;
     testing::ConsoleWindowRig rig_{sockets_};
     int ticks_ = 0;

@@ -36,13 +36,6 @@ protected:
         return rig_.control<Widget>(id);
     }
     const UnitDestination& unit2() const { return rig_.window->connectionPage().destination(1); }
-    void typeInto(int id, const QString& text) {
-        auto* edit = control<QLineEdit>(id);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, text);
-    }
 
     testing::FakeUnitNetwork net_;
     testing::ConsoleWindowRig rig_{net_, StudioSettings()};
@@ -108,14 +101,14 @@ TEST_F(ConnectionPageDialogTest, UsePairsAreExclusivePerUnit) {
 
 TEST_F(ConnectionPageDialogTest, OpenReadsTheControlsAsTheyAreNow) {
     net_.unitForNextConnect = 1;
-    typeInto(kAddress2, "192.168.1.20");
-    typeInto(kPort2, "6100");
+    rig_.typeInto(kAddress2, "192.168.1.20");
+    rig_.typeInto(kPort2, "6100");
     QTest::mouseClick(control<QPushButton>(kOpen2), Qt::LeftButton);
     EXPECT_THAT(net_.connectAttempts, ElementsAre(std::pair{0xC0A80114u, std::uint16_t{6100}}));
     EXPECT_EQ(rig_.control<QPushButton>(1044)->text(), "rig-2");
     EXPECT_EQ(rig_.statusLine(), "Connected to Tarlo Api Server 2");
 
-    typeInto(kName2, "rig-b");
+    rig_.typeInto(kName2, "rig-b");
     QTest::mouseClick(control<QRadioButton>(kUseName2), Qt::LeftButton);
     net_.nameLookup = HostEntry{"rig-b.studio", {0x0A000063}};
     QTest::mouseClick(control<QPushButton>(kOpen2), Qt::LeftButton);

@@ -1,17 +1,33 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStringList>
+#include <QTest>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "console/console_context.h"
 #include "tests/support/manual_timer_service.h"
+#include "ui/api_tab_ctrl.h"
 #include "ui/dialog_controls.h"
 #include "ui/orvanta_dialog.h"
 #include "ui/qt_reporter.h"
 
 namespace orvanta::testing {
+
+// Replaces the edit's text by typing `text` into it, as the operator would.
+inline void TypeInto(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
 
 // The console's main window on a socket layer of the test's choice, with message boxes
 // recorded instead of shown and timers that only fire when the test calls onTimer.
@@ -33,9 +49,29 @@ public:
         return texts;
     }
 
+    // Control ids are unique only within one dialog: 1032 is both the Connection page's Open for
+    // unit 4 and the Control page's Stop for unit 3. Where ids collide, tests look the control up
+    // inside its page (FindControl on the page widget).
     template <typename Widget>
     Widget* control(int id) const {
         return ui::FindControl<Widget>(window.get(), id);
+    }
+    void typeInto(int editId, const QString& text) { TypeInto(control<QLineEdit>(editId), text); }
+
+    // Opens units 0..count-1 from the Connection page, each to `port` at the address its settings
+    // give.
+    ::testing::AssertionResult openUnits(int count, std::uint16_t port) {
+        QWidget* page = window->tabs()->pageWindow(kConnectionTab);
+        for (int unit = 0; unit < count; ++unit) {
+            ui::FindControl<QLineEdit>(page, kPortBoxes[unit])->setText(QString::number(port));
+            QTest::mouseClick(ui::FindControl<QPushButton>(page, kOpenButtons[unit]),
+                              Qt::LeftButton);
+            if (!context.unitTable.isConnected(unit)) {
+                return ::testing::AssertionFailure()
+                       << "unit " << unit + 1 << " did not open: " << statusLine().toStdString();
+            }
+        }
+        return ::testing::AssertionSuccess();
     }
 
     QString statusLine() const { return control<QLabel>(1047)->text(); }
@@ -48,6 +84,12 @@ public:
     std::unique_ptr<ui::COrvantaDlg> window;
 
 private:
+    static constexpr int kConnectionTab = 0;
+    static constexpr std::array<int, kUnitCount> kPortBoxes{1003, 1009, 1015, 1027, 1029,
+                                                            1162, 1163, 1164, 1165, 1166};
+    static constexpr std::array<int, kUnitCount> kOpenButtons{1005, 1011, 1018, 1032, 1035,
+                                                              1157, 1158, 1159, 1160, 1161};
+
     ui::TimerFactory recordTimers() {
         return [this](std::function<void(int)>) -> std::unique_ptr<TimerService> {
             auto timers = std::make_unique<ManualTimerService>();

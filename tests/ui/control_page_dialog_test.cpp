@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim_clock.h"
-#include "sim/sim_server.h"
 #include "tests/support/fake_unit_network.h"
+#include "tests/support/simulated_units.h"
 #include "tests/ui/console_window_rig.h"
 #include "ui/api_tab_ctrl.h"
 #include "unitlink/posix_socket_layer.h"
@@ -23,6 +22,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using testing::TypeInto;
 
 constexpr int kControlTab = 1;
 // A hand-held-box state, in which a unit can run.
@@ -34,13 +34,6 @@ constexpr int kGotoAllButton = 1062;
 QWidget* ShowControlPage(testing::ConsoleWindowRig& rig) {
     rig.window->tabs()->setCurrentIndex(kControlTab);
     return rig.window->tabs()->pageWindow(kControlTab);
-}
-
-void TypeInto(QLineEdit* edit, const QString& text) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
 }
 
 void Click(QPushButton* button) {
@@ -212,8 +205,6 @@ TEST_F(ControlPageDialogTest, GotoFrameEditTakesSignsAndDigitsWithoutTheSpeedKey
 }
 
 constexpr int kSimUnits = 2;
-constexpr std::array<int, kSimUnits> kPortEdits{1003, 1009};
-constexpr std::array<int, kSimUnits> kOpenButtons{1005, 1011};
 constexpr std::array<int, kSimUnits> kFrameCounts{1053, 1054};
 
 // Two simulated units opened from the Connection page over loopback, polled when the test runs
@@ -221,35 +212,22 @@ constexpr std::array<int, kSimUnits> kFrameCounts{1053, 1054};
 class ControlPageDialogWithSimulator : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server_.start()) << server_.startError();
-        for (int unit = 0; unit < kSimUnits; ++unit) {
-            rig_.control<QLineEdit>(kPortEdits[unit])->setText(QString::number(server_.port()));
-            Click(rig_.control<QPushButton>(kOpenButtons[unit]));
-            ASSERT_TRUE(rig_.context.unitTable.isConnected(unit))
-                << rig_.statusLine().toStdString();
-        }
+        ASSERT_TRUE(sim_.start());
+        ASSERT_TRUE(rig_.openUnits(kSimUnits, sim_.server.port()));
         page_ = ShowControlPage(rig_);
     }
 
-    void TearDown() override {
-        for (const UnitSlot& slot : rig_.context.unitTable.units) {
-            if (slot.socket != kNoSocket) {
-                sockets_.close(slot.socket);
-            }
-        }
-    }
+    void TearDown() override { testing::CloseUnitSockets(rig_.context); }
 
     static sim::SimConfig TwoUnits() {
         sim::SimConfig config;
-        config.port = 0;
         config.units = kSimUnits;
         return config;
     }
 
     void poll() { rig_.window->mainWindow().onTimer(kStatusPollTimerId); }
 
-    sim::ManualClock clock_;
-    sim::SimServer server_{TwoUnits(), clock_};
+    testing::SimulatedUnits sim_{TwoUnits()};
     PosixSocketLayer sockets_;
     testing::ConsoleWindowRig rig_{sockets_};
     QWidget* page_ = nullptr;
@@ -265,7 +243,7 @@ TEST_F(ControlPageDialogWithSimulator, GotoFrameThenGotoAllBringsTheUnitsTo250) 
     Click(ui::FindControl<QPushButton>(page_, kGotoAllButton));
     EXPECT_EQ(rig_.statusLine(), "Tarlo 2 sent Goto");
 
-    clock_.advance(std::chrono::minutes(1));
+    sim_.clock.advance(std::chrono::minutes(1));
     poll();
     for (int unit = 0; unit < kSimUnits; ++unit) {
         EXPECT_EQ(rig_.control<QLineEdit>(kFrameCounts[unit])->text(), "   250") << unit;

@@ -139,11 +139,8 @@ TEST_F(MainWindowDialogTest, SpeedKeysStepAndClampButAreTypedIntoTextFields) {
     QTest::keyClick(open1, Qt::Key_Minus);
     EXPECT_EQ(rig_.context.speedPercent, 90);
 
-    QLineEdit* nameBox = rig_.control<QLineEdit>(1063);
-    nameBox->setFocus();
-    nameBox->clear();
-    QTest::keyClicks(nameBox, "rig-1");
-    EXPECT_EQ(nameBox->text(), "rig-1");
+    rig_.typeInto(1063, "rig-1");
+    EXPECT_EQ(rig_.control<QLineEdit>(1063)->text(), "rig-1");
     EXPECT_EQ(rig_.context.speedPercent, 90);
 }
 

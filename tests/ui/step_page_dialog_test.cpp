@@ -39,13 +39,6 @@ protected:
     }
     QString text(int id) const { return control<QLineEdit>(id)->text(); }
     void click(int id) { QTest::mouseClick(control<QAbstractButton>(id), Qt::LeftButton); }
-    void typeInto(int id, const QString& typed) {
-        auto* edit = control<QLineEdit>(id);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, typed);
-    }
 
     StepPage& page() { return rig_.window->stepPage(); }
     StepSequencer& sequencer() { return page().sequencer(); }
@@ -163,8 +156,8 @@ TEST_F(StepPageDialogTest, TypingIntoASettingBoxSetsItsValueUnlessTheTextReadsAs
         for (const auto& c : cases) {
             SCOPED_TRACE(
                 QStringLiteral("box %1, typed \"%2\"").arg(box.id).arg(c.typed).toStdString());
-            typeInto(box.id, "2.5");
-            typeInto(box.id, c.typed);
+            rig_.typeInto(box.id, "2.5");
+            rig_.typeInto(box.id, c.typed);
             EXPECT_EQ(text(box.id), QLatin1String(c.typed));
             EXPECT_EQ(box.field(settings()), c.expected);
         }
@@ -227,7 +220,7 @@ TEST_F(StepPageDialogTest, CameraBoxesApplyToTheNextExposure) {
     net_.attach(rig_.context, 1);
     click(kContinuous);
     click(kCameraUnit1);
-    typeInto(kFramesPerTakeBox, "2");
+    rig_.typeInto(kFramesPerTakeBox, "2");
     click(kExecute);
     tickUntil(StepState::StepWaitExposed);
     EXPECT_EQ(text(kStepStatusBox), "Expose frame 10");

@@ -11,6 +11,7 @@
 #include "console/text_helpers.h"
 #include "tests/support/recording_reporter.h"
 #include "tests/support/scripted_peer.h"
+#include "tests/support/simulated_units.h"
 #include "unitlink/command_catalogue.h"
 #include "unitlink/posix_socket_layer.h"
 
@@ -26,14 +27,10 @@ constexpr int kUnit = 2;
 
 // Unit 3 (index 2) connected over loopback to a scripted peer.
 class ExchangeOverLoopback : public ::testing::Test {
-  protected:
+protected:
     void connectTo(ScriptedPeer::Script script) {
         peer_ = std::make_unique<ScriptedPeer>(std::move(script));
-        layer_.startup();
-        const SocketHandle socket = layer_.createTcpSocket();
-        ASSERT_TRUE(layer_.connect(socket, 0x7F000001, peer_->port(), std::chrono::seconds(2)));
-        context_.unitTable.units[kUnit].socket = socket;
-        context_.unitTable.units[kUnit].connected = 1;
+        ASSERT_TRUE(testing::ConnectOverLoopback(context_, kUnit, peer_->port()));
     }
 
     void echoEverything() {
@@ -42,11 +39,7 @@ class ExchangeOverLoopback : public ::testing::Test {
         });
     }
 
-    ~ExchangeOverLoopback() override {
-        if (context_.unitTable.units[kUnit].socket != kNoSocket) {
-            layer_.close(context_.unitTable.units[kUnit].socket);
-        }
-    }
+    ~ExchangeOverLoopback() override { testing::CloseUnitSockets(context_); }
 
     PosixSocketLayer layer_;
     RecordingReporter reporter_;

@@ -3,10 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/console_rig.h"
 #include "tests/support/fake_unit_network.h"
-#include "tests/support/manual_timer_service.h"
-#include "tests/support/recording_main_window_view.h"
-#include "tests/support/recording_reporter.h"
 
 namespace orvanta {
 namespace {
@@ -21,16 +19,12 @@ constexpr std::uint32_t kStudioAddress = 0x0A000005;  // 10.0.0.5
 struct OpenUnitRig {
     OpenUnitRig() { net.unitForNextConnect = kUnit; }
 
-    void open() { OpenUnit(context, window, kUnit, destination); }
-    const UnitSlot& slot() const { return context.unitTable.units[kUnit]; }
-    const std::string& button() const { return view.connectButtons[kUnit]; }
+    void open() { OpenUnit(console.context, console.window, kUnit, destination); }
+    const UnitSlot& slot() const { return console.context.unitTable.units[kUnit]; }
+    const std::string& button() const { return console.windowView.connectButtons[kUnit]; }
 
     testing::FakeUnitNetwork net;
-    testing::RecordingReporter reporter;
-    ConsoleContext context{net, reporter};
-    testing::RecordingMainWindowView view;
-    testing::ManualTimerService timers;
-    MainWindow window{context, view, timers};
+    testing::ConsoleRig console{net};
     UnitDestination destination{kStudioAddress, "rig-c", 53025, false, false};
 };
 
@@ -41,10 +35,10 @@ TEST(OpenUnit, ByAddressConnectsMarksConnectedAndAsksTheVersion) {
                 ElementsAre(std::pair{kStudioAddress, std::uint16_t{53025}}));
     EXPECT_EQ(rig.slot().connected, 1);
     EXPECT_EQ(rig.button(), "rig-c");
-    EXPECT_THAT(rig.reporter.statuses, ElementsAre("Connected to Tarlo Api Server 3"));
+    EXPECT_THAT(rig.console.reporter.statuses, ElementsAre("Connected to Tarlo Api Server 3"));
     EXPECT_THAT(rig.net.log(), ElementsAre("2:GetVersion"));
-    EXPECT_THAT(rig.reporter.boxes, IsEmpty());
-    EXPECT_THAT(rig.reporter.traces,
+    EXPECT_THAT(rig.console.reporter.boxes, IsEmpty());
+    EXPECT_THAT(rig.console.reporter.traces,
                 ElementsAre("This machine is console-host\n", "Host is localhost\n"));
 }
 
@@ -66,7 +60,7 @@ TEST(OpenUnit, ByNameConnectsToTheFirstResolvedAddress) {
     rig.net.addressLookup.reset();  // a resolved name needs no reverse entry
     rig.open();
     EXPECT_THAT(rig.net.connectAttempts, ElementsAre(std::pair{0xC0A80007u, std::uint16_t{53025}}));
-    EXPECT_THAT(rig.reporter.traces,
+    EXPECT_THAT(rig.console.reporter.traces,
                 ElementsAre("This machine is console-host\n", "Host is rig-c.studio\n"));
 }
 
@@ -148,8 +142,8 @@ TEST(OpenUnit, EveryFailureShowsItsTexts) {
         c.arrange(fixture);
         fixture.open();
         EXPECT_EQ(fixture.button(), c.button);
-        EXPECT_EQ(fixture.reporter.boxes, c.boxes);
-        EXPECT_EQ(fixture.reporter.traces, c.traces);
+        EXPECT_EQ(fixture.console.reporter.boxes, c.boxes);
+        EXPECT_EQ(fixture.console.reporter.traces, c.traces);
         EXPECT_EQ(fixture.slot().connected, 0);
         EXPECT_EQ(fixture.slot().socket != kNoSocket, c.keepsSocket);
         EXPECT_THAT(fixture.net.log(), IsEmpty());
@@ -177,7 +171,7 @@ TEST(OpenUnit, VersionChecksWarnButKeepTheUnitConnected) {
             fixture.net.unit(kUnit).errors[{0, 0}] = c.error;
         }
         fixture.open();
-        EXPECT_EQ(fixture.reporter.boxes, c.boxes) << c.version;
+        EXPECT_EQ(fixture.console.reporter.boxes, c.boxes) << c.version;
         EXPECT_EQ(fixture.slot().connected, 1);
         EXPECT_EQ(fixture.button(), "rig-c");
     }

@@ -8,26 +8,21 @@
 #include <vector>
 
 #include "console/jog_repeat.h"
-#include "console/main_window.h"
 #include "pages/browse/browse_page.h"
 #include "pages/browse/jog_control.h"
-#include "sim/sim_clock.h"
-#include "sim/sim_server.h"
-#include "tests/support/manual_timer_service.h"
-#include "tests/support/recording_main_window_view.h"
-#include "tests/support/recording_reporter.h"
-#include "unitlink/command_catalogue.h"
+#include "tests/support/console_rig.h"
+#include "tests/support/simulated_units.h"
 #include "unitlink/posix_socket_layer.h"
 
 namespace orvanta {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::CloseUnitSockets;
+using testing::ConsoleRig;
 using testing::ManualTimerService;
-using testing::RecordingMainWindowView;
-using testing::RecordingReporter;
+using testing::SimulatedUnits;
 
-constexpr std::uint32_t kLoopback = 0x7F000001;
 constexpr int kUnits = 4;
 constexpr int kMaster = 0;
 constexpr float kMasterFrame = 100.0f;
@@ -64,28 +59,15 @@ struct Schedule {
 class BrowseSyncWithSimulator : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server_.start()) << server_.startError();
-        sockets_.startup();
-        for (int unit = 0; unit < kUnits; ++unit) {
-            const SocketHandle socket = sockets_.createTcpSocket();
-            ASSERT_TRUE(sockets_.connect(socket, kLoopback, server_.port(), 2s));
-            context_.unitTable.units[unit].socket = socket;
-            window_.MarkUnitConnected(unit, "");
-            // Answered only once the server took the connection, so units fill slots in order.
-            ASSERT_EQ(command::GetVersion(context_, unit).error, 0);
-        }
+        ASSERT_TRUE(sim_.start());
+        ASSERT_TRUE(sim_.connect(rig_.context, kUnits));
         page_.Initialise();
     }
 
-    void TearDown() override {
-        for (int unit = 0; unit < kUnits; ++unit) {
-            sockets_.close(context_.unitTable.units[unit].socket);
-        }
-    }
+    void TearDown() override { CloseUnitSockets(rig_.context); }
 
     static sim::SimConfig FastUnits() {
         sim::SimConfig config;
-        config.port = 0;
         config.units = kUnits;
         // At full speed every goto of this sync stays under a second.
         config.unit.initialSpeed = 1.0f;
@@ -97,7 +79,7 @@ protected:
         const std::function<bool()>& until = [] { return false; }) {
         const std::chrono::milliseconds end = now_ + duration;
         while (now_ < end && !until()) {
-            clock_.advance(kStep);
+            sim_.clock.advance(kStep);
             now_ += kStep;
             for (Schedule& schedule : schedules_) {
                 schedule.runDue(now_);
@@ -105,42 +87,38 @@ protected:
         }
     }
 
-    sim::UnitSnapshot unit(int index) { return server_.unitState(index).value(); }
+    sim::UnitSnapshot unit(int index) { return sim_.server.unitState(index).value(); }
 
-    sim::ManualClock clock_;
-    sim::SimServer server_{FastUnits(), clock_};
+    SimulatedUnits sim_{FastUnits()};
     PosixSocketLayer sockets_;
-    RecordingReporter reporter_;
-    ConsoleContext context_{sockets_, reporter_};
-    ManualTimerService mainTimers_;
-    RecordingMainWindowView windowView_;
-    MainWindow window_{context_, windowView_, mainTimers_};
+    ConsoleRig rig_{sockets_};
     ManualTimerService pageTimers_;
-    BrowsePage page_{context_, pageTimers_};
+    BrowsePage page_{rig_.context, pageTimers_};
     BrowseSync& sync_ = page_.sync();
-    JogButton masterForwards_{context_, mainTimers_, kMaster, 1.0f};
+    JogButton masterForwards_{rig_.context, rig_.mainTimers, kMaster, 1.0f};
     std::chrono::milliseconds now_{};
     // Within one instant the page's ticks come before the poll; the phases cover the rest.
     std::vector<Schedule> schedules_{
         {&pageTimers_, kSyncTimerId, [this] { sync_.onTimer(kSyncTimerId); }},
         {&pageTimers_, kFollowTimerId, [this] { sync_.onTimer(kFollowTimerId); }},
-        {&mainTimers_, kJogRepeatTimerId, [this] { window_.onTimer(kJogRepeatTimerId); }},
-        {&mainTimers_, kStatusPollTimerId, [this] { window_.onTimer(kStatusPollTimerId); }}};
+        {&rig_.mainTimers, kJogRepeatTimerId, [this] { rig_.window.onTimer(kJogRepeatTimerId); }},
+        {&rig_.mainTimers, kStatusPollTimerId,
+         [this] { rig_.window.onTimer(kStatusPollTimerId); }}};
 };
 
 TEST_P(BrowseSyncWithSimulator, SyncThenSyncBrowseKeepsUnitsOnTheJoggedMaster) {
-    server_.placeUnit(kMaster, run_state::kBrowsing, kMasterFrame);
-    server_.placeUnit(1, run_state::kBrowsing, 92.0f);
-    server_.placeUnit(2, run_state::kRunning, 80.0f);
-    server_.placeUnit(3, run_state::kBrowsing, kMasterFrame);
-    window_.Initialise();
+    sim_.server.placeUnit(kMaster, run_state::kBrowsing, kMasterFrame);
+    sim_.server.placeUnit(1, run_state::kBrowsing, 92.0f);
+    sim_.server.placeUnit(2, run_state::kRunning, 80.0f);
+    sim_.server.placeUnit(3, run_state::kBrowsing, kMasterFrame);
+    rig_.window.Initialise();
     runFor(1000ms + std::chrono::milliseconds(GetParam()));
 
     sync_.Sync();
     runFor(6s, [this] { return sync_.syncState() == SyncState::SYNC_DONE; });
 
     ASSERT_EQ(sync_.syncState(), SyncState::SYNC_DONE);
-    EXPECT_EQ(reporter_.lastStatus(), "All Browsing in Sync now");
+    EXPECT_EQ(rig_.reporter.lastStatus(), "All Browsing in Sync now");
     for (int other = 1; other < kUnits; ++other) {
         EXPECT_EQ(unit(other).runState, run_state::kBrowsing) << other;
         EXPECT_EQ(unit(other).frame, kMasterFrame) << other;
@@ -165,7 +143,7 @@ TEST_P(BrowseSyncWithSimulator, SyncThenSyncBrowseKeepsUnitsOnTheJoggedMaster) {
         EXPECT_EQ(unit(other).runState, run_state::kBrowsing) << other;
         EXPECT_NEAR(unit(other).frame, unit(kMaster).frame, 0.5f) << other;
     }
-    EXPECT_TRUE(reporter_.boxes.empty()) << reporter_.boxes.front();
+    EXPECT_TRUE(rig_.reporter.boxes.empty()) << rig_.reporter.boxes.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(PollPhases, BrowseSyncWithSimulator, ::testing::Range(0, 500, 30),

@@ -218,7 +218,9 @@ struct GotoTimeCase {
 };
 
 // Test output names the case instead of dumping its bytes.
-void PrintTo(const GotoTimeCase& testCase, std::ostream* out) { *out << testCase.name; }
+void PrintTo(const GotoTimeCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
 
 class GotoTimeLimit : public BrowseSyncTest, public ::testing::WithParamInterface<GotoTimeCase> {};
 

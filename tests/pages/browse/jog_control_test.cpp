@@ -7,21 +7,16 @@
 #include <vector>
 
 #include "console/jog_repeat.h"
-#include "console/main_window.h"
+#include "tests/support/console_rig.h"
 #include "tests/support/fake_unit_network.h"
-#include "tests/support/manual_timer_service.h"
-#include "tests/support/recording_main_window_view.h"
-#include "tests/support/recording_reporter.h"
 
 namespace orvanta {
 namespace {
 
+using testing::ConsoleRig;
 using ::testing::ElementsAre;
 using testing::FakeUnitNetwork;
 using ::testing::IsEmpty;
-using testing::ManualTimerService;
-using testing::RecordingMainWindowView;
-using testing::RecordingReporter;
 
 // Stands in for the slider widget: moving the thumb draws it, as a value change does.
 class FakeSliderView : public BrowseSliderView {
@@ -43,12 +38,12 @@ class JogControlTest : public ::testing::Test {
 protected:
     JogControlTest() {
         for (int unit : {0, 2, 5}) {
-            net_.attach(context_, unit);
+            net_.attach(rig_.context, unit);
         }
         sliderView_.slider = &slider_;
     }
 
-    void repeatTick() { window_.onTimer(kJogRepeatTimerId); }
+    void repeatTick() { rig_.window.onTimer(kJogRepeatTimerId); }
     // Two repeat rounds, each sending `speed` to every connected unit.
     void expectTwoRepeatRounds(const char* speed) {
         for (int round = 0; round < 2; ++round) {
@@ -56,7 +51,7 @@ protected:
             EXPECT_EQ(sent(), ToEveryUnit(speed)) << round;
         }
     }
-    bool repeating() const { return mainTimers_.isRunning(kJogRepeatTimerId); }
+    bool repeating() const { return rig_.mainTimers.isRunning(kJogRepeatTimerId); }
     std::vector<std::string> sent() {
         std::vector<std::string> log = net_.log();
         net_.sent.clear();
@@ -71,43 +66,39 @@ protected:
     }
 
     FakeUnitNetwork net_;
-    RecordingReporter reporter_;
-    ConsoleContext context_{net_, reporter_};
-    ManualTimerService mainTimers_;
-    RecordingMainWindowView windowView_;
-    MainWindow window_{context_, windowView_, mainTimers_};
+    ConsoleRig rig_{net_};
     FakeSliderView sliderView_;
-    BrowseSliderJog slider_{context_, mainTimers_, sliderView_};
-    JogButton browseAllForwards_{context_, mainTimers_, kAllUnitsTarget, 1.0f};
+    BrowseSliderJog slider_{rig_.context, rig_.mainTimers, sliderView_};
+    JogButton browseAllForwards_{rig_.context, rig_.mainTimers, kAllUnitsTarget, 1.0f};
 };
 
 TEST_F(JogControlTest, BrowseAllHeldRepeatsThenReleaseSendsZeroToEveryConnectedUnit) {
     browseAllForwards_.Press();
     EXPECT_EQ(sent(), ToEveryUnit("1"));
-    EXPECT_EQ(mainTimers_.periodOf(kJogRepeatTimerId), kJogRepeatPeriodMs);
-    EXPECT_EQ(context_.jogTarget, kAllUnitsTarget);
-    EXPECT_EQ(context_.jogSpeed, 1.0f);
+    EXPECT_EQ(rig_.mainTimers.periodOf(kJogRepeatTimerId), kJogRepeatPeriodMs);
+    EXPECT_EQ(rig_.context.jogTarget, kAllUnitsTarget);
+    EXPECT_EQ(rig_.context.jogSpeed, 1.0f);
 
     expectTwoRepeatRounds("1");
 
     browseAllForwards_.Release();
     EXPECT_EQ(sent(), ToEveryUnit("0"));
     EXPECT_FALSE(repeating());
-    EXPECT_THAT(reporter_.boxes, IsEmpty());
+    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
 }
 
 TEST_F(JogControlTest, UnitButtonOfUnconnectedUnitStillSendsAndRepeats) {
-    JogButton unit4Backwards{context_, mainTimers_, 4, -1.0f};
+    JogButton unit4Backwards{rig_.context, rig_.mainTimers, 4, -1.0f};
 
     unit4Backwards.Press();
     EXPECT_TRUE(repeating());
-    EXPECT_EQ(context_.jogTarget, 4);
-    EXPECT_EQ(context_.jogSpeed, -1.0f);
+    EXPECT_EQ(rig_.context.jogTarget, 4);
+    EXPECT_EQ(rig_.context.jogSpeed, -1.0f);
     repeatTick();
     unit4Backwards.Release();
 
     // No socket to reach it: each of press, repeat and release is reported by the exchange.
-    EXPECT_EQ(reporter_.traces.size(), 3u);
+    EXPECT_EQ(rig_.reporter.traces.size(), 3u);
     EXPECT_THAT(sent(), IsEmpty());
     EXPECT_FALSE(repeating());
 }
@@ -118,14 +109,14 @@ TEST_F(JogControlTest, SliderDraggedToThreeQuartersRepeatsHalfSpeedAndSpringsBac
     EXPECT_TRUE(repeating());
 
     sliderView_.drag(75);
-    EXPECT_EQ(reporter_.lastStatus(), "Slider at 0.50");
+    EXPECT_EQ(rig_.reporter.lastStatus(), "Slider at 0.50");
     expectTwoRepeatRounds("0.5");
 
     slider_.Release();
     EXPECT_EQ(sent(), ToEveryUnit("0"));
     EXPECT_EQ(sliderView_.position, kBrowseSliderCentre);
-    EXPECT_EQ(reporter_.lastStatus(), "Slider at 0.00");
-    EXPECT_EQ(context_.jogSpeed, 0.0f);
+    EXPECT_EQ(rig_.reporter.lastStatus(), "Slider at 0.00");
+    EXPECT_EQ(rig_.context.jogSpeed, 0.0f);
     EXPECT_FALSE(repeating());
 }
 
@@ -136,26 +127,26 @@ TEST_F(JogControlTest, SliderPositionGivesSpeedWithinOneEitherWay) {
         {-4, "Slider at -1.00"}};
     for (const auto& [position, text] : cases) {
         slider_.Drawn(position);
-        EXPECT_EQ(reporter_.lastStatus(), text);
-        EXPECT_EQ(context_.jogSpeed, SliderSpeed(position));
+        EXPECT_EQ(rig_.reporter.lastStatus(), text);
+        EXPECT_EQ(rig_.context.jogSpeed, SliderSpeed(position));
     }
     EXPECT_EQ(SliderSpeed(0), -1.0f);
     EXPECT_EQ(SliderSpeed(100), 1.0f);
 }
 
 TEST_F(JogControlTest, SliderMovedByKeyboardOnlyChangesTheJogState) {
-    context_.jogTarget = 2;
+    rig_.context.jogTarget = 2;
 
     slider_.Drawn(60);
 
-    EXPECT_EQ(context_.jogTarget, kAllUnitsTarget);
-    EXPECT_EQ(context_.jogSpeed, SliderSpeed(60));
+    EXPECT_EQ(rig_.context.jogTarget, kAllUnitsTarget);
+    EXPECT_EQ(rig_.context.jogSpeed, SliderSpeed(60));
     EXPECT_THAT(sent(), IsEmpty());
     EXPECT_FALSE(repeating());
 }
 
 TEST_F(JogControlTest, SliderDrawnWhileAButtonIsHeldTakesOverTheRepeat) {
-    JogButton unit2Forwards{context_, mainTimers_, 2, 1.0f};
+    JogButton unit2Forwards{rig_.context, rig_.mainTimers, 2, 1.0f};
     unit2Forwards.Press();
     EXPECT_THAT(sent(), ElementsAre("2:BrowseSpeed(1, param 2)"));
 
@@ -166,7 +157,7 @@ TEST_F(JogControlTest, SliderDrawnWhileAButtonIsHeldTakesOverTheRepeat) {
 }
 
 TEST_F(JogControlTest, LosingTheMouseEndsAHoldAsTheReleaseWould) {
-    JogButton unit2Forwards{context_, mainTimers_, 2, 1.0f};
+    JogButton unit2Forwards{rig_.context, rig_.mainTimers, 2, 1.0f};
     struct Case {
         const char* name;
         JogControl& control;
@@ -194,7 +185,7 @@ TEST_F(JogControlTest, LosingTheMouseEndsAHoldAsTheReleaseWould) {
 
 TEST_F(JogControlTest, LettingGoInsideAnErrorBoxOfThePressStillStopsEveryUnit) {
     net_.unit(0).errors[{6, 6}] = 3;
-    reporter_.whileBoxOpen = [&] { browseAllForwards_.MouseLost(); };
+    rig_.reporter.whileBoxOpen = [&] { browseAllForwards_.MouseLost(); };
 
     browseAllForwards_.Press();
 
@@ -210,7 +201,7 @@ TEST_F(JogControlTest, RepeatCannotFireInsideAnErrorBoxOfTheRelease) {
     browseAllForwards_.Press();
     sent();
     net_.unit(0).errors[{6, 6}] = 3;
-    reporter_.whileBoxOpen = [&] {
+    rig_.reporter.whileBoxOpen = [&] {
         if (repeating()) {
             repeatTick();
         }

@@ -2,94 +2,70 @@
 
 #include <chrono>
 
-#include "console/main_window.h"
 #include "pages/control/control_page.h"
-#include "sim/sim_clock.h"
-#include "sim/sim_server.h"
-#include "tests/support/manual_timer_service.h"
-#include "tests/support/recording_main_window_view.h"
-#include "tests/support/recording_reporter.h"
+#include "tests/support/console_rig.h"
+#include "tests/support/simulated_units.h"
 #include "unitlink/posix_socket_layer.h"
 
 namespace orvanta {
 namespace {
 
-using testing::ManualTimerService;
-using testing::RecordingMainWindowView;
-using testing::RecordingReporter;
+using testing::CloseUnitSockets;
+using testing::ConsoleRig;
+using testing::SimulatedUnits;
 
 class SilentControlPageView : public ControlPageView {
 public:
     void setGotoFrameText(std::string_view) override {}
 };
 
-constexpr std::uint32_t kLoopback = 0x7F000001;
 constexpr int kUnits = 2;
 
 // Two simulated units over loopback, polled by the main window's logic as the console would.
 class ControlPageWithSimulator : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server_.start()) << server_.startError();
-        sockets_.startup();
-        for (int unit = 0; unit < kUnits; ++unit) {
-            const SocketHandle socket = sockets_.createTcpSocket();
-            ASSERT_TRUE(
-                sockets_.connect(socket, kLoopback, server_.port(), std::chrono::seconds(2)));
-            context_.unitTable.units[unit].socket = socket;
-            context_.unitTable.units[unit].connected = 1;
-        }
+        ASSERT_TRUE(sim_.start());
+        ASSERT_TRUE(sim_.connect(rig_.context, kUnits));
         page_.Initialise(view_);
     }
 
-    void TearDown() override {
-        for (int unit = 0; unit < kUnits; ++unit) {
-            if (context_.unitTable.units[unit].socket != kNoSocket) {
-                sockets_.close(context_.unitTable.units[unit].socket);
-            }
-        }
-    }
+    void TearDown() override { CloseUnitSockets(rig_.context); }
 
     static sim::SimConfig TwoUnits() {
         sim::SimConfig config;
-        config.port = 0;
         config.units = kUnits;
         return config;
     }
 
-    sim::ManualClock clock_;
-    sim::SimServer server_{TwoUnits(), clock_};
+    SimulatedUnits sim_{TwoUnits()};
     PosixSocketLayer sockets_;
-    RecordingReporter reporter_;
-    ConsoleContext context_{sockets_, reporter_};
-    ManualTimerService timers_;
-    RecordingMainWindowView windowView_;
-    MainWindow window_{context_, windowView_, timers_};
+    ConsoleRig rig_{sockets_};
     SilentControlPageView view_;
-    ControlPage page_{context_};
+    ControlPage page_{rig_.context};
 };
 
 TEST_F(ControlPageWithSimulator, GotoFrameThenGotoAllBringsTheUnitsToTheFrame) {
-    window_.StatusPoll();
+    rig_.window.StatusPoll();
     page_.UpdateGotoFrame("250");
     page_.LoadGotoTargetAll();
-    EXPECT_EQ(reporter_.lastStatus(), "All Goto Frame 250");
+    EXPECT_EQ(rig_.reporter.lastStatus(), "All Goto Frame 250");
 
-    window_.StatusPoll();
+    rig_.window.StatusPoll();
     for (int unit = 0; unit < kUnits; ++unit) {
-        ASSERT_EQ(context_.unitTable.units[unit].runState, run_state::kGotoReady) << unit;
+        ASSERT_EQ(rig_.context.unitTable.units[unit].runState, run_state::kGotoReady) << unit;
     }
     page_.GotoAll();
-    EXPECT_EQ(reporter_.lastStatus(), "Tarlo 2 sent Goto");
+    EXPECT_EQ(rig_.reporter.lastStatus(), "Tarlo 2 sent Goto");
 
-    clock_.advance(std::chrono::minutes(1));
-    window_.StatusPoll();
+    sim_.clock.advance(std::chrono::minutes(1));
+    rig_.window.StatusPoll();
     for (int unit = 0; unit < kUnits; ++unit) {
-        EXPECT_LT(context_.unitTable.units[unit].runState, run_state::kGotoReady) << unit;
-        EXPECT_EQ(context_.unitTable.units[unit].framePosition, 250.0f) << unit;
-        EXPECT_EQ(windowView_.frameCounts[unit], "   250") << unit;
+        EXPECT_LT(rig_.context.unitTable.units[unit].runState, run_state::kGotoReady) << unit;
+        EXPECT_EQ(rig_.context.unitTable.units[unit].framePosition, 250.0f) << unit;
+        EXPECT_EQ(rig_.windowView.frameCounts[unit], "   250") << unit;
     }
-    EXPECT_TRUE(reporter_.boxes.empty());
+    EXPECT_TRUE(rig_.reporter.boxes.empty());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ int RecordingStepDisplay::tickOf(std::string_view text) const {
 
 void StepBench::attachIdle(std::initializer_list<int> units) {
     for (int unit : units) {
-        net.attach(context, unit);
+        net.attach(console.context, unit);
     }
 }
 
@@ -37,7 +37,7 @@ void StepBench::tick() {
         rig->advance();
     }
     if ((display.tick + pollPhase) % pollEveryTicks == 0) {
-        window.StatusPoll();
+        console.window.StatusPoll();
     }
     sequencer.onTimer(kStepTimerId);
 }
@@ -57,7 +57,8 @@ bool StepBench::runToEnd(int limit) {
 
 std::vector<std::string> StepBench::mainStatuses() const {
     std::vector<std::string> texts;
-    std::copy_if(reporter.statuses.begin(), reporter.statuses.end(), std::back_inserter(texts),
+    std::copy_if(console.reporter.statuses.begin(), console.reporter.statuses.end(),
+                 std::back_inserter(texts),
                  [](const std::string& text) { return text.rfind("Tarlo Status ", 0) != 0; });
     return texts;
 }

@@ -6,13 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "console/main_window.h"
 #include "pages/step/step_sequencer.h"
 #include "tests/pages/step/unit_rig.h"
+#include "tests/support/console_rig.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/manual_timer_service.h"
-#include "tests/support/recording_main_window_view.h"
-#include "tests/support/recording_reporter.h"
 
 namespace orvanta::testing {
 
@@ -62,14 +60,10 @@ struct StepBench {
     bool stepTimerRunning() const { return timers.isRunning(kStepTimerId); }
 
     FakeUnitNetwork net;
-    RecordingReporter reporter;
-    ConsoleContext context{net, reporter};
+    ConsoleRig console{net};
     ManualTimerService timers;
     RecordingStepDisplay display;
-    StepSequencer sequencer{context, timers, display};
-    RecordingMainWindowView windowView;
-    ManualTimerService windowTimers;
-    MainWindow window{context, windowView, windowTimers};
+    StepSequencer sequencer{console.context, timers, display};
     std::optional<UnitRig> rig;
     int pollEveryTicks = 1;
     // Shifts the poll passes against the step ticks.

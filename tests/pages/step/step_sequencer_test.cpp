@@ -53,7 +53,7 @@ TEST_F(StepSequencerTest, ContinuousRunMovesExposesAndAdvancesUntilTheEndFrame) 
     useRig({.stopTicks = 2, .moveTicks = 3, .exposeTicks = 2});
     pollEveryTicks = 4;
     std::size_t statusesWhenDone = 0;
-    reporter.whileBoxOpen = [&] { statusesWhenDone = reporter.statuses.size(); };
+    console.reporter.whileBoxOpen = [&] { statusesWhenDone = console.reporter.statuses.size(); };
 
     sequencer.StartStepping();
     EXPECT_EQ(timers.periodOf(kStepTimerId), kStepTimerPeriodMs);
@@ -82,9 +82,9 @@ TEST_F(StepSequencerTest, ContinuousRunMovesExposesAndAdvancesUntilTheEndFrame) 
     EXPECT_THAT(net.log(), ElementsAreArray(commands));
     EXPECT_THAT(display.statuses(), ElementsAreArray(texts));
     EXPECT_EQ(display.tickOf("Expose frame 10") - display.tickOf("Ready for frame 10"), 2);
-    EXPECT_THAT(reporter.boxes, ElementsAre("Done"));
-    EXPECT_EQ(reporter.statuses.size(), statusesWhenDone + 1);
-    EXPECT_EQ(reporter.lastStatus(), "Shot up to frame 12");
+    EXPECT_THAT(console.reporter.boxes, ElementsAre("Done"));
+    EXPECT_EQ(console.reporter.statuses.size(), statusesWhenDone + 1);
+    EXPECT_EQ(console.reporter.lastStatus(), "Shot up to frame 12");
     EXPECT_THAT(mainStatuses(), Contains("Forward Run sent to All "));
     EXPECT_THAT(rig->refused, IsEmpty());
     EXPECT_EQ(sequencer.stepState(), StepState::StepWaitArrival);
@@ -143,7 +143,7 @@ TEST_F(StepSequencerTest, SingleStepModeShootsOneTakePerForwardStep) {
     EXPECT_THAT(logOf(0), Not(Contains("Expose")));
 
     sequencer.ForwardStep();
-    EXPECT_EQ(reporter.lastStatus(), "Forward Step ");
+    EXPECT_EQ(console.reporter.lastStatus(), "Forward Step ");
     EXPECT_EQ(sequencer.stepState(), StepState::StepExpose);
     runTicks(40);
     EXPECT_EQ(sequencer.stepState(), StepState::StepWaitForStep);
@@ -159,7 +159,7 @@ TEST_F(StepSequencerTest, SingleStepModeShootsOneTakePerForwardStep) {
     EXPECT_THAT(logOf(0), ElementsAre("ForwardRun", "Stop", "GotoFrame(10)", "Goto", "Expose",
                                       "GotoFrame(11)", "Goto", "Expose", "GotoFrame(12)", "Goto",
                                       "Expose", "GotoFrame(13)", "Goto"));
-    EXPECT_THAT(reporter.boxes, ElementsAre("Done"));
+    EXPECT_THAT(console.reporter.boxes, ElementsAre("Done"));
 }
 
 TEST_F(StepSequencerTest, ForwardStepRefusesOutsideTheWaitOrWhileAUnitIsBusy) {
@@ -169,14 +169,15 @@ TEST_F(StepSequencerTest, ForwardStepRefusesOutsideTheWaitOrWhileAUnitIsBusy) {
 
     sequencer.ForwardStep();
     EXPECT_THAT(mainStatuses(), ElementsAre("Invalid Step State 0"));
-    EXPECT_THAT(reporter.boxes, ElementsAre("System is not ready to step, use Run Button\n"));
+    EXPECT_THAT(console.reporter.boxes,
+                ElementsAre("System is not ready to step, use Run Button\n"));
 
     sequencer.StartStepping();
     runTicks(20);
     ASSERT_EQ(sequencer.stepState(), StepState::StepWaitForStep);
-    context.unitTable.units[1].runState = run_state::kBrowsing;
-    context.unitTable.units[2].runState = run_state::kRunning;
-    reporter.clear();
+    console.context.unitTable.units[1].runState = run_state::kBrowsing;
+    console.context.unitTable.units[2].runState = run_state::kRunning;
+    console.reporter.clear();
 
     sequencer.ForwardStep();
     EXPECT_THAT(mainStatuses(), ElementsAre("Tarlo 2 is not ready", "Tarlo 3 is not ready",
@@ -210,8 +211,8 @@ TEST(StepSequencerRefusal, ExecuteRefusesWithoutMoveRangeUnitsOrWhileUnitsAreBus
         {"busy and never polled units",
          [](StepBench& bench) {
              bench.attachIdle({0});
-             bench.net.attach(bench.context, 1, run_state::kGoingTo);
-             bench.net.attach(bench.context, 3, kRunStateNotPolled);
+             bench.net.attach(bench.console.context, 1, run_state::kGoingTo);
+             bench.net.attach(bench.console.context, 3, kRunStateNotPolled);
              bench.setMove(0.0f, 5.0f);
          },
          {"Tarlo 2 is in a run state", "Tarlo 4 is in a run state"},
@@ -228,7 +229,7 @@ TEST(StepSequencerRefusal, ExecuteRefusesWithoutMoveRangeUnitsOrWhileUnitsAreBus
         bench.sequencer.StartStepping();
         EXPECT_THAT(bench.net.log(), IsEmpty());
         EXPECT_THAT(bench.mainStatuses(), ElementsAreArray(c.statuses));
-        EXPECT_THAT(bench.reporter.boxes, ElementsAreArray(c.boxes));
+        EXPECT_THAT(bench.console.reporter.boxes, ElementsAreArray(c.boxes));
         EXPECT_FALSE(bench.stepTimerRunning());
         EXPECT_EQ(bench.sequencer.stepState(), StepState::StepIdle);
     }
@@ -242,7 +243,7 @@ TEST_F(StepSequencerTest, ForwardRunErrorStopsTheStartAtThatUnit) {
 
     EXPECT_THAT(net.log(), ElementsAre("0:ForwardRun", "1:ForwardRun"));
     EXPECT_THAT(mainStatuses(), ElementsAre("Tarlo 2 error 3\n"));
-    EXPECT_THAT(reporter.boxes,
+    EXPECT_THAT(console.reporter.boxes,
                 ElementsAre("Function 1 2 Illegal run state\n", "Tarlo 2 not ready to run"));
     EXPECT_FALSE(stepTimerRunning());
     EXPECT_EQ(sequencer.stepState(), StepState::StepIdle);
@@ -257,8 +258,8 @@ TEST_F(StepSequencerTest, GotoFrameErrorIsRetriedOnEveryTickUntilTheUnitTakesIt)
     EXPECT_THAT(display.statuses(),
                 ElementsAre("Move to frame 10 error 5", "Move to frame 10 error 5",
                             "Move to frame 10 error 5"));
-    EXPECT_EQ(reporter.lastStatus(), "Goto Frame 10 sent to All ");
-    EXPECT_EQ(reporter.boxes.size(), 3u);
+    EXPECT_EQ(console.reporter.lastStatus(), "Goto Frame 10 sent to All ");
+    EXPECT_EQ(console.reporter.boxes.size(), 3u);
 
     net.unit(1).errors.clear();
     tick();
@@ -286,8 +287,8 @@ TEST_F(StepSequencerTest, BusyUnitHoldsTheMoveWithoutCommandingAnyUnit) {
     EXPECT_THAT(display.statuses(),
                 ElementsAre("Move to frame 10 error 3", "Move to frame 10 error 3",
                             "Move to frame 10 error 3"));
-    EXPECT_EQ(reporter.lastStatus(), "Tarlo 1 is in run state 8");
-    EXPECT_THAT(reporter.boxes, IsEmpty());
+    EXPECT_EQ(console.reporter.lastStatus(), "Tarlo 1 is in run state 8");
+    EXPECT_THAT(console.reporter.boxes, IsEmpty());
 
     tick();
     EXPECT_THAT(logOf(0), ElementsAre("ForwardRun", "Stop", "GotoFrame(10)"));
@@ -300,7 +301,7 @@ TEST_F(StepSequencerTest, GotoGoesToUnitsInGotoReadyAndArrivalWaitsForTheOthers)
     runTicks(2);
     net.unit(0).runState = run_state::kGotoReady;
     net.unit(2).runState = run_state::kGotoReady;
-    reporter.clear();
+    console.reporter.clear();
 
     runTicks(5);
 
@@ -315,7 +316,7 @@ TEST_F(StepSequencerTest, TickFallingDueInsideAMessageBoxIsDropped) {
     setUpShortContinuousMove();
     net.unit(0).errors[{2, 0}] = 5;
     int tickCountInBox = -1;
-    reporter.whileBoxOpen = [&] {
+    console.reporter.whileBoxOpen = [&] {
         sequencer.onTimer(kStepTimerId);
         tickCountInBox = sequencer.tickCount();
     };
@@ -325,7 +326,7 @@ TEST_F(StepSequencerTest, TickFallingDueInsideAMessageBoxIsDropped) {
 
     EXPECT_EQ(tickCountInBox, 2);
     EXPECT_THAT(logOf(0), ElementsAre("ForwardRun", "Stop", "GotoFrame(10)"));
-    EXPECT_EQ(reporter.boxes.size(), 1u);
+    EXPECT_EQ(console.reporter.boxes.size(), 1u);
 }
 
 TEST_F(StepSequencerTest, StopStopsUnitsAndTimerButKeepsTheState) {
@@ -346,18 +347,18 @@ TEST_F(StepSequencerTest, StopStopsUnitsAndTimerButKeepsTheState) {
 TEST_F(StepSequencerTest, StopKeysEndContinuousModeOnceThePageHasAWindow) {
     setUpShortContinuousMove();
     useRig({});
-    window.SetStepCanceller([this] { sequencer.CancelStepping(); });
+    console.window.SetStepCanceller([this] { sequencer.CancelStepping(); });
     sequencer.StartStepping();
     runTicks(3);
 
     display.created = false;
-    window.StopEverything();
+    console.window.StopEverything();
     EXPECT_TRUE(stepTimerRunning());
     EXPECT_EQ(sequencer.settings().continuous, 1);
 
     display.created = true;
     net.sent.clear();
-    window.StopEverything();
+    console.window.StopEverything();
     EXPECT_FALSE(stepTimerRunning());
     EXPECT_EQ(sequencer.settings().continuous, 0);
     EXPECT_EQ(display.continuousUnchecked, 1);
@@ -394,7 +395,7 @@ TEST(StepSequencerStaleStatus, StaleRunStatesNeitherLoseAGotoNorCutAnExposure) {
 
         EXPECT_THAT(bench.rig->refused, IsEmpty());
         EXPECT_EQ(countedWhileExposing, 0);
-        EXPECT_THAT(bench.reporter.boxes, ElementsAre("Done"));
+        EXPECT_THAT(bench.console.reporter.boxes, ElementsAre("Done"));
         EXPECT_THAT(bench.mainStatuses(), Not(Contains("Tarlo 1 state")));
         EXPECT_THAT(bench.logOf(2),
                     ElementsAre("ForwardRun", "Stop", "GotoFrame(10)", "Goto", "Expose",

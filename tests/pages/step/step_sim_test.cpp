@@ -1,21 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
-#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "console/main_window.h"
 #include "pages/step/step_page.h"
-#include "sim/sim_server.h"
 #include "tests/pages/step/recording_step_page_view.h"
-#include "tests/support/manual_timer_service.h"
-#include "tests/support/recording_main_window_view.h"
-#include "tests/support/recording_reporter.h"
-#include "unitlink/command_catalogue.h"
+#include "tests/support/console_rig.h"
+#include "tests/support/simulated_units.h"
 #include "unitlink/posix_socket_layer.h"
 
 namespace orvanta {
@@ -26,7 +22,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 constexpr int kUnits = 2;
-constexpr std::uint32_t kLoopback = 0x7F000001;
 
 // The simulator's command log of one unit without the status poll and the version check:
 // "GotoFrame 2" for a goto target, other commands by name, an error reply with " error N".
@@ -64,50 +59,35 @@ private:
 class StepRunAgainstSimulator : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim::SimConfig config;
-        config.port = 0;
-        config.units = kUnits;
-        config.unit.moveEnd = 3.0f;
-        config.commandLog = [this](const std::string& line) { commands_.add(line); };
-        server_ = std::make_unique<sim::SimServer>(config, clock_);
-        ASSERT_TRUE(server_->start()) << server_->startError();
-        sockets_.startup();
-        // One unit at a time: the simulator gives each connection the lowest free unit slot.
-        for (int unit = 0; unit < kUnits; ++unit) {
-            const SocketHandle socket = sockets_.createTcpSocket();
-            ASSERT_TRUE(sockets_.connect(socket, kLoopback, server_->port(), 2s));
-            context_.unitTable.units[unit].socket = socket;
-            window_.MarkUnitConnected(unit, "");
-            command::GetVersion(context_, unit);
-        }
+        ASSERT_TRUE(sim_.start());
+        ASSERT_TRUE(sim_.connect(rig_.context, kUnits));
         page_.InitialiseView(view_, 624);
     }
 
-    void TearDown() override {
-        for (int unit = 0; unit < kUnits; ++unit) {
-            window_.DisconnectUnit(unit);
-        }
+    void TearDown() override { testing::CloseUnitSockets(rig_.context); }
+
+    sim::SimConfig loggedShortMoves() {
+        sim::SimConfig config;
+        config.units = kUnits;
+        config.unit.moveEnd = 3.0f;
+        config.commandLog = [this](const std::string& line) { commands_.add(line); };
+        return config;
     }
 
     void tick() {
-        clock_.advance(125ms);
+        sim_.clock.advance(125ms);
         if (++ticks_ % 4 == 0) {
-            window_.StatusPoll();
+            rig_.window.StatusPoll();
         }
         page_.sequencer().onTimer(kStepTimerId);
     }
 
-    sim::ManualClock clock_;
     SimCommandLog commands_;
-    std::unique_ptr<sim::SimServer> server_;
+    testing::SimulatedUnits sim_{loggedShortMoves()};
     PosixSocketLayer sockets_;
-    testing::RecordingReporter reporter_;
-    ConsoleContext context_{sockets_, reporter_};
-    testing::RecordingMainWindowView windowView_;
-    testing::ManualTimerService windowTimers_;
-    MainWindow window_{context_, windowView_, windowTimers_};
+    testing::ConsoleRig rig_{sockets_};
     testing::ManualTimerService pageTimers_;
-    StepPage page_{context_, pageTimers_};
+    StepPage page_{rig_.context, pageTimers_};
     testing::RecordingStepPageView view_;
     int ticks_ = 0;
 };
@@ -119,7 +99,7 @@ TEST_F(StepRunAgainstSimulator, ContinuousRunShootsEveryFrameOfAShortMove) {
     page_.CameraClicked(0, true);
     page_.SettingTextChanged(StepSetting::FramesPerTake, "2");
     page_.SettingTextChanged(StepSetting::PauseBeforeTake, "0.25");
-    window_.StatusPoll();
+    rig_.window.StatusPoll();
 
     page_.sequencer().StartStepping();
     for (int limit = 0; limit < 2000 && pageTimers_.isRunning(kStepTimerId); ++limit) {
@@ -127,8 +107,8 @@ TEST_F(StepRunAgainstSimulator, ContinuousRunShootsEveryFrameOfAShortMove) {
     }
 
     EXPECT_FALSE(pageTimers_.isRunning(kStepTimerId));
-    EXPECT_THAT(reporter_.boxes, ElementsAre("Done"));
-    EXPECT_EQ(reporter_.lastStatus(), "Shot up to frame 3");
+    EXPECT_THAT(rig_.reporter.boxes, ElementsAre("Done"));
+    EXPECT_EQ(rig_.reporter.lastStatus(), "Shot up to frame 3");
     EXPECT_EQ(view_.stepStatus, "Going to frame 3");
     std::vector<std::string> camera{"ForwardRun", "Stop"};
     std::vector<std::string> other{"ForwardRun", "Stop"};
@@ -141,7 +121,7 @@ TEST_F(StepRunAgainstSimulator, ContinuousRunShootsEveryFrameOfAShortMove) {
     }
     EXPECT_THAT(commands_.of(0), ElementsAreArray(camera));
     EXPECT_THAT(commands_.of(1), ElementsAreArray(other));
-    EXPECT_EQ(server_->unitState(1)->frame, 3.0f);
+    EXPECT_EQ(sim_.server.unitState(1)->frame, 3.0f);
 }
 
 }  // namespace

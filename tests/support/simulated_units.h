@@ -1,0 +1,39 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "console/console_context.h"
+#include "sim/sim_clock.h"
+#include "sim/sim_server.h"
+
+namespace orvanta::testing {
+
+// The unit simulator in this process on a free loopback port, on a clock that moves only when
+// the test advances it.
+class SimulatedUnits {
+public:
+    // Serves as `config` says, but on a free port.
+    explicit SimulatedUnits(sim::SimConfig config = {});
+
+    // Binds and starts serving; a failure says why the simulator could not.
+    ::testing::AssertionResult start();
+    // Connects units 0..count-1 of `context` over its socket layer and marks them connected.
+    // The simulator gives each connection the lowest free slot, so each unit's version check is
+    // answered before the next unit connects: unit i of the console is simulated unit i.
+    ::testing::AssertionResult connect(ConsoleContext& context, int count);
+
+    sim::ManualClock clock;
+    sim::SimServer server;
+};
+
+// Connects `unit` of `context` over its socket layer to a peer on this machine's `port` and
+// marks it connected. The unit keeps the socket even when the connect fails, for
+// CloseUnitSockets.
+::testing::AssertionResult ConnectOverLoopback(ConsoleContext& context, int unit,
+                                               std::uint16_t port);
+// Closes every socket a unit of `context` holds; the units keep no socket.
+void CloseUnitSockets(ConsoleContext& context);
+
+}  // namespace orvanta::testing
