@@ -97,12 +97,13 @@ void CControlPageDlg::buildUnitRows(DialogBuilder& builder) {
 }
 
 void CControlPageDlg::buildPageButtons(DialogBuilder& builder) {
-    for (const PageButton& spec : kPageButtons) {
-        const QString caption = QLatin1String(spec.caption);
+    for (const PageButton& pageButton : kPageButtons) {
+        const QString caption = QLatin1String(pageButton.caption);
         QPushButton* button = builder.button(
-            spec.id, caption, Du(spec.x, spec.y, spec.width, kButtonHeight), caption);
+            pageButton.id, caption, Du(pageButton.x, pageButton.y, pageButton.width, kButtonHeight),
+            caption);
         connect(button, &QPushButton::clicked, this,
-                [this, operation = spec.operation] { operation(page_); });
+                [this, operation = pageButton.operation] { operation(page_); });
     }
 }
 
