@@ -6,8 +6,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 
+#include "settings/console_settings.h"
 #include "tests/support/fake_unit_network.h"
+#include "tests/support/recording_reporter.h"
 #include "tests/ui/console_window_rig.h"
 
 namespace orvanta {
@@ -56,6 +60,37 @@ TEST_F(ConnectionPageDialogTest, ShowsEachUnitsSettingsAndTheDefaultPort) {
     EXPECT_EQ(unit2().address, 0x0A000002u);
     EXPECT_EQ(unit2().port, 53025);
     EXPECT_EQ(control<QPushButton>(kOpen2)->accessibleName(), "Open unit 2");
+}
+
+// The settings as the console reads them at start, from `path`.
+Settings ReadSettingsFrom(const std::string& path) {
+    testing::RecordingReporter reporter;
+    Settings settings;
+    LoadConsoleSettings(reporter, settings, path);
+    return settings;
+}
+
+TEST(ConnectionPageSettings, PageShowsTheSettingsFileOrTheDefaultsWithoutOne) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / "orvanta-connection-page-settings.ini";
+    std::ofstream(file) << "# studio\n*TarloIP2:10.1.2.3\n*TarloName2:camera-crane\n";
+    const struct {
+        std::string path;
+        const char* address2;
+        const char* name2;
+    } cases[] = {
+        {(file.parent_path() / "no-such-settings.ini").string(), "127.0.0.1", "localhost"},
+        {file.string(), "10.1.2.3", "camera-crane"},
+    };
+    for (const auto& c : cases) {
+        testing::FakeUnitNetwork net;
+        testing::ConsoleWindowRig rig(net, ReadSettingsFrom(c.path));
+        EXPECT_EQ(rig.control<QLineEdit>(kAddress2)->text(), c.address2) << c.path;
+        EXPECT_EQ(rig.control<QLineEdit>(kName2)->text(), c.name2) << c.path;
+        EXPECT_EQ(rig.control<QLineEdit>(1099)->text(), "127.0.0.1") << c.path;
+        EXPECT_EQ(rig.control<QLineEdit>(kPort2)->text(), "53025") << c.path;
+    }
+    std::filesystem::remove(file);
 }
 
 TEST_F(ConnectionPageDialogTest, LongSettingsNameIsCutTo99Characters) {

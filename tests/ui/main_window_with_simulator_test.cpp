@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "tests/support/simulated_units.h"
+#include "tests/ui/console_window_rig.h"
+#include "unitlink/posix_socket_layer.h"
+
+namespace orvanta {
+namespace {
+
+constexpr int kUnits = 3;
+constexpr int kConnectButtons[kUnits] = {1042, 1044, 1045};
+constexpr int kStatusButtons[kUnits] = {1049, 1050, 1052};
+constexpr int kFrameCounts[kUnits] = {1053, 1054, 1055};
+
+sim::SimConfig ThreeUnits() {
+    sim::SimConfig config;
+    config.units = kUnits;
+    return config;
+}
+
+// The console's window with three units opened from its Connection page against the
+// simulator over loopback, as an operator would open them.
+class MainWindowWithSimulator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(units_.start());
+        ASSERT_TRUE(rig_.openUnits(kUnits, units_.server.port()));
+        rig_.context.replyTimeout = std::chrono::milliseconds(200);
+    }
+
+    void poll() { rig_.window->mainWindow().onTimer(kStatusPollTimerId); }
+    QString buttonText(int id) const { return rig_.control<QPushButton>(id)->text(); }
+    QString frameText(int unit) const {
+        return rig_.control<QLineEdit>(kFrameCounts[unit])->text();
+    }
+    sim::UnitSnapshot simulated(int unit) { return units_.server.unitState(unit).value(); }
+
+    testing::SimulatedUnits units_{ThreeUnits()};
+    PosixSocketLayer sockets_;
+    testing::ConsoleWindowRig rig_{sockets_};
+};
+
+TEST_F(MainWindowWithSimulator, OpenedUnitsAreNamedAndThePollShowsTheirStateAndFrame) {
+    for (int unit = 0; unit < kUnits; ++unit) {
+        EXPECT_EQ(buttonText(kConnectButtons[unit]), "localhost");
+    }
+    units_.server.placeUnit(1, run_state::kRunning, 40.7f);
+    units_.server.placeUnit(2, run_state::kBrowsing, 230.6f);
+    poll();
+    EXPECT_EQ(buttonText(kStatusButtons[0]), "HHB State");
+    EXPECT_EQ(frameText(0), "     0");
+    EXPECT_EQ(buttonText(kStatusButtons[1]), "Running");
+    EXPECT_EQ(frameText(1), "    40");
+    EXPECT_EQ(buttonText(kStatusButtons[2]), "Browsing");
+    EXPECT_EQ(frameText(2), "   230");
+    EXPECT_EQ(rig_.statusLine(), "Tarlo Status 40");
+    EXPECT_TRUE(rig_.boxes.isEmpty());
+}
+
+TEST_F(MainWindowWithSimulator, StopKeyInATextFieldStopsEverySimulatedUnit) {
+    for (int unit = 0; unit < kUnits; ++unit) {
+        units_.server.placeUnit(unit, run_state::kRunning, 10.0f);
+    }
+    QLineEdit* nameBox = rig_.control<QLineEdit>(1063);
+    nameBox->setFocus();
+    QTest::keyClick(nameBox, Qt::Key_Escape);
+    for (int unit = 0; unit < kUnits; ++unit) {
+        EXPECT_EQ(simulated(unit).runState, run_state::kStopping) << unit;
+    }
+    EXPECT_TRUE(rig_.window->isVisible());
+}
+
+TEST_F(MainWindowWithSimulator, SpeedKeysReachTheUnitsAndStopAtTheEnds) {
+    QPushButton* strip = rig_.control<QPushButton>(kStatusButtons[0]);
+    for (int press = 0; press < 7; ++press) {
+        QTest::keyClick(strip, Qt::Key_Plus);
+    }
+    EXPECT_FLOAT_EQ(simulated(2).speed, 1.0f);
+    for (int press = 0; press < 12; ++press) {
+        QTest::keyClick(strip, Qt::Key_Minus);
+    }
+    EXPECT_FLOAT_EQ(simulated(0).speed, 0.0f);
+    EXPECT_EQ(rig_.context.speedPercent, 0);
+}
+
+TEST_F(MainWindowWithSimulator, DisconnectFreesTheUnitAndKeepsItsLastTexts) {
+    units_.server.placeUnit(1, run_state::kShootReady, 12.0f);
+    poll();
+    QTest::mouseClick(rig_.control<QPushButton>(kConnectButtons[1]), Qt::LeftButton);
+    poll();
+    EXPECT_EQ(buttonText(kConnectButtons[1]), "Disconnected");
+    EXPECT_EQ(buttonText(kStatusButtons[1]), "Shoot Ready");
+    EXPECT_EQ(frameText(1), "    12");
+    EXPECT_EQ(rig_.context.unitTable.units[1].socket, kNoSocket);
+}
+
+TEST_F(MainWindowWithSimulator, UnitThatStopsAnsweringIsMarkedLostAndTheOthersGoOn) {
+    poll();
+    sim::FaultPlan silent;
+    silent.stopAnsweringAfter = 0;
+    units_.server.setUnitFaults(1, silent);
+    units_.server.placeUnit(2, run_state::kGotoReady, 5.0f);
+    poll();
+    EXPECT_EQ(buttonText(kConnectButtons[1]), "Lost");
+    EXPECT_EQ(buttonText(kStatusButtons[1]), "HHB State");
+    EXPECT_EQ(buttonText(kStatusButtons[2]), "Goto Ready");
+    EXPECT_TRUE(rig_.boxes.isEmpty());
+}
+
+}  // namespace
+}  // namespace orvanta
