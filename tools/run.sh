@@ -13,13 +13,23 @@ build=build/default
 cleanup() {
   [ -n "${sim_pid:-}" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "${sim_log:-}" ] && rm -f "$sim_log"
   return 0
 }
 trap cleanup EXIT
 
-"$build/sim/tarlo-sim" --units 10 &
+sim_log=$(mktemp)
+"$build/sim/tarlo-sim" --units 10 >"$sim_log" 2>&1 &
 sim_pid=$!
-echo "tarlo-sim: ten units on 127.0.0.1:53025 (pid $sim_pid)"
+# Wait until the simulator says it listens; stop here if it could not (the port taken, say).
+until grep -q "listening" "$sim_log"; do
+  if ! kill -0 "$sim_pid" 2>/dev/null; then
+    cat "$sim_log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+cat "$sim_log"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   "$build/app/orvanta"
