@@ -21,7 +21,7 @@
 #include "bench/figure_table.h"
 #include "bench/raw_frame_io.h"
 #include "bench/sim_units.h"
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 #include "unitlink/api_exchange.h"
 #include "unitlink/open_unit.h"
 

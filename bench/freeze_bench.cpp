@@ -14,7 +14,7 @@
 
 #include "bench/figure_table.h"
 #include "bench/sim_units.h"
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace orvanta::bench {
 
@@ -35,7 +35,7 @@ struct RoundResult {
     int freezingPasses = 0;
 };
 
-double TimedPollPass(MainWindow& mainWindow) {
+double TimedPollPass(UnitSupervisor& mainWindow) {
     const auto start = std::chrono::steady_clock::now();
     mainWindow.StatusPoll();
     return Milliseconds(std::chrono::steady_clock::now() - start).count();

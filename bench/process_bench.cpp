@@ -19,7 +19,7 @@
 #include "bench/child_process.h"
 #include "bench/child_report.h"
 #include "bench/figure_table.h"
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace orvanta::bench {
 

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "console/main_window.h"
-#include "console/reporter.h"
-#include "console/timer_service.h"
+#include "console/unit_supervisor.h"
+#include "base/reporter.h"
+#include "base/timer_service.h"
 
 // The console's outlets with nobody watching, for benchmarks that drive its logic directly:
 // texts and strip updates are dropped, and no timer ever fires (the benchmark calls the status
@@ -18,7 +18,7 @@ public:
     void trace(std::string_view) override {}
 };
 
-class QuietMainWindowView final : public MainWindowView {
+class QuietMainWindowView final : public UnitStripView {
 public:
     void setConnectButtonText(int, std::string_view) override {}
     void setStatusButtonText(int, std::string_view) override {}

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "unitlink/command_frame.h"
+#include "protocol/command_frame.h"
 
 // Frames over a socket with plain blocking calls and nothing else: the least a round trip can
 // cost, the baseline the console's own exchange is held against.

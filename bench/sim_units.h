@@ -2,7 +2,7 @@
 
 #include "bench/quiet_console.h"
 #include "console/console_context.h"
-#include "console/main_window.h"
+#include "console/unit_supervisor.h"
 #include "sim/sim_clock.h"
 #include "sim/sim_server.h"
 #include "unitlink/posix_socket_layer.h"
@@ -24,7 +24,7 @@ public:
     SocketHandle socket(int unit) const { return context_.unitTable.units[unit].socket; }
 
     ConsoleContext& context() { return context_; }
-    MainWindow& mainWindow() { return mainWindow_; }
+    UnitSupervisor& mainWindow() { return mainWindow_; }
     sim::SimServer& server() { return server_; }
 
 private:
@@ -35,7 +35,7 @@ private:
     ConsoleContext context_;
     QuietMainWindowView view_;
     StillTimers timers_;
-    MainWindow mainWindow_;
+    UnitSupervisor mainWindow_;
     bool connectionLost_ = false;
 };
 

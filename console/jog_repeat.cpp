@@ -9,7 +9,7 @@ void SendToJogTarget(ConsoleContext& context, std::int32_t target, float speed,
     if (target == kAllUnitsTarget) {
         command::ForEachConnectedUnit(context, [&](int unit) {
             if (!goOn || goOn()) {
-                command::BrowseSpeed(context, unit, command::kAllUnitsParam, speed);
+                command::BrowseSpeed(context, unit, protocol::kAllUnitsParam, speed);
             }
         });
     } else if (target >= 0 && target < kUnitCount) {

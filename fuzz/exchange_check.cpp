@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 #include "fuzz/fuzz_require.h"
 #include "unitlink/api_exchange.h"
 
@@ -93,7 +93,7 @@ std::optional<FrameBytes> ExchangeCheck::arrivedFrame() const {
 
 void ExchangeCheck::verifyIllegalDestination(const CommandFrame& result) const {
     Require(EncodeFrame(result) ==
-                EncodeFrame(WithError(replyBefore_, exchange_error::kIllegalDestination)),
+                EncodeFrame(WithError(replyBefore_, protocol::error_code::kIllegalDestination)),
             "an illegal destination gives the last reply with code 17");
     Require(layer_.sends().size() == sendsBefore_ && layer_.receives().size() == receivesBefore_,
             "nothing is sent to an illegal destination");
@@ -105,7 +105,7 @@ void ExchangeCheck::verifyIllegalDestination(const CommandFrame& result) const {
 
 void ExchangeCheck::verifyBroken(const CommandFrame& result) const {
     Require(EncodeFrame(result) ==
-                EncodeFrame(WithError(replyBefore_, exchange_error::kConnectionBroken)),
+                EncodeFrame(WithError(replyBefore_, protocol::error_code::kConnectionBroken)),
             "a broken exchange gives the last reply with code 13");
     const std::string text = FormatBounded("Connection broken socket %d Error\n", socket_);
     Require(reporter_.traces.size() == tracesBefore_ + 1 && reporter_.traces.back() == text,

@@ -9,7 +9,7 @@
 #include "console/console_context.h"
 #include "fuzz/fuzzed_peer_layer.h"
 #include "fuzz/nesting_reporter.h"
-#include "unitlink/command_frame.h"
+#include "protocol/command_frame.h"
 
 namespace orvanta::fuzz {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "fuzz/fuzz_require.h"
-#include "unitlink/command_frame.h"
+#include "protocol/command_frame.h"
 
 namespace orvanta::fuzz {
 

@@ -13,14 +13,14 @@
 
 #include "console/console_context.h"
 #include "console/jog_repeat.h"
-#include "console/main_window.h"
+#include "console/unit_supervisor.h"
 #include "fuzz/byte_source.h"
 #include "fuzz/exchange_check.h"
 #include "fuzz/fuzz_require.h"
 #include "fuzz/fuzzed_peer_layer.h"
 #include "fuzz/nesting_reporter.h"
 #include "tests/support/manual_timer_service.h"
-#include "tests/support/recording_main_window_view.h"
+#include "tests/support/recording_unit_strip_view.h"
 #include "unitlink/api_exchange.h"
 #include "unitlink/command_catalogue.h"
 #include "unitlink/open_unit.h"
@@ -190,9 +190,9 @@ private:
     FuzzedPeerLayer layer_{input_, kReplyBound};
     NestingReporter reporter_;
     ConsoleContext context_{layer_, reporter_};
-    testing::RecordingMainWindowView view_;
+    testing::RecordingUnitStripView view_;
     testing::ManualTimerService timers_;
-    MainWindow window_{context_, view_, timers_};
+    UnitSupervisor window_{context_, view_, timers_};
 };
 
 }  // namespace

@@ -6,8 +6,8 @@ namespace {
 
 // One SettingString row per unit, keyed "<prefix>1" to "<prefix>10".
 void AddUnitRows(std::vector<SettingRow>& table, const std::string& keyPrefix,
-                 std::array<std::string, kUnitCount>& destinations, const char* defaultText) {
-    for (int unit = 0; unit < kUnitCount; ++unit) {
+                 std::array<std::string, protocol::kUnitCount>& destinations, const char* defaultText) {
+    for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
         table.push_back({.name = keyPrefix + std::to_string(unit + 1),
                          .type = SettingString,
                          .destination = &destinations[unit],
@@ -19,7 +19,7 @@ void AddUnitRows(std::vector<SettingRow>& table, const std::string& keyPrefix,
 
 std::vector<SettingRow> MakeConsoleSettingsTable(Settings& settings) {
     std::vector<SettingRow> table;
-    table.reserve(2 * kUnitCount);
+    table.reserve(2 * protocol::kUnitCount);
     AddUnitRows(table, "TarloIP", settings.addresses, kDefaultUnitAddress);
     AddUnitRows(table, "TarloName", settings.names, kDefaultUnitName);
     return table;

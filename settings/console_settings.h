@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "console/reporter.h"
+#include "base/reporter.h"
 #include "settings/setting_row.h"
 #include "settings/settings_reader.h"
-#include "unitlink/unit_table.h"
+#include "protocol/protocol.h"
 
 namespace orvanta {
 
@@ -19,8 +19,8 @@ inline constexpr const char* kDefaultUnitName = "localhost";
 // The console's twenty settings: per unit (index 0..9) the address text of TarloIP1..10 and
 // the host name of TarloName1..10.
 struct Settings {
-    std::array<std::string, kUnitCount> addresses;
-    std::array<std::string, kUnitCount> names;
+    std::array<std::string, protocol::kUnitCount> addresses;
+    std::array<std::string, protocol::kUnitCount> names;
 };
 
 // The console's settings table, its rows pointing into `settings`, which must outlive it and

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "console/text_scan.h"
+#include "base/text_scan.h"
 
 namespace orvanta {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "console/text_helpers.h"
-#include "console/text_scan.h"
+#include "base/text_helpers.h"
+#include "base/text_scan.h"
 
 namespace orvanta {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/reporter.h"
+#include "base/reporter.h"
 #include "settings/setting_row.h"
 
 namespace orvanta {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "console/text_helpers.h"
-#include "console/text_scan.h"
+#include "base/text_helpers.h"
+#include "base/text_scan.h"
 #include "settings/setting_values.h"
 #include "settings/settings_line_reader.h"
 

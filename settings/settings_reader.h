@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "console/reporter.h"
+#include "base/reporter.h"
 #include "settings/setting_row.h"
 
 namespace orvanta {

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace orvanta::sim {
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "protocol/protocol.h"
 #include "sim/fault_plan.h"
 #include "sim/sim_clock.h"
 #include "sim/unit_connection.h"
@@ -20,12 +21,11 @@
 
 namespace orvanta::sim {
 
-inline constexpr std::uint16_t kDefaultPort = 53025;
 inline constexpr int kDefaultUnits = 10;
 
 struct SimConfig {
     std::string bindAddress = "127.0.0.1";  // dotted IPv4; "0.0.0.0" for every interface
-    std::uint16_t port = kDefaultPort;      // 0 picks a free port; see SimServer::port()
+    std::uint16_t port = protocol::kDefaultPort;      // 0 picks a free port; see SimServer::port()
     int units = kDefaultUnits;
     UnitSettings unit;
     FaultPlan faults;                     // every unit without a plan of its own

@@ -3,29 +3,36 @@
 #include <algorithm>
 #include <array>
 
+#include "protocol/protocol.h"
+
 namespace orvanta::sim {
 
 namespace {
 
 using enum UnitCommand;
+namespace command_code = protocol::command_code;
+
+constexpr UnitCommandInfo Row(protocol::CommandCode code, UnitCommand command) {
+    return {code.major, code.minor, command, protocol::CommandName(code)};
+}
 
 constexpr std::array<UnitCommandInfo, 16> kUnitCommands{{
-    {0, 0, GetVersion, "GetVersion"},
-    {1, 0, Stop, "Stop"},
-    {1, 1, Shoot, "Shoot"},
-    {1, 2, ForwardRun, "ForwardRun"},
-    {1, 3, BackwardRun, "BackwardRun"},
-    {1, 5, Goto, "Goto"},
-    {1, 6, BrowseMode, "BrowseMode"},
-    {1, 9, Expose, "Expose"},
-    {2, 0, GotoFrame, "GotoFrame"},
-    {2, 10, GetGotoTime, "GetGotoTime"},
-    {3, 1, GetStatus, "GetStatus"},
-    {3, 6, GetFrame, "GetFrame"},
-    {5, 12, GetMoveStart, "GetMoveStart"},
-    {5, 13, GetMoveEnd, "GetMoveEnd"},
-    {6, 5, SetSpeed, "SetSpeed"},
-    {6, 6, BrowseSpeed, "BrowseSpeed"},
+    Row(command_code::kGetVersion, GetVersion),
+    Row(command_code::kStop, Stop),
+    Row(command_code::kShoot, Shoot),
+    Row(command_code::kForwardRun, ForwardRun),
+    Row(command_code::kBackwardRun, BackwardRun),
+    Row(command_code::kGoto, Goto),
+    Row(command_code::kBrowseMode, BrowseMode),
+    Row(command_code::kExpose, Expose),
+    Row(command_code::kGotoFrame, GotoFrame),
+    Row(command_code::kGetGotoTime, GetGotoTime),
+    Row(command_code::kGetStatus, GetStatus),
+    Row(command_code::kGetFrame, GetFrame),
+    Row(command_code::kGetMoveStart, GetMoveStart),
+    Row(command_code::kGetMoveEnd, GetMoveEnd),
+    Row(command_code::kSetSpeed, SetSpeed),
+    Row(command_code::kBrowseSpeed, BrowseSpeed),
 }};
 
 }  // namespace

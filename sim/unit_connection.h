@@ -8,7 +8,7 @@
 
 #include "sim/fault_plan.h"
 #include "sim/sim_clock.h"
-#include "unitlink/command_frame.h"
+#include "protocol/command_frame.h"
 
 namespace orvanta::sim {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "unitlink/unit_table.h"
+#include "protocol/protocol.h"
 
 namespace orvanta::sim {
 
@@ -51,12 +51,12 @@ UnitModel::UnitModel(const UnitSettings& settings, SimTime now)
 CommandFrame UnitModel::answer(const CommandFrame& request, SimTime now) {
     advanceTo(now);
     if (request.magic != kFrameMagic) {
-        return UnitReply(request, unit_error::kBadMajor);
+        return UnitReply(request, protocol::error_code::kBadMajor);
     }
     const UnitCommandInfo* info = FindUnitCommand(request.major, request.minor);
     if (info == nullptr) {
         return UnitReply(
-            request, IsKnownMajor(request.major) ? unit_error::kBadMinor : unit_error::kBadMajor);
+            request, IsKnownMajor(request.major) ? protocol::error_code::kBadMinor : protocol::error_code::kBadMajor);
     }
     const Outcome outcome = execute(info->command, request);
     CommandFrame reply = UnitReply(request, outcome.error);
@@ -70,7 +70,7 @@ CommandFrame UnitModel::answer(const CommandFrame& request, SimTime now) {
 UnitModel::Outcome UnitModel::execute(UnitCommand command, const CommandFrame& request) {
     switch (command) {
         case UnitCommand::GetVersion:
-            return {unit_error::kNone, settings_.version};
+            return {protocol::error_code::kNone, settings_.version};
         case UnitCommand::Stop:
             return stop();
         case UnitCommand::Shoot:
@@ -92,96 +92,96 @@ UnitModel::Outcome UnitModel::execute(UnitCommand command, const CommandFrame& r
         case UnitCommand::GetStatus:
             return {};
         case UnitCommand::GetFrame:
-            return {unit_error::kNone, static_cast<float>(frame_)};
+            return {protocol::error_code::kNone, static_cast<float>(frame_)};
         case UnitCommand::GetMoveStart:
-            return {unit_error::kNone, settings_.moveStart};
+            return {protocol::error_code::kNone, settings_.moveStart};
         case UnitCommand::GetMoveEnd:
-            return {unit_error::kNone, settings_.moveEnd};
+            return {protocol::error_code::kNone, settings_.moveEnd};
         case UnitCommand::SetSpeed:
             return setSpeed(request);
         case UnitCommand::BrowseSpeed:
             return setBrowseSpeed(request);
     }
-    return {unit_error::kBadMajor};
+    return {protocol::error_code::kBadMajor};
 }
 
 UnitModel::Outcome UnitModel::require(bool allowed) const {
-    return {allowed ? unit_error::kNone : unit_error::kIllegalRunState};
+    return {allowed ? protocol::error_code::kNone : protocol::error_code::kIllegalRunState};
 }
 
 UnitModel::Outcome UnitModel::startRunApproach(float approachTarget, float runTarget) {
     const Outcome allowed = require(isIdle());
-    if (allowed.error == unit_error::kNone) {
+    if (allowed.error == protocol::error_code::kNone) {
         motionTarget_ = approachTarget;
-        arrivalState_ = run_state::kShootReady;
+        arrivalState_ = protocol::run_state::kShootReady;
         runTarget_ = runTarget;
-        enter(run_state::kGoingTo);
+        enter(protocol::run_state::kGoingTo);
     }
     return allowed;
 }
 
 UnitModel::Outcome UnitModel::shoot() {
-    const Outcome allowed = require(runState_ == run_state::kShootReady);
-    if (allowed.error == unit_error::kNone) {
-        enter(run_state::kPrerolling);
+    const Outcome allowed = require(runState_ == protocol::run_state::kShootReady);
+    if (allowed.error == protocol::error_code::kNone) {
+        enter(protocol::run_state::kPrerolling);
     }
     return allowed;
 }
 
 UnitModel::Outcome UnitModel::loadGotoTarget(const CommandFrame& request) {
     const Outcome allowed = require(isIdle());
-    if (allowed.error != unit_error::kNone) {
+    if (allowed.error != protocol::error_code::kNone) {
         return allowed;
     }
     const std::optional<float> target = RequestValue(request);
     if (!target) {
-        return {unit_error::kNotDone};
+        return {protocol::error_code::kNotDone};
     }
     // A rig cannot leave its move.
     const auto [first, last] = std::minmax(settings_.moveStart, settings_.moveEnd);
     if (*target < first || *target > last) {
-        return {unit_error::kEndOfData};
+        return {protocol::error_code::kEndOfData};
     }
     gotoTarget_ = *target;
-    enter(run_state::kGotoReady);
+    enter(protocol::run_state::kGotoReady);
     return {};
 }
 
 UnitModel::Outcome UnitModel::startGoto() {
-    const Outcome allowed = require(runState_ == run_state::kGotoReady);
-    if (allowed.error == unit_error::kNone) {
+    const Outcome allowed = require(runState_ == protocol::run_state::kGotoReady);
+    if (allowed.error == protocol::error_code::kNone) {
         motionTarget_ = gotoTarget_;
         arrivalState_ = kIdle;
-        enter(run_state::kGoingTo);
+        enter(protocol::run_state::kGoingTo);
     }
     return allowed;
 }
 
 UnitModel::Outcome UnitModel::enterBrowseMode() {
-    const Outcome allowed = require(isIdle() || runState_ == run_state::kBrowsing);
-    if (allowed.error == unit_error::kNone && runState_ != run_state::kBrowsing) {
-        enter(run_state::kBrowsing);
+    const Outcome allowed = require(isIdle() || runState_ == protocol::run_state::kBrowsing);
+    if (allowed.error == protocol::error_code::kNone && runState_ != protocol::run_state::kBrowsing) {
+        enter(protocol::run_state::kBrowsing);
     }
     return allowed;
 }
 
 UnitModel::Outcome UnitModel::expose() {
     const Outcome allowed = require(isIdle());
-    if (allowed.error == unit_error::kNone) {
+    if (allowed.error == protocol::error_code::kNone) {
         stateAfterExposure_ = runState_;
-        enter(run_state::kExposing);
+        enter(protocol::run_state::kExposing);
     }
     return allowed;
 }
 
 UnitModel::Outcome UnitModel::stop() {
-    enter(run_state::kStopping);
+    enter(protocol::run_state::kStopping);
     return {};
 }
 
 UnitModel::Outcome UnitModel::gotoTime() const {
-    const Outcome allowed = require(runState_ == run_state::kGotoReady);
-    if (allowed.error != unit_error::kNone) {
+    const Outcome allowed = require(runState_ == protocol::run_state::kGotoReady);
+    if (allowed.error != protocol::error_code::kNone) {
         return allowed;
     }
     const double distance = std::abs(gotoTarget_ - frame_);
@@ -191,13 +191,13 @@ UnitModel::Outcome UnitModel::gotoTime() const {
     }
     // A unit at speed 0 would never arrive.
     const double seconds = rate > 0.0 ? distance / rate : std::numeric_limits<double>::infinity();
-    return {unit_error::kNone, static_cast<float>(seconds)};
+    return {protocol::error_code::kNone, static_cast<float>(seconds)};
 }
 
 UnitModel::Outcome UnitModel::setSpeed(const CommandFrame& request) {
     const std::optional<float> speed = RequestValue(request);
     if (!speed) {
-        return {unit_error::kNotDone};
+        return {protocol::error_code::kNotDone};
     }
     speed_ = std::clamp(*speed, 0.0f, 1.0f);
     return {};
@@ -206,10 +206,10 @@ UnitModel::Outcome UnitModel::setSpeed(const CommandFrame& request) {
 UnitModel::Outcome UnitModel::setBrowseSpeed(const CommandFrame& request) {
     const std::optional<float> speed = RequestValue(request);
     if (!speed) {
-        return {unit_error::kNotDone};
+        return {protocol::error_code::kNotDone};
     }
     // Outside browse mode a browse speed is accepted and has no effect.
-    if (runState_ == run_state::kBrowsing) {
+    if (runState_ == protocol::run_state::kBrowsing) {
         browseSpeed_ = std::clamp(*speed, -1.0f, 1.0f);
     }
     return {};
@@ -222,20 +222,20 @@ double UnitModel::framesPerSecondNow() const {
 void UnitModel::enter(std::int16_t runState) {
     runState_ = runState;
     switch (runState) {
-        case run_state::kPrerolling:
+        case protocol::run_state::kPrerolling:
             timeLeft_ = settings_.preroll;
             break;
-        case run_state::kRunning:
+        case protocol::run_state::kRunning:
             motionTarget_ = runTarget_;
             break;
-        case run_state::kStopping:
-        case run_state::kStoppingToo:
+        case protocol::run_state::kStopping:
+        case protocol::run_state::kStoppingToo:
             timeLeft_ = settings_.stopping;
             break;
-        case run_state::kBrowsing:
+        case protocol::run_state::kBrowsing:
             browseSpeed_ = 0.0;
             break;
-        case run_state::kExposing:
+        case protocol::run_state::kExposing:
             timeLeft_ = settings_.exposure;
             break;
         default:
@@ -254,15 +254,15 @@ void UnitModel::advanceTo(SimTime now) {
 // time to be spent on the state that followed.
 bool UnitModel::advanceState(SimDuration& left) {
     switch (runState_) {
-        case run_state::kGoingTo:
-        case run_state::kRunning:
+        case protocol::run_state::kGoingTo:
+        case protocol::run_state::kRunning:
             return advanceMotion(left);
-        case run_state::kPrerolling:
-        case run_state::kStopping:
-        case run_state::kStoppingToo:
-        case run_state::kExposing:
+        case protocol::run_state::kPrerolling:
+        case protocol::run_state::kStopping:
+        case protocol::run_state::kStoppingToo:
+        case protocol::run_state::kExposing:
             return advanceTimer(left);
-        case run_state::kBrowsing:
+        case protocol::run_state::kBrowsing:
             advanceBrowse(left);
             return false;
         default:
@@ -277,9 +277,9 @@ bool UnitModel::advanceTimer(SimDuration& left) {
     }
     left -= timeLeft_;
     timeLeft_ = SimDuration::zero();
-    if (runState_ == run_state::kPrerolling) {
-        enter(run_state::kRunning);
-    } else if (runState_ == run_state::kExposing) {
+    if (runState_ == protocol::run_state::kPrerolling) {
+        enter(protocol::run_state::kRunning);
+    } else if (runState_ == protocol::run_state::kExposing) {
         enter(stateAfterExposure_);
     } else {
         enter(kIdle);
@@ -299,7 +299,7 @@ bool UnitModel::advanceMotion(SimDuration& left) {
         left -= std::min(left, DurationOf(distance / framesPerSecondNow()));
     }
     frame_ = motionTarget_;
-    enter(runState_ == run_state::kGoingTo ? arrivalState_ : run_state::kStopping);
+    enter(runState_ == protocol::run_state::kGoingTo ? arrivalState_ : protocol::run_state::kStopping);
     return true;
 }
 

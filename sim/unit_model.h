@@ -6,7 +6,8 @@
 
 #include "sim/sim_clock.h"
 #include "sim/unit_commands.h"
-#include "unitlink/command_frame.h"
+#include "protocol/command_frame.h"
+#include "protocol/protocol.h"
 
 namespace orvanta::sim {
 
@@ -64,7 +65,7 @@ public:
 
 private:
     struct Outcome {
-        std::int16_t error = unit_error::kNone;
+        std::int16_t error = protocol::error_code::kNone;
         float value = 0.0f;
     };
 

@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 #include "ui/about_dialog.h"
 #include "ui/api_tab_ctrl.h"
 #include "ui/browse_page_dialog.h"
@@ -69,7 +69,7 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
         TraceSocketError(context.reporter, error, "WSA Start Up failed\n");
     }
     timers_ = setup_.makeTimers([this](int timerId) { mainWindow_->onTimer(timerId); });
-    mainWindow_ = std::make_unique<MainWindow>(context, *this, *timers_);
+    mainWindow_ = std::make_unique<UnitSupervisor>(context, *this, *timers_);
     connectionPage_ = std::make_unique<ConnectionPage>(context, *mainWindow_,
                                                        setup_.loadSettings(context.reporter));
     controlPage_ = std::make_unique<ControlPage>(context);

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "console/main_window.h"
+#include "console/unit_supervisor.h"
 #include "pages/browse/browse_page.h"
 #include "pages/connection/connection_page.h"
 #include "pages/step/step_page.h"
@@ -32,12 +32,12 @@ struct ConsoleSetup {
 
 // Dialog 102, the main window: the per-unit strip, the four pages, the status line, the stop
 // and speed keys and the About box.
-class COrvantaDlg : public QDialog, public MainWindowView {
+class COrvantaDlg : public QDialog, public UnitStripView {
 public:
     explicit COrvantaDlg(ConsoleSetup setup, QWidget* parent = nullptr);
     ~COrvantaDlg() override;
 
-    MainWindow& mainWindow() { return *mainWindow_; }
+    UnitSupervisor& mainWindow() { return *mainWindow_; }
     ConnectionPage& connectionPage() { return *connectionPage_; }
     ControlPage& controlPage() { return *controlPage_; }
     StepPage& stepPage() { return *stepPage_; }
@@ -64,7 +64,7 @@ private:
 
     ConsoleSetup setup_;
     std::unique_ptr<TimerService> timers_;
-    std::unique_ptr<MainWindow> mainWindow_;
+    std::unique_ptr<UnitSupervisor> mainWindow_;
     std::unique_ptr<ConnectionPage> connectionPage_;
     std::unique_ptr<ControlPage> controlPage_;
     std::unique_ptr<TimerService> stepTimers_;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-#include "console/reporter.h"
+#include "base/reporter.h"
 
 class QLabel;
 class QWidget;

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "console/timer_service.h"
+#include "base/timer_service.h"
 
 namespace orvanta::ui {
 

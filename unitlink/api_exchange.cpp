@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace orvanta {
 
@@ -12,7 +12,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Reads until a whole frame has arrived: TCP may deliver a reply in pieces.
-bool ReceiveWholeFrame(ConsoleContext& context, SocketHandle socket, FrameBytes& bytes) {
+bool ReceiveWholeFrame(LinkContext& context, SocketHandle socket, FrameBytes& bytes) {
     const auto deadline = Clock::now() + context.replyTimeout;
     std::size_t received = 0;
     while (received < bytes.size()) {
@@ -30,7 +30,7 @@ bool ReceiveWholeFrame(ConsoleContext& context, SocketHandle socket, FrameBytes&
     return true;
 }
 
-CommandFrame ConnectionBroken(ConsoleContext& context, std::uint16_t unit) {
+CommandFrame ConnectionBroken(LinkContext& context, std::uint16_t unit) {
     const SocketHandle socket = context.unitTable.units[unit].socket;
     TracePrintf(context.reporter, "Connection broken socket %d Error\n", socket);
     // A late reply would be taken as the answer to the next command, so nothing more is
@@ -38,7 +38,7 @@ CommandFrame ConnectionBroken(ConsoleContext& context, std::uint16_t unit) {
     if (socket != kNoSocket) {
         context.sockets.shutdown(socket);
     }
-    context.reply.error = exchange_error::kConnectionBroken;
+    context.reply.error = protocol::error_code::kConnectionBroken;
     const CommandFrame reply = context.reply;
     if (context.unitTable.isConnected(unit) && context.connectionLost) {
         context.connectionLost(unit);
@@ -46,11 +46,11 @@ CommandFrame ConnectionBroken(ConsoleContext& context, std::uint16_t unit) {
     return reply;
 }
 
-void ReportReply(ConsoleContext& context, const CommandFrame& reply) {
+void ReportReply(LinkContext& context, const CommandFrame& reply) {
     if (reply.error != 0) {
         MessageBoxPrintf(context.reporter, "%s",
                          UnitErrorText(reply.major, reply.minor, reply.error).c_str());
-    } else if (reply.major == 3 && reply.minor == 1) {
+    } else if (protocol::CommandCode{reply.major, reply.minor} == protocol::command_code::kGetStatus) {
         StatusPrintf(context.reporter, "Tarlo Status %d\n", static_cast<std::int16_t>(reply.param));
     }
 }
@@ -61,33 +61,33 @@ std::string UnitErrorText(std::uint16_t major, std::uint16_t minor, std::int16_t
     const unsigned maj = major;
     const unsigned min = minor;
     switch (error) {
-        case 0:
+        case protocol::error_code::kNone:
             return {};
-        case 1:
+        case protocol::error_code::kBadMajor:
             return FormatBounded("Function %u %u Bad Major\n", maj, min);
-        case 2:
+        case protocol::error_code::kBadMinor:
             return FormatBounded("Function %u %u Bad Minor\n", maj, min);
-        case 3:
+        case protocol::error_code::kIllegalRunState:
             return FormatBounded("Function %u %u Illegal run state\n", maj, min);
-        case 4:
+        case protocol::error_code::kEndOfData:
             return FormatBounded("Function %u %u End of Data\n", maj, min);
-        case 5:
+        case protocol::error_code::kNoTargetTracking:
             return FormatBounded("Function %u %u No Target Tracking\n", maj, min);
-        case 6:
-        case 9:
+        case protocol::error_code::kNotDone:
+        case protocol::error_code::kNotDoneToo:
             return FormatBounded("Function %u %u Not Done\n", maj, min);
         default:
             return FormatBounded("Function %u %u Error %d\n", maj, min, error);
     }
 }
 
-CommandFrame ApiExchange(ConsoleContext& context, std::uint16_t unit, std::uint16_t major,
+CommandFrame ApiExchange(LinkContext& context, std::uint16_t unit, std::uint16_t major,
                          std::uint16_t minor, std::uint16_t param, std::span<float> values,
                          std::uint16_t count, std::uint8_t flag) {
     if (unit >= kUnitCount) {
         StatusPrintf(context.reporter, "Illegal destination api %d",
                      static_cast<std::int16_t>(unit) + 1);
-        context.reply.error = exchange_error::kIllegalDestination;
+        context.reply.error = protocol::error_code::kIllegalDestination;
         return context.reply;
     }
 

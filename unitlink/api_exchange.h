@@ -3,22 +3,15 @@
 #include <cstdint>
 #include <span>
 
-#include "console/console_context.h"
-#include "unitlink/command_frame.h"
+#include "unitlink/link_context.h"
+#include "protocol/command_frame.h"
 
 namespace orvanta {
-
-// Local error codes the exchange writes into a reply.
-namespace exchange_error {
-inline constexpr std::int16_t kIllegalRunState = 3;
-inline constexpr std::int16_t kConnectionBroken = 13;
-inline constexpr std::int16_t kIllegalDestination = 17;
-}  // namespace exchange_error
 
 // Sends one command to one unit and returns a copy of its reply. `values` (may be empty)
 // supplies values 0..count-1 of the request; with `flag` 0 the reply's values 0..count-1 are
 // copied back into it. Error replies are reported to the operator before returning.
-CommandFrame ApiExchange(ConsoleContext& context, std::uint16_t unit, std::uint16_t major,
+CommandFrame ApiExchange(LinkContext& context, std::uint16_t unit, std::uint16_t major,
                          std::uint16_t minor, std::uint16_t param, std::span<float> values,
                          std::uint16_t count, std::uint8_t flag);
 

@@ -8,6 +8,8 @@ namespace orvanta::command {
 
 namespace {
 
+namespace command_code = protocol::command_code;
+
 constexpr std::uint8_t kQueryFlag = 0;
 constexpr std::uint8_t kActionFlag = 1;
 
@@ -15,73 +17,74 @@ std::uint16_t UnitIndex(int unit) {
     return static_cast<std::uint16_t>(unit);
 }
 
-CommandFrame Query(ConsoleContext& context, int unit, std::uint16_t major, std::uint16_t minor) {
-    return ApiExchange(context, UnitIndex(unit), major, minor, 0, {}, 1, kQueryFlag);
+CommandFrame Query(LinkContext& context, int unit, protocol::CommandCode code) {
+    return ApiExchange(context, UnitIndex(unit), code.major, code.minor, 0, {}, 1, kQueryFlag);
 }
 
-CommandFrame Action(ConsoleContext& context, int unit, std::uint16_t major, std::uint16_t minor) {
-    return ApiExchange(context, UnitIndex(unit), major, minor, 0, {}, 0, kActionFlag);
+CommandFrame Action(LinkContext& context, int unit, protocol::CommandCode code) {
+    return ApiExchange(context, UnitIndex(unit), code.major, code.minor, 0, {}, 0, kActionFlag);
 }
 
-CommandFrame ActionWithValue(ConsoleContext& context, int unit, std::uint16_t major,
-                             std::uint16_t minor, std::uint16_t param, float value) {
+CommandFrame ActionWithValue(LinkContext& context, int unit, protocol::CommandCode code,
+                             std::uint16_t param, float value) {
     float values[1] = {value};
-    return ApiExchange(context, UnitIndex(unit), major, minor, param, values, 1, kActionFlag);
+    return ApiExchange(context, UnitIndex(unit), code.major, code.minor, param, values, 1,
+                       kActionFlag);
 }
 
 }  // namespace
 
-CommandFrame GetVersion(ConsoleContext& context, int unit) {
-    return Query(context, unit, 0, 0);
+CommandFrame GetVersion(LinkContext& context, int unit) {
+    return Query(context, unit, command_code::kGetVersion);
 }
-CommandFrame Stop(ConsoleContext& context, int unit) {
-    return Action(context, unit, 1, 0);
+CommandFrame Stop(LinkContext& context, int unit) {
+    return Action(context, unit, command_code::kStop);
 }
-CommandFrame Shoot(ConsoleContext& context, int unit) {
-    return Action(context, unit, 1, 1);
+CommandFrame Shoot(LinkContext& context, int unit) {
+    return Action(context, unit, command_code::kShoot);
 }
-CommandFrame ForwardRun(ConsoleContext& context, int unit) {
-    return Action(context, unit, 1, 2);
+CommandFrame ForwardRun(LinkContext& context, int unit) {
+    return Action(context, unit, command_code::kForwardRun);
 }
-CommandFrame BackwardRun(ConsoleContext& context, int unit) {
-    return Action(context, unit, 1, 3);
+CommandFrame BackwardRun(LinkContext& context, int unit) {
+    return Action(context, unit, command_code::kBackwardRun);
 }
-CommandFrame Goto(ConsoleContext& context, int unit) {
-    return Action(context, unit, 1, 5);
+CommandFrame Goto(LinkContext& context, int unit) {
+    return Action(context, unit, command_code::kGoto);
 }
-CommandFrame BrowseMode(ConsoleContext& context, int unit) {
-    return Action(context, unit, 1, 6);
+CommandFrame BrowseMode(LinkContext& context, int unit) {
+    return Action(context, unit, command_code::kBrowseMode);
 }
-CommandFrame Expose(ConsoleContext& context, int unit) {
-    return Action(context, unit, 1, 9);
-}
-
-CommandFrame GotoFrame(ConsoleContext& context, int unit, float frame) {
-    return ActionWithValue(context, unit, 2, 0, 0, frame);
+CommandFrame Expose(LinkContext& context, int unit) {
+    return Action(context, unit, command_code::kExpose);
 }
 
-CommandFrame GetGotoTime(ConsoleContext& context, int unit) {
-    return Query(context, unit, 2, 10);
-}
-CommandFrame GetStatus(ConsoleContext& context, int unit) {
-    return Action(context, unit, 3, 1);
-}
-CommandFrame GetFrame(ConsoleContext& context, int unit) {
-    return Query(context, unit, 3, 6);
-}
-CommandFrame GetMoveStart(ConsoleContext& context, int unit) {
-    return Query(context, unit, 5, 12);
-}
-CommandFrame GetMoveEnd(ConsoleContext& context, int unit) {
-    return Query(context, unit, 5, 13);
+CommandFrame GotoFrame(LinkContext& context, int unit, float frame) {
+    return ActionWithValue(context, unit, command_code::kGotoFrame, 0, frame);
 }
 
-CommandFrame SetSpeed(ConsoleContext& context, int unit, float fraction) {
-    return ActionWithValue(context, unit, 6, 5, 0, fraction);
+CommandFrame GetGotoTime(LinkContext& context, int unit) {
+    return Query(context, unit, command_code::kGetGotoTime);
+}
+CommandFrame GetStatus(LinkContext& context, int unit) {
+    return Action(context, unit, command_code::kGetStatus);
+}
+CommandFrame GetFrame(LinkContext& context, int unit) {
+    return Query(context, unit, command_code::kGetFrame);
+}
+CommandFrame GetMoveStart(LinkContext& context, int unit) {
+    return Query(context, unit, command_code::kGetMoveStart);
+}
+CommandFrame GetMoveEnd(LinkContext& context, int unit) {
+    return Query(context, unit, command_code::kGetMoveEnd);
 }
 
-CommandFrame BrowseSpeed(ConsoleContext& context, int unit, std::uint16_t param, float speed) {
-    return ActionWithValue(context, unit, 6, 6, param, speed);
+CommandFrame SetSpeed(LinkContext& context, int unit, float fraction) {
+    return ActionWithValue(context, unit, command_code::kSetSpeed, 0, fraction);
+}
+
+CommandFrame BrowseSpeed(LinkContext& context, int unit, std::uint16_t param, float speed) {
+    return ActionWithValue(context, unit, command_code::kBrowseSpeed, param, speed);
 }
 
 }  // namespace orvanta::command

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
@@ -18,7 +18,7 @@ std::uint32_t NetworkOrderReadLittleEndian(std::uint32_t address) {
 
 class UnitOpener {
 public:
-    UnitOpener(ConsoleContext& context, MainWindow& mainWindow, int unit,
+    UnitOpener(LinkContext& context, ConnectionMarks& mainWindow, int unit,
                const UnitDestination& destination)
         : context_(context),
           mainWindow_(mainWindow),
@@ -129,15 +129,15 @@ private:
         if (reply.error != 0) {
             MessageBoxPrintf(context_.reporter,
                              "Api Connected but was closed by remote Tarlo code %d", reply.error);
-        } else if (version < kMinimumServerVersion) {
+        } else if (version < protocol::kMinimumServerVersion) {
             MessageBoxPrintf(
                 context_.reporter, "Api Connected to old version %4.2f, should be at least %4.2f",
-                static_cast<double>(version), static_cast<double>(kMinimumServerVersion));
+                static_cast<double>(version), static_cast<double>(protocol::kMinimumServerVersion));
         }
     }
 
-    ConsoleContext& context_;
-    MainWindow& mainWindow_;
+    LinkContext& context_;
+    ConnectionMarks& mainWindow_;
     const int unit_;
     const UnitDestination& destination_;
     UnitSlot& slot_;
@@ -145,7 +145,7 @@ private:
 
 }  // namespace
 
-void OpenUnit(ConsoleContext& context, MainWindow& mainWindow, int unit,
+void OpenUnit(LinkContext& context, ConnectionMarks& mainWindow, int unit,
               const UnitDestination& destination) {
     UnitOpener(context, mainWindow, unit, destination).Open();
 }

@@ -2,28 +2,37 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "console/main_window.h"
+#include "protocol/protocol.h"
+#include "unitlink/link_context.h"
 
 namespace orvanta {
 
-inline constexpr std::uint16_t kDefaultUnitPort = 53025;
 inline constexpr std::uint32_t kLocalAddress = 0x7F000001;  // 127.0.0.1
-// The oldest unit server version the console works with.
-inline constexpr float kMinimumServerVersion = 1.07f;
+
+// What an Open changes on the console's per-unit strip.
+class ConnectionMarks {
+public:
+    virtual ~ConnectionMarks() = default;
+    // Shows `text` (or "Connected" when it is empty) on the connect button; the unit counts as
+    // connected from now on.
+    virtual void MarkUnitConnected(int unit, std::string_view text) = 0;
+    virtual void SetConnectButtonText(int unit, std::string_view text) = 0;
+};
 
 // Where an Open connects a unit to, as the Connection page holds it at the moment of the Open.
 struct UnitDestination {
     std::uint32_t address = 0;  // IPv4, host byte order
     std::string hostName;
-    std::uint16_t port = kDefaultUnitPort;
+    std::uint16_t port = protocol::kDefaultPort;
     bool local = false;    // connect to this machine
     bool useName = false;  // resolve hostName instead of using address
 };
 
 // Opens a unit's connection, marks it connected and checks its server version; every failure
 // shows on the unit's connect button, in message boxes and in the trace.
-void OpenUnit(ConsoleContext& context, MainWindow& mainWindow, int unit,
+void OpenUnit(LinkContext& context, ConnectionMarks& marks, int unit,
               const UnitDestination& destination);
 
 }  // namespace orvanta

@@ -1,6 +1,6 @@
 #include "unitlink/socket_layer.h"
 
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace orvanta {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace orvanta {
 

@@ -4,25 +4,16 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/protocol.h"
 #include "unitlink/socket_layer.h"
 
 namespace orvanta {
 
-inline constexpr int kUnitCount = 10;
+using protocol::kUnitCount;
+namespace run_state = protocol::run_state;
+
 // The run state a unit holds until its first status reply.
 inline constexpr std::int16_t kRunStateNotPolled = 1000;
-
-namespace run_state {
-inline constexpr std::int16_t kGotoReady = 3;
-inline constexpr std::int16_t kShootReady = 4;
-inline constexpr std::int16_t kGoingTo = 5;
-inline constexpr std::int16_t kPrerolling = 6;
-inline constexpr std::int16_t kRunning = 7;
-inline constexpr std::int16_t kStopping = 8;
-inline constexpr std::int16_t kStoppingToo = 9;
-inline constexpr std::int16_t kBrowsing = 40;
-inline constexpr std::int16_t kExposing = 46;
-}  // namespace run_state
 
 struct UnitSlot {
     SocketHandle socket = kNoSocket;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "console/jog_repeat.h"
-#include "console/text_helpers.h"
-#include "pages/goto_all.h"
+#include "base/text_helpers.h"
+#include "console/goto_all.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console_context.h"
-#include "console/timer_service.h"
+#include "base/timer_service.h"
 #include "pages/browse/browse_sync.h"
 
 namespace orvanta {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {

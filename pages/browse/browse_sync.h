@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "console/console_context.h"
-#include "console/timer_service.h"
+#include "base/timer_service.h"
 
 namespace orvanta {
 

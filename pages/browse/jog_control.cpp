@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/jog_repeat.h"
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 
 namespace orvanta {
 

@@ -1,14 +1,14 @@
 #include "pages/connection/connection_page.h"
 
-#include "console/text_helpers.h"
-#include "console/text_scan.h"
+#include "base/text_helpers.h"
+#include "base/text_scan.h"
 #include "settings/dotted_address.h"
 
 namespace orvanta {
 
-ConnectionPage::ConnectionPage(ConsoleContext& context, MainWindow& mainWindow,
+ConnectionPage::ConnectionPage(ConsoleContext& context, UnitSupervisor& supervisor,
                                const Settings& settings)
-    : context_(context), mainWindow_(mainWindow) {
+    : context_(context), supervisor_(supervisor) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
         destinations_[unit].address = ParseDottedAddress(settings.addresses[unit]);
         destinations_[unit].hostName = settings.names[unit].substr(0, kHostNameSettingLimit);
@@ -25,7 +25,7 @@ void ConnectionPage::InitialiseWindow(ConnectionPageView& view) {
     for (UnitDestination& destination : destinations_) {
         destination.local = false;
         destination.useName = false;
-        destination.port = kDefaultUnitPort;
+        destination.port = protocol::kDefaultPort;
     }
     for (int unit = 0; unit < kUnitCount; ++unit) {
         context_.unitTable.units[unit].socket = kNoSocket;
@@ -73,7 +73,7 @@ void ConnectionPage::Open(int unit) {
     UnitDestination destination = destinations_[unit];
     destination.local = view_->isLocalTicked(unit);
     destination.useName = view_->isUseNameTicked(unit);
-    OpenUnit(context_, mainWindow_, unit, destination);
+    OpenUnit(context_, supervisor_, unit, destination);
 }
 
 }  // namespace orvanta

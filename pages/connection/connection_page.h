@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/main_window.h"
+#include "console/unit_supervisor.h"
 #include "settings/console_settings.h"
 #include "unitlink/open_unit.h"
 
@@ -35,7 +35,7 @@ public:
 class ConnectionPage {
 public:
     // Takes every unit's address and name from the settings and empties every socket slot.
-    ConnectionPage(ConsoleContext& context, MainWindow& mainWindow, const Settings& settings);
+    ConnectionPage(ConsoleContext& context, UnitSupervisor& supervisor, const Settings& settings);
 
     // The first initialisation of the page's window; later calls do nothing.
     void InitialiseWindow(ConnectionPageView& view);
@@ -50,7 +50,7 @@ public:
 
 private:
     ConsoleContext& context_;
-    MainWindow& mainWindow_;
+    UnitSupervisor& supervisor_;
     ConnectionPageView* view_ = nullptr;
     std::array<UnitDestination, kUnitCount> destinations_{};
     bool created_ = false;

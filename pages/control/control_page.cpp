@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "console/text_helpers.h"
-#include "console/text_scan.h"
-#include "pages/goto_all.h"
+#include "base/text_helpers.h"
+#include "base/text_scan.h"
+#include "console/goto_all.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
@@ -14,7 +14,7 @@ namespace orvanta {
 namespace {
 
 using ReadyTest = bool (*)(std::int16_t runState);
-using SendCommand = CommandFrame (*)(ConsoleContext& context, int unit);
+using SendCommand = CommandFrame (*)(LinkContext& context, int unit);
 
 bool CanRun(std::int16_t runState) {
     return runState < run_state::kGotoReady;

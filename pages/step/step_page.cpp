@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/text_helpers.h"
-#include "console/text_scan.h"
-#include "console/truncate_to_int.h"
-#include "pages/goto_all.h"
+#include "base/text_helpers.h"
+#include "base/text_scan.h"
+#include "base/truncate_to_int.h"
+#include "console/goto_all.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "console/console_context.h"
-#include "console/timer_service.h"
+#include "base/timer_service.h"
 #include "pages/step/step_display.h"
 #include "pages/step/step_page_view.h"
 #include "pages/step/step_sequencer.h"

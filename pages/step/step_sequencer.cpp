@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/truncate_to_int.h"
+#include "base/truncate_to_int.h"
 #include "unitlink/api_exchange.h"
 #include "unitlink/command_catalogue.h"
 
@@ -148,7 +148,7 @@ CommandFrame StepSequencer::GotoFrameAll(float frame) {
         StatusPrintf(context_.reporter, "Tarlo %d is in run state %d", *busy + 1,
                      context_.unitTable.units[*busy].runState);
         CommandFrame refused{};
-        refused.error = exchange_error::kIllegalRunState;
+        refused.error = protocol::error_code::kIllegalRunState;
         return refused;
     }
     const LastReply last = SendUntilError(

@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "console/console_context.h"
-#include "console/text_helpers.h"
-#include "console/timer_service.h"
+#include "base/text_helpers.h"
+#include "base/timer_service.h"
 #include "pages/step/step_display.h"
 #include "pages/step/step_settings.h"
-#include "unitlink/command_frame.h"
+#include "protocol/command_frame.h"
 
 namespace orvanta {
 

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "console/text_helpers.h"
-#include "console/truncate_to_int.h"
+#include "base/text_helpers.h"
+#include "base/truncate_to_int.h"
 #include "unitlink/open_unit.h"
 
 namespace orvanta::testing {

@@ -33,7 +33,7 @@ TEST_F(FaultyUnits, SilentUnitCostsOneBoundThenFailsAtOnceAndShowsLost) {
     openUnits(3);
     placeUnits(3);
     poll();
-    const RecordingMainWindowView before = rig_.windowView;
+    const RecordingUnitStripView before = rig_.windowView;
     sim_.server.setUnitFaults(1, Silent());
     rig_.reporter.clear();
 
@@ -61,14 +61,14 @@ TEST_F(FaultyUnits, LateReplyIsNeverTakenForTheNextCommandsReply) {
     late.replyDelay = 1s;
     sim_.server.setUnitFaults(0, late);
 
-    EXPECT_EQ(command::GetStatus(rig_.context, 0).error, exchange_error::kConnectionBroken);
+    EXPECT_EQ(command::GetStatus(rig_.context, 0).error, protocol::error_code::kConnectionBroken);
     // The unit answers the status request now, after the bound, and is prompt from here on.
     sim_.clock.advance(1s);
     sim_.server.setUnitFaults(0, std::nullopt);
     const CommandFrame frame = command::GetFrame(rig_.context, 0);
     poll();
 
-    EXPECT_EQ(frame.error, exchange_error::kConnectionBroken);
+    EXPECT_EQ(frame.error, protocol::error_code::kConnectionBroken);
     EXPECT_THAT(commandsTakenBy(0).back(), HasSubstr("(3,1) GetStatus"))
         << "the frame request never left the console";
     EXPECT_THAT(rig_.reporter.statuses, IsEmpty()) << "the late status reply was never read";
@@ -155,9 +155,9 @@ TEST_F(FaultyUnits, UnitClosingMidReplyIsLostWhileTheOthersCarryOn) {
 TEST_F(FaultyUnits, ErrorRepliesRaiseTheirBoxesAndKeepTheConnection) {
     openUnits(3);
     placeUnits(3);
-    sim_.server.setUnitFaults(0, Failing(1, 2, exchange_error::kIllegalRunState));
+    sim_.server.setUnitFaults(0, Failing(1, 2, protocol::error_code::kIllegalRunState));
     // A unit's own code 13 is an error like any other, not a broken connection.
-    sim_.server.setUnitFaults(2, Failing(3, 6, exchange_error::kConnectionBroken));
+    sim_.server.setUnitFaults(2, Failing(3, 6, protocol::error_code::kConnectionBroken));
     // The status poll falls due while the Forward Run's box is open.
     rig_.reporter.whileBoxOpen = [this] { poll(); };
 
@@ -165,7 +165,7 @@ TEST_F(FaultyUnits, ErrorRepliesRaiseTheirBoxesAndKeepTheConnection) {
 
     EXPECT_EQ(run.major, 1);
     EXPECT_EQ(run.minor, 2);
-    EXPECT_EQ(run.error, exchange_error::kIllegalRunState);
+    EXPECT_EQ(run.error, protocol::error_code::kIllegalRunState);
     EXPECT_THAT(rig_.reporter.boxes,
                 ElementsAre("Function 1 2 Illegal run state\n", "Function 3 6 Error 13\n"));
     EXPECT_THAT(rig_.reporter.traces, IsEmpty());

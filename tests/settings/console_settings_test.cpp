@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 #include "tests/settings/settings_test_files.h"
 
 namespace orvanta {
@@ -28,7 +28,7 @@ protected:
 TEST_F(ConsoleSettingsFile, WithoutAFileEveryUnitIsThisMachine) {
     EXPECT_EQ(LoadConsoleSettings(reporter_, settings_), -1);
 
-    for (int unit = 0; unit < kUnitCount; ++unit) {
+    for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
         EXPECT_EQ(settings_.addresses[unit], "127.0.0.1") << unit;
         EXPECT_EQ(settings_.names[unit], "localhost") << unit;
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 #include "settings/console_settings.h"
 #include "tests/settings/settings_test_files.h"
 

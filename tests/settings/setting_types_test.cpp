@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 #include "settings/setting_row.h"
 #include "settings/settings_reader.h"
 #include "tests/settings/settings_test_files.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console_context.h"
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 #include "tests/support/recording_reporter.h"
 #include "tests/support/simulated_units.h"
 #include "unitlink/api_exchange.h"
@@ -65,7 +65,7 @@ TEST_F(ConsoleTalkingToSimulator, GotoFromVersionCheckToArrivalThenAHungUnit) {
     EXPECT_THAT(reporter_.boxes, ElementsAre("Function 1 1 Illegal run state\n"));
 
     context_.replyTimeout = 50ms;
-    EXPECT_EQ(command::GetStatus(context_, kUnit).error, exchange_error::kConnectionBroken);
+    EXPECT_EQ(command::GetStatus(context_, kUnit).error, protocol::error_code::kConnectionBroken);
     EXPECT_THAT(reporter_.traces,
                 ElementsAre(FormatBounded("Connection broken socket %d Error\n",
                                           context_.unitTable.units[kUnit].socket)));

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "unitlink/command_frame.h"
+#include "protocol/command_frame.h"
 #include "unitlink/posix_socket_layer.h"
 
 namespace orvanta::sim::testing {

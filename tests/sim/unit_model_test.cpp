@@ -63,13 +63,13 @@ TEST_P(CommandInState, RepliesAndMovesOnAsTheTableSays) {
     EXPECT_GE(reply.count, 1);
     EXPECT_EQ(reply.error, row.error);
     EXPECT_EQ(unit_.snapshot().runState, row.to);
-    if (row.error != unit_error::kNone) {
+    if (row.error != protocol::error_code::kNone) {
         EXPECT_EQ(unit_.snapshot(), before) << "a refused command changes nothing";
     }
 }
 
-constexpr std::int16_t kOk = unit_error::kNone;
-constexpr std::int16_t kIllegal = unit_error::kIllegalRunState;
+constexpr std::int16_t kOk = protocol::error_code::kNone;
+constexpr std::int16_t kIllegal = protocol::error_code::kIllegalRunState;
 
 const Transition kTransitions[] = {
     // idle
@@ -86,10 +86,10 @@ const Transition kTransitions[] = {
     {"Idle_SetSpeed", kIdle, 6, 5, 1, kOk, kIdle},
     {"Idle_GetVersion", kIdle, 0, 0, 0, kOk, kIdle},
     {"Idle_GetMoveEnd", kIdle, 5, 13, 0, kOk, kIdle},
-    {"Idle_UnknownMinor", kIdle, 1, 4, 0, unit_error::kBadMinor, kIdle},
-    {"Idle_UnknownMinorOfQueries", kIdle, 3, 2, 0, unit_error::kBadMinor, kIdle},
-    {"Idle_UnknownMajor", kIdle, 4, 0, 0, unit_error::kBadMajor, kIdle},
-    {"Idle_MajorBeyondAll", kIdle, 0xFFFF, 1, 0, unit_error::kBadMajor, kIdle},
+    {"Idle_UnknownMinor", kIdle, 1, 4, 0, protocol::error_code::kBadMinor, kIdle},
+    {"Idle_UnknownMinorOfQueries", kIdle, 3, 2, 0, protocol::error_code::kBadMinor, kIdle},
+    {"Idle_UnknownMajor", kIdle, 4, 0, 0, protocol::error_code::kBadMajor, kIdle},
+    {"Idle_MajorBeyondAll", kIdle, 0xFFFF, 1, 0, protocol::error_code::kBadMajor, kIdle},
     // the other hand-held-box states are idle too
     {"Hhb2_ForwardRun", kHhbTwo, 1, 2, 0, kOk, rs::kGoingTo},
     {"Hhb2_GotoFrame", kHhbTwo, 2, 0, 50, kOk, rs::kGotoReady},
@@ -183,7 +183,7 @@ TEST_F(UnitAtWork, WrongMagicIsABadMajorAndChangesNothing) {
     request.magic = 0x1234;
     const CommandFrame reply = unit_.answer(request, now_);
     EXPECT_EQ(reply.magic, kFrameMagic);
-    EXPECT_EQ(reply.error, unit_error::kBadMajor);
+    EXPECT_EQ(reply.error, protocol::error_code::kBadMajor);
     EXPECT_EQ(status(), kIdle);
 }
 
@@ -192,13 +192,13 @@ TEST_F(UnitAtWork, WrongMagicIsABadMajorAndChangesNothing) {
 TEST_F(UnitAtWork, GotoTargetMustBeAFrameOfTheMove) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
-    EXPECT_EQ(send(2, 0, nan).error, unit_error::kNotDone);
-    EXPECT_EQ(send(2, 0, infinity).error, unit_error::kNotDone);
-    EXPECT_EQ(send(2, 0, 250.5f).error, unit_error::kEndOfData);
-    EXPECT_EQ(send(2, 0, -0.5f).error, unit_error::kEndOfData);
+    EXPECT_EQ(send(2, 0, nan).error, protocol::error_code::kNotDone);
+    EXPECT_EQ(send(2, 0, infinity).error, protocol::error_code::kNotDone);
+    EXPECT_EQ(send(2, 0, 250.5f).error, protocol::error_code::kEndOfData);
+    EXPECT_EQ(send(2, 0, -0.5f).error, protocol::error_code::kEndOfData);
     CommandFrame withoutValue = Request(2, 0, 50.0f);
     withoutValue.count = 0;
-    EXPECT_EQ(unit_.answer(withoutValue, now_).error, unit_error::kNotDone);
+    EXPECT_EQ(unit_.answer(withoutValue, now_).error, protocol::error_code::kNotDone);
     EXPECT_EQ(status(), kIdle);
     EXPECT_EQ(unit_.snapshot().gotoTarget, 0.0f);
 
@@ -206,7 +206,7 @@ TEST_F(UnitAtWork, GotoTargetMustBeAFrameOfTheMove) {
 }
 
 TEST_F(UnitAtWork, SpeedsAreKeptWithinWhatARigCanDo) {
-    EXPECT_EQ(send(6, 5, std::numeric_limits<float>::quiet_NaN()).error, unit_error::kNotDone);
+    EXPECT_EQ(send(6, 5, std::numeric_limits<float>::quiet_NaN()).error, protocol::error_code::kNotDone);
     EXPECT_EQ(unit_.snapshot().speed, 0.5f);
     send(6, 5, 1.5f);
     EXPECT_EQ(unit_.snapshot().speed, 1.0f);
@@ -214,7 +214,7 @@ TEST_F(UnitAtWork, SpeedsAreKeptWithinWhatARigCanDo) {
     EXPECT_EQ(unit_.snapshot().speed, 0.0f);
 
     send(1, 6);
-    EXPECT_EQ(send(6, 6, std::numeric_limits<float>::infinity()).error, unit_error::kNotDone);
+    EXPECT_EQ(send(6, 6, std::numeric_limits<float>::infinity()).error, protocol::error_code::kNotDone);
     send(6, 6, -7.0f);
     EXPECT_EQ(unit_.snapshot().browseSpeed, -1.0f);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "console/console_context.h"
-#include "console/main_window.h"
+#include "console/unit_supervisor.h"
 #include "tests/support/manual_timer_service.h"
-#include "tests/support/recording_main_window_view.h"
+#include "tests/support/recording_unit_strip_view.h"
 #include "tests/support/recording_reporter.h"
 
 namespace orvanta::testing {
@@ -20,8 +20,8 @@ struct ConsoleRig {
     RecordingReporter reporter;
     ConsoleContext context;
     ManualTimerService mainTimers;
-    RecordingMainWindowView windowView;
-    MainWindow window{context, windowView, mainTimers};
+    RecordingUnitStripView windowView;
+    UnitSupervisor window{context, windowView, mainTimers};
 };
 
 }  // namespace orvanta::testing

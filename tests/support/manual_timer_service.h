@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "console/timer_service.h"
+#include "base/timer_service.h"
 
 namespace orvanta::testing {
 

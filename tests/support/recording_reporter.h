@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/reporter.h"
+#include "base/reporter.h"
 
 namespace orvanta::testing {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "unitlink/command_frame.h"
+#include "protocol/command_frame.h"
 
 namespace orvanta::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 #include "tests/support/recording_reporter.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/simulated_units.h"
@@ -88,7 +88,7 @@ TEST_F(ExchangeOverLoopback, EveryCatalogueCommandSendsItsExactFrame) {
         {"GetMoveStart", [](auto& c) { return GetMoveStart(c, kUnit); }, 5, 12, 1, 0, 0, 250.0f},
         {"GetMoveEnd", [](auto& c) { return GetMoveEnd(c, kUnit); }, 5, 13, 1, 0, 0, 250.0f},
         {"SetSpeed", [](auto& c) { return SetSpeed(c, kUnit, 0.8f); }, 6, 5, 1, 1, 0, 0.8f},
-        {"BrowseSpeed", [](auto& c) { return BrowseSpeed(c, kUnit, kAllUnitsParam, -1.0f); }, 6, 6,
+        {"BrowseSpeed", [](auto& c) { return BrowseSpeed(c, kUnit, protocol::kAllUnitsParam, -1.0f); }, 6, 6,
          1, 1, 0xFFFF, -1.0f},
         {"GetFrame after BrowseSpeed", [](auto& c) { return GetFrame(c, kUnit); }, 3, 6, 1, 0, 0,
          -1.0f},
@@ -127,8 +127,8 @@ TEST_F(ExchangeOverLoopback, SilentUnitBreaksTheConnectionOnceAndLaterExchangesF
     const CommandFrame first = command::GetStatus(context_, kUnit);
     const CommandFrame second = command::GetStatus(context_, kUnit);
 
-    EXPECT_EQ(first.error, exchange_error::kConnectionBroken);
-    EXPECT_EQ(second.error, exchange_error::kConnectionBroken);
+    EXPECT_EQ(first.error, protocol::error_code::kConnectionBroken);
+    EXPECT_EQ(second.error, protocol::error_code::kConnectionBroken);
     // The second request never reaches the unit: a late answer to the first could otherwise
     // be taken for the answer to the second.
     EXPECT_EQ(peer_->requests().size(), 1u);
@@ -149,9 +149,9 @@ TEST_F(ExchangeOverLoopback, UnitClosingMidReplyGivesConnectionBroken) {
         return answer;
     });
     const CommandFrame reply = command::Stop(context_, kUnit);
-    EXPECT_EQ(reply.error, exchange_error::kConnectionBroken);
+    EXPECT_EQ(reply.error, protocol::error_code::kConnectionBroken);
     EXPECT_THAT(reporter_.boxes, IsEmpty());
-    EXPECT_EQ(command::Stop(context_, kUnit).error, exchange_error::kConnectionBroken);
+    EXPECT_EQ(command::Stop(context_, kUnit).error, protocol::error_code::kConnectionBroken);
 }
 
 TEST_F(ExchangeOverLoopback, UnacceptedRepliesAreHandedBackUndecoded) {
@@ -238,7 +238,7 @@ TEST(ApiExchange, UnitBeyondTheTableIsAnIllegalDestination) {
     for (const auto& c : cases) {
         reporter.clear();
         const CommandFrame reply = ApiExchange(context, c.unit, 1, 0, 0, {}, 0, 1);
-        EXPECT_EQ(reply.error, exchange_error::kIllegalDestination);
+        EXPECT_EQ(reply.error, protocol::error_code::kIllegalDestination);
         EXPECT_THAT(reporter.statuses, ElementsAre(c.text));
         EXPECT_THAT(reporter.boxes, IsEmpty());
     }
@@ -250,7 +250,7 @@ TEST(ApiExchange, UnitWithoutASocketIsABrokenConnection) {
     layer.startup();
     ConsoleContext context(layer, reporter);
     const CommandFrame reply = command::Stop(context, 0);
-    EXPECT_EQ(reply.error, exchange_error::kConnectionBroken);
+    EXPECT_EQ(reply.error, protocol::error_code::kConnectionBroken);
     EXPECT_THAT(reporter.traces, ElementsAre("Connection broken socket -1 Error\n"));
 }
 

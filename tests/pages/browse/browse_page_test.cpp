@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "console/jog_repeat.h"
-#include "console/main_window.h"
+#include "console/unit_supervisor.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/manual_timer_service.h"
-#include "tests/support/recording_main_window_view.h"
+#include "tests/support/recording_unit_strip_view.h"
 #include "tests/support/recording_reporter.h"
 
 namespace orvanta {
@@ -19,7 +19,7 @@ namespace {
 using ::testing::ElementsAre;
 using testing::FakeUnitNetwork;
 using testing::ManualTimerService;
-using testing::RecordingMainWindowView;
+using testing::RecordingUnitStripView;
 using testing::RecordingReporter;
 
 class BrowsePageTest : public ::testing::Test {
@@ -123,8 +123,8 @@ TEST_F(BrowsePageTest, SelectMasterTakesTheRadiosUnitAndIgnoresOthers) {
 TEST_F(BrowsePageTest, SpeedSliderSendsNothingButSetsWhereTheSpeedKeysStart) {
     net_.attach(context_, 2);
     ManualTimerService mainTimers;
-    RecordingMainWindowView view;
-    MainWindow window{context_, view, mainTimers};
+    RecordingUnitStripView view;
+    UnitSupervisor window{context_, view, mainTimers};
 
     page_.SpeedSliderDrawn(70);
     EXPECT_TRUE(net_.sent.empty());

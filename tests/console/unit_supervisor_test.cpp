@@ -1,4 +1,4 @@
-#include "console/main_window.h"
+#include "console/unit_supervisor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,25 +15,25 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class MainWindowTest : public ::testing::Test {
+class UnitSupervisorTest : public ::testing::Test {
 protected:
     testing::FakeUnitNetwork net_;
     testing::ConsoleRig rig_{net_};
 };
 
-TEST_F(MainWindowTest, InitialiseShowsNotConnectedAndStartsThePoll) {
+TEST_F(UnitSupervisorTest, InitialiseShowsNotConnectedAndStartsThePoll) {
     rig_.window.Initialise();
     EXPECT_THAT(rig_.reporter.statuses, ElementsAre("Not Connected"));
     EXPECT_EQ(rig_.mainTimers.periodOf(kStatusPollTimerId), 500);
 }
 
-TEST_F(MainWindowTest, PollWithNoUnitConnectedSendsAndChangesNothing) {
+TEST_F(UnitSupervisorTest, PollWithNoUnitConnectedSendsAndChangesNothing) {
     rig_.window.onTimer(kStatusPollTimerId);
     EXPECT_THAT(net_.log(true), IsEmpty());
     EXPECT_THAT(rig_.windowView.statusButtons[0], IsEmpty());
 }
 
-TEST_F(MainWindowTest, PollShowsRunStateTextAndTruncatedFrame) {
+TEST_F(UnitSupervisorTest, PollShowsRunStateTextAndTruncatedFrame) {
     const struct {
         std::int16_t runState;
         float frame;
@@ -61,7 +61,7 @@ TEST_F(MainWindowTest, PollShowsRunStateTextAndTruncatedFrame) {
     }
 }
 
-TEST_F(MainWindowTest, PollVisitsConnectedUnitsInOrderAndCountsPasses) {
+TEST_F(UnitSupervisorTest, PollVisitsConnectedUnitsInOrderAndCountsPasses) {
     net_.attach(rig_.context, 4);
     net_.attach(rig_.context, 1);
     rig_.context.unitTable.units[2].socket = 77;  // a socket but not connected: skipped
@@ -72,7 +72,7 @@ TEST_F(MainWindowTest, PollVisitsConnectedUnitsInOrderAndCountsPasses) {
     EXPECT_EQ(rig_.context.unitTable.pollPassesFinished, 1u);
 }
 
-TEST_F(MainWindowTest, FailedStatusKeepsTheDisplayAndSkipsTheFrame) {
+TEST_F(UnitSupervisorTest, FailedStatusKeepsTheDisplayAndSkipsTheFrame) {
     net_.attach(rig_.context, 0, 4, 10.0f);
     rig_.window.StatusPoll();
     net_.unit(0).errors[{3, 1}] = 6;
@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, FailedStatusKeepsTheDisplayAndSkipsTheFrame) {
     EXPECT_THAT(rig_.reporter.boxes, ElementsAre("Function 3 1 Not Done\n"));
 }
 
-TEST_F(MainWindowTest, FrameErrorEmptiesTheBoxButKeepsTheUnitsValue) {
+TEST_F(UnitSupervisorTest, FrameErrorEmptiesTheBoxButKeepsTheUnitsValue) {
     net_.attach(rig_.context, 0, 0, 0.0f);
     net_.responder = [](int, const CommandFrame& request) -> std::optional<CommandFrame> {
         if (request.major != 3 || request.minor != 6) {
@@ -104,7 +104,7 @@ TEST_F(MainWindowTest, FrameErrorEmptiesTheBoxButKeepsTheUnitsValue) {
     EXPECT_FLOAT_EQ(rig_.context.unitTable.units[0].framePosition, 33.0f);
 }
 
-TEST_F(MainWindowTest, BrokenConnectionShowsLostAndKeepsTheLastFrame) {
+TEST_F(UnitSupervisorTest, BrokenConnectionShowsLostAndKeepsTheLastFrame) {
     net_.attach(rig_.context, 2, 0, 80.0f);
     rig_.window.StatusPoll();
     // The connection breaks between the unit's GetStatus and its GetFrame: the reply frame
@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, BrokenConnectionShowsLostAndKeepsTheLastFrame) {
     EXPECT_EQ(rig_.windowView.frameCounts[2], "");
 }
 
-TEST_F(MainWindowTest, PollFallingDueInsideItsOwnMessageBoxIsDropped) {
+TEST_F(UnitSupervisorTest, PollFallingDueInsideItsOwnMessageBoxIsDropped) {
     net_.attach(rig_.context, 0);
     net_.unit(0).errors[{3, 1}] = 2;
     int nested = 0;
@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, PollFallingDueInsideItsOwnMessageBoxIsDropped) {
     EXPECT_THAT(net_.log(true), ElementsAre("0:GetStatus"));
 }
 
-TEST_F(MainWindowTest, StopEverythingCancelsSteppingFirstThenStopsEachConnectedUnit) {
+TEST_F(UnitSupervisorTest, StopEverythingCancelsSteppingFirstThenStopsEachConnectedUnit) {
     std::vector<std::string> order;
     rig_.window.SetStepCanceller(
         [&] { order.push_back("cancel with " + std::to_string(net_.sent.size())); });
@@ -145,7 +145,7 @@ TEST_F(MainWindowTest, StopEverythingCancelsSteppingFirstThenStopsEachConnectedU
     EXPECT_THAT(net_.log(), ElementsAre("0:Stop", "6:Stop"));
 }
 
-TEST_F(MainWindowTest, SpeedKeysStepByTenClampAndSendTheFraction) {
+TEST_F(UnitSupervisorTest, SpeedKeysStepByTenClampAndSendTheFraction) {
     const struct {
         std::int16_t before;
         int direction;
@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, SpeedKeysStepByTenClampAndSendTheFraction) {
     }
 }
 
-TEST_F(MainWindowTest, DisconnectClosesTheSocketAndKeepsTheLastTexts) {
+TEST_F(UnitSupervisorTest, DisconnectClosesTheSocketAndKeepsTheLastTexts) {
     net_.attach(rig_.context, 3, 5, 42.0f);
     rig_.window.StatusPoll();
     const SocketHandle socket = rig_.context.unitTable.units[3].socket;
@@ -181,7 +181,7 @@ TEST_F(MainWindowTest, DisconnectClosesTheSocketAndKeepsTheLastTexts) {
     EXPECT_EQ(rig_.windowView.frameCounts[3], "    42");
 }
 
-TEST_F(MainWindowTest, MarkUnitConnectedShowsTheNameOrConnected) {
+TEST_F(UnitSupervisorTest, MarkUnitConnectedShowsTheNameOrConnected) {
     rig_.window.MarkUnitConnected(0, "rig-a");
     rig_.window.MarkUnitConnected(1, "");
     EXPECT_EQ(rig_.windowView.connectButtons[0], "rig-a");
@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, MarkUnitConnectedShowsTheNameOrConnected) {
     EXPECT_EQ(rig_.context.unitTable.units[1].connected, 1);
 }
 
-TEST_F(MainWindowTest, JogRepeatTickSendsTheHeldSpeedToTheJogTarget) {
+TEST_F(UnitSupervisorTest, JogRepeatTickSendsTheHeldSpeedToTheJogTarget) {
     net_.attach(rig_.context, 0);
     net_.attach(rig_.context, 2);
     rig_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
@@ -204,7 +204,7 @@ TEST_F(MainWindowTest, JogRepeatTickSendsTheHeldSpeedToTheJogTarget) {
     EXPECT_THAT(rig_.reporter.traces, ElementsAre("Connection broken socket -1 Error\n"));
 }
 
-TEST_F(MainWindowTest, JogLetGoInsideAnErrorBoxOfTheRepeatSendsNoMoreOfTheHeldSpeed) {
+TEST_F(UnitSupervisorTest, JogLetGoInsideAnErrorBoxOfTheRepeatSendsNoMoreOfTheHeldSpeed) {
     net_.attach(rig_.context, 0);
     net_.attach(rig_.context, 1);
     net_.unit(0).errors[{6, 6}] = 3;

@@ -1,4 +1,4 @@
-#include "console/text_scan.h"
+#include "base/text_scan.h"
 
 #include <algorithm>
 #include <charconv>

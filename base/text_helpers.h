@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/reporter.h"
+#include "base/reporter.h"
 
 namespace orvanta {
 

@@ -3,12 +3,12 @@
 #include <array>
 #include <string>
 
-#include "console/main_window.h"
+#include "console/unit_supervisor.h"
 
 namespace orvanta::testing {
 
 // The per-unit strip as texts.
-class RecordingMainWindowView : public MainWindowView {
+class RecordingUnitStripView : public UnitStripView {
 public:
     void setConnectButtonText(int unit, std::string_view text) override {
         connectButtons[unit] = text;

@@ -1,4 +1,4 @@
-#include "unitlink/command_frame.h"
+#include "protocol/command_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "pages/goto_all.h"
+#include "console/goto_all.h"
 
-#include "console/text_helpers.h"
+#include "base/text_helpers.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {

@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "console/console_context.h"
-#include "console/timer_service.h"
+#include "base/timer_service.h"
+#include "unitlink/open_unit.h"
 
 namespace orvanta {
 
@@ -13,19 +14,19 @@ inline constexpr int kStatusPollPeriodMs = 500;
 inline constexpr std::int16_t kSpeedKeyStep = 10;
 
 // What the main window's logic shows in its per-unit strip.
-class MainWindowView {
+class UnitStripView {
 public:
-    virtual ~MainWindowView() = default;
+    virtual ~UnitStripView() = default;
     virtual void setConnectButtonText(int unit, std::string_view text) = 0;
     virtual void setStatusButtonText(int unit, std::string_view text) = 0;
     virtual void setFrameCountText(int unit, std::string_view text) = 0;
 };
 
-// The main window without its widgets: the status poll, the stop and speed keys, connecting
-// and disconnecting units, and the jog repeat.
-class MainWindow {
+// Watches and commands the units as a whole, behind the main window's strip: the status poll,
+// the stop and speed keys, the connection marks, disconnecting, and the jog repeat.
+class UnitSupervisor : public ConnectionMarks {
 public:
-    MainWindow(ConsoleContext& context, MainWindowView& view, TimerService& timers);
+    UnitSupervisor(ConsoleContext& context, UnitStripView& view, TimerService& timers);
 
     // Shows "Not Connected" and starts the status poll.
     void Initialise();
@@ -35,8 +36,8 @@ public:
     void SetStepCanceller(std::function<void()> cancelStepping);
 
     void StatusPoll();
-    void MarkUnitConnected(int unit, std::string_view text);
-    void SetConnectButtonText(int unit, std::string_view text);
+    void MarkUnitConnected(int unit, std::string_view text) override;
+    void SetConnectButtonText(int unit, std::string_view text) override;
     void DisconnectUnit(int unit);
     // The stop keys and the middle mouse button.
     void StopEverything();
@@ -50,7 +51,7 @@ private:
     void pollUnit(int unit);
 
     ConsoleContext& context_;
-    MainWindowView& view_;
+    UnitStripView& view_;
     TimerService& timers_;
     std::function<void()> cancelStepping_;
     bool polling_ = false;

@@ -1,4 +1,4 @@
-#include "console/truncate_to_int.h"
+#include "base/truncate_to_int.h"
 
 #include <cmath>
 #include <limits>

@@ -1,26 +1,26 @@
-#include "console/main_window.h"
+#include "console/unit_supervisor.h"
 
 #include <algorithm>
 
 #include "console/jog_repeat.h"
-#include "console/text_helpers.h"
-#include "console/truncate_to_int.h"
+#include "base/text_helpers.h"
+#include "base/truncate_to_int.h"
 #include "unitlink/api_exchange.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
 
-MainWindow::MainWindow(ConsoleContext& context, MainWindowView& view, TimerService& timers)
+UnitSupervisor::UnitSupervisor(ConsoleContext& context, UnitStripView& view, TimerService& timers)
     : context_(context), view_(view), timers_(timers) {
     context_.connectionLost = [this](int unit) { SetConnectButtonText(unit, "Lost"); };
 }
 
-void MainWindow::Initialise() {
+void UnitSupervisor::Initialise() {
     StatusPrintf(context_.reporter, "Not Connected");
     timers_.start(kStatusPollTimerId, kStatusPollPeriodMs);
 }
 
-void MainWindow::onTimer(int timerId) {
+void UnitSupervisor::onTimer(int timerId) {
     if (timerId == kStatusPollTimerId) {
         StatusPoll();
     } else if (timerId == kJogRepeatTimerId) {
@@ -31,11 +31,11 @@ void MainWindow::onTimer(int timerId) {
     }
 }
 
-void MainWindow::SetStepCanceller(std::function<void()> cancelStepping) {
+void UnitSupervisor::SetStepCanceller(std::function<void()> cancelStepping) {
     cancelStepping_ = std::move(cancelStepping);
 }
 
-void MainWindow::StatusPoll() {
+void UnitSupervisor::StatusPoll() {
     // A poll that falls due inside a message box raised by this poll is dropped: an erring
     // unit would otherwise stack a new box every half second.
     if (polling_) {
@@ -53,7 +53,7 @@ void MainWindow::StatusPoll() {
     polling_ = false;
 }
 
-void MainWindow::pollUnit(int unit) {
+void UnitSupervisor::pollUnit(int unit) {
     UnitSlot& slot = context_.unitTable.units[unit];
     const CommandFrame status = command::GetStatus(context_, unit);
     if (status.error != 0) {
@@ -64,7 +64,7 @@ void MainWindow::pollUnit(int unit) {
 
     const CommandFrame frame = command::GetFrame(context_, unit);
     // A failed exchange leaves another command's bytes in the reply: not this unit's frame.
-    if (frame.error != exchange_error::kConnectionBroken) {
+    if (frame.error != protocol::error_code::kConnectionBroken) {
         slot.framePosition = frame.values[0];
     }
     if (frame.error == 0) {
@@ -74,16 +74,16 @@ void MainWindow::pollUnit(int unit) {
     }
 }
 
-void MainWindow::MarkUnitConnected(int unit, std::string_view text) {
+void UnitSupervisor::MarkUnitConnected(int unit, std::string_view text) {
     view_.setConnectButtonText(unit, text.empty() ? std::string_view("Connected") : text);
     context_.unitTable.units[unit].connected = 1;
 }
 
-void MainWindow::SetConnectButtonText(int unit, std::string_view text) {
+void UnitSupervisor::SetConnectButtonText(int unit, std::string_view text) {
     view_.setConnectButtonText(unit, text);
 }
 
-void MainWindow::DisconnectUnit(int unit) {
+void UnitSupervisor::DisconnectUnit(int unit) {
     UnitSlot& slot = context_.unitTable.units[unit];
     if (slot.socket != kNoSocket) {
         context_.sockets.close(slot.socket);
@@ -93,14 +93,14 @@ void MainWindow::DisconnectUnit(int unit) {
     view_.setConnectButtonText(unit, "Disconnected");
 }
 
-void MainWindow::StopEverything() {
+void UnitSupervisor::StopEverything() {
     if (cancelStepping_) {
         cancelStepping_();
     }
     command::ForEachConnectedUnit(context_, [&](int unit) { command::Stop(context_, unit); });
 }
 
-void MainWindow::StepSpeed(int direction) {
+void UnitSupervisor::StepSpeed(int direction) {
     const int stepped = context_.speedPercent + direction * kSpeedKeyStep;
     context_.speedPercent = static_cast<std::int16_t>(std::clamp(stepped, 0, 100));
     const float fraction = static_cast<float>(context_.speedPercent) / 100.0f;
