@@ -18,11 +18,13 @@ public:
     void trace(std::string_view) override {}
 };
 
-class QuietMainWindowView final : public UnitStripView {
+class QuietUnitStripView final : public UnitStripView {
 public:
     void setConnectButtonText(int, std::string_view) override {}
     void setStatusButtonText(int, std::string_view) override {}
     void setFrameCountText(int, std::string_view) override {}
+    void setStatusLook(int, UnitLook) override {}
+    void setUnitLive(int, bool) override {}
 };
 
 class StillTimers final : public TimerService {

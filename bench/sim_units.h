@@ -33,7 +33,7 @@ private:
     PosixSocketLayer sockets_;
     QuietReporter reporter_;
     ConsoleContext context_;
-    QuietMainWindowView view_;
+    QuietUnitStripView view_;
     StillTimers timers_;
     UnitSupervisor mainWindow_;
     bool connectionLost_ = false;

@@ -12,7 +12,11 @@ namespace orvanta {
 
 UnitSupervisor::UnitSupervisor(ConsoleContext& context, UnitStripView& view, TimerService& timers)
     : context_(context), view_(view), timers_(timers) {
-    context_.connectionLost = [this](int unit) { SetConnectButtonText(unit, "Lost"); };
+    context_.connectionLost = [this](int unit) {
+        SetConnectButtonText(unit, "Lost");
+        view_.setStatusLook(unit, UnitLook::Fault);
+        view_.setUnitLive(unit, false);
+    };
 }
 
 void UnitSupervisor::Initialise() {
@@ -61,6 +65,8 @@ void UnitSupervisor::pollUnit(int unit) {
     }
     slot.runState = static_cast<std::int16_t>(status.param);
     view_.setStatusButtonText(unit, RunStateText(slot.runState));
+    view_.setStatusLook(unit, RunStateLook(slot.runState));
+    view_.setUnitLive(unit, true);
 
     const CommandFrame frame = command::GetFrame(context_, unit);
     // A failed exchange leaves another command's bytes in the reply: not this unit's frame.
@@ -91,6 +97,7 @@ void UnitSupervisor::DisconnectUnit(int unit) {
     }
     slot.connected = 0;
     view_.setConnectButtonText(unit, "Disconnected");
+    view_.setUnitLive(unit, false);
 }
 
 void UnitSupervisor::StopEverything() {

@@ -20,6 +20,11 @@ public:
     virtual void setConnectButtonText(int unit, std::string_view text) = 0;
     virtual void setStatusButtonText(int unit, std::string_view text) = 0;
     virtual void setFrameCountText(int unit, std::string_view text) = 0;
+    // What the unit is doing, for the status button's colour; its text says the same.
+    virtual void setStatusLook(int unit, UnitLook look) = 0;
+    // A unit that is not live (lost, disconnected) keeps its last texts, drawn as stale, until
+    // it reports again.
+    virtual void setUnitLive(int unit, bool live) = 0;
 };
 
 // Watches and commands the units as a whole, behind the main window's strip: the status poll,

@@ -1,5 +1,6 @@
 #include "ui/about_dialog.h"
 
+#include "base/version.h"
 #include "ui/dialog_controls.h"
 #include "ui/program_icon.h"
 
@@ -14,7 +15,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
     QLabel* icon = builder.label(0, QString(), Du(14, 14, 21, 20), QStringLiteral("Program icon"));
     icon->setPixmap(ProgramIcon().pixmap(32, 32));
-    builder.label(0, QStringLiteral("Multi Tarlo Api, Version 1.50"), Du(42, 14, 114, 8));
+    builder.label(0, QStringLiteral("Multi Tarlo Api, Version %1").arg(QLatin1String(kProgramVersion)),
+                  Du(42, 14, 114, 8));
     QPushButton* ok =
         builder.button(1, QStringLiteral("OK"), Du(113, 41, 50, 14), QStringLiteral("OK"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

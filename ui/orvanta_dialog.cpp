@@ -166,6 +166,10 @@ void COrvantaDlg::setFrameCountText(int unit, std::string_view text) {
     frameCounts_[unit]->setText(FromConsoleText(text));
 }
 
+void COrvantaDlg::setStatusLook(int, UnitLook) {}
+
+void COrvantaDlg::setUnitLive(int, bool) {}
+
 bool COrvantaDlg::isInsideThisWindow(QObject* watched) const {
     const auto* widget = qobject_cast<const QWidget*>(watched);
     return widget != nullptr && widget->window() == this;

@@ -48,6 +48,8 @@ public:
     void setConnectButtonText(int unit, std::string_view text) override;
     void setStatusButtonText(int unit, std::string_view text) override;
     void setFrameCountText(int unit, std::string_view text) override;
+    void setStatusLook(int unit, UnitLook look) override;
+    void setUnitLive(int unit, bool live) override;
 
     void showAbout();
 

@@ -39,4 +39,22 @@ std::string RunStateText(std::int16_t runState) {
     }
 }
 
+UnitLook RunStateLook(std::int16_t runState) {
+    switch (runState) {
+        case run_state::kGotoReady:
+        case run_state::kShootReady:
+            return UnitLook::Ready;
+        case run_state::kGoingTo:
+        case run_state::kPrerolling:
+        case run_state::kRunning:
+        case run_state::kStopping:
+        case run_state::kStoppingToo:
+        case run_state::kBrowsing:
+        case run_state::kExposing:
+            return UnitLook::Moving;
+        default:
+            return UnitLook::Idle;
+    }
+}
+
 }  // namespace orvanta

@@ -44,4 +44,9 @@ struct UnitTable {
 // The text the status button shows for a run state.
 std::string RunStateText(std::int16_t runState);
 
+// What a unit is doing at a glance: idle, ready for a goto or a shoot, moving or busy, or in
+// trouble (its link lost or its status refused).
+enum class UnitLook { Idle, Ready, Moving, Fault };
+UnitLook RunStateLook(std::int16_t runState);
+
 }  // namespace orvanta

@@ -17,10 +17,14 @@ public:
         statusButtons[unit] = text;
     }
     void setFrameCountText(int unit, std::string_view text) override { frameCounts[unit] = text; }
+    void setStatusLook(int unit, UnitLook look) override { looks[unit] = look; }
+    void setUnitLive(int unit, bool isLive) override { live[unit] = isLive; }
 
     std::array<std::string, kUnitCount> connectButtons;
     std::array<std::string, kUnitCount> statusButtons;
     std::array<std::string, kUnitCount> frameCounts;
+    std::array<UnitLook, kUnitCount> looks{};
+    std::array<bool, kUnitCount> live{};
 };
 
 }  // namespace orvanta::testing
