@@ -6,7 +6,8 @@
 #include "settings/console_settings.h"
 #include "ui/orvanta_dialog.h"
 #include "ui/qt_reporter.h"
-#include "unitlink/posix_socket_layer.h"
+#include "platform/qt_scheduler.h"
+#include "platform/qt_unit_network.h"
 
 namespace orvanta {
 
@@ -24,9 +25,10 @@ int COrvantaApp::Run(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Multi Tarlo Api"));
 
-    PosixSocketLayer sockets;
+    platform::QtUnitNetwork network;
+    platform::QtScheduler scheduler;
     ui::QtReporter reporter;
-    ConsoleContext context(sockets, reporter);
+    ConsoleContext context(network, scheduler, reporter);
     ui::COrvantaDlg mainWindow(
         ui::ConsoleSetup{context, reporter, ui::QtTimers(), LoadUnitSettings});
     mainWindow.exec();

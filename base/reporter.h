@@ -1,20 +1,38 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace orvanta {
 
-// Where the console's texts go. The Qt front end shows them in the status line and in
-// modal message boxes and routes the trace to a logging category; tests record them.
+// A modal message box: its text, and what it is about.
+struct BoxMessage {
+    enum class Kind { Warning, Information };
+
+    explicit BoxMessage(std::string boxText, Kind boxKind = Kind::Warning,
+                        std::string boxTitle = {})
+        : text(std::move(boxText)), kind(boxKind), title(std::move(boxTitle)) {}
+
+    std::string text;
+    Kind kind = Kind::Warning;
+    // Names the unit the box is about ("Unit 3 - localhost"); empty for the console's own boxes.
+    std::string title;
+};
+
+// Where the console's texts go. The Qt front end shows them in the status line and in modal
+// message boxes and routes the trace to a logging category; tests record them.
 class Reporter {
 public:
     virtual ~Reporter() = default;
 
     // Replaces the status line's text. Dropped while no status line is registered.
     virtual void showStatus(std::string_view text) = 0;
-    // Shows a modal box with an OK button and returns once the operator dismissed it.
-    // Timers keep firing while it is open, so callers must expect re-entry.
-    virtual void showMessageBox(std::string_view text) = 0;
+    // Opens a modal box with an OK button and returns at once; `closed` is told when the
+    // operator has dismissed it. Nothing waits for the box but the operation that raised it.
+    virtual void openMessageBox(const BoxMessage& message, std::function<void()> closed) = 0;
     // Developer diagnostics; off unless the operator switches them on.
     virtual void trace(std::string_view text) = 0;
 };

@@ -1,5 +1,7 @@
 #include "base/text_helpers.h"
 
+#include "base/completion.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -73,12 +75,18 @@ void StatusPrintf(Reporter& reporter, const char* format, ...) {
     reporter.showStatus(text);
 }
 
-void MessageBoxPrintf(Reporter& reporter, const char* format, ...) {
+Task<void> ShowMessageBox(Reporter& reporter, BoxMessage message) {
+    Completion<bool> closed;
+    reporter.openMessageBox(message, [done = closed.resolver()] { done(true); });
+    co_await closed;
+}
+
+Task<void> MessageBoxPrintf(Reporter& reporter, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const std::string text = FormatBoundedV(format, args);
+    std::string text = FormatBoundedV(format, args);
     va_end(args);
-    reporter.showMessageBox(text);
+    return ShowMessageBox(reporter, BoxMessage(std::move(text)));
 }
 
 void TracePrintf(Reporter& reporter, const char* format, ...) {

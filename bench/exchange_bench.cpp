@@ -126,7 +126,7 @@ void StatusPollPass(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        units.mainWindow().StatusPoll();
+        units.supervisor().StatusPoll();
     }
     // A pass skips a unit whose exchange failed, which would only look fast.
     if (!units.allConnected()) {

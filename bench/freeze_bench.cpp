@@ -47,7 +47,7 @@ bool RunRound(double boundMs, RoundResult& result) {
         return false;
     }
     for (int pass = 0; pass < kPassesBeforeSilence; ++pass) {
-        TimedPollPass(units.mainWindow());
+        TimedPollPass(units.supervisor());
     }
     sim::FaultPlan silent;
     silent.stopAnsweringAfter = 0;
@@ -55,7 +55,7 @@ bool RunRound(double boundMs, RoundResult& result) {
 
     std::vector<double> passesMs;
     for (int pass = 0; pass <= kPassesAfterSilence; ++pass) {
-        passesMs.push_back(TimedPollPass(units.mainWindow()));
+        passesMs.push_back(TimedPollPass(units.supervisor()));
     }
     const auto worst = std::max_element(passesMs.begin(), passesMs.end());
     result.worstPassMs = *worst;

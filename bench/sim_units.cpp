@@ -19,7 +19,7 @@ sim::SimConfig AnyFreePort() {
 ConnectedSimUnits::ConnectedSimUnits()
     : server_(AnyFreePort(), clock_),
       context_(sockets_, reporter_),
-      mainWindow_(context_, view_, timers_) {
+      supervisor_(context_, view_, timers_) {
     const std::function<void(int)> showLost = context_.connectionLost;
     context_.connectionLost = [this, showLost](int unit) {
         connectionLost_ = true;
@@ -33,13 +33,13 @@ ConnectedSimUnits::ConnectedSimUnits()
     destination.address = kLocalAddress;
     destination.port = server_.port();
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        OpenUnit(context_, mainWindow_, unit, destination);
+        OpenUnit(context_, supervisor_, unit, destination);
     }
 }
 
 ConnectedSimUnits::~ConnectedSimUnits() {
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        mainWindow_.DisconnectUnit(unit);
+        supervisor_.DisconnectUnit(unit);
     }
 }
 

@@ -24,7 +24,7 @@ public:
     SocketHandle socket(int unit) const { return context_.unitTable.units[unit].socket; }
 
     ConsoleContext& context() { return context_; }
-    UnitSupervisor& mainWindow() { return mainWindow_; }
+    UnitSupervisor& supervisor() { return supervisor_; }
     sim::SimServer& server() { return server_; }
 
 private:
@@ -35,7 +35,7 @@ private:
     ConsoleContext context_;
     QuietUnitStripView view_;
     StillTimers timers_;
-    UnitSupervisor mainWindow_;
+    UnitSupervisor supervisor_;
     bool connectionLost_ = false;
 };
 

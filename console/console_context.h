@@ -1,13 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "base/task_scope.h"
 #include "unitlink/link_context.h"
 
 namespace orvanta {
 
-// The state the whole console shares: the units and their links, the speed percentage and the
-// jog-repeat state. One per program; tests build their own.
+class Operations;
+
+// The state the whole console shares: the units and their links, the operations under way, the
+// speed percentage and the jog-repeat state. One per program; tests build their own.
 struct ConsoleContext : LinkContext {
     using LinkContext::LinkContext;
 
@@ -16,6 +20,14 @@ struct ConsoleContext : LinkContext {
     // What the jog repeat sends while a jog control is held: -1 = every connected unit.
     std::int32_t jogTarget = 0;
     float jogSpeed = 0.0f;
+
+    // Every owner of operations on the units (see Operations); a stop ends what each runs.
+    std::vector<Operations*> operationOwners;
+    // Replies still to come for commands that went out at once, such as the stops.
+    TaskScope replies;
+    // How many stops the operator has pressed: a jog held since before the latest one sends
+    // nothing more, not even its speed 0 at the release.
+    std::uint64_t stopsPressed = 0;
 };
 
 }  // namespace orvanta

@@ -5,13 +5,13 @@
 
 namespace orvanta {
 
-void GotoAll(ConsoleContext& context) {
-    command::ForEachConnectedUnit(context, [&](int unit) {
+Task<void> GotoAll(ConsoleContext& context) {
+    for (int unit : ConnectedUnits(context)) {
         if (context.unitTable.units[unit].runState == run_state::kGotoReady) {
-            command::Goto(context, unit);
+            co_await command::Goto(context, unit);
             StatusPrintf(context.reporter, "Tarlo %d sent Goto", unit + 1);
         }
-    });
+    }
 }
 
 }  // namespace orvanta

@@ -1,19 +1,17 @@
 #include "console/jog_repeat.h"
 
+#include "console/send_to_each.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
 
-void SendToJogTarget(ConsoleContext& context, std::int32_t target, float speed,
-                     const std::function<bool()>& goOn) {
+Task<void> SendToJogTarget(ConsoleContext& context, std::int32_t target, float speed) {
+    const protocol::CommandCode browseSpeed = protocol::command_code::kBrowseSpeed;
     if (target == kAllUnitsTarget) {
-        command::ForEachConnectedUnit(context, [&](int unit) {
-            if (!goOn || goOn()) {
-                command::BrowseSpeed(context, unit, protocol::kAllUnitsParam, speed);
-            }
-        });
+        co_await SendToEachAtOnce(context, ConnectedUnitList(context), browseSpeed,
+                                  protocol::kAllUnitsParam, speed);
     } else if (target >= 0 && target < kUnitCount) {
-        command::BrowseSpeed(context, target, static_cast<std::uint16_t>(target), speed);
+        co_await command::BrowseSpeed(context, target, static_cast<std::uint16_t>(target), speed);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
+#include "base/task.h"
 #include "console/console_context.h"
 
 namespace orvanta {
@@ -13,9 +13,8 @@ inline constexpr int kJogRepeatPeriodMs = 200;
 inline constexpr std::int32_t kAllUnitsTarget = -1;
 
 // Sends BrowseSpeed `speed` to a jog target: every connected unit (param 0xFFFF) for -1, the
-// one unit (param = its index, connected or not) for 0..9, nobody otherwise. `goOn`, when
-// given, is asked before each unit: an error box lets the operator let go in the middle.
-void SendToJogTarget(ConsoleContext& context, std::int32_t target, float speed,
-                     const std::function<bool()>& goOn = {});
+// one unit (param = its index, connected or not) for 0..9, nobody otherwise. Every unit is sent
+// its speed at once, so a slow one holds up nobody; error boxes come in unit order.
+Task<void> SendToJogTarget(ConsoleContext& context, std::int32_t target, float speed);
 
 }  // namespace orvanta

@@ -2,21 +2,54 @@
 
 #include <algorithm>
 
-#include "console/jog_repeat.h"
+#include "base/scoped_flag.h"
 #include "base/text_helpers.h"
 #include "base/truncate_to_int.h"
+#include "console/jog_repeat.h"
+#include "console/send_to_each.h"
 #include "unitlink/api_exchange.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
 
+namespace {
+
+// Counts a unit's poll as finished however it ends, also when it is cancelled.
+class PollUnderWay {
+public:
+    PollUnderWay(UnitSlot& slot, bool& polling) : slot_(slot), polling_(polling) {
+        ++slot_.pollsStarted;
+    }
+    PollUnderWay(const PollUnderWay&) = delete;
+    PollUnderWay& operator=(const PollUnderWay&) = delete;
+    ~PollUnderWay() { ++slot_.pollsFinished; }
+
+private:
+    UnitSlot& slot_;
+    ScopedFlag polling_;
+};
+
+// The reply of a stop that went out at once; an error reply raises its box like any other.
+Task<void> AwaitStopReply(ConsoleContext& context, PendingExchange stop) {
+    co_await AwaitReply(context, std::move(stop));
+}
+
+}  // namespace
+
 UnitSupervisor::UnitSupervisor(ConsoleContext& context, UnitStripView& view, TimerService& timers)
-    : context_(context), view_(view), timers_(timers) {
-    context_.connectionLost = [this](int unit) {
-        SetConnectButtonText(unit, "Lost");
-        view_.setStatusLook(unit, UnitLook::Fault);
-        view_.setUnitLive(unit, false);
-    };
+    : context_(context),
+      view_(view),
+      timers_(timers),
+      operations_(context, [this] { timers_.stop(kJogRepeatTimerId); }) {
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        context_.link(unit).onLost = [this, unit](LinkLoss) { linkLost(unit); };
+    }
+}
+
+UnitSupervisor::~UnitSupervisor() {
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        context_.link(unit).onLost = nullptr;
+    }
 }
 
 void UnitSupervisor::Initialise() {
@@ -27,12 +60,15 @@ void UnitSupervisor::Initialise() {
 void UnitSupervisor::onTimer(int timerId) {
     if (timerId == kStatusPollTimerId) {
         StatusPoll();
-    } else if (timerId == kJogRepeatTimerId) {
-        // Letting go inside an error box of this round ends the jog: the units after the box
-        // must not get the held speed after their stop.
-        SendToJogTarget(context_, context_.jogTarget, context_.jogSpeed,
-                        [this] { return timers_.isRunning(kJogRepeatTimerId); });
+    } else if (timerId == kJogRepeatTimerId && !jogRoundUnderWay_) {
+        // A round falling due while the last one still waits for a unit is dropped.
+        operations_.Spawn(jogRound());
     }
+}
+
+Task<void> UnitSupervisor::jogRound() {
+    const ScopedFlag underWay(jogRoundUnderWay_);
+    co_await SendToJogTarget(context_, context_.jogTarget, context_.jogSpeed);
 }
 
 void UnitSupervisor::SetStepCanceller(std::function<void()> cancelStepping) {
@@ -40,44 +76,58 @@ void UnitSupervisor::SetStepCanceller(std::function<void()> cancelStepping) {
 }
 
 void UnitSupervisor::StatusPoll() {
-    // A poll that falls due inside a message box raised by this poll is dropped: an erring
-    // unit would otherwise stack a new box every half second.
-    if (polling_) {
-        return;
-    }
-    polling_ = true;
-    UnitTable& table = context_.unitTable;
-    ++table.pollPassesStarted;
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        if (table.units[unit].socket != kNoSocket && table.isConnected(unit)) {
-            pollUnit(unit);
+        // A unit whose last poll still waits, for its reply or inside the error box it raised,
+        // is left out this time rather than asked twice.
+        if (context_.isReachable(unit) && !polling_[unit]) {
+            polls_.Spawn(pollUnit(unit));
         }
     }
-    ++table.pollPassesFinished;
-    polling_ = false;
 }
 
-void UnitSupervisor::pollUnit(int unit) {
-    UnitSlot& slot = context_.unitTable.units[unit];
-    const CommandFrame status = command::GetStatus(context_, unit);
-    if (status.error != 0) {
-        return;
+Task<void> UnitSupervisor::pollUnit(int unit) {
+    const PollUnderWay underWay(context_.unitTable.units[unit], polling_[unit]);
+    const CommandFrame status = co_await command::GetStatus(context_, unit);
+    // A reply that is no status (an error, or bytes the exchange did not accept) shows nothing.
+    if (!IsSuccessfulReply(status)) {
+        co_return;
     }
+    showPolledState(unit, status);
+    showPolledFrame(unit, co_await command::GetFrame(context_, unit));
+}
+
+void UnitSupervisor::showPolledState(int unit, const CommandFrame& status) {
+    UnitSlot& slot = context_.unitTable.units[unit];
     slot.runState = static_cast<std::int16_t>(status.param);
     view_.setStatusButtonText(unit, RunStateText(slot.runState));
     view_.setStatusLook(unit, RunStateLook(slot.runState));
     view_.setUnitLive(unit, true);
+}
 
-    const CommandFrame frame = command::GetFrame(context_, unit);
-    // A failed exchange leaves another command's bytes in the reply: not this unit's frame.
-    if (frame.error != protocol::error_code::kConnectionBroken) {
+// Only a successful reply is a frame position; a unit's error reply empties the box, and a
+// failed exchange or a reply not accepted leaves the last frame shown.
+void UnitSupervisor::showPolledFrame(int unit, const CommandFrame& frame) {
+    UnitSlot& slot = context_.unitTable.units[unit];
+    if (IsSuccessfulReply(frame)) {
         slot.framePosition = frame.values[0];
-    }
-    if (frame.error == 0) {
         view_.setFrameCountText(unit, FormatBounded("%6d", TruncateToInt(slot.framePosition)));
-    } else {
+    } else if (IsAcceptedReply(frame) && frame.error != protocol::error_code::kConnectionBroken) {
         view_.setFrameCountText(unit, "");
     }
+}
+
+void UnitSupervisor::linkLost(int unit) {
+    if (!context_.unitTable.isConnected(unit)) {
+        return;
+    }
+    SetConnectButtonText(unit, "Lost");
+    view_.setStatusLook(unit, UnitLook::Fault);
+    view_.setUnitLive(unit, false);
+}
+
+void UnitSupervisor::Open(int unit, const UnitDestination& destination) {
+    opens_[unit].CancelAll();
+    opens_[unit].Spawn(OpenUnit(context_, *this, unit, destination));
 }
 
 void UnitSupervisor::MarkUnitConnected(int unit, std::string_view text) {
@@ -90,29 +140,34 @@ void UnitSupervisor::SetConnectButtonText(int unit, std::string_view text) {
 }
 
 void UnitSupervisor::DisconnectUnit(int unit) {
-    UnitSlot& slot = context_.unitTable.units[unit];
-    if (slot.socket != kNoSocket) {
-        context_.sockets.close(slot.socket);
-        slot.socket = kNoSocket;
-    }
-    slot.connected = 0;
+    opens_[unit].CancelAll();
+    context_.link(unit).close();
+    context_.unitTable.units[unit].connected = 0;
     view_.setConnectButtonText(unit, "Disconnected");
     view_.setUnitLive(unit, false);
 }
 
-void UnitSupervisor::StopEverything() {
+void UnitSupervisor::StopKeyPressed() {
     if (cancelStepping_) {
         cancelStepping_();
     }
-    command::ForEachConnectedUnit(context_, [&](int unit) { command::Stop(context_, unit); });
+    StopEverything();
+}
+
+void UnitSupervisor::StopEverything() {
+    ++context_.stopsPressed;
+    StopEveryOperation(context_);
+    for (int unit : ConnectedUnits(context_)) {
+        context_.replies.Spawn(AwaitStopReply(context_, command::SendStopNow(context_, unit)));
+    }
 }
 
 void UnitSupervisor::StepSpeed(int direction) {
     const int stepped = context_.speedPercent + direction * kSpeedKeyStep;
     context_.speedPercent = static_cast<std::int16_t>(std::clamp(stepped, 0, 100));
     const float fraction = static_cast<float>(context_.speedPercent) / 100.0f;
-    command::ForEachConnectedUnit(context_,
-                                  [&](int unit) { command::SetSpeed(context_, unit, fraction); });
+    operations_.Spawn(SendToEachAtOnce(context_, ConnectedUnitList(context_),
+                                       protocol::command_code::kSetSpeed, 0, fraction));
 }
 
 }  // namespace orvanta

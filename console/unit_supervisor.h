@@ -1,10 +1,13 @@
 #pragma once
 
-#include <functional>
+#include <array>
 #include <string_view>
 
-#include "console/console_context.h"
+#include "base/task.h"
+#include "base/task_scope.h"
 #include "base/timer_service.h"
+#include "console/console_context.h"
+#include "console/operations.h"
 #include "unitlink/open_unit.h"
 
 namespace orvanta {
@@ -32,19 +35,31 @@ public:
 class UnitSupervisor : public ConnectionMarks {
 public:
     UnitSupervisor(ConsoleContext& context, UnitStripView& view, TimerService& timers);
+    UnitSupervisor(const UnitSupervisor&) = delete;
+    UnitSupervisor& operator=(const UnitSupervisor&) = delete;
+    ~UnitSupervisor() override;
 
     // Shows "Not Connected" and starts the status poll.
     void Initialise();
     void onTimer(int timerId);
 
-    // Set by the Step page: ends a stepping run before the stop keys stop the units.
+    // Set by the Step page: what the stop keys do to a stepping run besides stopping it.
     void SetStepCanceller(std::function<void()> cancelStepping);
 
+    // Asks every reachable unit for its state and frame, all at once; a unit whose previous
+    // poll has not finished is passed over this time.
     void StatusPoll();
+    // Opens the unit's connection (see OpenUnit); an Open or a disconnect of the unit ends an
+    // Open still under way.
+    void Open(int unit, const UnitDestination& destination);
     void MarkUnitConnected(int unit, std::string_view text) override;
     void SetConnectButtonText(int unit, std::string_view text) override;
     void DisconnectUnit(int unit);
-    // The stop keys and the middle mouse button.
+    // The stop keys and the middle mouse button: ends the stepping run's continuous mode, then
+    // stops everything.
+    void StopKeyPressed();
+    // Every stop: ends every operation under way and writes Stop to every connected unit at
+    // once, without waiting for any reply.
     void StopEverything();
     // The plus (+1) and minus (-1) keys.
     void StepSpeed(int direction);
@@ -53,13 +68,22 @@ public:
     ConsoleContext& context() { return context_; }
 
 private:
-    void pollUnit(int unit);
+    Task<void> pollUnit(int unit);
+    void showPolledState(int unit, const CommandFrame& status);
+    void showPolledFrame(int unit, const CommandFrame& frame);
+    void linkLost(int unit);
+    Task<void> jogRound();
 
     ConsoleContext& context_;
     UnitStripView& view_;
     TimerService& timers_;
     std::function<void()> cancelStepping_;
-    bool polling_ = false;
+    std::array<bool, kUnitCount> polling_{};
+    bool jogRoundUnderWay_ = false;
+    // Last, so that the tasks go before the flags they clear.
+    Operations operations_;
+    TaskScope polls_;
+    std::array<TaskScope, kUnitCount> opens_;
 };
 
 }  // namespace orvanta

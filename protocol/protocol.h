@@ -67,6 +67,10 @@ constexpr std::string_view CommandName(CommandCode code) {
     return {};
 }
 
+// The flag byte: queries pass 0 (their reply values are copied back), every other command 1.
+inline constexpr std::uint8_t kQueryFlag = 0;
+inline constexpr std::uint8_t kActionFlag = 1;
+
 // The param of a BrowseSpeed addressed to every unit (-1 in the 16-bit field).
 inline constexpr std::uint16_t kAllUnitsParam = 0xFFFF;
 

@@ -116,7 +116,7 @@ void CBrowsePageDlg::buildBrowseAll(DialogBuilder& builder, const BrowsePageSetu
 void CBrowsePageDlg::placeJogButton(DialogBuilder& builder, int id, const QString& caption,
                                     JogSetup setup, QRect at, const QString& accessibleName,
                                     const QString& hoverText) {
-    auto* button = builder.place(new CHHButton(caption, context_, mainWindowTimers_, setup), id, at,
+    auto* button = builder.place(new CHHButton(caption, context_, mainWindowTimers_, page_.operations(), setup), id, at,
                                  accessibleName);
     button->setToolTip(hoverText);
 }
@@ -131,7 +131,7 @@ void CBrowsePageDlg::buildSliders(DialogBuilder& builder, const BrowsePageSetup&
     bindSlider(damping, setup.dampingSlider,
                [this](int position) { page_.DampingSliderDrawn(position); });
 
-    auto* browse = builder.place(new CBrowseSlider(context_, mainWindowTimers_), kBrowseSliderId,
+    auto* browse = builder.place(new CBrowseSlider(context_, mainWindowTimers_, page_.operations()), kBrowseSliderId,
                                  Du(73, 129, 241, 15), QStringLiteral("Browse slider"));
     bindSlider(browse, setup.browseSlider, [browse](int position) { browse->drawn(position); });
 }

@@ -3,7 +3,7 @@
 #include <QRegularExpressionValidator>
 #include <QStringList>
 
-#include "unitlink/socket_layer.h"
+#include "unitlink/unit_network.h"
 
 namespace orvanta::ui {
 

@@ -19,14 +19,16 @@ bool TakesTheMouseAway(const QEvent& event, const QWidget& widget) {
 }
 
 CHHButton::CHHButton(const QString& caption, ConsoleContext& context,
-                     TimerService& mainWindowTimers, JogSetup setup)
-    : JogMouse<QPushButton>(caption), jog_(context, mainWindowTimers, setup.target, setup.speed) {
+                     TimerService& mainWindowTimers, Operations& operations, JogSetup setup)
+    : JogMouse<QPushButton>(caption),
+      jog_(context, mainWindowTimers, operations, setup.target, setup.speed) {
     // Inside the main dialog a push button would otherwise answer Enter.
     setAutoDefault(false);
 }
 
-CBrowseSlider::CBrowseSlider(ConsoleContext& context, TimerService& mainWindowTimers)
-    : JogMouse<QSlider>(Qt::Horizontal), jog_(context, mainWindowTimers, *this) {
+CBrowseSlider::CBrowseSlider(ConsoleContext& context, TimerService& mainWindowTimers,
+                             Operations& operations)
+    : JogMouse<QSlider>(Qt::Horizontal), jog_(context, mainWindowTimers, operations, *this) {
     setTickPosition(QSlider::NoTicks);
 }
 

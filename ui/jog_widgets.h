@@ -55,7 +55,7 @@ protected:
 class CHHButton : public JogMouse<QPushButton> {
 public:
     CHHButton(const QString& caption, ConsoleContext& context, TimerService& mainWindowTimers,
-              JogSetup setup);
+              Operations& operations, JogSetup setup);
 
 private:
     JogControl& jogControl() override { return jog_; }
@@ -67,7 +67,8 @@ private:
 // every connected unit is browsed at; let go, the thumb returns to the centre.
 class CBrowseSlider : public JogMouse<QSlider>, public BrowseSliderView {
 public:
-    CBrowseSlider(ConsoleContext& context, TimerService& mainWindowTimers);
+    CBrowseSlider(ConsoleContext& context, TimerService& mainWindowTimers,
+                  Operations& operations);
 
     // The slider shows a new position, whether dragged, clicked, keyed or sprung back.
     void drawn(int position) { jog_.Drawn(position); }

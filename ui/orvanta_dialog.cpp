@@ -65,34 +65,33 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     addAboutCommand();
     setWindowIcon(ProgramIcon());
 
-    if (const std::uint32_t error = context.sockets.startup(); error != 0) {
+    if (const std::uint32_t error = context.network.startup(); error != 0) {
         TraceSocketError(context.reporter, error, "WSA Start Up failed\n");
     }
-    timers_ = setup_.makeTimers([this](int timerId) { mainWindow_->onTimer(timerId); });
-    mainWindow_ = std::make_unique<UnitSupervisor>(context, *this, *timers_);
-    connectionPage_ = std::make_unique<ConnectionPage>(context, *mainWindow_,
-                                                       setup_.loadSettings(context.reporter));
-    controlPage_ = std::make_unique<ControlPage>(context);
+    timers_ = setup_.makeTimers([this](int timerId) { supervisor_->onTimer(timerId); });
+    supervisor_ = std::make_unique<UnitSupervisor>(context, *this, *timers_);
+    connectionPage_ =
+        std::make_unique<ConnectionPage>(*supervisor_, setup_.loadSettings(context.reporter));
+    controlPage_ = std::make_unique<ControlPage>(context, *supervisor_);
     stepTimers_ =
         setup_.makeTimers([this](int timerId) { stepPage_->sequencer().onTimer(timerId); });
-    stepPage_ = std::make_unique<StepPage>(context, *stepTimers_);
-    mainWindow_->SetStepCanceller([this] { stepPage_->sequencer().CancelStepping(); });
+    stepPage_ = std::make_unique<StepPage>(context, *supervisor_, *stepTimers_);
+    supervisor_->SetStepCanceller([this] { stepPage_->sequencer().CancelStepping(); });
     browseTimers_ =
         setup_.makeTimers([this](int timerId) { browsePage_->sync().onTimer(timerId); });
-    browsePage_ = std::make_unique<BrowsePage>(context, *browseTimers_);
+    browsePage_ = std::make_unique<BrowsePage>(context, *supervisor_, *browseTimers_);
 
     buildUnitStrip();
     buildPages();
     setup_.reporter.setBoxParent(this);
     setup_.reporter.registerStatusLine(statusLine_);
-    mainWindow_->Initialise();
+    supervisor_->Initialise();
     qApp->installEventFilter(this);
 }
 
 COrvantaDlg::~COrvantaDlg() {
     qApp->removeEventFilter(this);
     setup_.reporter.registerStatusLine(nullptr);
-    setup_.context.connectionLost = nullptr;
 }
 
 void COrvantaDlg::buildUnitStrip() {
@@ -106,7 +105,7 @@ void COrvantaDlg::buildUnitStrip() {
                                                Du(x, 19, 52, 14), UnitControlName("Connect", unit));
         SetStateText(connectButtons_[unit], QStringLiteral("--"));
         connect(connectButtons_[unit], &QPushButton::clicked, this,
-                [this, unit] { mainWindow_->DisconnectUnit(unit); });
+                [this, unit] { supervisor_->DisconnectUnit(unit); });
         // Unit 3's status button is one unit wider in the layout.
         statusButtons_[unit] =
             builder.button(kStatusButtonIds[unit], QString(), Du(x, 46, unit == 2 ? 53 : 52, 14),
@@ -170,9 +169,17 @@ void COrvantaDlg::setStatusLook(int, UnitLook) {}
 
 void COrvantaDlg::setUnitLive(int, bool) {}
 
+// The console's own windows: the main window and every box or dialog it owns, so the stop keys
+// and the middle button act inside an open message box too.
 bool COrvantaDlg::isInsideThisWindow(QObject* watched) const {
     const auto* widget = qobject_cast<const QWidget*>(watched);
-    return widget != nullptr && widget->window() == this;
+    for (const QWidget* window = widget ? widget->window() : nullptr; window != nullptr;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
+        if (window == this) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool COrvantaDlg::handleKeyPress(const QKeyEvent& key) {
@@ -182,7 +189,7 @@ bool COrvantaDlg::handleKeyPress(const QKeyEvent& key) {
     // Consumed: Esc must not close the console and Space must not go on to press the
     // focused button once everything has stopped.
     if (!key.isAutoRepeat()) {
-        mainWindow_->StopEverything();
+        supervisor_->StopKeyPressed();
     }
     return true;
 }
@@ -195,7 +202,7 @@ bool COrvantaDlg::handleKeyRelease(const QKeyEvent& key) {
     if (direction == 0 || key.isAutoRepeat() || FocusIsInEditableText()) {
         return false;
     }
-    mainWindow_->StepSpeed(direction);
+    supervisor_->StepSpeed(direction);
     return true;
 }
 
@@ -209,15 +216,26 @@ bool COrvantaDlg::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyRelease:
             return handleKeyRelease(static_cast<const QKeyEvent&>(*event));
         case QEvent::MouseButtonPress:
-            if (static_cast<const QMouseEvent*>(event)->button() == Qt::MiddleButton) {
-                QApplication::beep();
-                mainWindow_->StopEverything();
-                return true;
-            }
-            return false;
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            return handleMiddleButton(static_cast<const QMouseEvent&>(*event));
         default:
             return false;
     }
+}
+
+// The whole middle click is the console's: every press stops (the second click of a double
+// click too), and no part of it reaches the control under the pointer, which would paste the
+// selection into a text field.
+bool COrvantaDlg::handleMiddleButton(const QMouseEvent& mouse) {
+    if (mouse.button() != Qt::MiddleButton) {
+        return false;
+    }
+    if (mouse.type() != QEvent::MouseButtonRelease) {
+        QApplication::beep();
+        supervisor_->StopKeyPressed();
+    }
+    return true;
 }
 
 }  // namespace orvanta::ui

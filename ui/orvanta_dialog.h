@@ -37,7 +37,7 @@ public:
     explicit COrvantaDlg(ConsoleSetup setup, QWidget* parent = nullptr);
     ~COrvantaDlg() override;
 
-    UnitSupervisor& mainWindow() { return *mainWindow_; }
+    UnitSupervisor& supervisor() { return *supervisor_; }
     ConnectionPage& connectionPage() { return *connectionPage_; }
     ControlPage& controlPage() { return *controlPage_; }
     StepPage& stepPage() { return *stepPage_; }
@@ -63,10 +63,11 @@ private:
     bool isInsideThisWindow(QObject* watched) const;
     bool handleKeyPress(const QKeyEvent& key);
     bool handleKeyRelease(const QKeyEvent& key);
+    bool handleMiddleButton(const QMouseEvent& mouse);
 
     ConsoleSetup setup_;
     std::unique_ptr<TimerService> timers_;
-    std::unique_ptr<UnitSupervisor> mainWindow_;
+    std::unique_ptr<UnitSupervisor> supervisor_;
     std::unique_ptr<ConnectionPage> connectionPage_;
     std::unique_ptr<ControlPage> controlPage_;
     std::unique_ptr<TimerService> stepTimers_;

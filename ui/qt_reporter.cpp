@@ -10,15 +10,33 @@ Q_LOGGING_CATEGORY(lcOrvantaTrace, "orvanta.trace", QtInfoMsg)
 
 namespace orvanta::ui {
 
+namespace {
+
+// Shown without a nested event loop: the console goes on while the box is open, and the
+// operation that raised it resumes once it is closed.
+void OpenBox(const BoxMessage& message, QWidget* parent, std::function<void()> closed) {
+    const QMessageBox::Icon icon = message.kind == BoxMessage::Kind::Information
+                                       ? QMessageBox::Information
+                                       : QMessageBox::Warning;
+    const QString title = message.title.empty() ? QApplication::applicationName()
+                                                : FromConsoleText(message.title);
+    auto* box = new QMessageBox(icon, title, FromConsoleText(message.text), QMessageBox::Ok,
+                                parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QDialog::finished, box, std::move(closed));
+    box->open();
+}
+
+}  // namespace
+
 QString FromConsoleText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QtReporter::QtReporter() {
-    presentBox_ = [this](const QString& text) {
-        QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text,
-                        QMessageBox::Ok, boxParent_);
-        box.exec();
+    presentBox_ = [this](const BoxMessage& message, std::function<void()> closed) {
+        OpenBox(message, boxParent_, std::move(closed));
     };
 }
 
@@ -33,8 +51,8 @@ void QtReporter::showStatus(std::string_view text) {
     }
 }
 
-void QtReporter::showMessageBox(std::string_view text) {
-    presentBox_(FromConsoleText(text));
+void QtReporter::openMessageBox(const BoxMessage& message, std::function<void()> closed) {
+    presentBox_(message, std::move(closed));
 }
 
 void QtReporter::trace(std::string_view text) {

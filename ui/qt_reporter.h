@@ -14,12 +14,14 @@ Q_DECLARE_LOGGING_CATEGORY(lcOrvantaTrace)
 
 namespace orvanta::ui {
 
-// The console's texts in Qt: the status line label, a modal warning box titled with the
-// application's name, and the "orvanta.trace" logging category (off unless switched on with
+// The console's texts in Qt: the status line label, window-modal message boxes that do not
+// block (titled with the unit they are about, or the application's name), and the
+// "orvanta.trace" logging category (off unless switched on with
 // QT_LOGGING_RULES="orvanta.trace.debug=true").
 class QtReporter : public Reporter {
 public:
-    using BoxPresenter = std::function<void(const QString& text)>;
+    using BoxPresenter =
+        std::function<void(const BoxMessage& message, std::function<void()> closed)>;
 
     QtReporter();
 
@@ -31,7 +33,7 @@ public:
     void setBoxParent(QWidget* parent) { boxParent_ = parent; }
 
     void showStatus(std::string_view text) override;
-    void showMessageBox(std::string_view text) override;
+    void openMessageBox(const BoxMessage& message, std::function<void()> closed) override;
     void trace(std::string_view text) override;
 
 private:

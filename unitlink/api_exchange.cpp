@@ -1,7 +1,6 @@
 #include "unitlink/api_exchange.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "base/text_helpers.h"
 
@@ -9,48 +8,26 @@ namespace orvanta {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Reads until a whole frame has arrived: TCP may deliver a reply in pieces.
-bool ReceiveWholeFrame(LinkContext& context, SocketHandle socket, FrameBytes& bytes) {
-    const auto deadline = Clock::now() + context.replyTimeout;
-    std::size_t received = 0;
-    while (received < bytes.size()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            return false;
-        }
-        const int got = context.sockets.receive(socket, std::span(bytes).subspan(received), left);
-        if (got <= 0) {
-            return false;
-        }
-        received += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-CommandFrame ConnectionBroken(LinkContext& context, std::uint16_t unit) {
-    const SocketHandle socket = context.unitTable.units[unit].socket;
-    TracePrintf(context.reporter, "Connection broken socket %d Error\n", socket);
-    // A late reply would be taken as the answer to the next command, so nothing more is
-    // read from this connection: later exchanges with the unit fail at once.
-    if (socket != kNoSocket) {
-        context.sockets.shutdown(socket);
-    }
+CommandFrame ConnectionBroken(LinkContext& context, const PendingExchange& pending) {
+    TracePrintf(context.reporter, "Connection broken socket %d Error\n", pending.socketHandle);
     context.reply.error = protocol::error_code::kConnectionBroken;
-    const CommandFrame reply = context.reply;
-    if (context.unitTable.isConnected(unit) && context.connectionLost) {
-        context.connectionLost(unit);
-    }
-    return reply;
+    return context.reply;
 }
 
-void ReportReply(LinkContext& context, const CommandFrame& reply) {
+std::string BoxTitle(const LinkContext& context, std::uint16_t unit) {
+    const std::string& host = context.link(unit).hostLabel();
+    return host.empty() ? FormatBounded("Unit %d", unit + 1)
+                        : FormatBounded("Unit %d - %s", unit + 1, host.c_str());
+}
+
+Task<void> ReportReply(LinkContext& context, std::uint16_t unit, const CommandFrame& reply) {
     if (reply.error != 0) {
-        MessageBoxPrintf(context.reporter, "%s",
-                         UnitErrorText(reply.major, reply.minor, reply.error).c_str());
-    } else if (protocol::CommandCode{reply.major, reply.minor} == protocol::command_code::kGetStatus) {
+        co_await ShowMessageBox(
+            context.reporter,
+            BoxMessage(UnitErrorText(reply.major, reply.minor, reply.error),
+                       BoxMessage::Kind::Warning, BoxTitle(context, unit)));
+    } else if (protocol::CommandCode{reply.major, reply.minor} ==
+               protocol::command_code::kGetStatus) {
         StatusPrintf(context.reporter, "Tarlo Status %d\n", static_cast<std::int16_t>(reply.param));
     }
 }
@@ -81,16 +58,19 @@ std::string UnitErrorText(std::uint16_t major, std::uint16_t minor, std::int16_t
     }
 }
 
-CommandFrame ApiExchange(LinkContext& context, std::uint16_t unit, std::uint16_t major,
-                         std::uint16_t minor, std::uint16_t param, std::span<float> values,
-                         std::uint16_t count, std::uint8_t flag) {
+PendingExchange SendRequest(LinkContext& context, std::uint16_t unit, std::uint16_t major,
+                            std::uint16_t minor, std::uint16_t param, std::span<float> values,
+                            std::uint16_t count, std::uint8_t flag) {
+    PendingExchange pending;
+    pending.unit = unit;
+    pending.flag = flag;
+    pending.count = count;
+    pending.values = values;
     if (unit >= kUnitCount) {
         StatusPrintf(context.reporter, "Illegal destination api %d",
                      static_cast<std::int16_t>(unit) + 1);
-        context.reply.error = protocol::error_code::kIllegalDestination;
-        return context.reply;
+        return pending;
     }
-
     CommandFrame& request = context.request;
     request.magic = kFrameMagic;
     request.major = major;
@@ -101,27 +81,45 @@ CommandFrame ApiExchange(LinkContext& context, std::uint16_t unit, std::uint16_t
     const std::size_t supplied = std::min<std::size_t>({values.size(), count, kFrameValueSlots});
     std::copy_n(values.begin(), supplied, request.values.begin());
 
-    const SocketHandle socket = context.unitTable.units[unit].socket;
-    const FrameBytes requestBytes = EncodeFrame(request);
-    context.sockets.send(socket, requestBytes);
+    UnitLink& link = context.link(unit);
+    pending.socketHandle = link.socketHandle();
+    pending.reply.emplace(link.send(EncodeFrame(request), {major, minor}));
+    return pending;
+}
 
-    FrameBytes replyBytes{};
-    if (!ReceiveWholeFrame(context, socket, replyBytes)) {
-        return ConnectionBroken(context, unit);
+Task<CommandFrame> AwaitReply(LinkContext& context, PendingExchange pending) {
+    if (!pending.reply) {
+        context.reply.error = protocol::error_code::kIllegalDestination;
+        co_return context.reply;
     }
-    context.reply = DecodeFrame(replyBytes);
-    // Our own copy: a message box below lets timers run further exchanges that reuse the
-    // program-wide reply frame.
+    const LinkReply answer = co_await *pending.reply;
+    if (answer.outcome != LinkReply::Outcome::Answered) {
+        co_return ConnectionBroken(context, pending);
+    }
+    context.reply = DecodeFrame(answer.bytes);
+    // Our own copy: while a box below is open, other exchanges reuse the program-wide frame.
     const CommandFrame reply = context.reply;
     if (!IsAcceptedReply(reply)) {
-        return reply;
+        co_return reply;
     }
-    ReportReply(context, reply);
-    if (flag == 0) {
-        const std::size_t copied = std::min<std::size_t>({values.size(), count, kFrameValueSlots});
-        std::copy_n(reply.values.begin(), copied, values.begin());
+    co_await ReportReply(context, pending.unit, reply);
+    if (pending.flag == 0) {
+        const std::size_t copied =
+            std::min<std::size_t>({pending.values.size(), pending.count, kFrameValueSlots});
+        std::copy_n(reply.values.begin(), copied, pending.values.begin());
     }
-    return reply;
+    co_return reply;
+}
+
+Task<CommandFrame> ApiExchange(LinkContext& context, std::uint16_t unit, std::uint16_t major,
+                               std::uint16_t minor, std::uint16_t param, std::span<float> values,
+                               std::uint16_t count, std::uint8_t flag) {
+    co_return co_await AwaitReply(
+        context, SendRequest(context, unit, major, minor, param, values, count, flag));
+}
+
+bool IsSuccessfulReply(const CommandFrame& reply) {
+    return IsAcceptedReply(reply) && reply.error == 0;
 }
 
 }  // namespace orvanta

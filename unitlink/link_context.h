@@ -1,39 +1,83 @@
 #pragma once
 
+#include <array>
 #include <chrono>
-#include <functional>
+#include <memory>
 
 #include "base/reporter.h"
+#include "base/scheduler.h"
 #include "protocol/command_frame.h"
-#include "unitlink/socket_layer.h"
+#include "unitlink/unit_link.h"
+#include "unitlink/unit_network.h"
 #include "unitlink/unit_table.h"
 
 namespace orvanta {
 
-// How long an exchange waits for a unit's whole reply.
-inline constexpr std::chrono::milliseconds kReplyTimeout{1000};
 // How long an Open waits for a unit to accept the connection.
 inline constexpr std::chrono::milliseconds kConnectTimeout{3000};
 
-// What an exchange with a unit needs: the connections, the one request and reply frame, the
-// unit table and where texts go.
+// What an exchange with a unit needs: the network and the links to the units, the one request
+// and reply frame, the unit table, the clock of the bounds and where texts go.
 struct LinkContext {
-    LinkContext(SocketLayer& socketLayer, Reporter& reporterOut)
-        : sockets(socketLayer), reporter(reporterOut) {}
+    LinkContext(UnitNetwork& unitNetwork, Scheduler& clock, Reporter& reporterOut);
+    LinkContext(const LinkContext&) = delete;
+    LinkContext& operator=(const LinkContext&) = delete;
 
-    SocketLayer& sockets;
+    UnitLink& link(int unit) { return *links[static_cast<std::size_t>(unit)]; }
+    const UnitLink& link(int unit) const { return *links[static_cast<std::size_t>(unit)]; }
+    // Connected, and its link is up: the unit can be asked something now.
+    bool isReachable(int unit) const { return unitTable.isConnected(unit) && link(unit).isUp(); }
+    // True once every reachable unit has finished a status poll that began after `mark` was
+    // taken: the run states in the table then tell what the units did with what they were sent.
+    bool hasFreshPollSince(const PollMark& mark) const;
+
+    UnitNetwork& network;
+    Scheduler& scheduler;
     Reporter& reporter;
 
     UnitTable unitTable;
+    std::array<std::unique_ptr<UnitLink>, kUnitCount> links;
     // Value slots a request does not fill keep what the previous request left in them.
     CommandFrame request{};
     CommandFrame reply{};
 
-    std::chrono::milliseconds replyTimeout = kReplyTimeout;
     std::chrono::milliseconds connectTimeout = kConnectTimeout;
+};
 
-    // Told when an exchange finds the connection of a unit marked connected broken.
-    std::function<void(int unit)> connectionLost;
+// Unit indices 0..9 in order, each taken only if its connected flag is set when the loop comes
+// to it: a unit disconnected while an operation waits on an earlier one is passed over.
+class ConnectedUnits {
+public:
+    explicit ConnectedUnits(const LinkContext& context) : context_(context) {}
+
+    class Iterator {
+    public:
+        Iterator(const LinkContext& context, int unit) : context_(&context), unit_(unit) {
+            skipUnconnected();
+        }
+        int operator*() const { return unit_; }
+        Iterator& operator++() {
+            ++unit_;
+            skipUnconnected();
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return unit_ == other.unit_; }
+
+    private:
+        void skipUnconnected() {
+            while (unit_ < kUnitCount && !context_->unitTable.isConnected(unit_)) {
+                ++unit_;
+            }
+        }
+        const LinkContext* context_;
+        int unit_;
+    };
+
+    Iterator begin() const { return Iterator(context_, 0); }
+    Iterator end() const { return Iterator(context_, kUnitCount); }
+
+private:
+    const LinkContext& context_;
 };
 
 }  // namespace orvanta

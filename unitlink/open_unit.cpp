@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/completion.h"
 #include "base/text_helpers.h"
 #include "unitlink/command_catalogue.h"
 
@@ -9,145 +10,193 @@ namespace orvanta {
 
 namespace {
 
-// The address's four bytes in network order read as a little-endian number, as the
-// address-not-found box shows it.
-std::uint32_t NetworkOrderReadLittleEndian(std::uint32_t address) {
-    return ((address >> 24) & 0xFFu) | ((address >> 8) & 0xFF00u) | ((address << 8) & 0xFF0000u) |
-           ((address << 24) & 0xFF000000u);
+struct NameFound {
+    std::optional<HostEntry> host;
+    std::uint32_t error = 0;
+};
+
+struct AddressNamed {
+    std::optional<std::string> name;
+    std::uint32_t error = 0;
+};
+
+Task<NameFound> LookUpName(UnitNetwork& network, const std::string& name) {
+    Completion<NameFound> found;
+    const auto lookup = network.lookUpName(
+        name, [done = found.resolver()](std::optional<HostEntry> host, std::uint32_t error) {
+            done(NameFound{std::move(host), error});
+        });
+    co_return co_await found;
 }
+
+Task<AddressNamed> LookUpAddress(UnitNetwork& network, std::uint32_t address) {
+    Completion<AddressNamed> named;
+    const auto lookup = network.lookUpAddress(
+        address, [done = named.resolver()](std::optional<std::string> name, std::uint32_t error) {
+            done(AddressNamed{std::move(name), error});
+        });
+    co_return co_await named;
+}
+
+// 0 once connected, otherwise the Winsock error number; kTimedOut when the bound passed first.
+Task<std::uint32_t> ConnectWithin(UnitSocket& socket, Scheduler& scheduler,
+                                  std::uint32_t address, std::uint16_t port,
+                                  std::chrono::milliseconds bound) {
+    Completion<std::uint32_t> outcome;
+    socket.connectTo(address, port, [done = outcome.resolver()](std::uint32_t error) {
+        done(error);
+    });
+    const TimerHandle timer = scheduler.callAfter(
+        bound, [done = outcome.resolver()] { done(wsa_error::kTimedOut); });
+    co_return co_await outcome;
+}
+
+// Where the unit is reached, and how the console names it there.
+struct Destination {
+    std::uint32_t address = 0;
+    // What the connect button shows once connected.
+    std::string buttonText;
+    // How boxes about the unit name its host.
+    std::string hostLabel;
+};
 
 class UnitOpener {
 public:
-    UnitOpener(LinkContext& context, ConnectionMarks& mainWindow, int unit,
-               const UnitDestination& destination)
+    UnitOpener(LinkContext& context, ConnectionMarks& marks, int unit,
+               UnitDestination destination)
         : context_(context),
-          mainWindow_(mainWindow),
+          marks_(marks),
           unit_(unit),
-          destination_(destination),
+          destination_(std::move(destination)),
           slot_(context.unitTable.units[unit]) {}
 
-    void Open() {
-        closeOldSocket();
-        if (!createSocket()) {
-            return;
+    Task<void> Open() {
+        closeOldConnection();
+        std::unique_ptr<UnitSocket> socket = co_await createSocket();
+        if (!socket) {
+            co_return;
         }
-        if (auto machine = context_.sockets.localHostName()) {
+        if (auto machine = context_.network.localHostName()) {
             TracePrintf(context_.reporter, "This machine is %s\n", machine->c_str());
         }
-        const std::optional<std::uint32_t> address = chooseAddress();
-        if (!address || !connect(*address)) {
-            return;
+        const std::optional<Destination> destination = co_await chooseDestination();
+        if (!destination) {
+            co_return;
         }
-        mainWindow_.MarkUnitConnected(unit_, destination_.hostName);
+        const bool connected = co_await connect(*socket, destination->address);
+        if (!connected) {
+            co_return;
+        }
+        context_.link(unit_).attach(std::move(socket), destination->hostLabel);
+        marks_.MarkUnitConnected(unit_, destination->buttonText);
         StatusPrintf(context_.reporter, "Connected to Tarlo Api Server %d", unit_ + 1);
-        checkVersion();
+        co_await checkVersion();
     }
 
 private:
-    void closeOldSocket() {
-        if (slot_.socket != kNoSocket) {
-            context_.sockets.close(slot_.socket);
-            slot_.socket = kNoSocket;
-        }
+    void closeOldConnection() {
+        context_.link(unit_).close();
         slot_.connected = 0;
-        mainWindow_.SetConnectButtonText(unit_, "Connecting");
+        marks_.SetConnectButtonText(unit_, "Connecting");
     }
 
-    bool createSocket() {
-        slot_.socket = context_.sockets.createTcpSocket();
-        if (slot_.socket != kNoSocket) {
-            return true;
+    Task<std::unique_ptr<UnitSocket>> createSocket() {
+        std::unique_ptr<UnitSocket> socket = context_.network.createSocket();
+        if (!socket) {
+            TraceSocketError(context_.reporter, context_.network.lastError(),
+                             "Socket could not be created on local machine for Tarlo %d\n",
+                             unit_ + 1);
+            marks_.SetConnectButtonText(unit_, "Socket Failed");
+            co_await MessageBoxPrintf(context_.reporter, "Make Socket Failed");
         }
-        TraceSocketError(context_.reporter, context_.sockets.lastError(),
-                         "Socket could not be created on local machine for Tarlo %d\n", unit_ + 1);
-        mainWindow_.SetConnectButtonText(unit_, "Socket Failed");
-        MessageBoxPrintf(context_.reporter, "Make Socket Failed");
-        return false;
+        co_return socket;
     }
 
-    std::optional<std::uint32_t> chooseAddress() {
+    Task<std::optional<Destination>> chooseDestination() {
         if (destination_.local) {
-            return checkedByReverseLookup(kLocalAddress);
+            co_return co_await namedByReverseLookup(kLocalAddress);
         }
         if (destination_.useName) {
-            return resolveName();
+            co_return co_await resolveName();
         }
-        return checkedByReverseLookup(destination_.address);
+        co_return co_await namedByReverseLookup(destination_.address);
     }
 
-    std::optional<std::uint32_t> resolveName() {
+    Task<std::optional<Destination>> resolveName() {
         const char* name = destination_.hostName.c_str();
-        const std::optional<HostEntry> host = context_.sockets.hostByName(destination_.hostName);
-        if (!host || host->addresses.empty()) {
+        const NameFound found = co_await LookUpName(context_.network, destination_.hostName);
+        if (!found.host || found.host->addresses.empty()) {
             TracePrintf(context_.reporter, "Getting host by name %s failed\n", name);
-            TraceSocketError(context_.reporter, context_.sockets.lastError(),
-                             "Getting host by name %s failed\n", name);
-            MessageBoxPrintf(context_.reporter, "Tarlo Host not found on remote machine %s", name);
-            mainWindow_.SetConnectButtonText(unit_, "Not Found");
-            MessageBoxPrintf(context_.reporter, "Not Found");
-            return std::nullopt;
+            TraceSocketError(context_.reporter, found.error, "Getting host by name %s failed\n",
+                             name);
+            co_await MessageBoxPrintf(context_.reporter,
+                                      "Tarlo Host not found on remote machine %s", name);
+            marks_.SetConnectButtonText(unit_, "Not Found");
+            co_await MessageBoxPrintf(context_.reporter, "Not Found");
+            co_return std::nullopt;
         }
-        TracePrintf(context_.reporter, "Host is %s\n", host->officialName.c_str());
-        return host->addresses.front();
+        TracePrintf(context_.reporter, "Host is %s\n", found.host->officialName.c_str());
+        co_return Destination{found.host->addresses.front(), destination_.hostName,
+                              destination_.hostName};
     }
 
-    // An address is only connected to when it has a reverse name.
-    std::optional<std::uint32_t> checkedByReverseLookup(std::uint32_t address) {
+    // An address without a reverse name is still connected to: it is named by its dotted form.
+    Task<std::optional<Destination>> namedByReverseLookup(std::uint32_t address) {
         const std::string dotted = DottedAddress(address);
-        const std::optional<std::string> name = context_.sockets.hostByAddress(address);
-        if (!name) {
-            TraceSocketError(context_.reporter, context_.sockets.lastError(),
+        const AddressNamed named = co_await LookUpAddress(context_.network, address);
+        if (!named.name) {
+            TraceSocketError(context_.reporter, named.error,
                              "Getting host by address %s failed\n", dotted.c_str());
-            MessageBoxPrintf(context_.reporter, "Tarlo Host not found at address %8x %s",
-                             NetworkOrderReadLittleEndian(address), dotted.c_str());
-            mainWindow_.SetConnectButtonText(unit_, "Not Found");
-            return std::nullopt;
+            co_return Destination{address, dotted, dotted};
         }
-        TracePrintf(context_.reporter, "Host is %s\n", name->c_str());
-        return address;
+        TracePrintf(context_.reporter, "Host is %s\n", named.name->c_str());
+        co_return Destination{address, destination_.hostName, *named.name};
     }
 
-    bool connect(std::uint32_t address) {
-        if (context_.sockets.connect(slot_.socket, address, destination_.port,
-                                     context_.connectTimeout)) {
-            return true;
+    Task<bool> connect(UnitSocket& socket, std::uint32_t address) {
+        const std::uint32_t error = co_await ConnectWithin(
+            socket, context_.scheduler, address, destination_.port, context_.connectTimeout);
+        if (error == 0) {
+            co_return true;
         }
         const std::string tried = destination_.useName && !destination_.local
                                       ? destination_.hostName
                                       : DottedAddress(address);
-        TraceSocketError(context_.reporter, context_.sockets.lastError(),
+        TraceSocketError(context_.reporter, error,
                          "Host name %s, port %d to Tarlo Api %d could not be connected, \n",
                          tried.c_str(), destination_.port, unit_ + 1);
-        mainWindow_.SetConnectButtonText(unit_, "Refused");
-        MessageBoxPrintf(context_.reporter, "Connection Refused");
-        return false;
+        marks_.SetConnectButtonText(unit_, "Refused");
+        co_await MessageBoxPrintf(context_.reporter, "Connection Refused");
+        co_return false;
     }
 
-    void checkVersion() {
-        const CommandFrame reply = command::GetVersion(context_, unit_);
+    Task<void> checkVersion() {
+        const CommandFrame reply = co_await command::GetVersion(context_, unit_);
         const float version = reply.values[0];
         if (reply.error != 0) {
-            MessageBoxPrintf(context_.reporter,
-                             "Api Connected but was closed by remote Tarlo code %d", reply.error);
+            co_await MessageBoxPrintf(context_.reporter,
+                                      "Api Connected but was closed by remote Tarlo code %d",
+                                      reply.error);
         } else if (version < protocol::kMinimumServerVersion) {
-            MessageBoxPrintf(
+            co_await MessageBoxPrintf(
                 context_.reporter, "Api Connected to old version %4.2f, should be at least %4.2f",
                 static_cast<double>(version), static_cast<double>(protocol::kMinimumServerVersion));
         }
     }
 
     LinkContext& context_;
-    ConnectionMarks& mainWindow_;
+    ConnectionMarks& marks_;
     const int unit_;
-    const UnitDestination& destination_;
+    const UnitDestination destination_;
     UnitSlot& slot_;
 };
 
 }  // namespace
 
-void OpenUnit(LinkContext& context, ConnectionMarks& mainWindow, int unit,
-              const UnitDestination& destination) {
-    UnitOpener(context, mainWindow, unit, destination).Open();
+Task<void> OpenUnit(LinkContext& context, ConnectionMarks& marks, int unit,
+                    UnitDestination destination) {
+    UnitOpener opener(context, marks, unit, std::move(destination));
+    co_await opener.Open();
 }
 
 }  // namespace orvanta

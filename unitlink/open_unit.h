@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/task.h"
 #include "protocol/protocol.h"
 #include "unitlink/link_context.h"
 
@@ -31,8 +32,9 @@ struct UnitDestination {
 };
 
 // Opens a unit's connection, marks it connected and checks its server version; every failure
-// shows on the unit's connect button, in message boxes and in the trace.
-void OpenUnit(LinkContext& context, ConnectionMarks& marks, int unit,
-              const UnitDestination& destination);
+// shows on the unit's connect button, in message boxes and in the trace. Nothing waits for it:
+// the unit's link comes up once the connection is made.
+Task<void> OpenUnit(LinkContext& context, ConnectionMarks& marks, int unit,
+                    UnitDestination destination);
 
 }  // namespace orvanta

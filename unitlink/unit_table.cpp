@@ -11,6 +11,14 @@ bool UnitTable::anyConnected() const {
                        [](const UnitSlot& slot) { return slot.connected == 1; });
 }
 
+PollMark UnitTable::pollMarkNow() const {
+    PollMark mark{};
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        mark[unit] = units[unit].pollsStarted;
+    }
+    return mark;
+}
+
 std::string RunStateText(std::int16_t runState) {
     switch (runState) {
         case 0:

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "protocol/protocol.h"
-#include "unitlink/socket_layer.h"
 
 namespace orvanta {
 
@@ -16,18 +15,21 @@ namespace run_state = protocol::run_state;
 inline constexpr std::int16_t kRunStateNotPolled = 1000;
 
 struct UnitSlot {
-    SocketHandle socket = kNoSocket;
     std::uint16_t connected = 0;
     std::int16_t runState = kRunStateNotPolled;
     float framePosition = 0.0f;
+    // Status polls of this unit begun and finished. Sequences that just commanded the units wait
+    // for a poll that began after their commands before trusting run states again.
+    std::uint64_t pollsStarted = 0;
+    std::uint64_t pollsFinished = 0;
 };
+
+// Where every unit's polling stood when a sequence commanded the units; see
+// LinkContext::hasFreshPollSince.
+using PollMark = std::array<std::uint64_t, kUnitCount>;
 
 struct UnitTable {
     std::array<UnitSlot, kUnitCount> units{};
-    // Status poll passes begun and finished since start-up. Sequences that just commanded the
-    // units wait for a pass that began after their commands before trusting run states again.
-    std::uint64_t pollPassesStarted = 0;
-    std::uint64_t pollPassesFinished = 0;
 
     bool isConnected(int unit) const { return units[unit].connected == 1; }
     // Connected and in run state 3 or above: moving, waiting for a goto, or never polled.
@@ -35,10 +37,8 @@ struct UnitTable {
         return isConnected(unit) && units[unit].runState >= run_state::kGotoReady;
     }
     bool anyConnected() const;
-    // The poll pass that will report on commands sent now; see hasFreshPollSince().
-    std::uint64_t pollMarkNow() const { return pollPassesStarted; }
-    // True once a whole poll pass has run that began after pollMarkNow() returned `mark`.
-    bool hasFreshPollSince(std::uint64_t mark) const { return pollPassesFinished > mark; }
+    // The polls that will report on commands sent now.
+    PollMark pollMarkNow() const;
 };
 
 // The text the status button shows for a run state.

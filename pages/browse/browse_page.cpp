@@ -22,8 +22,9 @@ constexpr float kBackwards = -1.0f;
 
 }  // namespace
 
-BrowsePage::BrowsePage(ConsoleContext& context, TimerService& pageTimers)
-    : context_(context), sync_(context, pageTimers) {
+BrowsePage::BrowsePage(ConsoleContext& context, UnitSupervisor& supervisor,
+                       TimerService& pageTimers)
+    : context_(context), sync_(context, supervisor, pageTimers), operations_(context) {
     context_.speedPercent = kInitialSpeedPercent;
 }
 
@@ -58,15 +59,21 @@ bool BrowsePage::refuseBusyUnits() {
 }
 
 void BrowsePage::BrowseAll() {
+    operations_.Spawn(browseAll());
+}
+
+Task<void> BrowsePage::browseAll() {
     if (refuseBusyUnits()) {
-        return;
+        co_return;
     }
-    command::ForEachConnectedUnit(context_, [&](int unit) { command::BrowseMode(context_, unit); });
+    for (int unit : ConnectedUnits(context_)) {
+        co_await command::BrowseMode(context_, unit);
+    }
     StatusPrintf(context_.reporter, "Browse sent to All ");
 }
 
 void BrowsePage::GotoAll() {
-    orvanta::GotoAll(context_);
+    operations_.Spawn(orvanta::GotoAll(context_));
 }
 
 void BrowsePage::SelectMaster(int unit) {

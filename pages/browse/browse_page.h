@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/task.h"
 #include "console/console_context.h"
+#include "console/operations.h"
 #include "base/timer_service.h"
 #include "pages/browse/browse_sync.h"
 
@@ -40,7 +42,7 @@ struct BrowsePageSetup {
 class BrowsePage {
 public:
     // The page exists from the main window's start-up on, with the browse speed at 50 %.
-    BrowsePage(ConsoleContext& context, TimerService& pageTimers);
+    BrowsePage(ConsoleContext& context, UnitSupervisor& supervisor, TimerService& pageTimers);
 
     // Run once, when the page's window is created.
     BrowsePageSetup Initialise();
@@ -54,8 +56,11 @@ public:
 
     // Sync, Sync Browse, STOP and the page's timers.
     BrowseSync& sync() { return sync_; }
+    // What the page's jog controls send runs here: a stop ends it.
+    Operations& operations() { return operations_; }
 
 private:
+    Task<void> browseAll();
     // True when some connected unit is in a run state browse mode may not interrupt; each
     // such unit is named on the status line.
     bool refuseBusyUnits();
@@ -63,6 +68,7 @@ private:
     ConsoleContext& context_;
     BrowseSync sync_;
     bool created_ = false;
+    Operations operations_;
 };
 
 }  // namespace orvanta

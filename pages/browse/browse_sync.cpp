@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/scoped_flag.h"
 #include "base/text_helpers.h"
 #include "unitlink/command_catalogue.h"
 
@@ -18,8 +19,15 @@ bool IsStopping(std::int16_t runState) {
 
 }  // namespace
 
-BrowseSync::BrowseSync(ConsoleContext& context, TimerService& pageTimers)
-    : context_(context), timers_(pageTimers) {}
+BrowseSync::BrowseSync(ConsoleContext& context, UnitSupervisor& supervisor,
+                       TimerService& pageTimers)
+    : context_(context),
+      supervisor_(supervisor),
+      timers_(pageTimers),
+      operations_(context, [this] {
+          timers_.stop(kSyncTimerId);
+          timers_.stop(kFollowTimerId);
+      }) {}
 
 void BrowseSync::setMasterUnit(int unit) {
     if (unit >= 0 && unit < kUnitCount) {
@@ -27,40 +35,46 @@ void BrowseSync::setMasterUnit(int unit) {
     }
 }
 
-bool BrowseSync::masterConnected() {
+Task<bool> BrowseSync::masterConnected() {
     if (context_.unitTable.isConnected(masterUnit_)) {
-        return true;
+        co_return true;
     }
-    MessageBoxPrintf(context_.reporter, "Master %d is not connected", masterUnit_);
-    return false;
+    co_await MessageBoxPrintf(context_.reporter, "Master %d is not connected", masterUnit_);
+    co_return false;
 }
 
 bool BrowseSync::isOtherUnit(int unit) const {
     return unit != masterUnit_ && context_.unitTable.isConnected(unit);
 }
 
-template <typename Visit>
-void BrowseSync::forEachOtherUnit(Visit&& visit) {
+std::vector<int> BrowseSync::otherUnits() const {
+    std::vector<int> others;
     for (int unit = 0; unit < kUnitCount; ++unit) {
         if (isOtherUnit(unit)) {
-            visit(unit);
+            others.push_back(unit);
         }
     }
+    return others;
 }
 
 void BrowseSync::Sync() {
-    if (!masterConnected()) {
-        return;
+    operations_.Spawn(sync());
+}
+
+Task<void> BrowseSync::sync() {
+    const bool masterThere = co_await masterConnected();
+    if (!masterThere) {
+        co_return;
     }
     syncTarget_ = context_.unitTable.units[masterUnit_].framePosition;
     bool stoppedAny = false;
-    forEachOtherUnit([&](int unit) {
+    for (int unit : otherUnits()) {
         if (context_.unitTable.units[unit].framePosition != syncTarget_) {
-            command::Stop(context_, unit);
+            co_await command::Stop(context_, unit);
             StatusPrintf(context_.reporter, "Tarlo %d sent Goto", unit + 1);
             stoppedAny = true;
         }
-    });
+    }
     if (stoppedAny) {
         syncState_ = SyncState::SYNC_NEEDSSYNC;
         stepPollMark_ = context_.unitTable.pollMarkNow();
@@ -70,68 +84,69 @@ void BrowseSync::Sync() {
 }
 
 void BrowseSync::SyncBrowse() {
-    if (!masterConnected()) {
-        return;
+    operations_.Spawn(syncBrowse());
+}
+
+Task<void> BrowseSync::syncBrowse() {
+    const bool masterThere = co_await masterConnected();
+    if (!masterThere) {
+        co_return;
     }
     timers_.start(kFollowTimerId, kFollowPeriodMs);
     timers_.stop(kSyncTimerId);
 }
 
 void BrowseSync::StopAll() {
-    timers_.stop(kSyncTimerId);
-    timers_.stop(kFollowTimerId);
-    command::ForEachConnectedUnit(context_, [&](int unit) { command::Stop(context_, unit); });
+    supervisor_.StopEverything();
 }
 
 void BrowseSync::onTimer(int timerId) {
-    if (timerId == kSyncTimerId) {
-        syncTick();
-    } else if (timerId == kFollowTimerId) {
-        followPass();
+    // A tick or pass falling due while the last one still waits (for a unit, or inside a box
+    // it raised) is dropped: it would act again on the same run states.
+    if (timerId == kSyncTimerId && !inSyncTick_) {
+        operations_.Spawn(syncTick());
+    } else if (timerId == kFollowTimerId && !inFollowPass_) {
+        operations_.Spawn(followPass());
     }
 }
 
-void BrowseSync::syncTick() {
-    // A tick falling due inside a message box of this tick would run the step again on the
-    // same run states: dropped.
-    if (inSyncTick_) {
-        return;
+Task<void> BrowseSync::syncTick() {
+    const ScopedFlag ticking(inSyncTick_);
+    co_await syncStep();
+    if (!inFollowPass_) {
+        co_await followPass();
     }
-    inSyncTick_ = true;
-    syncStep();
-    followPass();
-    inSyncTick_ = false;
 }
 
-void BrowseSync::syncStep() {
+Task<void> BrowseSync::syncStep() {
     // Until a poll pass that began after the last step has finished, the table may still
     // show units browsing or stopping that were since stopped, or in Goto Ready though
     // already sent Goto.
-    if (!context_.unitTable.hasFreshPollSince(stepPollMark_)) {
-        return;
+    if (!context_.hasFreshPollSince(stepPollMark_)) {
+        co_return;
     }
     switch (syncState_) {
         case SyncState::SYNC_NEEDSSYNC:
-            stepNeedsSync();
+            co_await stepNeedsSync();
             break;
         case SyncState::SYNC_NEEDSGOTO:
-            stepNeedsGoto();
+            co_await stepNeedsGoto();
             break;
         case SyncState::SYNC_NEEDSBROWSE:
-            stepNeedsBrowse();
+            co_await stepNeedsBrowse();
             break;
         case SyncState::SYNC_DONE:
-            return;
+            co_return;
     }
     stepPollMark_ = context_.unitTable.pollMarkNow();
 }
 
-void BrowseSync::stepNeedsSync() {
+Task<void> BrowseSync::stepNeedsSync() {
     bool stillStopping = false;
-    forEachOtherUnit([&](int unit) {
+    for (int unit : otherUnits()) {
         const std::int16_t runState = context_.unitTable.units[unit].runState;
         if (runState < run_state::kGotoReady) {
-            command::GotoFrame(context_, unit, syncTarget_);
+            co_await command::GotoFrame(context_, unit, syncTarget_);
         } else if (runState != run_state::kBrowsing) {
             StatusPrintf(context_.reporter, "Unit %d is in state %d SYNC_NEEDSSYNC", unit,
                          runState);
@@ -139,22 +154,20 @@ void BrowseSync::stepNeedsSync() {
             // over would leave it without a goto target and the sequence waiting for ever.
             stillStopping = stillStopping || IsStopping(runState);
         }
-    });
+    }
     if (!stillStopping) {
         syncState_ = SyncState::SYNC_NEEDSGOTO;
     }
 }
 
-void BrowseSync::stepNeedsGoto() {
+Task<void> BrowseSync::stepNeedsGoto() {
     bool ready = true;
-    for (int unit = 0; unit < kUnitCount; ++unit) {
-        if (!isOtherUnit(unit)) {
-            continue;
-        }
+    for (int unit : otherUnits()) {
         const std::int16_t runState = context_.unitTable.units[unit].runState;
         if (runState == run_state::kGotoReady) {
-            if (!gotoIfQuick(unit)) {
-                return;
+            const bool wentOn = co_await gotoIfQuick(unit);
+            if (!wentOn) {
+                co_return;
             }
         } else if (runState != run_state::kGoingTo && runState != run_state::kBrowsing) {
             ready = false;
@@ -165,37 +178,37 @@ void BrowseSync::stepNeedsGoto() {
     }
 }
 
-bool BrowseSync::gotoIfQuick(int unit) {
-    const CommandFrame reply = command::GetGotoTime(context_, unit);
+Task<bool> BrowseSync::gotoIfQuick(int unit) {
+    const CommandFrame reply = co_await command::GetGotoTime(context_, unit);
     const float seconds = reply.values[0];
     // Written so that a duration that is not a number aborts too.
     if (reply.error != 0 || !(seconds <= kLongestSyncGotoSeconds)) {
-        abortSync(unit, seconds);
-        return false;
+        co_await abortSync(unit, seconds);
+        co_return false;
     }
-    command::Goto(context_, unit);
-    return true;
+    co_await command::Goto(context_, unit);
+    co_return true;
 }
 
-void BrowseSync::abortSync(int unit, float seconds) {
+Task<void> BrowseSync::abortSync(int unit, float seconds) {
     syncState_ = SyncState::SYNC_DONE;
     timers_.stop(kSyncTimerId);
     const std::string text =
         FormatBounded("Goto on Tarlo %d too long %4.1f seconds - aborting Sync", unit + 1, seconds);
     StatusPrintf(context_.reporter, "%s", text.c_str());
-    MessageBoxPrintf(context_.reporter, "%s", text.c_str());
+    co_await MessageBoxPrintf(context_.reporter, "%s", text.c_str());
 }
 
-void BrowseSync::stepNeedsBrowse() {
+Task<void> BrowseSync::stepNeedsBrowse() {
     bool all = true;
-    forEachOtherUnit([&](int unit) {
+    for (int unit : otherUnits()) {
         const std::int16_t runState = context_.unitTable.units[unit].runState;
         if (runState < run_state::kGotoReady) {
-            command::BrowseMode(context_, unit);
+            co_await command::BrowseMode(context_, unit);
         } else if (runState != run_state::kBrowsing) {
             all = false;
         }
-    });
+    }
     if (all) {
         syncState_ = SyncState::SYNC_DONE;
         timers_.stop(kSyncTimerId);
@@ -203,26 +216,21 @@ void BrowseSync::stepNeedsBrowse() {
     }
 }
 
-void BrowseSync::followPass() {
-    // A pass falling due inside an error box of this pass is dropped: an erring unit would
-    // otherwise stack a new box every 100 ms.
-    if (inFollowPass_) {
-        return;
-    }
-    inFollowPass_ = true;
+Task<void> BrowseSync::followPass() {
+    // An erring unit raises one box at a time, not one every 100 ms.
+    const ScopedFlag following(inFollowPass_);
     const UnitTable& table = context_.unitTable;
-    forEachOtherUnit([&](int unit) {
+    for (int unit : otherUnits()) {
         if (table.units[unit].runState != run_state::kBrowsing) {
-            return;
+            continue;
         }
         const float error =
             table.units[masterUnit_].framePosition - table.units[unit].framePosition;
         // On frame: the unit keeps the speed it last received.
         if (error != 0.0f) {
-            command::BrowseSpeed(context_, unit, 0, error / damping_);
+            co_await command::BrowseSpeed(context_, unit, 0, error / damping_);
         }
-    });
-    inFollowPass_ = false;
+    }
 }
 
 }  // namespace orvanta

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "console/console_context.h"
+#include "base/task.h"
 #include "base/timer_service.h"
+#include "console/console_context.h"
+#include "console/operations.h"
+#include "console/unit_supervisor.h"
 
 namespace orvanta {
 
@@ -24,10 +28,11 @@ enum class SyncState {
 // SyncTimer tick) and keeps the browsing ones moving with it (the follow pass).
 class BrowseSync {
 public:
-    BrowseSync(ConsoleContext& context, TimerService& pageTimers);
+    BrowseSync(ConsoleContext& context, UnitSupervisor& supervisor, TimerService& pageTimers);
 
     void Sync();
     void SyncBrowse();
+    // STOP: a stop like the stop keys; the sync and the following end with everything else.
     void StopAll();
     void onTimer(int timerId);
 
@@ -40,22 +45,25 @@ public:
     float syncTarget() const { return syncTarget_; }
 
 private:
-    void syncTick();
-    void syncStep();
-    void stepNeedsSync();
-    void stepNeedsGoto();
-    void stepNeedsBrowse();
+    Task<void> sync();
+    Task<void> syncBrowse();
+    Task<void> syncTick();
+    Task<void> syncStep();
+    Task<void> stepNeedsSync();
+    Task<void> stepNeedsGoto();
+    Task<void> stepNeedsBrowse();
     // Sends Goto unless the unit's goto would take too long; false when that aborted the sync.
-    bool gotoIfQuick(int unit);
-    void abortSync(int unit, float seconds);
-    void followPass();
+    Task<bool> gotoIfQuick(int unit);
+    Task<void> abortSync(int unit, float seconds);
+    Task<void> followPass();
     // Shows the refusal when the master is not connected.
-    bool masterConnected();
+    Task<bool> masterConnected();
     bool isOtherUnit(int unit) const;
-    template <typename Visit>
-    void forEachOtherUnit(Visit&& visit);
+    // The connected units other than the master, in index order.
+    std::vector<int> otherUnits() const;
 
     ConsoleContext& context_;
+    UnitSupervisor& supervisor_;
     TimerService& timers_;
     std::int16_t masterUnit_ = 0;
     float damping_ = kInitialDamping;
@@ -63,9 +71,10 @@ private:
     SyncState syncState_ = SyncState::SYNC_DONE;
     // The status poll pass after which the run states in the unit table reflect the last
     // commands of the sequence; no step runs on older ones.
-    std::uint64_t stepPollMark_ = 0;
+    PollMark stepPollMark_{};
     bool inSyncTick_ = false;
     bool inFollowPass_ = false;
+    Operations operations_;
 };
 
 }  // namespace orvanta

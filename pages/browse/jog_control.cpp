@@ -14,52 +14,42 @@ constexpr float kStill = 0.0f;
 
 }  // namespace
 
-JogControl::JogControl(ConsoleContext& context, TimerService& mainWindowTimers, std::int32_t target,
-                       float speed)
-    : context_(context), target_(target), speed_(speed), timers_(mainWindowTimers) {}
+JogControl::JogControl(ConsoleContext& context, TimerService& mainWindowTimers,
+                       Operations& operations, std::int32_t target, float speed)
+    : context_(context),
+      target_(target),
+      speed_(speed),
+      timers_(mainWindowTimers),
+      operations_(operations) {}
 
 void JogControl::beginHold() {
-    hold_ = Hold::kHeld;
+    held_ = true;
+    stopsBeforeHold_ = context_.stopsPressed;
     context_.jogTarget = target_;
     context_.jogSpeed = speed_;
     timers_.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
 }
 
-void JogControl::endPressSend() {
-    const bool letGo = hold_ == Hold::kLetGoWhileSending;
-    hold_ = Hold::kHeld;
-    if (letGo) {
-        // Let go inside an error box of the press: the units after the erring one got the
-        // speed after that release, so the whole target is stopped again.
-        endHold();
-    } else {
-        beginHold();
-    }
-}
-
 bool JogControl::endHold() {
-    switch (hold_) {
-        case Hold::kIdle:
-        case Hold::kLetGoWhileSending:
-            return false;
-        case Hold::kPressSending:
-            hold_ = Hold::kLetGoWhileSending;
-            return false;
-        case Hold::kHeld:
-            break;
+    if (!held_) {
+        return false;
     }
-    hold_ = Hold::kIdle;
-    // Stopped before sending: a repeat firing inside an error box of the stop sends would
-    // set the units going again.
+    held_ = false;
     timers_.stop(kJogRepeatTimerId);
-    SendToJogTarget(context_, target_, kStill);
+    if (context_.stopsPressed == stopsBeforeHold_) {
+        sendToTarget(kStill);
+    }
     return true;
 }
 
+void JogControl::sendToTarget(float speed) {
+    operations_.Spawn(SendToJogTarget(context_, target_, speed));
+}
+
+// Held before the speed goes out: the operator may let go while a box of the press is open.
 void JogButton::Press() {
-    beginPressSend();
-    SendToJogTarget(context_, target_, speed_);
-    endPressSend();
+    beginHold();
+    sendToTarget(speed_);
 }
 
 void JogButton::Release() {
@@ -67,8 +57,8 @@ void JogButton::Release() {
 }
 
 BrowseSliderJog::BrowseSliderJog(ConsoleContext& context, TimerService& mainWindowTimers,
-                                 BrowseSliderView& view)
-    : JogControl(context, mainWindowTimers, kAllUnitsTarget, kStill), view_(view) {}
+                                 Operations& operations, BrowseSliderView& view)
+    : JogControl(context, mainWindowTimers, operations, kAllUnitsTarget, kStill), view_(view) {}
 
 void BrowseSliderJog::Press() {
     beginHold();

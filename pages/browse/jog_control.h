@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "console/console_context.h"
+#include "console/operations.h"
 #include "base/timer_service.h"
 
 namespace orvanta {
@@ -12,37 +13,36 @@ inline constexpr int kBrowseSliderCentre = 50;
 // What a jog control shares: while held, the main window's jog repeat drives the program-wide
 // jog state. A hold ends on the release or, when the release can no longer arrive (capture
 // taken away, window deactivated, control hidden or disabled), on MouseLost(); either way
-// speed 0 goes to the control's target once.
+// speed 0 goes to the control's target once, unless a stop came during the hold: after a stop
+// nothing but the stop goes out.
 class JogControl {
 public:
-    JogControl(ConsoleContext& context, TimerService& mainWindowTimers, std::int32_t target,
-               float speed);
+    JogControl(ConsoleContext& context, TimerService& mainWindowTimers, Operations& operations,
+               std::int32_t target, float speed);
     virtual ~JogControl() = default;
 
     virtual void Press() = 0;
     virtual void Release() = 0;
     void MouseLost() { Release(); }
-    bool held() const { return hold_ != Hold::kIdle; }
+    bool held() const { return held_; }
 
 protected:
     // Hands the jog repeat this control's target and speed and (re)starts it.
     void beginHold();
-    // For a press that sends before it holds: an error box of that send may take the mouse,
-    // and a release that comes meanwhile must still end the hold.
-    void beginPressSend() { hold_ = Hold::kPressSending; }
-    void endPressSend();
     // False when no hold was in progress; otherwise stops the repeat and sends speed 0.
     bool endHold();
+    // Sends `speed` to the control's target; every unit gets it at once.
+    void sendToTarget(float speed);
 
     ConsoleContext& context_;
     const std::int32_t target_;
     const float speed_;
 
 private:
-    enum class Hold { kIdle, kPressSending, kLetGoWhileSending, kHeld };
-
     TimerService& timers_;
-    Hold hold_ = Hold::kIdle;
+    Operations& operations_;
+    bool held_ = false;
+    std::uint64_t stopsBeforeHold_ = 0;
 };
 
 // The core of a CHHButton: browses its target at its fixed speed from the press on.
@@ -67,7 +67,7 @@ public:
 class BrowseSliderJog : public JogControl {
 public:
     BrowseSliderJog(ConsoleContext& context, TimerService& mainWindowTimers,
-                    BrowseSliderView& view);
+                    Operations& operations, BrowseSliderView& view);
 
     void Press() override;
     void Release() override;

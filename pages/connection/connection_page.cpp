@@ -6,13 +6,11 @@
 
 namespace orvanta {
 
-ConnectionPage::ConnectionPage(ConsoleContext& context, UnitSupervisor& supervisor,
-                               const Settings& settings)
-    : context_(context), supervisor_(supervisor) {
+ConnectionPage::ConnectionPage(UnitSupervisor& supervisor, const Settings& settings)
+    : supervisor_(supervisor) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
         destinations_[unit].address = ParseDottedAddress(settings.addresses[unit]);
         destinations_[unit].hostName = settings.names[unit].substr(0, kHostNameSettingLimit);
-        context_.unitTable.units[unit].socket = kNoSocket;
     }
 }
 
@@ -28,7 +26,6 @@ void ConnectionPage::InitialiseWindow(ConnectionPageView& view) {
         destination.port = protocol::kDefaultPort;
     }
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        context_.unitTable.units[unit].socket = kNoSocket;
         // Showing the texts raises their change events, which cut the name to the box's limit.
         view.showAddress(unit, destinations_[unit].address);
         view.showPortText(unit, FormatBounded("%d", destinations_[unit].port));
@@ -73,7 +70,7 @@ void ConnectionPage::Open(int unit) {
     UnitDestination destination = destinations_[unit];
     destination.local = view_->isLocalTicked(unit);
     destination.useName = view_->isUseNameTicked(unit);
-    OpenUnit(context_, supervisor_, unit, destination);
+    supervisor_.Open(unit, destination);
 }
 
 }  // namespace orvanta

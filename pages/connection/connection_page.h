@@ -34,8 +34,8 @@ public:
 // Each unit's address, name, port and Local option, and its Open button.
 class ConnectionPage {
 public:
-    // Takes every unit's address and name from the settings and empties every socket slot.
-    ConnectionPage(ConsoleContext& context, UnitSupervisor& supervisor, const Settings& settings);
+    // Takes every unit's address and name from the settings.
+    ConnectionPage(UnitSupervisor& supervisor, const Settings& settings);
 
     // The first initialisation of the page's window; later calls do nothing.
     void InitialiseWindow(ConnectionPageView& view);
@@ -49,7 +49,6 @@ public:
     const UnitDestination& destination(int unit) const { return destinations_[unit]; }
 
 private:
-    ConsoleContext& context_;
     UnitSupervisor& supervisor_;
     ConnectionPageView* view_ = nullptr;
     std::array<UnitDestination, kUnitCount> destinations_{};

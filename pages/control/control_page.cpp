@@ -14,7 +14,7 @@ namespace orvanta {
 namespace {
 
 using ReadyTest = bool (*)(std::int16_t runState);
-using SendCommand = CommandFrame (*)(LinkContext& context, int unit);
+using SendCommand = Task<CommandFrame> (*)(LinkContext& context, int unit);
 
 bool CanRun(std::int16_t runState) {
     return runState < run_state::kGotoReady;
@@ -45,14 +45,14 @@ constexpr UnitOperation kStop{"Stop", "", AlwaysReady, command::Stop};
 
 // Readiness is judged before the connection, so a unit that is neither ready nor connected
 // (one never polled, say) is reported as not ready.
-void RunUnitOperation(ConsoleContext& context, const UnitOperation& operation, int unit) {
+Task<void> RunUnitOperation(ConsoleContext& context, const UnitOperation& operation, int unit) {
     if (!operation.isReady(context.unitTable.units[unit].runState)) {
         StatusPrintf(context.reporter, "Tarlo Unit %d is not ready to %s", unit + 1,
                      operation.readyFor);
     } else if (!context.unitTable.isConnected(unit)) {
         StatusPrintf(context.reporter, "Tarlo Unit %d is not connected", unit + 1);
     } else {
-        operation.send(context, unit);
+        co_await operation.send(context, unit);
         StatusPrintf(context.reporter, "%s sent to %d ", operation.name, unit + 1);
     }
 }
@@ -61,12 +61,12 @@ void RunUnitOperation(ConsoleContext& context, const UnitOperation& operation, i
 // replacing the last, and says whether there was any.
 bool RefuseUnitsNotReady(ConsoleContext& context, ReadyTest isReady, const char* why) {
     bool refused = false;
-    command::ForEachConnectedUnit(context, [&](int unit) {
+    for (int unit : ConnectedUnits(context)) {
         if (!isReady(context.unitTable.units[unit].runState)) {
             StatusPrintf(context.reporter, "Tarlo %d is %s", unit + 1, why);
             refused = true;
         }
-    });
+    }
     return refused;
 }
 
@@ -74,13 +74,16 @@ bool RefuseUnitsInRunState(ConsoleContext& context) {
     return RefuseUnitsNotReady(context, CanRun, "in a run state");
 }
 
-void SendToConnectedUnits(ConsoleContext& context, SendCommand send) {
-    command::ForEachConnectedUnit(context, [&](int unit) { send(context, unit); });
+Task<void> SendToConnectedUnits(ConsoleContext& context, SendCommand send) {
+    for (int unit : ConnectedUnits(context)) {
+        co_await send(context, unit);
+    }
 }
 
 }  // namespace
 
-ControlPage::ControlPage(ConsoleContext& context) : context_(context) {}
+ControlPage::ControlPage(ConsoleContext& context, UnitSupervisor& supervisor)
+    : context_(context), supervisor_(supervisor), operations_(context) {}
 
 void ControlPage::Initialise(ControlPageView& view) {
     created_ = true;
@@ -91,55 +94,71 @@ void ControlPage::Initialise(ControlPageView& view) {
 }
 
 void ControlPage::ForwardRunUnit(int unit) {
-    RunUnitOperation(context_, kForwardRun, unit);
+    operations_.Spawn(RunUnitOperation(context_, kForwardRun, unit));
 }
 void ControlPage::BackwardRunUnit(int unit) {
-    RunUnitOperation(context_, kBackwardRun, unit);
+    operations_.Spawn(RunUnitOperation(context_, kBackwardRun, unit));
 }
 void ControlPage::GotoUnit(int unit) {
-    RunUnitOperation(context_, kGoto, unit);
+    operations_.Spawn(RunUnitOperation(context_, kGoto, unit));
 }
 void ControlPage::ShootUnit(int unit) {
-    RunUnitOperation(context_, kShoot, unit);
+    operations_.Spawn(RunUnitOperation(context_, kShoot, unit));
 }
 void ControlPage::StopUnit(int unit) {
-    RunUnitOperation(context_, kStop, unit);
+    operations_.Spawn(RunUnitOperation(context_, kStop, unit));
 }
 
 void ControlPage::ForwardRunAll() {
+    operations_.Spawn(forwardRunAll());
+}
+
+Task<void> ControlPage::forwardRunAll() {
     if (RefuseUnitsInRunState(context_)) {
-        return;
+        co_return;
     }
-    SendToConnectedUnits(context_, command::ForwardRun);
+    co_await SendToConnectedUnits(context_, command::ForwardRun);
     StatusPrintf(context_.reporter, "Forward Run sent to All ");
 }
 
 void ControlPage::GotoAll() {
-    orvanta::GotoAll(context_);
+    operations_.Spawn(orvanta::GotoAll(context_));
 }
 
 void ControlPage::ShootAll() {
+    operations_.Spawn(shootAll());
+}
+
+Task<void> ControlPage::shootAll() {
     if (RefuseUnitsNotReady(context_, IsShootReady, "not ready")) {
-        return;
+        co_return;
     }
-    SendToConnectedUnits(context_, command::Shoot);
+    co_await SendToConnectedUnits(context_, command::Shoot);
     StatusPrintf(context_.reporter, "Shoot sent to All ");
 }
 
+// Stop All is a stop like the stop keys: every operation ends and every unit is sent Stop at
+// once.
 void ControlPage::AllStop() {
-    SendToConnectedUnits(context_, command::Stop);
+    supervisor_.StopEverything();
     StatusPrintf(context_.reporter, "All Stop");
 }
 
 void ControlPage::LoadGotoTargetAll() {
+    operations_.Spawn(loadGotoTargetAll());
+}
+
+Task<void> ControlPage::loadGotoTargetAll() {
     if (RefuseUnitsInRunState(context_)) {
-        return;
+        co_return;
     }
-    command::ForEachConnectedUnit(
-        context_, [&](int unit) { command::GotoFrame(context_, unit, gotoFrame_); });
+    const float frame = gotoFrame_;
+    for (int unit : ConnectedUnits(context_)) {
+        co_await command::GotoFrame(context_, unit, frame);
+    }
     // The frame always holds a 32-bit integer's value, which may round up to 2^31: shown
     // through a wider integer so that it is never out of range.
-    StatusPrintf(context_.reporter, "All Goto Frame %lld", static_cast<long long>(gotoFrame_));
+    StatusPrintf(context_.reporter, "All Goto Frame %lld", static_cast<long long>(frame));
 }
 
 // No repeating run exists: the button starts one forward run like Forward Run All.

@@ -2,7 +2,10 @@
 
 #include <string_view>
 
+#include "base/task.h"
 #include "console/console_context.h"
+#include "console/operations.h"
+#include "console/unit_supervisor.h"
 
 namespace orvanta {
 
@@ -20,7 +23,7 @@ public:
 // on the unit table as the last status poll left it; refusals go to the status line only.
 class ControlPage {
 public:
-    explicit ControlPage(ConsoleContext& context);
+    ControlPage(ConsoleContext& context, UnitSupervisor& supervisor);
 
     // When the page's window is first created: the goto frame starts at 0, shown as "0" in
     // `view`, which must outlive the page.
@@ -47,10 +50,16 @@ public:
     void UpdateGotoFrame(std::string_view text);
 
 private:
+    Task<void> forwardRunAll();
+    Task<void> shootAll();
+    Task<void> loadGotoTargetAll();
+
     ConsoleContext& context_;
+    UnitSupervisor& supervisor_;
     ControlPageView* view_ = nullptr;
     bool created_ = false;
     float gotoFrame_ = 0.0f;
+    Operations operations_;
 };
 
 }  // namespace orvanta

@@ -8,6 +8,7 @@
 #include "base/text_scan.h"
 #include "base/truncate_to_int.h"
 #include "console/goto_all.h"
+#include "unitlink/api_exchange.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
@@ -18,10 +19,10 @@ namespace {
 constexpr int kSliderMargin = 24;
 constexpr int kFrameLabelInset = 12;
 
-// The unit Upload asks: the lowest connected one that has a socket.
-std::optional<int> FirstReachableUnit(const UnitTable& table) {
+// The unit Upload asks: the lowest connected one whose link is up.
+std::optional<int> FirstReachableUnit(const LinkContext& context) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        if (table.units[unit].socket != kNoSocket && table.isConnected(unit)) {
+        if (context.isReachable(unit)) {
             return unit;
         }
     }
@@ -30,8 +31,8 @@ std::optional<int> FirstReachableUnit(const UnitTable& table) {
 
 }  // namespace
 
-StepPage::StepPage(ConsoleContext& context, TimerService& timers)
-    : context_(context), sequencer_(context, timers, *this) {}
+StepPage::StepPage(ConsoleContext& context, UnitSupervisor& supervisor, TimerService& timers)
+    : context_(context), sequencer_(context, supervisor, timers, *this), operations_(context) {}
 
 void StepPage::InitialiseView(StepPageView& view, int pageWidth) {
     view_ = &view;
@@ -94,19 +95,23 @@ void StepPage::writeSettingText(StepSetting setting, std::string_view text) {
 // Only one unit is asked: its range serves for all. The range is taken only when both replies
 // are clean, so a failed Upload leaves the previous range whole.
 void StepPage::UploadMoveRange() {
-    const std::optional<int> unit = FirstReachableUnit(context_.unitTable);
+    operations_.Spawn(uploadMoveRange());
+}
+
+Task<void> StepPage::uploadMoveRange() {
+    const std::optional<int> unit = FirstReachableUnit(context_);
     if (!unit) {
-        return;
+        co_return;
     }
-    const CommandFrame start = command::GetMoveStart(context_, *unit);
-    if (start.error != 0) {
+    const CommandFrame start = co_await command::GetMoveStart(context_, *unit);
+    if (!IsSuccessfulReply(start)) {
         view_->setMoveLengthText("Get Failed");
-        return;
+        co_return;
     }
-    const CommandFrame end = command::GetMoveEnd(context_, *unit);
-    if (end.error != 0) {
+    const CommandFrame end = co_await command::GetMoveEnd(context_, *unit);
+    if (!IsSuccessfulReply(end)) {
         view_->setMoveLengthText("Get Failed");
-        return;
+        co_return;
     }
     StepSettings& settings = sequencer_.settings();
     settings.moveStart = start.values[0];
@@ -124,7 +129,7 @@ void StepPage::showMoveRange() {
 }
 
 void StepPage::GotoWaitingUnits() {
-    GotoAll(context_);
+    operations_.Spawn(GotoAll(context_));
 }
 
 void StepPage::setStepStatus(std::string_view text) {

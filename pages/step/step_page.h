@@ -2,7 +2,10 @@
 
 #include <string_view>
 
+#include "base/task.h"
 #include "console/console_context.h"
+#include "console/operations.h"
+#include "console/unit_supervisor.h"
 #include "base/timer_service.h"
 #include "pages/step/step_display.h"
 #include "pages/step/step_page_view.h"
@@ -15,7 +18,7 @@ namespace orvanta {
 // with the page's window, the first time the Step tab is shown.
 class StepPage : public StepDisplay {
 public:
-    StepPage(ConsoleContext& context, TimerService& timers);
+    StepPage(ConsoleContext& context, UnitSupervisor& supervisor, TimerService& timers);
     StepPage(const StepPage&) = delete;
     StepPage& operator=(const StepPage&) = delete;
 
@@ -42,6 +45,7 @@ public:
     bool windowCreated() const override { return view_ != nullptr; }
 
 private:
+    Task<void> uploadMoveRange();
     float& settingField(StepSetting setting);
     void writeSettingText(StepSetting setting, std::string_view text);
     void showMoveRange();
@@ -51,6 +55,7 @@ private:
     StepPageView* view_ = nullptr;
     float moveLength_ = 0.0f;
     int sliderWidth_ = 0;
+    Operations operations_;
 };
 
 }  // namespace orvanta

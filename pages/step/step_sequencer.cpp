@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/scoped_flag.h"
 #include "base/truncate_to_int.h"
 #include "unitlink/api_exchange.h"
 #include "unitlink/command_catalogue.h"
@@ -44,24 +45,26 @@ struct LastReply {
 // Sends to the connected units in index order; the first error reply ends the loop, and the
 // units after it get nothing.
 template <typename Send>
-LastReply SendUntilError(ConsoleContext& context, Send send) {
+Task<LastReply> SendUntilError(ConsoleContext& context, Send send) {
     LastReply last;
-    for (int unit = 0; unit < kUnitCount; ++unit) {
-        if (!context.unitTable.isConnected(unit)) {
-            continue;
-        }
-        last = {unit, send(unit)};
+    for (int unit : ConnectedUnits(context)) {
+        last = {unit, co_await send(unit)};
         if (last.reply.error != 0) {
             break;
         }
     }
-    return last;
+    co_return last;
 }
 
 }  // namespace
 
-StepSequencer::StepSequencer(ConsoleContext& context, TimerService& timers, StepDisplay& display)
-    : context_(context), timers_(timers), display_(display) {}
+StepSequencer::StepSequencer(ConsoleContext& context, UnitSupervisor& supervisor,
+                             TimerService& timers, StepDisplay& display)
+    : context_(context),
+      supervisor_(supervisor),
+      timers_(timers),
+      display_(display),
+      operations_(context, [this] { timers_.stop(kStepTimerId); }) {}
 
 void StepSequencer::onTimer(int timerId) {
     if (timerId == kStepTimerId) {
@@ -70,24 +73,29 @@ void StepSequencer::onTimer(int timerId) {
 }
 
 void StepSequencer::StartStepping() {
+    operations_.Spawn(startStepping());
+}
+
+Task<void> StepSequencer::startStepping() {
     if (settings_.moveEnd == 0.0f || settings_.moveStart == -1.0f) {
-        MessageBoxPrintf(context_.reporter, "Please upload move data first");
-        return;
+        co_await MessageBoxPrintf(context_.reporter, "Please upload move data first");
+        co_return;
     }
     const std::vector<int> busy = BusyUnits(context_.unitTable);
     for (int unit : busy) {
         StatusPrintf(context_.reporter, "Tarlo %d is in a run state", unit + 1);
     }
     if (!busy.empty()) {
-        return;
+        co_return;
     }
     // A run over no units would report the whole move as shot.
     if (!context_.unitTable.anyConnected()) {
         StatusPrintf(context_.reporter, "No Tarlo connected");
-        return;
+        co_return;
     }
-    if (!armUnits()) {
-        return;
+    const bool armed = co_await armUnits();
+    if (!armed) {
+        co_return;
     }
     currentFrame_ = settings_.startFrame;
     stepState_ = StepState::StepMoveToFrame;
@@ -97,25 +105,32 @@ void StepSequencer::StartStepping() {
 }
 
 // A forward run followed by a stop brings every unit into a state that takes a goto target.
-bool StepSequencer::armUnits() {
-    const LastReply run =
-        SendUntilError(context_, [&](int unit) { return command::ForwardRun(context_, unit); });
+Task<bool> StepSequencer::armUnits() {
+    const LastReply run = co_await SendUntilError(
+        context_, [&](int unit) { return command::ForwardRun(context_, unit); });
     if (run.reply.error != 0) {
         StatusPrintf(context_.reporter, "Tarlo %d error %d\n", run.unit + 1, run.reply.error);
-        MessageBoxPrintf(context_.reporter, "Tarlo %d not ready to run", run.unit + 1);
-        return false;
+        co_await MessageBoxPrintf(context_.reporter, "Tarlo %d not ready to run", run.unit + 1);
+        co_return false;
     }
     StatusPrintf(context_.reporter, "Forward Run sent to All ");
-    command::ForEachConnectedUnit(context_, [&](int unit) { command::Stop(context_, unit); });
+    for (int unit : ConnectedUnits(context_)) {
+        co_await command::Stop(context_, unit);
+    }
     markCommandsSent();
-    return true;
+    co_return true;
 }
 
 void StepSequencer::ForwardStep() {
+    operations_.Spawn(forwardStep());
+}
+
+Task<void> StepSequencer::forwardStep() {
     if (stepState_ != StepState::StepWaitForStep) {
         StatusPrintf(context_.reporter, "Invalid Step State %d", static_cast<int>(stepState_));
-        MessageBoxPrintf(context_.reporter, "System is not ready to step, use Run Button\n");
-        return;
+        co_await MessageBoxPrintf(context_.reporter,
+                                  "System is not ready to step, use Run Button\n");
+        co_return;
     }
     const std::vector<int> busy = BusyUnits(context_.unitTable);
     for (int unit : busy) {
@@ -123,15 +138,14 @@ void StepSequencer::ForwardStep() {
     }
     if (!busy.empty()) {
         StatusPrintf(context_.reporter, "Not ready for Forward Step ");
-        return;
+        co_return;
     }
     StatusPrintf(context_.reporter, "Forward Step ");
     startTake();
 }
 
 void StepSequencer::StopStepping() {
-    command::ForEachConnectedUnit(context_, [&](int unit) { command::Stop(context_, unit); });
-    timers_.stop(kStepTimerId);
+    supervisor_.StopEverything();
 }
 
 void StepSequencer::CancelStepping() {
@@ -143,54 +157,56 @@ void StepSequencer::CancelStepping() {
     timers_.stop(kStepTimerId);
 }
 
-CommandFrame StepSequencer::GotoFrameAll(float frame) {
+Task<CommandFrame> StepSequencer::GotoFrameAll(float frame) {
     if (const std::optional<int> busy = FirstBusyUnit(context_.unitTable)) {
         StatusPrintf(context_.reporter, "Tarlo %d is in run state %d", *busy + 1,
                      context_.unitTable.units[*busy].runState);
         CommandFrame refused{};
         refused.error = protocol::error_code::kIllegalRunState;
-        return refused;
+        co_return refused;
     }
-    const LastReply last = SendUntilError(
+    const LastReply last = co_await SendUntilError(
         context_, [&](int unit) { return command::GotoFrame(context_, unit, frame); });
     if (last.unit >= 0) {
         markCommandsSent();
     }
     StatusPrintf(context_.reporter, "Goto Frame %d sent to All ", TruncateToInt(frame));
-    return last.reply;
+    co_return last.reply;
 }
 
 void StepSequencer::StepTick() {
-    // A tick that falls due inside a message box raised by this one is dropped: running it
-    // would act on a step that is still half done.
-    if (ticking_) {
-        return;
+    // A tick that falls due while this one still waits (for a unit, or inside a message box it
+    // raised) is dropped: running it would act on a step that is still half done.
+    if (!ticking_) {
+        operations_.Spawn(stepTick());
     }
-    ticking_ = true;
-    ++tickCount_;
-    runStep();
-    ticking_ = false;
 }
 
-void StepSequencer::runStep() {
+Task<void> StepSequencer::stepTick() {
+    const ScopedFlag ticking(ticking_);
+    ++tickCount_;
+    co_await runStep();
+}
+
+Task<void> StepSequencer::runStep() {
     switch (stepState_) {
         case StepState::StepMoveToFrame:
-            moveToFrame();
+            co_await moveToFrame();
             break;
         case StepState::StepSendGoto:
-            sendGoto();
+            co_await sendGoto();
             break;
         case StepState::StepWaitArrival:
-            waitArrival();
+            co_await waitArrival();
             break;
         case StepState::StepPause:
-            pauseBeforeTake();
+            co_await pauseBeforeTake();
             break;
         case StepState::StepExpose:
-            expose();
+            co_await expose();
             break;
         case StepState::StepWaitExposed:
-            waitExposed();
+            co_await waitExposed();
             break;
         case StepState::StepIdle:
         case StepState::StepWaitForStep:
@@ -198,35 +214,35 @@ void StepSequencer::runStep() {
     }
 }
 
-void StepSequencer::moveToFrame() {
+Task<void> StepSequencer::moveToFrame() {
     if (tickCount_ < kTicksBeforeGotoFrame || !unitsReportedSinceCommands()) {
-        return;
+        co_return;
     }
     display_.showFramePosition(frameShown());
-    const CommandFrame result = GotoFrameAll(currentFrame_);
+    const CommandFrame result = co_await GotoFrameAll(currentFrame_);
     if (result.error != 0) {
         // Retried on every tick until the units take the frame or the operator steps in.
         SetStepStatus("Move to frame %d error %d", frameShown(), result.error);
-        return;
+        co_return;
     }
     stepState_ = StepState::StepSendGoto;
     SetStepStatus("Ready to Move to frame %d", frameShown());
     tickCount_ = 0;
 }
 
-void StepSequencer::sendGoto() {
+Task<void> StepSequencer::sendGoto() {
     if (tickCount_ < kTicksBeforeGoto || !unitsReportedSinceCommands()) {
-        return;
+        co_return;
     }
     bool sentAny = false;
-    command::ForEachConnectedUnit(context_, [&](int unit) {
+    for (int unit : ConnectedUnits(context_)) {
         if (context_.unitTable.units[unit].runState == run_state::kGotoReady) {
-            sendGotoTo(unit);
+            co_await sendGotoTo(unit);
             sentAny = true;
         } else {
             StatusPrintf(context_.reporter, "Tarlo %d state", unit + 1);
         }
-    });
+    }
     if (sentAny) {
         markCommandsSent();
     }
@@ -235,8 +251,8 @@ void StepSequencer::sendGoto() {
     SetStepStatus("Going to frame %d", frameShown());
 }
 
-void StepSequencer::sendGotoTo(int unit) {
-    const CommandFrame reply = command::Goto(context_, unit);
+Task<void> StepSequencer::sendGotoTo(int unit) {
+    const CommandFrame reply = co_await command::Goto(context_, unit);
     if (reply.error == 0) {
         StatusPrintf(context_.reporter, "Tarlo %d sent Goto", unit + 1);
     } else {
@@ -244,17 +260,17 @@ void StepSequencer::sendGotoTo(int unit) {
     }
 }
 
-void StepSequencer::waitArrival() {
+Task<void> StepSequencer::waitArrival() {
     if (!unitsReportedSinceCommands()) {
-        return;
+        co_return;
     }
     if (const std::optional<int> busy = FirstBusyUnit(context_.unitTable)) {
         StatusPrintf(context_.reporter, "Tarlo %d still moving", *busy + 1);
-        return;
+        co_return;
     }
     if (currentFrame_ == settings_.moveEnd) {
-        finishRun();
-        return;
+        co_await finishRun();
+        co_return;
     }
     SetStepStatus("Ready for frame %d", frameShown());
     if (settings_.continuous == 0) {
@@ -269,18 +285,18 @@ void StepSequencer::waitArrival() {
 }
 
 // The end frame is moved to but not shot.
-void StepSequencer::finishRun() {
+Task<void> StepSequencer::finishRun() {
     timers_.stop(kStepTimerId);
-    MessageBoxPrintf(context_.reporter, "Done");
+    co_await ShowMessageBox(context_.reporter, BoxMessage("Done", BoxMessage::Kind::Information));
     StatusPrintf(context_.reporter, "Shot up to frame %d", TruncateToInt(settings_.moveEnd));
 }
 
-void StepSequencer::pauseBeforeTake() {
+Task<void> StepSequencer::pauseBeforeTake() {
     if (tickCount_ < pauseTicks_) {
-        return;
+        co_return;
     }
     startTake();
-    expose();
+    co_await expose();
 }
 
 void StepSequencer::startTake() {
@@ -288,32 +304,32 @@ void StepSequencer::startTake() {
     stepState_ = StepState::StepExpose;
 }
 
-void StepSequencer::expose() {
+Task<void> StepSequencer::expose() {
     SetStepStatus("Expose frame %d", frameShown());
     tickCount_ = 0;
     bool sentAny = false;
-    command::ForEachConnectedUnit(context_, [&](int unit) {
+    for (int unit : ConnectedUnits(context_)) {
         if (settings_.hasCamera[unit] != 0) {
-            command::Expose(context_, unit);
+            co_await command::Expose(context_, unit);
             sentAny = true;
         }
-    });
+    }
     if (sentAny) {
         markCommandsSent();
     }
     stepState_ = StepState::StepWaitExposed;
 }
 
-void StepSequencer::waitExposed() {
+Task<void> StepSequencer::waitExposed() {
     if (!unitsReportedSinceCommands()) {
-        return;
+        co_return;
     }
     const std::optional<int> busy = FirstBusyUnit(context_.unitTable);
     if (busy) {
         StatusPrintf(context_.reporter, "Tarlo %d still exposing", *busy + 1);
     }
     if (tickCount_ < kTicksBeforeExposureCounted || busy) {
-        return;
+        co_return;
     }
     ++takeExposures_;
     tickCount_ = 0;
@@ -332,7 +348,7 @@ void StepSequencer::markCommandsSent() {
 }
 
 bool StepSequencer::unitsReportedSinceCommands() const {
-    return context_.unitTable.hasFreshPollSince(commandsPollMark_);
+    return context_.hasFreshPollSince(commandsPollMark_);
 }
 
 int StepSequencer::frameShown() const {

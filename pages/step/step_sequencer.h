@@ -2,9 +2,12 @@
 
 #include <cstdint>
 
-#include "console/console_context.h"
+#include "base/task.h"
 #include "base/text_helpers.h"
 #include "base/timer_service.h"
+#include "console/console_context.h"
+#include "console/operations.h"
+#include "console/unit_supervisor.h"
 #include "pages/step/step_display.h"
 #include "pages/step/step_settings.h"
 #include "protocol/command_frame.h"
@@ -35,7 +38,8 @@ enum class StepState : std::int16_t {
 // acts on what a unit was doing before it was told something new.
 class StepSequencer {
 public:
-    StepSequencer(ConsoleContext& context, TimerService& timers, StepDisplay& display);
+    StepSequencer(ConsoleContext& context, UnitSupervisor& supervisor, TimerService& timers,
+                  StepDisplay& display);
 
     void onTimer(int timerId);
 
@@ -43,14 +47,16 @@ public:
     void StartStepping();
     // Forward Step: starts the next take while waiting at a frame in single-step mode.
     void ForwardStep();
-    // Stop: stops every connected unit and the timer; the state is kept.
+    // Stop: a stop like the stop keys (every unit, every operation, the timer); the state and
+    // the continuous setting are kept.
     void StopStepping();
     // The main window's stop inputs: ends continuous mode and the timer, sends nothing.
     void CancelStepping();
+    // One step of the run; a tick falling due while the last one still waits is dropped.
     void StepTick();
     // Loads `frame` as the goto target of every connected unit unless one is busy; the error
     // of the returned reply tells whether every unit took it.
-    CommandFrame GotoFrameAll(float frame);
+    Task<CommandFrame> GotoFrameAll(float frame);
 
     StepSettings& settings() { return settings_; }
     const StepSettings& settings() const { return settings_; }
@@ -61,18 +67,21 @@ public:
     int takeExposures() const { return takeExposures_; }
 
 private:
-    void runStep();
-    void moveToFrame();
-    void sendGoto();
-    void waitArrival();
-    void pauseBeforeTake();
-    void expose();
-    void waitExposed();
+    Task<void> startStepping();
+    Task<void> forwardStep();
+    Task<void> stepTick();
+    Task<void> runStep();
+    Task<void> moveToFrame();
+    Task<void> sendGoto();
+    Task<void> waitArrival();
+    Task<void> pauseBeforeTake();
+    Task<void> expose();
+    Task<void> waitExposed();
 
-    void sendGotoTo(int unit);
-    void finishRun();
+    Task<void> sendGotoTo(int unit);
+    Task<void> finishRun();
     void startTake();
-    bool armUnits();
+    Task<bool> armUnits();
     // Remembers that the units were just commanded; see unitsReportedSinceCommands().
     void markCommandsSent();
     bool unitsReportedSinceCommands() const;
@@ -80,6 +89,7 @@ private:
     void SetStepStatus(const char* format, ...) ORVANTA_PRINTF(2, 3);
 
     ConsoleContext& context_;
+    UnitSupervisor& supervisor_;
     TimerService& timers_;
     StepDisplay& display_;
     StepSettings settings_;
@@ -89,8 +99,9 @@ private:
     int tickCount_ = 0;
     int pauseTicks_ = 0;
     int takeExposures_ = 0;
-    std::uint64_t commandsPollMark_ = 0;
+    PollMark commandsPollMark_{};
     bool ticking_ = false;
+    Operations operations_;
 };
 
 }  // namespace orvanta

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "console/jog_repeat.h"
+#include "protocol/protocol.h"
 #include "tests/support/console_rig.h"
 #include "tests/support/fake_unit_network.h"
 
@@ -61,15 +62,51 @@ TEST_F(UnitSupervisorTest, PollShowsRunStateTextAndTruncatedFrame) {
     }
 }
 
-TEST_F(UnitSupervisorTest, PollVisitsConnectedUnitsInOrderAndCountsPasses) {
+TEST_F(UnitSupervisorTest, PollAsksEveryConnectedUnitAndCountsItsPolls) {
     net_.attach(rig_.context, 4);
     net_.attach(rig_.context, 1);
-    rig_.context.unitTable.units[2].socket = 77;  // a socket but not connected: skipped
     rig_.window.StatusPoll();
     EXPECT_THAT(net_.log(true),
                 ElementsAre("1:GetStatus", "1:GetFrame", "4:GetStatus", "4:GetFrame"));
-    EXPECT_EQ(rig_.context.unitTable.pollPassesStarted, 1u);
-    EXPECT_EQ(rig_.context.unitTable.pollPassesFinished, 1u);
+    EXPECT_EQ(rig_.context.unitTable.units[4].pollsStarted, 1u);
+    EXPECT_EQ(rig_.context.unitTable.units[4].pollsFinished, 1u);
+    EXPECT_EQ(rig_.context.unitTable.units[2].pollsStarted, 0u);
+}
+
+TEST_F(UnitSupervisorTest, ASlowUnitDelaysOnlyItsOwnStripAndIsNotAskedTwice) {
+    net_.attach(rig_.context, 0, 0, 1.0f);
+    net_.attach(rig_.context, 1, 0, 2.0f);
+    net_.unit(0).holdReplies = true;
+    net_.unit(0).runState = 7;
+    net_.unit(1).runState = 40;
+    rig_.window.StatusPoll();
+    EXPECT_EQ(rig_.windowView.statusButtons[1], "Browsing");
+    EXPECT_EQ(rig_.windowView.statusButtons[0], "");
+    // The slow unit's poll has not finished: the next pass leaves it out rather than queue
+    // another poll behind it.
+    rig_.window.StatusPoll();
+    EXPECT_THAT(net_.log(true), ElementsAre("0:GetStatus", "1:GetStatus", "1:GetFrame",
+                                            "1:GetStatus", "1:GetFrame"));
+    net_.releaseReplies(0);  // the status: the frame request goes out now
+    net_.releaseReplies(0);
+    EXPECT_EQ(rig_.windowView.statusButtons[0], "Running");
+    EXPECT_EQ(rig_.context.unitTable.units[0].pollsFinished, 1u);
+}
+
+TEST_F(UnitSupervisorTest, AnErrorBoxHoldsBackOnlyThePollOfTheUnitThatRaisedIt) {
+    net_.attach(rig_.context, 0);
+    net_.attach(rig_.context, 1);
+    net_.unit(0).errors[{3, 1}] = 2;
+    rig_.reporter.holdBoxes = true;
+    for (int pass = 0; pass < 3; ++pass) {
+        rig_.window.StatusPoll();
+    }
+    EXPECT_THAT(rig_.reporter.boxes, ElementsAre("Function 3 1 Bad Minor\n"));
+    EXPECT_EQ(rig_.context.unitTable.units[1].pollsFinished, 3u);
+    EXPECT_EQ(rig_.context.unitTable.units[0].pollsStarted, 1u);
+    rig_.reporter.closeBoxes();
+    rig_.window.StatusPoll();
+    EXPECT_EQ(rig_.context.unitTable.units[0].pollsStarted, 2u);
 }
 
 TEST_F(UnitSupervisorTest, FailedStatusKeepsTheDisplayAndSkipsTheFrame) {
@@ -82,33 +119,72 @@ TEST_F(UnitSupervisorTest, FailedStatusKeepsTheDisplayAndSkipsTheFrame) {
     EXPECT_EQ(rig_.context.unitTable.units[0].runState, 4);
     EXPECT_THAT(net_.log(true), ElementsAre("0:GetStatus", "0:GetFrame", "0:GetStatus"));
     EXPECT_THAT(rig_.reporter.boxes, ElementsAre("Function 3 1 Not Done\n"));
+    EXPECT_EQ(rig_.reporter.boxMessages[0].title, "Unit 1 - fake-host");
 }
 
-TEST_F(UnitSupervisorTest, FrameErrorEmptiesTheBoxButKeepsTheUnitsValue) {
-    net_.attach(rig_.context, 0, 0, 0.0f);
-    net_.responder = [](int, const CommandFrame& request) -> std::optional<CommandFrame> {
-        if (request.major != 3 || request.minor != 6) {
-            return std::nullopt;
-        }
-        CommandFrame reply;
-        reply.magic = kFrameMagic;
-        reply.major = 3;
-        reply.minor = 6;
-        reply.count = 1;
-        reply.error = 4;
-        reply.values[0] = 33.0f;
-        return reply;
+TEST_F(UnitSupervisorTest, OnlyASuccessfulFrameReplyIsStoredAndShown) {
+    const struct Case {
+        const char* name;
+        std::uint16_t magic;
+        std::uint16_t count;
+        std::int16_t error;
+        const char* shown;
+        float stored;
+    } cases[] = {
+        {"success", kFrameMagic, 1, 0, "    33", 33.0f},
+        // A unit's error empties the box; its value is no frame position.
+        {"unit error", kFrameMagic, 1, 4, "", 12.0f},
+        // Bytes the exchange did not accept are no reply at all: nothing new is shown.
+        {"wrong magic", 0x1234, 1, 0, "    12", 12.0f},
+        {"count 0", kFrameMagic, 0, 0, "    12", 12.0f},
     };
-    rig_.window.StatusPoll();
-    EXPECT_EQ(rig_.windowView.frameCounts[0], "");
-    EXPECT_FLOAT_EQ(rig_.context.unitTable.units[0].framePosition, 33.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        net_.attach(rig_.context, 0, 0, 12.0f);
+        rig_.windowView.frameCounts[0] = "    12";
+        net_.responder = [&](int, const CommandFrame& request) -> std::optional<CommandFrame> {
+            if (protocol::CommandCode{request.major, request.minor} !=
+                protocol::command_code::kGetFrame) {
+                return std::nullopt;
+            }
+            CommandFrame reply;
+            reply.magic = c.magic;
+            reply.major = request.major;
+            reply.minor = request.minor;
+            reply.count = c.count;
+            reply.error = c.error;
+            reply.values[0] = 33.0f;
+            return reply;
+        };
+        rig_.window.StatusPoll();
+        EXPECT_EQ(rig_.windowView.frameCounts[0], c.shown);
+        EXPECT_FLOAT_EQ(rig_.context.unitTable.units[0].framePosition, c.stored);
+    }
 }
 
-TEST_F(UnitSupervisorTest, BrokenConnectionShowsLostAndKeepsTheLastFrame) {
+TEST_F(UnitSupervisorTest, AStatusReplyTheExchangeDidNotAcceptIsNoState) {
+    net_.attach(rig_.context, 0, 4, 12.0f);
+    rig_.window.StatusPoll();
+    for (const std::uint16_t magic : {std::uint16_t{0x1234}, kFrameMagic}) {
+        net_.responder = [magic](int, const CommandFrame& request) -> std::optional<CommandFrame> {
+            CommandFrame garbage;
+            garbage.magic = magic;
+            garbage.major = request.major;
+            garbage.minor = request.minor;
+            garbage.count = 0;
+            garbage.param = 256;
+            return garbage;
+        };
+        rig_.window.StatusPoll();
+        EXPECT_EQ(rig_.windowView.statusButtons[0], "Shoot Ready");
+        EXPECT_EQ(rig_.context.unitTable.units[0].runState, 4);
+        EXPECT_EQ(rig_.windowView.frameCounts[0], "    12");
+    }
+}
+
+TEST_F(UnitSupervisorTest, BrokenConnectionShowsLostStaleAndKeepsTheLastFrame) {
     net_.attach(rig_.context, 2, 0, 80.0f);
     rig_.window.StatusPoll();
-    // The connection breaks between the unit's GetStatus and its GetFrame: the reply frame
-    // then still holds the status reply, which is not a frame position.
     net_.responder = [&](int unit, const CommandFrame& request) -> std::optional<CommandFrame> {
         if (unit == 2 && request.minor == 1) {
             net_.unit(2).broken = true;
@@ -117,32 +193,39 @@ TEST_F(UnitSupervisorTest, BrokenConnectionShowsLostAndKeepsTheLastFrame) {
     };
     rig_.window.StatusPoll();
     EXPECT_EQ(rig_.windowView.connectButtons[2], "Lost");
+    EXPECT_EQ(rig_.windowView.looks[2], UnitLook::Fault);
+    EXPECT_FALSE(rig_.windowView.live[2]);
     EXPECT_FLOAT_EQ(rig_.context.unitTable.units[2].framePosition, 80.0f);
-    EXPECT_EQ(rig_.windowView.frameCounts[2], "");
+    EXPECT_EQ(rig_.windowView.frameCounts[2], "    80");
+    EXPECT_FALSE(rig_.context.link(2).isUp());
 }
 
-TEST_F(UnitSupervisorTest, PollFallingDueInsideItsOwnMessageBoxIsDropped) {
-    net_.attach(rig_.context, 0);
-    net_.unit(0).errors[{3, 1}] = 2;
-    int nested = 0;
-    rig_.reporter.whileBoxOpen = [&] {
-        ++nested;
-        rig_.window.onTimer(kStatusPollTimerId);
-    };
-    rig_.window.StatusPoll();
-    EXPECT_EQ(nested, 1);
-    EXPECT_THAT(net_.log(true), ElementsAre("0:GetStatus"));
-}
-
-TEST_F(UnitSupervisorTest, StopEverythingCancelsSteppingFirstThenStopsEachConnectedUnit) {
+TEST_F(UnitSupervisorTest, StopKeyCancelsSteppingFirstThenStopsEachConnectedUnit) {
     std::vector<std::string> order;
     rig_.window.SetStepCanceller(
         [&] { order.push_back("cancel with " + std::to_string(net_.sent.size())); });
     net_.attach(rig_.context, 6, 7);
     net_.attach(rig_.context, 0, 40);
-    rig_.window.StopEverything();
+    rig_.window.StopKeyPressed();
     EXPECT_THAT(order, ElementsAre("cancel with 0"));
     EXPECT_THAT(net_.log(), ElementsAre("0:Stop", "6:Stop"));
+}
+
+TEST_F(UnitSupervisorTest, StopGoesOutAtOnceBehindASlowRequestAndIsPairedInOrder) {
+    net_.attach(rig_.context, 0, 7, 10.0f);
+    net_.attach(rig_.context, 1, 7, 20.0f);
+    net_.unit(0).holdReplies = true;
+    rig_.window.StatusPoll();
+    rig_.window.StopEverything();
+    // Unit 1 is not held up by the slow unit 0; unit 0 has its Stop behind the GetStatus.
+    EXPECT_THAT(net_.log(true), ElementsAre("0:GetStatus", "1:GetStatus", "1:GetFrame", "0:Stop",
+                                            "1:Stop"));
+    net_.releaseReplies(0, 1);
+    EXPECT_EQ(rig_.windowView.statusButtons[0], "Running");
+    EXPECT_EQ(rig_.context.link(0).waitingRequests(), 2u);  // Stop, then the GetFrame behind it
+    net_.releaseReplies(0);
+    EXPECT_EQ(rig_.context.link(0).waitingRequests(), 0u);
+    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
 }
 
 TEST_F(UnitSupervisorTest, SpeedKeysStepByTenClampAndSendTheFraction) {
@@ -166,19 +249,18 @@ TEST_F(UnitSupervisorTest, SpeedKeysStepByTenClampAndSendTheFraction) {
     }
 }
 
-TEST_F(UnitSupervisorTest, DisconnectClosesTheSocketAndKeepsTheLastTexts) {
+TEST_F(UnitSupervisorTest, DisconnectTakesTheLinkDownAndKeepsTheLastTextsAsStale) {
     net_.attach(rig_.context, 3, 5, 42.0f);
     rig_.window.StatusPoll();
-    const SocketHandle socket = rig_.context.unitTable.units[3].socket;
     rig_.window.DisconnectUnit(3);
-    rig_.window.DisconnectUnit(7);  // no socket: still marked disconnected
-    EXPECT_THAT(net_.closed, ElementsAre(socket));
-    EXPECT_EQ(rig_.context.unitTable.units[3].socket, kNoSocket);
+    rig_.window.DisconnectUnit(7);  // never connected: still marked disconnected
+    EXPECT_FALSE(rig_.context.link(3).isUp());
     EXPECT_EQ(rig_.context.unitTable.units[3].connected, 0);
     EXPECT_EQ(rig_.windowView.connectButtons[3], "Disconnected");
     EXPECT_EQ(rig_.windowView.connectButtons[7], "Disconnected");
     EXPECT_EQ(rig_.windowView.statusButtons[3], "Going To");
     EXPECT_EQ(rig_.windowView.frameCounts[3], "    42");
+    EXPECT_FALSE(rig_.windowView.live[3]);
 }
 
 TEST_F(UnitSupervisorTest, MarkUnitConnectedShowsTheNameOrConnected) {
@@ -204,16 +286,24 @@ TEST_F(UnitSupervisorTest, JogRepeatTickSendsTheHeldSpeedToTheJogTarget) {
     EXPECT_THAT(rig_.reporter.traces, ElementsAre("Connection broken socket -1 Error\n"));
 }
 
-TEST_F(UnitSupervisorTest, JogLetGoInsideAnErrorBoxOfTheRepeatSendsNoMoreOfTheHeldSpeed) {
+TEST_F(UnitSupervisorTest, AJogRoundReachesEveryUnitAtOnceAndIsNotRepeatedWhileOneIsSlow) {
     net_.attach(rig_.context, 0);
     net_.attach(rig_.context, 1);
-    net_.unit(0).errors[{6, 6}] = 3;
+    net_.unit(0).holdReplies = true;
     rig_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
     rig_.context.jogTarget = kAllUnitsTarget;
     rig_.context.jogSpeed = 1.0f;
-    rig_.reporter.whileBoxOpen = [&] { rig_.mainTimers.stop(kJogRepeatTimerId); };  // the release
     rig_.window.onTimer(kJogRepeatTimerId);
-    EXPECT_THAT(net_.log(), ElementsAre("0:BrowseSpeed(1, param 65535)"));
+    rig_.window.onTimer(kJogRepeatTimerId);
+    EXPECT_THAT(net_.log(),
+                ElementsAre("0:BrowseSpeed(1, param 65535)", "1:BrowseSpeed(1, param 65535)"));
+}
+
+TEST_F(UnitSupervisorTest, AStopEndsTheJogRepeat) {
+    net_.attach(rig_.context, 0);
+    rig_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
+    rig_.window.StopEverything();
+    EXPECT_FALSE(rig_.mainTimers.isRunning(kJogRepeatTimerId));
 }
 
 }  // namespace

@@ -4,29 +4,25 @@
 #include <random>
 #include <vector>
 
-#include "tests/robustness/console_on_simulator.h"
+#include "protocol/protocol.h"
+#include "tests/support/console_on_simulator.h"
 #include "tests/support/scripted_peer.h"
+#include "tests/support/task_result.h"
+#include "unitlink/api_exchange.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta::testing {
 namespace {
 
+using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-// Units that answer with frames that are no valid reply, as a peer on the unit's port might.
-using GarbageReplies = ConsoleOnSimulator;
-
-struct Garbage {
-    const char* name;
-    FrameBytes bytes;
-};
 
 FrameBytes StatusReplyBytes(std::uint16_t magic, std::uint16_t count, std::int16_t error) {
     CommandFrame reply;
     reply.magic = magic;
-    reply.major = 3;
-    reply.minor = 1;
+    reply.major = protocol::command_code::kGetStatus.major;
+    reply.minor = protocol::command_code::kGetStatus.minor;
     reply.count = count;
     reply.error = error;
     reply.param = 7;
@@ -47,61 +43,90 @@ ScriptedPeer::Answer Version(const CommandFrame& request) {
     return ScriptedPeer::Reply(ScriptedPeer::EchoReply(request, 0, 0, 1.10f));
 }
 
-TEST_F(GarbageReplies, EachIsHandedBackAsItCameAndTheNextCommandGetsItsOwnReply) {
-    const std::vector<Garbage> garbage = {
-        {"wrong magic, error 3", StatusReplyBytes(0x1234, 1, 3)},
-        {"count 0, error 6", StatusReplyBytes(kFrameMagic, 0, 6)},
-        {"random bytes", RandomBytes()},
-        {"zeros", FrameBytes{}},
-    };
-    // After the version check, odd requests are answered with the next garbage frame and even
-    // ones properly, with the request's number as value 0.
+// A frame that is no valid reply, and whether it still answers the request it came for.
+struct Garbage {
+    const char* name;
+    FrameBytes bytes;
+    bool answersTheRequest;
+};
+
+void PrintTo(const Garbage& garbage, std::ostream* out) {
+    *out << garbage.name;
+}
+
+// A peer on the unit's port answers its first status request with garbage; a reply that still
+// echoes its command is handed back as it came (and never shown as a state), anything else
+// loses the link's framing: the unit is lost, and no later reply is taken for another command's.
+class GarbageReplies : public ::testing::TestWithParam<Garbage> {
+protected:
+    void SetUp() override { ASSERT_TRUE(console_.start()); }
+
+    ConsoleOnSimulator console_;
+    ConsoleRig& rig_ = console_.rig;
+};
+
+TEST_P(GarbageReplies, IsNeverShownAsAStateNorTakenForTheNextReply) {
+    const Garbage& garbage = GetParam();
     ScriptedPeer peer([&garbage](const CommandFrame& request, int index) {
         if (index == 0) {
             return Version(request);
         }
-        if (index % 2 == 1) {
-            const FrameBytes& bytes = garbage[static_cast<std::size_t>(index / 2)].bytes;
-            return ScriptedPeer::Answer{{{bytes.begin(), bytes.end()}}};
+        if (index == 1) {
+            return ScriptedPeer::Answer{{{garbage.bytes.begin(), garbage.bytes.end()}}};
         }
-        const auto number = static_cast<float>(index);
-        return ScriptedPeer::Reply(ScriptedPeer::EchoReply(request, 0, 0, number));
+        return ScriptedPeer::Reply(ScriptedPeer::EchoReply(request, 0, 0, 42.0f));
     });
-    openUnit(0, peer.port());
+    ASSERT_TRUE(console_.openUnit(0, peer.port()));
+    rig_.windowView.statusButtons[0] = "HHB State";
 
-    for (std::size_t i = 0; i < garbage.size(); ++i) {
-        const CommandFrame received = command::GetStatus(rig_.context, 0);
-        const CommandFrame next = command::GetMoveEnd(rig_.context, 0);
+    console_.poll();
+    const std::optional<CommandFrame> next =
+        ResultAfterEvents(command::GetMoveEnd(rig_.context, 0));
 
-        EXPECT_EQ(EncodeFrame(received), garbage[i].bytes) << garbage[i].name;
-        EXPECT_EQ(next.major, 5) << garbage[i].name;
-        EXPECT_EQ(next.minor, 13) << garbage[i].name;
-        EXPECT_EQ(next.error, 0) << garbage[i].name;
-        EXPECT_EQ(next.values[0], static_cast<float>(2 * i + 2)) << garbage[i].name;
+    // The garbage carries run state 7 (or whatever the bytes say): never shown.
+    EXPECT_EQ(rig_.windowView.statusButtons[0], "HHB State");
+    EXPECT_EQ(rig_.context.unitTable.units[0].runState, kRunStateNotPolled);
+    ASSERT_TRUE(next.has_value());
+    if (garbage.answersTheRequest) {
+        EXPECT_EQ(next->error, 0);
+        EXPECT_EQ(next->values[0], 42.0f);
+        EXPECT_THAT(rig_.reporter.traces, IsEmpty());
+        EXPECT_EQ(rig_.windowView.connectButtons[0], "Connected");
+    } else {
+        EXPECT_EQ(next->error, protocol::error_code::kConnectionBroken);
+        EXPECT_EQ(rig_.windowView.connectButtons[0], "Lost");
     }
     EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
-    EXPECT_THAT(rig_.reporter.statuses, IsEmpty());
-    EXPECT_THAT(rig_.reporter.traces, IsEmpty());
-    EXPECT_EQ(rig_.windowView.connectButtons[0], "Connected");
 }
 
-TEST_F(GarbageReplies, PartOfAFrameAndThenSilenceIsABrokenConnection) {
+INSTANTIATE_TEST_SUITE_P(
+    Frames, GarbageReplies,
+    ::testing::Values(Garbage{"WrongMagicErrorThree", StatusReplyBytes(0x1234, 1, 3), true},
+                      Garbage{"CountZeroErrorSix", StatusReplyBytes(kFrameMagic, 0, 6), true},
+                      Garbage{"RandomBytes", RandomBytes(), false},
+                      Garbage{"Zeros", FrameBytes{}, false}),
+    [](const ::testing::TestParamInfo<Garbage>& info) { return std::string(info.param.name); });
+
+TEST(PartialReply, PartOfAFrameAndThenSilenceFailsEachRequestAndLosesTheUnitAfterTheLimit) {
+    ConsoleOnSimulator console;
+    ASSERT_TRUE(console.start());
     ScriptedPeer peer([](const CommandFrame& request, int index) {
         if (index == 0) {
             return Version(request);
         }
         return ScriptedPeer::Answer{{std::vector<std::uint8_t>(30, 0xAB)}};
     });
-    openUnit(0, peer.port());
+    ASSERT_TRUE(console.openUnit(0, peer.port()));
+    ConsoleRig& rig = console.rig;
 
-    poll();
-    poll();
-
-    EXPECT_EQ(peer.requests().size(), 2u) << "nothing reaches the unit after the broken exchange";
-    const std::string broken = brokenConnectionTrace(0);
-    EXPECT_THAT(rig_.reporter.traces, ElementsAre(broken, broken));
-    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
-    EXPECT_EQ(rig_.windowView.connectButtons[0], "Lost");
+    rig.window.StatusPoll();
+    RunEventsUntil([&] { return peer.requests().size() == 2; });
+    rig.clock.advance(kReplyTimeout);
+    EXPECT_THAT(rig.reporter.traces, ElementsAre(console.brokenConnectionTrace(0)));
+    EXPECT_EQ(rig.windowView.connectButtons[0], "Connected");
+    rig.clock.advance(kSilenceLimit);
+    EXPECT_EQ(rig.windowView.connectButtons[0], "Lost");
+    EXPECT_THAT(rig.reporter.boxes, IsEmpty());
 }
 
 }  // namespace

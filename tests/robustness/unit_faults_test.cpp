@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "sim/fault_plan.h"
-#include "tests/robustness/console_on_simulator.h"
+#include "tests/support/console_on_simulator.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/scripted_peer.h"
+#include "tests/support/task_result.h"
 #include "unitlink/api_exchange.h"
 #include "unitlink/command_catalogue.h"
 
@@ -14,8 +16,6 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-
-using FaultyUnits = ConsoleOnSimulator;
 
 sim::FaultPlan Silent() {
     sim::FaultPlan plan;
@@ -29,99 +29,118 @@ sim::FaultPlan Failing(std::uint16_t major, std::uint16_t minor, std::int16_t er
     return plan;
 }
 
-TEST_F(FaultyUnits, SilentUnitCostsOneBoundThenFailsAtOnceAndShowsLost) {
-    openUnits(3);
-    placeUnits(3);
-    poll();
+// Units of the simulator misbehaving as its fault plans say, with the console over loopback.
+class FaultyUnits : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(console_.start()); }
+
+    // Lets the sockets deliver what is due without waiting for every reply.
+    static void deliverWhatIsDue() {
+        RunEventsUntil([] { return false; }, 50ms);
+    }
+
+    ConsoleOnSimulator console_;
+    ConsoleRig& rig_ = console_.rig;
+};
+
+TEST_F(FaultyUnits, ASilentUnitHoldsUpNobodyAndIsLostAfterTheSilenceLimit) {
+    ASSERT_TRUE(console_.openUnits(3));
+    console_.placeUnits(3);
+    console_.poll();
     const RecordingUnitStripView before = rig_.windowView;
-    sim_.server.setUnitFaults(1, Silent());
+    console_.sim.server.setUnitFaults(1, Silent());
     rig_.reporter.clear();
 
-    poll();
-    const std::size_t taken = commandsTakenBy(1).size();
-    poll();
+    rig_.window.StatusPoll();
+    deliverWhatIsDue();
+    rig_.window.StatusPoll();
+    deliverWhatIsDue();
 
-    EXPECT_EQ(commandsTakenBy(1).size(), taken) << "nothing more reaches the silent unit";
-    EXPECT_THAT(rig_.reporter.traces,
-                ElementsAre(brokenConnectionTrace(1), brokenConnectionTrace(1)));
-    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
+    EXPECT_EQ(console_.commandsTakenBy(1).size(), 4u)
+        << "the version check, one answered poll and one status request only";
+    console_.expectStripShowsPlacedUnit(0);
+    console_.expectStripShowsPlacedUnit(2);
+    EXPECT_EQ(rig_.context.unitTable.units[2].pollsFinished, 3u);
+    rig_.clock.advance(kReplyTimeout);
+    EXPECT_THAT(rig_.reporter.traces, ElementsAre(console_.brokenConnectionTrace(1)));
+    EXPECT_EQ(rig_.windowView.connectButtons[1], "Connected");
+    rig_.clock.advance(kSilenceLimit - kReplyTimeout);
     EXPECT_EQ(rig_.windowView.connectButtons[1], "Lost");
     EXPECT_EQ(rig_.windowView.statusButtons[1], before.statusButtons[1]);
     EXPECT_EQ(rig_.windowView.frameCounts[1], before.frameCounts[1]);
-    EXPECT_THAT(rig_.reporter.statuses, ElementsAre("Tarlo Status 0\n", "Tarlo Status 4\n",
-                                                    "Tarlo Status 0\n", "Tarlo Status 4\n"));
-    expectStripShowsPlacedUnit(0);
-    expectStripShowsPlacedUnit(2);
+    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
 }
 
-TEST_F(FaultyUnits, LateReplyIsNeverTakenForTheNextCommandsReply) {
-    openUnits(1);
-    placeUnits(1);
+TEST_F(FaultyUnits, ALateReplyIsDroppedAndTheNextCommandGetsItsOwn) {
+    ASSERT_TRUE(console_.openUnits(1));
+    console_.placeUnits(1);
     sim::FaultPlan late;
-    late.replyDelay = 1s;
-    sim_.server.setUnitFaults(0, late);
+    late.replyDelay = 1200ms;
+    console_.sim.server.setUnitFaults(0, late);
 
-    EXPECT_EQ(command::GetStatus(rig_.context, 0).error, protocol::error_code::kConnectionBroken);
-    // The unit answers the status request now, after the bound, and is prompt from here on.
-    sim_.clock.advance(1s);
-    sim_.server.setUnitFaults(0, std::nullopt);
-    const CommandFrame frame = command::GetFrame(rig_.context, 0);
-    poll();
+    auto status = command::GetStatus(rig_.context, 0);
+    deliverWhatIsDue();
+    rig_.clock.advance(kReplyTimeout);
+    EXPECT_EQ(ResultNow(std::move(status))->error, protocol::error_code::kConnectionBroken);
+    // The unit answers after the bound, and is prompt from here on.
+    console_.sim.server.setUnitFaults(0, std::nullopt);
+    auto frame = command::GetFrame(rig_.context, 0);
+    console_.sim.clock.advance(1200ms);
+    ASSERT_TRUE(console_.settle());
 
-    EXPECT_EQ(frame.error, protocol::error_code::kConnectionBroken);
-    EXPECT_THAT(commandsTakenBy(0).back(), HasSubstr("(3,1) GetStatus"))
-        << "the frame request never left the console";
-    EXPECT_THAT(rig_.reporter.statuses, IsEmpty()) << "the late status reply was never read";
-    EXPECT_EQ(rig_.windowView.statusButtons[0], "");
-    EXPECT_EQ(rig_.windowView.connectButtons[0], "Lost");
+    const std::optional<CommandFrame> frameReply = ResultNow(std::move(frame));
+    ASSERT_TRUE(frameReply.has_value());
+    EXPECT_EQ(frameReply->error, 0);
+    EXPECT_EQ(frameReply->minor, protocol::command_code::kGetFrame.minor);
+    EXPECT_EQ(frameReply->values[0], ConsoleOnSimulator::placedFrame(0));
+    EXPECT_THAT(rig_.reporter.statuses, IsEmpty()) << "the late status reply was dropped";
+    EXPECT_TRUE(rig_.context.link(0).isUp());
 }
 
 TEST_F(FaultyUnits, RepliesInOneBytePiecesAreWholeRepliesToTheirOwnCommands) {
-    openUnits(3);
-    placeUnits(3);
+    ASSERT_TRUE(console_.openUnits(3));
+    console_.placeUnits(3);
     sim::FaultPlan trickle;
     trickle.pieceSize = 1;
     trickle.pieceGap = 1ms;
-    sim_.server.setFaults(trickle);
-    sockets_.stepBeforeEachReceive(trickle.pieceGap);
-    const int receivesBefore = sockets_.receiveCalls();
+    constexpr auto kFiveBytesAtATime = 5ms;
+    console_.sim.server.setFaults(trickle);
 
-    poll();
+    rig_.window.StatusPoll();
+    ASSERT_TRUE(console_.settle(kFiveBytesAtATime));
+    rig_.window.StatusPoll();
+    ASSERT_TRUE(console_.settle(kFiveBytesAtATime));
 
-    // Each receive lets at most one more byte fall due, so each of the six replies took at
-    // least 84 receives.
-    EXPECT_GE(sockets_.receiveCalls() - receivesBefore, 6 * static_cast<int>(kFrameSize - 1));
     for (int unit = 0; unit < 3; ++unit) {
-        expectStripShowsPlacedUnit(unit);
+        console_.expectStripShowsPlacedUnit(unit);
         EXPECT_EQ(rig_.windowView.connectButtons[unit], "Connected");
     }
     EXPECT_THAT(rig_.reporter.traces, IsEmpty());
     EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
 }
 
-TEST_F(FaultyUnits, TenUnitsWithOneDeadKeepPollingAndStoppingTheOtherNine) {
+TEST_F(FaultyUnits, TenUnitsWithOneDeadKeepPollingAndEveryUnitGetsTheStopAtOnce) {
     constexpr int kDead = 6;
-    openUnits(kUnitCount);
-    placeUnits(kUnitCount);
-    sim_.server.setUnitFaults(kDead, Silent());
+    ASSERT_TRUE(console_.openUnits(kUnitCount));
+    console_.placeUnits(kUnitCount);
+    console_.sim.server.setUnitFaults(kDead, Silent());
 
-    poll();
-    poll();
+    rig_.window.StatusPoll();
+    deliverWhatIsDue();
+    rig_.window.StatusPoll();
+    deliverWhatIsDue();
     rig_.window.StopEverything();
+    deliverWhatIsDue();
 
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        if (unit == kDead) {
-            continue;
+        EXPECT_THAT(console_.commandsTakenBy(unit).back(), HasSubstr("(1,0) Stop"))
+            << "unit " << unit + 1;
+        if (unit != kDead) {
+            console_.expectStripShowsPlacedUnit(unit);
         }
-        expectStripShowsPlacedUnit(unit);
-        EXPECT_EQ(rig_.windowView.connectButtons[unit], "Connected") << "unit " << unit + 1;
-        EXPECT_THAT(commandsTakenBy(unit).back(), HasSubstr("(1,0) Stop")) << "unit " << unit + 1;
     }
-    // The version check when it opened, and the one status request it never answered.
-    EXPECT_EQ(commandsTakenBy(kDead).size(), 2u);
-    EXPECT_EQ(rig_.windowView.connectButtons[kDead], "Lost");
-    const std::string broken = brokenConnectionTrace(kDead);
-    EXPECT_THAT(rig_.reporter.traces, ElementsAre(broken, broken, broken));
+    // The version check, the one status request it never answered, and the stop behind it.
+    EXPECT_EQ(console_.commandsTakenBy(kDead).size(), 3u);
     EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
 }
 
@@ -136,47 +155,50 @@ TEST_F(FaultyUnits, UnitClosingMidReplyIsLostWhileTheOthersCarryOn) {
         half.close = true;
         return half;
     });
-    openUnits(kClosing);
-    openUnit(kClosing, closing.port());
-    placeUnits(kClosing);
+    ASSERT_TRUE(console_.openUnits(kClosing));
+    ASSERT_TRUE(console_.openUnit(kClosing, closing.port()));
+    console_.placeUnits(kClosing);
 
-    poll();
-    poll();
+    console_.poll();
+    console_.poll();
 
-    expectStripShowsPlacedUnit(0);
-    expectStripShowsPlacedUnit(1);
+    console_.expectStripShowsPlacedUnit(0);
+    console_.expectStripShowsPlacedUnit(1);
     EXPECT_EQ(rig_.windowView.connectButtons[kClosing], "Lost");
     EXPECT_EQ(rig_.windowView.statusButtons[kClosing], "");
-    const std::string broken = brokenConnectionTrace(kClosing);
-    EXPECT_THAT(rig_.reporter.traces, ElementsAre(broken, broken));
+    EXPECT_THAT(rig_.reporter.traces, ElementsAre(HasSubstr("Connection broken socket")));
     EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
 }
 
-TEST_F(FaultyUnits, ErrorRepliesRaiseTheirBoxesAndKeepTheConnection) {
-    openUnits(3);
-    placeUnits(3);
-    sim_.server.setUnitFaults(0, Failing(1, 2, protocol::error_code::kIllegalRunState));
+TEST_F(FaultyUnits, ErrorRepliesRaiseTheirBoxesWhileTheOthersAreStillPolled) {
+    ASSERT_TRUE(console_.openUnits(3));
+    console_.placeUnits(3);
+    console_.sim.server.setUnitFaults(0,
+                                      Failing(1, 2, protocol::error_code::kIllegalRunState));
     // A unit's own code 13 is an error like any other, not a broken connection.
-    sim_.server.setUnitFaults(2, Failing(3, 6, protocol::error_code::kConnectionBroken));
-    // The status poll falls due while the Forward Run's box is open.
-    rig_.reporter.whileBoxOpen = [this] { poll(); };
+    console_.sim.server.setUnitFaults(2, Failing(3, 6, protocol::error_code::kConnectionBroken));
+    rig_.reporter.holdBoxes = true;
 
-    const CommandFrame run = command::ForwardRun(rig_.context, 0);
+    auto run = command::ForwardRun(rig_.context, 0);
+    ASSERT_TRUE(console_.settle());
+    console_.poll();
 
-    EXPECT_EQ(run.major, 1);
-    EXPECT_EQ(run.minor, 2);
-    EXPECT_EQ(run.error, protocol::error_code::kIllegalRunState);
     EXPECT_THAT(rig_.reporter.boxes,
                 ElementsAre("Function 1 2 Illegal run state\n", "Function 3 6 Error 13\n"));
     EXPECT_THAT(rig_.reporter.traces, IsEmpty());
     EXPECT_EQ(rig_.windowView.frameCounts[2], "");
-    expectStripShowsPlacedUnit(1);
+    console_.expectStripShowsPlacedUnit(1);
+    rig_.reporter.closeBoxes();
+    const std::optional<CommandFrame> reply = ResultNow(std::move(run));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->error, protocol::error_code::kIllegalRunState);
 
-    sim_.server.setUnitFaults(0, std::nullopt);
-    sim_.server.setUnitFaults(2, std::nullopt);
-    poll();
+    console_.sim.server.setUnitFaults(0, std::nullopt);
+    console_.sim.server.setUnitFaults(2, std::nullopt);
+    rig_.reporter.holdBoxes = false;
+    console_.poll();
     for (int unit = 0; unit < 3; ++unit) {
-        expectStripShowsPlacedUnit(unit);
+        console_.expectStripShowsPlacedUnit(unit);
         EXPECT_EQ(rig_.windowView.connectButtons[unit], "Connected");
     }
 }

@@ -6,7 +6,6 @@
 #include <span>
 
 #include "protocol/command_frame.h"
-#include "unitlink/posix_socket_layer.h"
 
 namespace orvanta::sim::testing {
 
@@ -40,8 +39,7 @@ public:
     bool isClosedByPeer();
 
 private:
-    PosixSocketLayer layer_;
-    SocketHandle socket_ = kNoSocket;
+    int socket_ = -1;
     bool connected_ = false;
 };
 

@@ -2,22 +2,24 @@
 
 #include "console/console_context.h"
 #include "console/unit_supervisor.h"
+#include "tests/support/manual_scheduler.h"
 #include "tests/support/manual_timer_service.h"
-#include "tests/support/recording_unit_strip_view.h"
 #include "tests/support/recording_reporter.h"
+#include "tests/support/recording_unit_strip_view.h"
 
 namespace orvanta::testing {
 
-// The console's shared state and its main window's logic over a socket layer of the test's
-// choice: texts and the per-unit strip are recorded, and the main window's timers fire only
-// when the test calls window.onTimer.
+// The console's shared state and its unit supervisor over a network of the test's choice: texts
+// and the per-unit strip are recorded, the supervisor's timers fire only when the test calls
+// window.onTimer, and the bounds only when it advances the clock.
 struct ConsoleRig {
-    explicit ConsoleRig(SocketLayer& sockets) : context(sockets, reporter) {}
-    // The context and the window hold references into the rig.
+    explicit ConsoleRig(UnitNetwork& network) : context(network, clock, reporter) {}
+    // The context and the supervisor hold references into the rig.
     ConsoleRig(const ConsoleRig&) = delete;
     ConsoleRig& operator=(const ConsoleRig&) = delete;
 
     RecordingReporter reporter;
+    ManualScheduler clock;
     ConsoleContext context;
     ManualTimerService mainTimers;
     RecordingUnitStripView windowView;

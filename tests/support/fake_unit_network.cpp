@@ -3,31 +3,88 @@
 #include <algorithm>
 #include <sstream>
 
+#include "protocol/protocol.h"
+
 namespace orvanta::testing {
 
 std::string CommandName(int major, int minor) {
-    static const std::map<std::pair<int, int>, std::string> kNames{
-        {{0, 0}, "GetVersion"},    {{1, 0}, "Stop"},        {{1, 1}, "Shoot"},
-        {{1, 2}, "ForwardRun"},    {{1, 3}, "BackwardRun"}, {{1, 5}, "Goto"},
-        {{1, 6}, "BrowseMode"},    {{1, 9}, "Expose"},      {{2, 0}, "GotoFrame"},
-        {{2, 10}, "GetGotoTime"},  {{3, 1}, "GetStatus"},   {{3, 6}, "GetFrame"},
-        {{5, 12}, "GetMoveStart"}, {{5, 13}, "GetMoveEnd"}, {{6, 5}, "SetSpeed"},
-        {{6, 6}, "BrowseSpeed"}};
-    auto found = kNames.find({major, minor});
-    if (found != kNames.end()) {
-        return found->second;
+    const std::string_view name = protocol::CommandName(
+        {static_cast<std::uint16_t>(major), static_cast<std::uint16_t>(minor)});
+    if (!name.empty()) {
+        return std::string(name);
     }
     return "(" + std::to_string(major) + "," + std::to_string(minor) + ")";
 }
+
+// One fake connection: it belongs to a unit once connected, and its requests go to the network.
+class FakeUnitSocket final : public UnitSocket {
+public:
+    FakeUnitSocket(FakeUnitNetwork& network, int handle) : network_(network), handle_(handle) {}
+    ~FakeUnitSocket() override { network_.forget(this); }
+
+    void connectTo(std::uint32_t address, std::uint16_t port,
+                   std::function<void(std::uint32_t error)> done) override {
+        network_.connectAttempts.emplace_back(address, port);
+        connected_ = std::move(done);
+        if (network_.holdConnects) {
+            network_.connecting_.push_back(this);
+        } else {
+            finishConnect();
+        }
+    }
+    void finishConnect() {
+        if (network_.connectError != 0) {
+            std::exchange(connected_, {})(network_.connectError);
+            return;
+        }
+        belongTo(network_.unitForNextConnect);
+        std::exchange(connected_, {})(0);
+    }
+    void belongTo(int unit) {
+        unit_ = unit;
+        network_.sockets_[unit] = this;
+    }
+    void write(std::span<const std::uint8_t> bytes) override {
+        if (unit_) {
+            network_.request(*unit_, bytes);
+        }
+    }
+    int handle() const override { return handle_; }
+
+    void deliver(std::span<const std::uint8_t> bytes) {
+        if (onReceived) {
+            onReceived(bytes);
+        }
+    }
+    void close(std::uint32_t error) {
+        if (onClosed) {
+            onClosed(error);
+        }
+    }
+    std::optional<int> unit() const { return unit_; }
+
+private:
+    FakeUnitNetwork& network_;
+    int handle_;
+    std::optional<int> unit_;
+    std::function<void(std::uint32_t)> connected_;
+};
+
+namespace {
+
+class HeldLookup final : public Lookup {};
+
+}  // namespace
 
 void FakeUnitNetwork::attach(ConsoleContext& context, int unit, std::int16_t runState,
                              float frame) {
     units_[unit].runState = runState;
     units_[unit].frame = frame;
     units_[unit].broken = false;
-    socketUnits_[socketOf(unit)] = unit;
+    auto socket = std::make_unique<FakeUnitSocket>(*this, socketOf(unit));
+    socket->belongTo(unit);
+    context.link(unit).attach(std::move(socket), "fake-host");
     UnitSlot& slot = context.unitTable.units[unit];
-    slot.socket = socketOf(unit);
     slot.connected = 1;
     slot.runState = runState;
     slot.framePosition = frame;
@@ -59,32 +116,28 @@ std::vector<std::string> FakeUnitNetwork::log(bool withPolls) const {
     return lines;
 }
 
-std::optional<int> FakeUnitNetwork::unitOfSocket(SocketHandle socket) const {
-    auto found = socketUnits_.find(socket);
-    if (found == socketUnits_.end()) {
-        return std::nullopt;
-    }
-    return found->second;
+FakeUnitSocket* FakeUnitNetwork::socketOfUnit(int unit) const {
+    const auto found = sockets_.find(unit);
+    return found == sockets_.end() ? nullptr : found->second;
 }
 
-SocketHandle FakeUnitNetwork::createTcpSocket() {
+void FakeUnitNetwork::forget(FakeUnitSocket* socket) {
+    std::erase_if(sockets_, [socket](const auto& entry) { return entry.second == socket; });
+    std::erase(connecting_, socket);
+}
+
+std::unique_ptr<UnitSocket> FakeUnitNetwork::createSocket() {
     if (failCreate) {
         lastError_ = wsa_error::kNoBufferSpace;
-        return kNoSocket;
+        return nullptr;
     }
-    return nextHandle_++;
+    return std::make_unique<FakeUnitSocket>(*this, nextHandle_++);
 }
 
-bool FakeUnitNetwork::connect(SocketHandle socket, std::uint32_t address, std::uint16_t port,
-                              std::chrono::milliseconds) {
-    connectAttempts.emplace_back(address, port);
-    if (connectError != 0) {
-        lastError_ = connectError;
-        return false;
+void FakeUnitNetwork::finishHeldConnects() {
+    for (FakeUnitSocket* socket : std::exchange(connecting_, {})) {
+        socket->finishConnect();
     }
-    socketUnits_[socket] = unitForNextConnect;
-    units_[unitForNextConnect].broken = false;
-    return true;
 }
 
 CommandFrame FakeUnitNetwork::defaultReply(int unit, const CommandFrame& request) const {
@@ -108,64 +161,89 @@ CommandFrame FakeUnitNetwork::defaultReply(int unit, const CommandFrame& request
     return reply;
 }
 
-bool FakeUnitNetwork::send(SocketHandle socket, std::span<const std::uint8_t> bytes) {
-    const std::optional<int> unit = unitOfSocket(socket);
-    if (!unit || bytes.size() != kFrameSize || units_[*unit].broken) {
-        lastError_ = wsa_error::kNotSocket;
-        return false;
+void FakeUnitNetwork::request(int unit, std::span<const std::uint8_t> bytes) {
+    FakeUnit& fake = units_[unit];
+    if (fake.broken || bytes.size() != kFrameSize) {
+        if (FakeUnitSocket* socket = socketOfUnit(unit)) {
+            socket->close(wsa_error::kConnectionReset);
+        }
+        return;
     }
     const CommandFrame request = DecodeFrame(bytes.first<kFrameSize>());
-    sent.push_back({*unit, request});
+    sent.push_back({unit, request});
     std::optional<CommandFrame> reply;
     if (responder) {
-        reply = responder(*unit, request);
+        reply = responder(unit, request);
     }
-    const FrameBytes replyBytes = EncodeFrame(reply ? *reply : defaultReply(*unit, request));
-    pending_[socket].insert(pending_[socket].end(), replyBytes.begin(), replyBytes.end());
-    return true;
-}
-
-int FakeUnitNetwork::receive(SocketHandle socket, std::span<std::uint8_t> bytes,
-                             std::chrono::milliseconds) {
-    auto queue = pending_.find(socket);
-    if (queue == pending_.end() || queue->second.empty()) {
-        lastError_ = wsa_error::kTimedOut;
-        return -1;
-    }
-    const std::size_t count = std::min(bytes.size(), queue->second.size());
-    std::copy_n(queue->second.begin(), count, bytes.begin());
-    queue->second.erase(queue->second.begin(), queue->second.begin() + static_cast<long>(count));
-    return static_cast<int>(count);
-}
-
-void FakeUnitNetwork::shutdown(SocketHandle socket) {
-    if (const std::optional<int> unit = unitOfSocket(socket)) {
-        units_[*unit].broken = true;
+    const FrameBytes replyBytes = EncodeFrame(reply ? *reply : defaultReply(unit, request));
+    if (fake.holdReplies) {
+        held_[unit].push_back(replyBytes);
+    } else if (FakeUnitSocket* socket = socketOfUnit(unit)) {
+        socket->deliver(replyBytes);
     }
 }
 
-void FakeUnitNetwork::close(SocketHandle socket) {
-    closed.push_back(socket);
-    socketUnits_.erase(socket);
-    pending_.erase(socket);
-}
-
-std::optional<std::string> FakeUnitNetwork::localHostName() {
-    return machineName;
-}
-
-std::optional<HostEntry> FakeUnitNetwork::hostByName(std::string_view) {
-    if (!nameLookup) {
-        lastError_ = wsa_error::kHostNotFound;
+void FakeUnitNetwork::releaseReplies(int unit, std::size_t count) {
+    std::deque<FrameBytes>& held = held_[unit];
+    // Only those held now: a reply may lead to a new request, whose reply waits its turn.
+    for (count = std::min(count, held.size()); count > 0 && !held.empty(); --count) {
+        const FrameBytes reply = held.front();
+        held.pop_front();
+        if (FakeUnitSocket* socket = socketOfUnit(unit)) {
+            socket->deliver(reply);
+        }
     }
-    return nameLookup;
 }
 
-std::optional<std::string> FakeUnitNetwork::hostByAddress(std::uint32_t) {
-    if (!addressLookup) {
-        lastError_ = wsa_error::kHostNotFound;
+std::size_t FakeUnitNetwork::heldReplies(int unit) const {
+    const auto found = held_.find(unit);
+    return found == held_.end() ? 0 : found->second.size();
+}
+
+void FakeUnitNetwork::deliverBytes(int unit, std::span<const std::uint8_t> bytes) {
+    if (FakeUnitSocket* socket = socketOfUnit(unit)) {
+        socket->deliver(bytes);
     }
-    return addressLookup;
+}
+
+void FakeUnitNetwork::closeByUnit(int unit) {
+    if (FakeUnitSocket* socket = socketOfUnit(unit)) {
+        socket->close(0);
+    }
+}
+
+std::unique_ptr<Lookup> FakeUnitNetwork::lookUpName(
+    std::string_view name,
+    std::function<void(std::optional<HostEntry> host, std::uint32_t error)> done) {
+    nameLookups.emplace_back(name);
+    auto answer = [this, done = std::move(done)] {
+        done(nameLookup, nameLookup ? 0 : wsa_error::kHostNotFound);
+    };
+    if (holdLookups) {
+        heldLookups_.push_back(std::move(answer));
+    } else {
+        answer();
+    }
+    return std::make_unique<HeldLookup>();
+}
+
+std::unique_ptr<Lookup> FakeUnitNetwork::lookUpAddress(
+    std::uint32_t, std::function<void(std::optional<std::string> name, std::uint32_t error)> done) {
+    auto answer = [this, done = std::move(done)] {
+        done(addressLookup, addressLookup ? 0 : wsa_error::kHostNotFound);
+    };
+    if (holdLookups) {
+        heldLookups_.push_back(std::move(answer));
+    } else {
+        answer();
+    }
+    return std::make_unique<HeldLookup>();
+}
+
+void FakeUnitNetwork::finishHeldLookups() {
+    for (auto& answer : std::exchange(heldLookups_, {})) {
+        answer();
+    }
 }
 
 }  // namespace orvanta::testing

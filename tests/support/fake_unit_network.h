@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,7 +12,7 @@
 #include <vector>
 
 #include "console/console_context.h"
-#include "unitlink/socket_layer.h"
+#include "unitlink/unit_network.h"
 
 namespace orvanta::testing {
 
@@ -18,10 +21,13 @@ struct SentCommand {
     CommandFrame frame;
 };
 
-// A socket layer whose peers are in-memory units: every request is decoded and logged, and
-// answered at once from the unit's fields. For operation tests that care which unit got which
-// command, not for bytes on the wire (those use ScriptedPeer or the simulator).
-class FakeUnitNetwork : public SocketLayer {
+class FakeUnitSocket;
+
+// A network whose peers are in-memory units: every request is decoded and logged and, unless the
+// unit holds its replies, answered at once from the unit's fields. For operation tests that care
+// which unit got which command, not for bytes on the wire (those use ScriptedPeer or the
+// simulator over loopback).
+class FakeUnitNetwork : public UnitNetwork {
 public:
     struct FakeUnit {
         std::int16_t runState = 0;
@@ -31,14 +37,22 @@ public:
             {{0, 0}, 1.10f}, {{2, 10}, 0.5f}, {{5, 12}, 0.0f}, {{5, 13}, 250.0f}};
         // a fixed error code in the reply to a command, by (major, minor)
         std::map<std::pair<int, int>, std::int16_t> errors;
-        // the connection is broken: every receive fails
+        // the unit resets its connection at the next request it is sent
         bool broken = false;
+        // replies wait until releaseReplies()
+        bool holdReplies = false;
     };
 
-    // Gives `unit` a socket and marks it connected and polled in `runState` at `frame`.
+    FakeUnitNetwork() = default;
+    FakeUnitNetwork(const FakeUnitNetwork&) = delete;
+    FakeUnitNetwork& operator=(const FakeUnitNetwork&) = delete;
+
+    // Gives `unit` a connected link to this fake and marks it connected and polled in
+    // `runState` at `frame`.
     void attach(ConsoleContext& context, int unit, std::int16_t runState = 0, float frame = 0.0f);
     FakeUnit& unit(int index) { return units_[index]; }
-    SocketHandle socketOf(int unit) const { return kFirstHandle + unit; }
+    // The socket number of a unit attached with attach().
+    static int socketOf(int unit) { return kFirstHandle + unit; }
 
     // Commands received, oldest first, as "<unit index>:<name>" with the value and a non-zero
     // param in brackets, e.g. "2:GotoFrame(250)" or "0:BrowseSpeed(1, param 65535)".
@@ -48,39 +62,55 @@ public:
     // Called for every request before the default answer; may return its own reply.
     std::function<std::optional<CommandFrame>(int unit, const CommandFrame& request)> responder;
 
+    // Sends the replies a unit holds now (at most `count`), oldest first.
+    void releaseReplies(int unit, std::size_t count = std::numeric_limits<std::size_t>::max());
+    std::size_t heldReplies(int unit) const;
+    // Bytes the unit sends of its own accord.
+    void deliverBytes(int unit, std::span<const std::uint8_t> bytes);
+    // The unit closes its end of the connection.
+    void closeByUnit(int unit);
+
     // Open-unit behaviour
+    std::uint32_t startupError = 0;
     bool failCreate = false;
     std::uint32_t connectError = 0;  // non-zero: connect fails with it
+    bool holdConnects = false;       // connects wait for finishHeldConnects()
+    bool holdLookups = false;        // look-ups wait for finishHeldLookups()
     int unitForNextConnect = 0;
     std::optional<HostEntry> nameLookup = HostEntry{"unit.example", {0x7F000001}};
     std::optional<std::string> addressLookup = std::string("localhost");
     std::optional<std::string> machineName = std::string("console-host");
     std::vector<std::pair<std::uint32_t, std::uint16_t>> connectAttempts;
-    std::vector<SocketHandle> closed;
+    std::vector<std::string> nameLookups;
+    void finishHeldConnects();
+    void finishHeldLookups();
 
-    std::uint32_t startup() override { return 0; }
-    SocketHandle createTcpSocket() override;
-    bool connect(SocketHandle socket, std::uint32_t address, std::uint16_t port,
-                 std::chrono::milliseconds timeout) override;
-    bool send(SocketHandle socket, std::span<const std::uint8_t> bytes) override;
-    int receive(SocketHandle socket, std::span<std::uint8_t> bytes,
-                std::chrono::milliseconds timeout) override;
-    void shutdown(SocketHandle socket) override;
-    void close(SocketHandle socket) override;
-    std::optional<std::string> localHostName() override;
-    std::optional<HostEntry> hostByName(std::string_view name) override;
-    std::optional<std::string> hostByAddress(std::uint32_t address) override;
+    std::uint32_t startup() override { return startupError; }
+    std::unique_ptr<UnitSocket> createSocket() override;
     std::uint32_t lastError() const override { return lastError_; }
+    std::optional<std::string> localHostName() override { return machineName; }
+    std::unique_ptr<Lookup> lookUpName(
+        std::string_view name,
+        std::function<void(std::optional<HostEntry> host, std::uint32_t error)> done) override;
+    std::unique_ptr<Lookup> lookUpAddress(
+        std::uint32_t address,
+        std::function<void(std::optional<std::string> name, std::uint32_t error)> done) override;
 
 private:
-    static constexpr SocketHandle kFirstHandle = 100;
-    std::optional<int> unitOfSocket(SocketHandle socket) const;
+    friend class FakeUnitSocket;
+    static constexpr int kFirstHandle = 100;
+
+    void request(int unit, std::span<const std::uint8_t> bytes);
     CommandFrame defaultReply(int unit, const CommandFrame& request) const;
+    FakeUnitSocket* socketOfUnit(int unit) const;
+    void forget(FakeUnitSocket* socket);
 
     std::map<int, FakeUnit> units_;
-    std::map<SocketHandle, int> socketUnits_;
-    std::map<SocketHandle, std::deque<std::uint8_t>> pending_;
-    SocketHandle nextHandle_ = kFirstHandle + 100;
+    std::map<int, FakeUnitSocket*> sockets_;
+    std::map<int, std::deque<FrameBytes>> held_;
+    std::vector<FakeUnitSocket*> connecting_;
+    std::vector<std::function<void()>> heldLookups_;
+    int nextHandle_ = kFirstHandle + 100;
     std::uint32_t lastError_ = 0;
 };
 

@@ -8,14 +8,20 @@ void RecordingReporter::showStatus(std::string_view text) {
     statuses.emplace_back(text);
 }
 
-void RecordingReporter::showMessageBox(std::string_view text) {
-    boxes.emplace_back(text);
+void RecordingReporter::openMessageBox(const BoxMessage& message, std::function<void()> closed) {
+    boxes.push_back(message.text);
+    boxMessages.push_back(message);
+    if (holdBoxes) {
+        openBoxes.push_back(std::move(closed));
+        return;
+    }
     if (whileBoxOpen) {
         // One nested round only: a box raised inside it does not re-enter.
         auto nested = std::exchange(whileBoxOpen, nullptr);
         nested();
         whileBoxOpen = std::move(nested);
     }
+    closed();
 }
 
 void RecordingReporter::trace(std::string_view text) {
@@ -25,7 +31,15 @@ void RecordingReporter::trace(std::string_view text) {
 void RecordingReporter::clear() {
     statuses.clear();
     boxes.clear();
+    boxMessages.clear();
     traces.clear();
+}
+
+void RecordingReporter::closeBoxes() {
+    // Closing one may open the next: those stay for the next call.
+    for (auto& closed : std::exchange(openBoxes, {})) {
+        closed();
+    }
 }
 
 }  // namespace orvanta::testing

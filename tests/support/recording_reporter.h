@@ -8,21 +8,27 @@
 
 namespace orvanta::testing {
 
-// Keeps every text; a message box returns at once, after running `whileBoxOpen` (standing
-// in for the timers that fire inside a real box's nested loop).
+// Keeps every text. A message box closes at once, after running `whileBoxOpen` (standing in for
+// what happens while a real box is open), unless the test holds boxes open: then each stays
+// open until closeBoxes().
 class RecordingReporter : public Reporter {
 public:
     void showStatus(std::string_view text) override;
-    void showMessageBox(std::string_view text) override;
+    void openMessageBox(const BoxMessage& message, std::function<void()> closed) override;
     void trace(std::string_view text) override;
 
     std::string lastStatus() const { return statuses.empty() ? std::string() : statuses.back(); }
     void clear();
+    // Closes every box held open, oldest first.
+    void closeBoxes();
 
     std::vector<std::string> statuses;
     std::vector<std::string> boxes;
+    std::vector<BoxMessage> boxMessages;
     std::vector<std::string> traces;
     std::function<void()> whileBoxOpen;
+    bool holdBoxes = false;
+    std::vector<std::function<void()>> openBoxes;
 };
 
 }  // namespace orvanta::testing

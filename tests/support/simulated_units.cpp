@@ -1,16 +1,15 @@
 #include "tests/support/simulated_units.h"
 
-#include <chrono>
 #include <utility>
 
+#include "tests/support/event_loop.h"
+#include "tests/support/task_result.h"
 #include "unitlink/command_catalogue.h"
 #include "unitlink/open_unit.h"
 
 namespace orvanta::testing {
 
 namespace {
-
-constexpr std::chrono::seconds kConnectBound{2};
 
 sim::SimConfig OnAFreePort(sim::SimConfig config) {
     config.port = 0;
@@ -36,36 +35,27 @@ SimulatedUnits::SimulatedUnits(sim::SimConfig config)
         if (!connected) {
             return connected;
         }
-        const std::int16_t error = command::GetVersion(context, unit).error;
-        if (error != 0) {
+        const std::optional<CommandFrame> version =
+            ResultAfterEvents(command::GetVersion(context, unit));
+        if (!version || version->error != 0) {
             return ::testing::AssertionFailure()
-                   << "unit " << unit + 1 << " answered its version check with error " << error;
+                   << "unit " << unit + 1 << " did not answer its version check";
         }
     }
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult ConnectOverLoopback(ConsoleContext& context, int unit,
-                                               std::uint16_t port) {
-    SocketLayer& sockets = context.sockets;
-    sockets.startup();
-    UnitSlot& slot = context.unitTable.units[unit];
-    slot.socket = sockets.createTcpSocket();
-    if (!sockets.connect(slot.socket, kLocalAddress, port, kConnectBound)) {
+::testing::AssertionResult ConnectOverLoopback(LinkContext& context, int unit, std::uint16_t port) {
+    std::unique_ptr<UnitSocket> socket = context.network.createSocket();
+    std::optional<std::uint32_t> error;
+    socket->connectTo(kLocalAddress, port, [&](std::uint32_t outcome) { error = outcome; });
+    if (!RunEventsUntil([&] { return error.has_value(); }) || *error != 0) {
         return ::testing::AssertionFailure() << "unit " << unit + 1 << " did not connect to port "
-                                             << port << ": error " << sockets.lastError();
+                                             << port << ": error " << error.value_or(0);
     }
-    slot.connected = 1;
+    context.link(unit).attach(std::move(socket), "localhost");
+    context.unitTable.units[unit].connected = 1;
     return ::testing::AssertionSuccess();
-}
-
-void CloseUnitSockets(ConsoleContext& context) {
-    for (UnitSlot& slot : context.unitTable.units) {
-        if (slot.socket != kNoSocket) {
-            context.sockets.close(slot.socket);
-            slot.socket = kNoSocket;
-        }
-    }
 }
 
 }  // namespace orvanta::testing

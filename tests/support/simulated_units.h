@@ -19,21 +19,18 @@ public:
 
     // Binds and starts serving; a failure says why the simulator could not.
     ::testing::AssertionResult start();
-    // Connects units 0..count-1 of `context` over its socket layer and marks them connected.
-    // The simulator gives each connection the lowest free slot, so each unit's version check is
-    // answered before the next unit connects: unit i of the console is simulated unit i.
+    // Connects units 0..count-1 of `context` (whose network must be a real one) and marks them
+    // connected. The simulator gives each connection the lowest free slot, so each unit's
+    // version check is answered before the next unit connects: unit i of the console is
+    // simulated unit i.
     ::testing::AssertionResult connect(ConsoleContext& context, int count);
 
     sim::ManualClock clock;
     sim::SimServer server;
 };
 
-// Connects `unit` of `context` over its socket layer to a peer on this machine's `port` and
-// marks it connected. The unit keeps the socket even when the connect fails, for
-// CloseUnitSockets.
-::testing::AssertionResult ConnectOverLoopback(ConsoleContext& context, int unit,
-                                               std::uint16_t port);
-// Closes every socket a unit of `context` holds; the units keep no socket.
-void CloseUnitSockets(ConsoleContext& context);
+// Connects `unit` of `context` over its network to a peer on this machine's `port` and marks
+// it connected.
+::testing::AssertionResult ConnectOverLoopback(LinkContext& context, int unit, std::uint16_t port);
 
 }  // namespace orvanta::testing

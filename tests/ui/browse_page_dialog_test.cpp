@@ -19,7 +19,7 @@
 #include "tests/support/simulated_units.h"
 #include "tests/ui/console_window_rig.h"
 #include "ui/api_tab_ctrl.h"
-#include "unitlink/posix_socket_layer.h"
+#include "platform/qt_unit_network.h"
 
 namespace orvanta {
 namespace {
@@ -64,7 +64,7 @@ protected:
     void press(int id) { QTest::mousePress(control(id), Qt::LeftButton); }
     void release(int id) { QTest::mouseRelease(control(id), Qt::LeftButton); }
     void click(int id) { QTest::mouseClick(control(id), Qt::LeftButton); }
-    void repeatTick() { rig_.window->mainWindow().onTimer(kJogRepeatTimerId); }
+    void repeatTick() { rig_.window->supervisor().onTimer(kJogRepeatTimerId); }
     bool repeating() { return rig_.timers().isRunning(kJogRepeatTimerId); }
 
     // Commands sent since the last call.
@@ -465,8 +465,6 @@ protected:
         rig_.window->tabs()->setCurrentIndex(kBrowseTab);
     }
 
-    void TearDown() override { testing::CloseUnitSockets(rig_.context); }
-
     static sim::SimConfig ThreeUnits() {
         sim::SimConfig config;
         config.units = kSimUnits;
@@ -487,6 +485,7 @@ protected:
             firePageTimer(kSyncTimerId, 2);
             fireMainWindowTimer(kJogRepeatTimerId, 2);
             fireMainWindowTimer(kStatusPollTimerId, 5);
+            ASSERT_TRUE(rig_.settle());
         }
     }
     bool due(const testing::ManualTimerService& timers, int timerId, int everyTicks) const {
@@ -499,7 +498,7 @@ protected:
     }
     void fireMainWindowTimer(int timerId, int everyTicks) {
         if (due(rig_.timers(), timerId, everyTicks)) {
-            rig_.window->mainWindow().onTimer(timerId);
+            rig_.window->supervisor().onTimer(timerId);
         }
     }
     BrowseSync& sync() { return rig_.window->browsePage().sync(); }
@@ -508,14 +507,16 @@ protected:
 
     static constexpr std::chrono::milliseconds kTick{100};
     testing::SimulatedUnits sim_{ThreeUnits()};
-    PosixSocketLayer sockets_;
-    testing::ConsoleWindowRig rig_{sockets_};
+    platform::QtUnitNetwork network_;
+    testing::ConsoleWindowRig rig_{network_};
     int ticks_ = 0;
 };
 
 TEST_F(BrowsePageDialogWithSimulator, SyncThenSyncBrowseBringsTheOthersOntoTheJoggedMaster) {
-    rig_.window->mainWindow().onTimer(kStatusPollTimerId);
+    rig_.window->supervisor().onTimer(kStatusPollTimerId);
+    ASSERT_TRUE(rig_.settle());
     QTest::mouseClick(rig_.control<QPushButton>(kSyncButton), Qt::LeftButton);
+    ASSERT_TRUE(rig_.settle());
     run(std::chrono::seconds(6), [this] { return sync().syncState() == SyncState::SYNC_DONE; });
     ASSERT_EQ(sync().syncState(), SyncState::SYNC_DONE);
     EXPECT_EQ(rig_.statusLine(), "All Browsing in Sync now");
@@ -527,8 +528,10 @@ TEST_F(BrowsePageDialogWithSimulator, SyncThenSyncBrowseBringsTheOthersOntoTheJo
     QTest::mouseClick(rig_.control<QPushButton>(kSyncBrowseButton), Qt::LeftButton);
     auto* masterForwards = rig_.control<QPushButton>(kForwardIds[0]);
     QTest::mousePress(masterForwards, Qt::LeftButton);
+    ASSERT_TRUE(rig_.settle());
     run(std::chrono::seconds(2));
     QTest::mouseRelease(masterForwards, Qt::LeftButton);
+    ASSERT_TRUE(rig_.settle());
     EXPECT_GT(unit(0).frame, kMasterFrame + 40.0f);
     run(std::chrono::seconds(4));
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "console/console_context.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/manual_scheduler.h"
 #include "tests/support/manual_timer_service.h"
 #include "ui/api_tab_ctrl.h"
 #include "ui/dialog_controls.h"
@@ -29,13 +31,18 @@ inline void TypeInto(QLineEdit* edit, const QString& text) {
     QTest::keyClicks(edit, text);
 }
 
-// The console's main window on a socket layer of the test's choice, with message boxes
-// recorded instead of shown and timers that only fire when the test calls onTimer.
+// The console's main window on a network of the test's choice, with message boxes recorded
+// (and closed at once) instead of shown, timers that only fire when the test calls onTimer, and
+// bounds that pass only when the test advances the clock.
 class ConsoleWindowRig {
 public:
-    explicit ConsoleWindowRig(SocketLayer& sockets, Settings settings = DefaultSettings())
-        : context(sockets, reporter) {
-        reporter.setBoxPresenter([this](const QString& text) { boxes << text; });
+    explicit ConsoleWindowRig(UnitNetwork& network, Settings settings = DefaultSettings())
+        : context(network, clock, reporter) {
+        reporter.setBoxPresenter([this](const BoxMessage& message, std::function<void()> closed) {
+            boxes << QString::fromStdString(message.text);
+            boxTitles << QString::fromStdString(message.title);
+            closed();
+        });
         window = std::make_unique<ui::COrvantaDlg>(ui::ConsoleSetup{
             context, reporter, recordTimers(), [settings](Reporter&) { return settings; }});
         window->show();
@@ -66,7 +73,11 @@ public:
             ui::FindControl<QLineEdit>(page, kPortBoxes[unit])->setText(QString::number(port));
             QTest::mouseClick(ui::FindControl<QPushButton>(page, kOpenButtons[unit]),
                               Qt::LeftButton);
-            if (!context.unitTable.isConnected(unit)) {
+            const bool opened = RunEventsUntil([&] {
+                return context.unitTable.isConnected(unit) &&
+                       context.link(unit).waitingRequests() == 0;
+            });
+            if (!opened) {
                 return ::testing::AssertionFailure()
                        << "unit " << unit + 1 << " did not open: " << statusLine().toStdString();
             }
@@ -78,9 +89,23 @@ public:
     // The timers of the main window (the first made) and of the pages, in order of creation.
     ManualTimerService& timers(std::size_t index = 0) { return *timers_.at(index); }
 
+    // Lets the sockets deliver until no request waits for a reply on any link.
+    bool settle() {
+        return RunEventsUntil([&] {
+            for (int unit = 0; unit < kUnitCount; ++unit) {
+                if (context.link(unit).waitingRequests() != 0) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    }
+
     ui::QtReporter reporter;
+    ManualScheduler clock;
     ConsoleContext context;
     QStringList boxes;
+    QStringList boxTitles;
     std::unique_ptr<ui::COrvantaDlg> window;
 
 private:

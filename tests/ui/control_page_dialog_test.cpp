@@ -14,7 +14,7 @@
 #include "tests/support/simulated_units.h"
 #include "tests/ui/console_window_rig.h"
 #include "ui/api_tab_ctrl.h"
-#include "unitlink/posix_socket_layer.h"
+#include "platform/qt_unit_network.h"
 
 namespace orvanta {
 namespace {
@@ -217,19 +217,20 @@ protected:
         page_ = ShowControlPage(rig_);
     }
 
-    void TearDown() override { testing::CloseUnitSockets(rig_.context); }
-
     static sim::SimConfig TwoUnits() {
         sim::SimConfig config;
         config.units = kSimUnits;
         return config;
     }
 
-    void poll() { rig_.window->mainWindow().onTimer(kStatusPollTimerId); }
+    void poll() {
+        rig_.window->supervisor().onTimer(kStatusPollTimerId);
+        ASSERT_TRUE(rig_.settle());
+    }
 
     testing::SimulatedUnits sim_{TwoUnits()};
-    PosixSocketLayer sockets_;
-    testing::ConsoleWindowRig rig_{sockets_};
+    platform::QtUnitNetwork network_;
+    testing::ConsoleWindowRig rig_{network_};
     QWidget* page_ = nullptr;
 };
 
@@ -237,10 +238,12 @@ TEST_F(ControlPageDialogWithSimulator, GotoFrameThenGotoAllBringsTheUnitsTo250) 
     poll();
     TypeInto(ui::FindControl<QLineEdit>(page_, kGotoFrameEdit), "250");
     Click(ui::FindControl<QPushButton>(page_, kGotoFrameButton));
+    ASSERT_TRUE(rig_.settle());
     EXPECT_EQ(rig_.statusLine(), "All Goto Frame 250");
 
     poll();
     Click(ui::FindControl<QPushButton>(page_, kGotoAllButton));
+    ASSERT_TRUE(rig_.settle());
     EXPECT_EQ(rig_.statusLine(), "Tarlo 2 sent Goto");
 
     sim_.clock.advance(std::chrono::minutes(1));

@@ -89,7 +89,7 @@ TEST_F(MainWindowDialogTest, PollFillsTheStripAndStateTextsAreDescribedToo) {
     net_.attach(rig_.context, 1, kRunStateNotPolled);
     net_.unit(1).runState = 5;
     net_.unit(1).frame = 12.9f;
-    rig_.window->mainWindow().onTimer(kStatusPollTimerId);
+    rig_.window->supervisor().onTimer(kStatusPollTimerId);
     EXPECT_EQ(button(1050)->text(), "Going To");
     EXPECT_EQ(button(1050)->accessibleDescription(), "Going To");
     EXPECT_EQ(rig_.control<QLineEdit>(1054)->text(), "    12");
@@ -154,7 +154,7 @@ TEST_F(MainWindowDialogTest, EnterPressesNoButtonAndClosesNothing) {
 
 TEST_F(MainWindowDialogTest, EveryConnectButtonDisconnectsItsUnitAndKeepsTheLastTexts) {
     net_.attach(rig_.context, 6, 40, 77.0f);
-    rig_.window->mainWindow().onTimer(kStatusPollTimerId);
+    rig_.window->supervisor().onTimer(kStatusPollTimerId);
     QTest::mouseClick(button(1152), Qt::LeftButton);
     EXPECT_EQ(rig_.context.unitTable.units[6].connected, 0);
     EXPECT_EQ(button(1152)->text(), "Disconnected");
@@ -164,9 +164,9 @@ TEST_F(MainWindowDialogTest, EveryConnectButtonDisconnectsItsUnitAndKeepsTheLast
 
 TEST_F(MainWindowDialogTest, DeadUnitIsMarkedLost) {
     net_.attach(rig_.context, 2);
-    rig_.window->mainWindow().MarkUnitConnected(2, "rig-c");
+    rig_.window->supervisor().MarkUnitConnected(2, "rig-c");
     net_.unit(2).broken = true;
-    rig_.window->mainWindow().onTimer(kStatusPollTimerId);
+    rig_.window->supervisor().onTimer(kStatusPollTimerId);
     EXPECT_EQ(button(1045)->text(), "Lost");
     EXPECT_EQ(button(1045)->accessibleDescription(), "Lost");
 }

@@ -6,7 +6,7 @@
 
 #include "tests/support/simulated_units.h"
 #include "tests/ui/console_window_rig.h"
-#include "unitlink/posix_socket_layer.h"
+#include "platform/qt_unit_network.h"
 
 namespace orvanta {
 namespace {
@@ -29,10 +29,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(units_.start());
         ASSERT_TRUE(rig_.openUnits(kUnits, units_.server.port()));
-        rig_.context.replyTimeout = std::chrono::milliseconds(200);
     }
 
-    void poll() { rig_.window->mainWindow().onTimer(kStatusPollTimerId); }
+    void poll() {
+        rig_.window->supervisor().onTimer(kStatusPollTimerId);
+        ASSERT_TRUE(rig_.settle());
+    }
     QString buttonText(int id) const { return rig_.control<QPushButton>(id)->text(); }
     QString frameText(int unit) const {
         return rig_.control<QLineEdit>(kFrameCounts[unit])->text();
@@ -40,8 +42,8 @@ protected:
     sim::UnitSnapshot simulated(int unit) { return units_.server.unitState(unit).value(); }
 
     testing::SimulatedUnits units_{ThreeUnits()};
-    PosixSocketLayer sockets_;
-    testing::ConsoleWindowRig rig_{sockets_};
+    platform::QtUnitNetwork network_;
+    testing::ConsoleWindowRig rig_{network_};
 };
 
 TEST_F(MainWindowWithSimulator, OpenedUnitsAreNamedAndThePollShowsTheirStateAndFrame) {
@@ -68,6 +70,7 @@ TEST_F(MainWindowWithSimulator, StopKeyInATextFieldStopsEverySimulatedUnit) {
     QLineEdit* nameBox = rig_.control<QLineEdit>(1063);
     nameBox->setFocus();
     QTest::keyClick(nameBox, Qt::Key_Escape);
+    ASSERT_TRUE(rig_.settle());
     for (int unit = 0; unit < kUnits; ++unit) {
         EXPECT_EQ(simulated(unit).runState, run_state::kStopping) << unit;
     }
@@ -78,10 +81,12 @@ TEST_F(MainWindowWithSimulator, SpeedKeysReachTheUnitsAndStopAtTheEnds) {
     QPushButton* strip = rig_.control<QPushButton>(kStatusButtons[0]);
     for (int press = 0; press < 7; ++press) {
         QTest::keyClick(strip, Qt::Key_Plus);
+        ASSERT_TRUE(rig_.settle());
     }
     EXPECT_FLOAT_EQ(simulated(2).speed, 1.0f);
     for (int press = 0; press < 12; ++press) {
         QTest::keyClick(strip, Qt::Key_Minus);
+        ASSERT_TRUE(rig_.settle());
     }
     EXPECT_FLOAT_EQ(simulated(0).speed, 0.0f);
     EXPECT_EQ(rig_.context.speedPercent, 0);
@@ -95,7 +100,7 @@ TEST_F(MainWindowWithSimulator, DisconnectFreesTheUnitAndKeepsItsLastTexts) {
     EXPECT_EQ(buttonText(kConnectButtons[1]), "Disconnected");
     EXPECT_EQ(buttonText(kStatusButtons[1]), "Shoot Ready");
     EXPECT_EQ(frameText(1), "    12");
-    EXPECT_EQ(rig_.context.unitTable.units[1].socket, kNoSocket);
+    EXPECT_FALSE(rig_.context.link(1).isUp());
 }
 
 TEST_F(MainWindowWithSimulator, UnitThatStopsAnsweringIsMarkedLostAndTheOthersGoOn) {
@@ -104,7 +109,11 @@ TEST_F(MainWindowWithSimulator, UnitThatStopsAnsweringIsMarkedLostAndTheOthersGo
     silent.stopAnsweringAfter = 0;
     units_.server.setUnitFaults(1, silent);
     units_.server.placeUnit(2, run_state::kGotoReady, 5.0f);
-    poll();
+    rig_.window->supervisor().onTimer(kStatusPollTimerId);
+    testing::RunEventsUntil([&] { return rig_.context.link(2).waitingRequests() == 0; });
+    EXPECT_EQ(buttonText(kStatusButtons[2]), "Goto Ready");
+    EXPECT_EQ(buttonText(kConnectButtons[1]), "localhost");
+    rig_.clock.advance(kSilenceLimit);
     EXPECT_EQ(buttonText(kConnectButtons[1]), "Lost");
     EXPECT_EQ(buttonText(kStatusButtons[1]), "HHB State");
     EXPECT_EQ(buttonText(kStatusButtons[2]), "Goto Ready");

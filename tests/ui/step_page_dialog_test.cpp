@@ -54,7 +54,7 @@ protected:
     }
     // A status poll pass, then a step tick, as the console's two timers interleave.
     void pollThenTick() {
-        rig_.window->mainWindow().onTimer(kStatusPollTimerId);
+        rig_.window->supervisor().onTimer(kStatusPollTimerId);
         sequencer().onTimer(kStepTimerId);
     }
     void tickUntil(StepState state) {

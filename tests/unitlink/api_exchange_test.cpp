@@ -9,23 +9,30 @@
 #include <vector>
 
 #include "base/text_helpers.h"
+#include "platform/qt_unit_network.h"
+#include "protocol/protocol.h"
+#include "tests/support/fake_unit_network.h"
+#include "tests/support/manual_scheduler.h"
 #include "tests/support/recording_reporter.h"
 #include "tests/support/scripted_peer.h"
 #include "tests/support/simulated_units.h"
+#include "tests/support/task_result.h"
 #include "unitlink/command_catalogue.h"
-#include "unitlink/posix_socket_layer.h"
 
 namespace orvanta {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::RecordingReporter;
+using testing::ResultAfterEvents;
+using testing::ResultNow;
 using testing::ScriptedPeer;
+namespace command_code = protocol::command_code;
 
 constexpr int kUnit = 2;
 
-// Unit 3 (index 2) connected over loopback to a scripted peer.
+// Unit 3 (index 2) connected over loopback to a scripted peer, through the console's real
+// network; the bounds run on a clock the test moves.
 class ExchangeOverLoopback : public ::testing::Test {
 protected:
     void connectTo(ScriptedPeer::Script script) {
@@ -39,18 +46,24 @@ protected:
         });
     }
 
-    ~ExchangeOverLoopback() override { testing::CloseUnitSockets(context_); }
+    CommandFrame exchange(Task<CommandFrame> task) {
+        const std::optional<CommandFrame> reply = ResultAfterEvents(std::move(task));
+        EXPECT_TRUE(reply.has_value()) << "the exchange did not end";
+        return reply.value_or(CommandFrame{});
+    }
 
-    PosixSocketLayer layer_;
-    RecordingReporter reporter_;
-    ConsoleContext context_{layer_, reporter_};
+    platform::QtUnitNetwork network_;
+    testing::ManualScheduler clock_;
+    testing::RecordingReporter reporter_;
+    ConsoleContext context_{network_, clock_, reporter_};
     std::unique_ptr<ScriptedPeer> peer_;
 };
 
 struct ExpectedRequest {
     const char* name;
-    std::function<CommandFrame(ConsoleContext&)> send;
-    std::uint16_t major, minor, count;
+    std::function<Task<CommandFrame>(ConsoleContext&)> send;
+    protocol::CommandCode command;
+    std::uint16_t count;
     std::uint8_t flag;
     std::uint16_t param;
     float value0;  // what slot 0 carries: supplied, or left by an earlier request
@@ -59,8 +72,8 @@ struct ExpectedRequest {
 FrameBytes RequestBytes(const ExpectedRequest& expected) {
     CommandFrame frame;
     frame.magic = kFrameMagic;
-    frame.major = expected.major;
-    frame.minor = expected.minor;
+    frame.major = expected.command.major;
+    frame.minor = expected.command.minor;
     frame.count = expected.count;
     frame.flag = expected.flag;
     frame.param = expected.param;
@@ -71,31 +84,63 @@ FrameBytes RequestBytes(const ExpectedRequest& expected) {
 TEST_F(ExchangeOverLoopback, EveryCatalogueCommandSendsItsExactFrame) {
     echoEverything();
     using namespace command;
+    constexpr std::uint8_t kQuery = protocol::kQueryFlag;
+    constexpr std::uint8_t kAction = protocol::kActionFlag;
     // In sending order: slot 0 keeps the last supplied value until another value is supplied.
     const std::vector<ExpectedRequest> table = {
-        {"GetVersion", [](auto& c) { return GetVersion(c, kUnit); }, 0, 0, 1, 0, 0, 0.0f},
-        {"Stop", [](auto& c) { return Stop(c, kUnit); }, 1, 0, 0, 1, 0, 0.0f},
-        {"GotoFrame", [](auto& c) { return GotoFrame(c, kUnit, 250.0f); }, 2, 0, 1, 1, 0, 250.0f},
-        {"GetFrame", [](auto& c) { return GetFrame(c, kUnit); }, 3, 6, 1, 0, 0, 250.0f},
-        {"Shoot", [](auto& c) { return Shoot(c, kUnit); }, 1, 1, 0, 1, 0, 250.0f},
-        {"ForwardRun", [](auto& c) { return ForwardRun(c, kUnit); }, 1, 2, 0, 1, 0, 250.0f},
-        {"BackwardRun", [](auto& c) { return BackwardRun(c, kUnit); }, 1, 3, 0, 1, 0, 250.0f},
-        {"Goto", [](auto& c) { return Goto(c, kUnit); }, 1, 5, 0, 1, 0, 250.0f},
-        {"BrowseMode", [](auto& c) { return BrowseMode(c, kUnit); }, 1, 6, 0, 1, 0, 250.0f},
-        {"Expose", [](auto& c) { return Expose(c, kUnit); }, 1, 9, 0, 1, 0, 250.0f},
-        {"GetGotoTime", [](auto& c) { return GetGotoTime(c, kUnit); }, 2, 10, 1, 0, 0, 250.0f},
-        {"GetStatus", [](auto& c) { return GetStatus(c, kUnit); }, 3, 1, 0, 1, 0, 250.0f},
-        {"GetMoveStart", [](auto& c) { return GetMoveStart(c, kUnit); }, 5, 12, 1, 0, 0, 250.0f},
-        {"GetMoveEnd", [](auto& c) { return GetMoveEnd(c, kUnit); }, 5, 13, 1, 0, 0, 250.0f},
-        {"SetSpeed", [](auto& c) { return SetSpeed(c, kUnit, 0.8f); }, 6, 5, 1, 1, 0, 0.8f},
-        {"BrowseSpeed", [](auto& c) { return BrowseSpeed(c, kUnit, protocol::kAllUnitsParam, -1.0f); }, 6, 6,
-         1, 1, 0xFFFF, -1.0f},
-        {"GetFrame after BrowseSpeed", [](auto& c) { return GetFrame(c, kUnit); }, 3, 6, 1, 0, 0,
-         -1.0f},
+        {.name = "GetVersion", .send = [](auto& c) { return GetVersion(c, kUnit); },
+         .command = command_code::kGetVersion, .count = 1, .flag = kQuery, .param = 0,
+         .value0 = 0.0f},
+        {.name = "Stop", .send = [](auto& c) { return Stop(c, kUnit); },
+         .command = command_code::kStop, .count = 0, .flag = kAction, .param = 0, .value0 = 0.0f},
+        {.name = "GotoFrame", .send = [](auto& c) { return GotoFrame(c, kUnit, 250.0f); },
+         .command = command_code::kGotoFrame, .count = 1, .flag = kAction, .param = 0,
+         .value0 = 250.0f},
+        {.name = "GetFrame", .send = [](auto& c) { return GetFrame(c, kUnit); },
+         .command = command_code::kGetFrame, .count = 1, .flag = kQuery, .param = 0,
+         .value0 = 250.0f},
+        {.name = "Shoot", .send = [](auto& c) { return Shoot(c, kUnit); },
+         .command = command_code::kShoot, .count = 0, .flag = kAction, .param = 0,
+         .value0 = 250.0f},
+        {.name = "ForwardRun", .send = [](auto& c) { return ForwardRun(c, kUnit); },
+         .command = command_code::kForwardRun, .count = 0, .flag = kAction, .param = 0,
+         .value0 = 250.0f},
+        {.name = "BackwardRun", .send = [](auto& c) { return BackwardRun(c, kUnit); },
+         .command = command_code::kBackwardRun, .count = 0, .flag = kAction, .param = 0,
+         .value0 = 250.0f},
+        {.name = "Goto", .send = [](auto& c) { return Goto(c, kUnit); },
+         .command = command_code::kGoto, .count = 0, .flag = kAction, .param = 0, .value0 = 250.0f},
+        {.name = "BrowseMode", .send = [](auto& c) { return BrowseMode(c, kUnit); },
+         .command = command_code::kBrowseMode, .count = 0, .flag = kAction, .param = 0,
+         .value0 = 250.0f},
+        {.name = "Expose", .send = [](auto& c) { return Expose(c, kUnit); },
+         .command = command_code::kExpose, .count = 0, .flag = kAction, .param = 0,
+         .value0 = 250.0f},
+        {.name = "GetGotoTime", .send = [](auto& c) { return GetGotoTime(c, kUnit); },
+         .command = command_code::kGetGotoTime, .count = 1, .flag = kQuery, .param = 0,
+         .value0 = 250.0f},
+        {.name = "GetStatus", .send = [](auto& c) { return GetStatus(c, kUnit); },
+         .command = command_code::kGetStatus, .count = 0, .flag = kAction, .param = 0,
+         .value0 = 250.0f},
+        {.name = "GetMoveStart", .send = [](auto& c) { return GetMoveStart(c, kUnit); },
+         .command = command_code::kGetMoveStart, .count = 1, .flag = kQuery, .param = 0,
+         .value0 = 250.0f},
+        {.name = "GetMoveEnd", .send = [](auto& c) { return GetMoveEnd(c, kUnit); },
+         .command = command_code::kGetMoveEnd, .count = 1, .flag = kQuery, .param = 0,
+         .value0 = 250.0f},
+        {.name = "SetSpeed", .send = [](auto& c) { return SetSpeed(c, kUnit, 0.8f); },
+         .command = command_code::kSetSpeed, .count = 1, .flag = kAction, .param = 0,
+         .value0 = 0.8f},
+        {.name = "BrowseSpeed",
+         .send = [](auto& c) { return BrowseSpeed(c, kUnit, protocol::kAllUnitsParam, -1.0f); },
+         .command = command_code::kBrowseSpeed, .count = 1, .flag = kAction,
+         .param = protocol::kAllUnitsParam, .value0 = -1.0f},
+        {.name = "GetFrame after BrowseSpeed", .send = [](auto& c) { return GetFrame(c, kUnit); },
+         .command = command_code::kGetFrame, .count = 1, .flag = kQuery, .param = 0,
+         .value0 = -1.0f},
     };
     for (const ExpectedRequest& expected : table) {
-        const CommandFrame reply = expected.send(context_);
-        EXPECT_EQ(reply.error, 0) << expected.name;
+        EXPECT_EQ(exchange(expected.send(context_)).error, 0) << expected.name;
     }
     const std::vector<FrameBytes> sent = peer_->requests();
     ASSERT_EQ(sent.size(), table.size());
@@ -109,8 +154,8 @@ TEST_F(ExchangeOverLoopback, ReplyArrivingInOneBytePiecesIsOneReply) {
     connectTo([](const CommandFrame& request, int) {
         return ScriptedPeer::Reply(ScriptedPeer::EchoReply(request, 0, 0, 1.10f), 1);
     });
-    const CommandFrame first = command::GetVersion(context_, kUnit);
-    const CommandFrame second = command::GetFrame(context_, kUnit);
+    const CommandFrame first = exchange(command::GetVersion(context_, kUnit));
+    const CommandFrame second = exchange(command::GetFrame(context_, kUnit));
     EXPECT_EQ(first.major, 0);
     EXPECT_FLOAT_EQ(first.values[0], 1.10f);
     EXPECT_EQ(second.major, 3);
@@ -118,40 +163,21 @@ TEST_F(ExchangeOverLoopback, ReplyArrivingInOneBytePiecesIsOneReply) {
     EXPECT_EQ(second.error, 0);
 }
 
-TEST_F(ExchangeOverLoopback, SilentUnitBreaksTheConnectionOnceAndLaterExchangesFailAtOnce) {
-    connectTo([](const CommandFrame&, int) { return ScriptedPeer::Silence(); });
-    context_.replyTimeout = std::chrono::milliseconds(100);
-    std::vector<int> lostUnits;
-    context_.connectionLost = [&](int unit) { lostUnits.push_back(unit); };
-
-    const CommandFrame first = command::GetStatus(context_, kUnit);
-    const CommandFrame second = command::GetStatus(context_, kUnit);
-
-    EXPECT_EQ(first.error, protocol::error_code::kConnectionBroken);
-    EXPECT_EQ(second.error, protocol::error_code::kConnectionBroken);
-    // The second request never reaches the unit: a late answer to the first could otherwise
-    // be taken for the answer to the second.
-    EXPECT_EQ(peer_->requests().size(), 1u);
-    const std::string broken = "Connection broken socket " +
-                               std::to_string(context_.unitTable.units[kUnit].socket) + " Error\n";
-    EXPECT_THAT(reporter_.traces, ElementsAre(broken, broken));
-    EXPECT_THAT(reporter_.boxes, IsEmpty());
-    EXPECT_THAT(lostUnits, ElementsAre(kUnit, kUnit));
-    // The unit keeps its slot and its connected mark until the operator acts.
-    EXPECT_EQ(context_.unitTable.units[kUnit].connected, 1);
-}
-
-TEST_F(ExchangeOverLoopback, UnitClosingMidReplyGivesConnectionBroken) {
+TEST_F(ExchangeOverLoopback, UnitClosingMidReplyBreaksTheExchangeAndTakesTheLinkDown) {
     connectTo([](const CommandFrame& request, int) {
         ScriptedPeer::Answer answer = ScriptedPeer::Reply(ScriptedPeer::EchoReply(request), 40);
         answer.pieces.resize(1);
         answer.close = true;
         return answer;
     });
-    const CommandFrame reply = command::Stop(context_, kUnit);
+    std::vector<LinkLoss> losses;
+    context_.link(kUnit).onLost = [&](LinkLoss loss) { losses.push_back(loss); };
+    const CommandFrame reply = exchange(command::Stop(context_, kUnit));
     EXPECT_EQ(reply.error, protocol::error_code::kConnectionBroken);
     EXPECT_THAT(reporter_.boxes, IsEmpty());
-    EXPECT_EQ(command::Stop(context_, kUnit).error, protocol::error_code::kConnectionBroken);
+    EXPECT_THAT(losses, ElementsAre(LinkLoss::ClosedByUnit));
+    EXPECT_EQ(exchange(command::Stop(context_, kUnit)).error,
+              protocol::error_code::kConnectionBroken);
 }
 
 TEST_F(ExchangeOverLoopback, UnacceptedRepliesAreHandedBackUndecoded) {
@@ -165,13 +191,15 @@ TEST_F(ExchangeOverLoopback, UnacceptedRepliesAreHandedBackUndecoded) {
         return ScriptedPeer::Reply(reply);
     });
     float values[1] = {5.0f};
-    const CommandFrame wrongMagic = ApiExchange(context_, kUnit, 3, 1, 0, values, 1, 0);
-    const CommandFrame noCount = ApiExchange(context_, kUnit, 3, 1, 0, values, 1, 0);
+    const CommandFrame wrongMagic = exchange(ApiExchange(context_, kUnit, 3, 1, 0, values, 1, 0));
+    const CommandFrame noCount = exchange(ApiExchange(context_, kUnit, 3, 1, 0, values, 1, 0));
 
     EXPECT_EQ(wrongMagic.magic, 0x1234);
     EXPECT_EQ(wrongMagic.error, 3);
     EXPECT_EQ(noCount.count, 0);
     EXPECT_EQ(noCount.error, 3);
+    EXPECT_FALSE(IsSuccessfulReply(wrongMagic));
+    EXPECT_FALSE(IsSuccessfulReply(noCount));
     EXPECT_FLOAT_EQ(values[0], 5.0f);  // no copy-back
     EXPECT_THAT(reporter_.boxes, IsEmpty());
     EXPECT_THAT(reporter_.statuses, IsEmpty());
@@ -183,8 +211,8 @@ TEST_F(ExchangeOverLoopback, StatusReplyWritesSignedRunStateEveryTime) {
             ScriptedPeer::EchoReply(request, 0, index == 0 ? 40 : static_cast<std::uint16_t>(-2)));
     });
     StatusPrintf(reporter_, "Goto sent to %d ", 1);
-    const CommandFrame first = command::GetStatus(context_, kUnit);
-    command::GetStatus(context_, kUnit);
+    const CommandFrame first = exchange(command::GetStatus(context_, kUnit));
+    exchange(command::GetStatus(context_, kUnit));
     EXPECT_EQ(first.param, 40);
     EXPECT_THAT(reporter_.statuses,
                 ElementsAre("Goto sent to 1 ", "Tarlo Status 40\n", "Tarlo Status -2\n"));
@@ -196,61 +224,154 @@ TEST_F(ExchangeOverLoopback, QueryCopiesValuesBackEvenWithAnErrorButActionsDoNot
     });
     float queried[1] = {0.0f};
     float acted[1] = {1.0f};
-    ApiExchange(context_, kUnit, 5, 12, 0, queried, 1, 0);
-    ApiExchange(context_, kUnit, 6, 5, 0, acted, 1, 1);
+    exchange(ApiExchange(context_, kUnit, 5, 12, 0, queried, 1, 0));
+    exchange(ApiExchange(context_, kUnit, 6, 5, 0, acted, 1, 1));
     EXPECT_FLOAT_EQ(queried[0], 9.5f);
     EXPECT_FLOAT_EQ(acted[0], 1.0f);
     EXPECT_THAT(reporter_.boxes,
                 ElementsAre("Function 5 12 End of Data\n", "Function 6 5 End of Data\n"));
+    EXPECT_EQ(reporter_.boxMessages[0].title, "Unit 3 - localhost");
 }
 
-TEST_F(ExchangeOverLoopback, ExchangeNestedInsideAMessageBoxLeavesTheOuterReplyAlone) {
-    connectTo([](const CommandFrame& request, int index) {
-        // The outer command fails; the nested status poll succeeds with other values.
-        if (index == 0) {
-            return ScriptedPeer::Reply(ScriptedPeer::EchoReply(request, 6, 11, 7.0f));
-        }
-        return ScriptedPeer::Reply(ScriptedPeer::EchoReply(request, 0, 3, 99.0f));
-    });
-    CommandFrame nested;
-    reporter_.whileBoxOpen = [&] { nested = command::GetFrame(context_, kUnit); };
-    float values[1] = {0.0f};
+// A unit on an in-memory link, its replies held back until the test lets them go, and the
+// reply bound on a clock the test moves.
+class UnitLinkTest : public ::testing::Test {
+protected:
+    UnitLinkTest() {
+        net_.attach(context_, kUnit);
+        net_.unit(kUnit).holdReplies = true;
+        context_.link(kUnit).onLost = [this](LinkLoss loss) { losses_.push_back(loss); };
+    }
 
-    const CommandFrame outer = ApiExchange(context_, kUnit, 5, 13, 0, values, 1, 0);
+    FrameBytes replyTo(protocol::CommandCode command, float value0 = 0.0f) {
+        CommandFrame reply;
+        reply.magic = kFrameMagic;
+        reply.major = command.major;
+        reply.minor = command.minor;
+        reply.count = 1;
+        reply.values[0] = value0;
+        return EncodeFrame(reply);
+    }
 
-    EXPECT_EQ(nested.major, 3);
-    EXPECT_FLOAT_EQ(nested.values[0], 99.0f);
-    EXPECT_EQ(outer.major, 5);
-    EXPECT_EQ(outer.minor, 13);
-    EXPECT_EQ(outer.error, 6);
-    EXPECT_EQ(outer.param, 11);
-    EXPECT_FLOAT_EQ(values[0], 7.0f);
+    testing::FakeUnitNetwork net_;
+    testing::ManualScheduler clock_;
+    testing::RecordingReporter reporter_;
+    ConsoleContext context_{net_, clock_, reporter_};
+    std::vector<LinkLoss> losses_;
+};
+
+TEST_F(UnitLinkTest, RepliesInPiecesArePairedInOrderWithAStopPipelinedBehindASlowRequest) {
+    Task<CommandFrame> frame = command::GetFrame(context_, kUnit);
+    const Task<CommandFrame> stop = command::Stop(context_, kUnit);
+    EXPECT_THAT(net_.log(true), ElementsAre("2:GetFrame", "2:Stop"));
+    std::vector<std::uint8_t> both;
+    for (const FrameBytes& reply :
+         {replyTo(command_code::kGetFrame, 77.0f), replyTo(command_code::kStop)}) {
+        both.insert(both.end(), reply.begin(), reply.end());
+    }
+    // Cut across the border between the two replies.
+    net_.deliverBytes(kUnit, std::span(both).first(60));
+    EXPECT_FALSE(frame.done());
+    net_.deliverBytes(kUnit, std::span(both).subspan(60, 50));
+    net_.deliverBytes(kUnit, std::span(both).subspan(110));
+    std::optional<CommandFrame> frameReply = ResultNow(std::move(frame));
+    ASSERT_TRUE(frameReply.has_value());
+    EXPECT_FLOAT_EQ(frameReply->values[0], 77.0f);
+    EXPECT_TRUE(stop.done());
+    EXPECT_THAT(losses_, IsEmpty());
+}
+
+TEST_F(UnitLinkTest, ATimedOutRequestKeepsItsPlaceAndItsLateReplyIsDropped) {
+    const Task<CommandFrame> late = command::GetStatus(context_, kUnit);
+    clock_.advance(kReplyTimeout);
+    ASSERT_TRUE(late.done());
+    Task<CommandFrame> next = command::GetFrame(context_, kUnit);
+    net_.releaseReplies(kUnit);  // the late status reply, then the frame
+    std::optional<CommandFrame> reply = ResultNow(std::move(next));
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->minor, command_code::kGetFrame.minor);
+    EXPECT_EQ(reply->error, 0);
+    EXPECT_TRUE(context_.link(kUnit).isUp());
+    EXPECT_EQ(context_.link(kUnit).lateReplies(), 1);
+    EXPECT_THAT(reporter_.traces, ElementsAre("Connection broken socket 102 Error\n"));
+}
+
+TEST_F(UnitLinkTest, ALinkSilentBeyondItsLimitIsGivenUpAndEveryWaitingRequestFails) {
+    const Task<CommandFrame> first = command::GetStatus(context_, kUnit);
+    clock_.advance(std::chrono::milliseconds(3000));
+    const Task<CommandFrame> second = command::GetStatus(context_, kUnit);
+    clock_.advance(std::chrono::milliseconds(1999));
+    EXPECT_TRUE(context_.link(kUnit).isUp());
+    clock_.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(context_.link(kUnit).isUp());
+    EXPECT_THAT(losses_, ElementsAre(LinkLoss::Silent));
+    EXPECT_TRUE(second.done());
+    const std::optional<CommandFrame> afterwards = ResultNow(command::Stop(context_, kUnit));
+    EXPECT_EQ(afterwards->error, protocol::error_code::kConnectionBroken);
+}
+
+TEST_F(UnitLinkTest, BytesThatAnswerNoWaitingRequestLoseTheFraming) {
+    const struct Case {
+        const char* name;
+        std::vector<std::uint8_t> extra;
+    } cases[] = {
+        {"a whole extra frame", [] {
+             const CommandFrame garbage = DecodeFrame(EncodeFrame(CommandFrame{}));
+             const FrameBytes bytes = EncodeFrame(garbage);
+             return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+         }()},
+        {"one extra byte", {0x42}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        losses_.clear();
+        net_.attach(context_, kUnit);
+        net_.unit(kUnit).holdReplies = true;
+        Task<CommandFrame> status = command::GetStatus(context_, kUnit);
+        net_.releaseReplies(kUnit);
+        net_.deliverBytes(kUnit, c.extra);
+        EXPECT_THAT(losses_, ElementsAre(LinkLoss::FramingLost));
+        EXPECT_FALSE(context_.link(kUnit).isUp());
+    }
+}
+
+TEST_F(UnitLinkTest, AReplyForAnotherCommandLosesTheFraming) {
+    Task<CommandFrame> status = command::GetStatus(context_, kUnit);
+    Task<CommandFrame> frame = command::GetFrame(context_, kUnit);
+    // One reply too many earlier on: the GetFrame reply arrives for the GetStatus.
+    net_.deliverBytes(kUnit, replyTo(command_code::kGetFrame, 123.0f));
+    EXPECT_THAT(losses_, ElementsAre(LinkLoss::FramingLost));
+    const std::optional<CommandFrame> statusReply =
+        ResultNow(std::move(status));
+    EXPECT_EQ(statusReply->error, protocol::error_code::kConnectionBroken);
 }
 
 TEST(ApiExchange, UnitBeyondTheTableIsAnIllegalDestination) {
+    testing::FakeUnitNetwork network;
+    testing::ManualScheduler clock;
     testing::RecordingReporter reporter;
-    PosixSocketLayer layer;
-    ConsoleContext context(layer, reporter);
+    ConsoleContext context(network, clock, reporter);
     const struct {
         std::uint16_t unit;
         const char* text;
     } cases[] = {{0xFFFF, "Illegal destination api 0"}, {10, "Illegal destination api 11"}};
     for (const auto& c : cases) {
         reporter.clear();
-        const CommandFrame reply = ApiExchange(context, c.unit, 1, 0, 0, {}, 0, 1);
-        EXPECT_EQ(reply.error, protocol::error_code::kIllegalDestination);
+        const std::optional<CommandFrame> reply =
+            ResultNow(ApiExchange(context, c.unit, 1, 0, 0, {}, 0, 1));
+        EXPECT_EQ(reply->error, protocol::error_code::kIllegalDestination);
         EXPECT_THAT(reporter.statuses, ElementsAre(c.text));
         EXPECT_THAT(reporter.boxes, IsEmpty());
     }
 }
 
-TEST(ApiExchange, UnitWithoutASocketIsABrokenConnection) {
+TEST(ApiExchange, UnitWithoutALinkIsABrokenConnection) {
+    testing::FakeUnitNetwork network;
+    testing::ManualScheduler clock;
     testing::RecordingReporter reporter;
-    PosixSocketLayer layer;
-    layer.startup();
-    ConsoleContext context(layer, reporter);
-    const CommandFrame reply = command::Stop(context, 0);
-    EXPECT_EQ(reply.error, protocol::error_code::kConnectionBroken);
+    ConsoleContext context(network, clock, reporter);
+    const std::optional<CommandFrame> reply = ResultNow(command::Stop(context, 0));
+    EXPECT_EQ(reply->error, protocol::error_code::kConnectionBroken);
     EXPECT_THAT(reporter.traces, ElementsAre("Connection broken socket -1 Error\n"));
 }
 

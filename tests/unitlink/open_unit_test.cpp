@@ -19,7 +19,7 @@ constexpr std::uint32_t kStudioAddress = 0x0A000005;  // 10.0.0.5
 struct OpenUnitRig {
     OpenUnitRig() { net.unitForNextConnect = kUnit; }
 
-    void open() { OpenUnit(console.context, console.window, kUnit, destination); }
+    void open() { console.window.Open(kUnit, destination); }
     const UnitSlot& slot() const { return console.context.unitTable.units[kUnit]; }
     const std::string& button() const { return console.windowView.connectButtons[kUnit]; }
 
@@ -71,16 +71,56 @@ TEST(OpenUnit, EmptyNameShowsConnected) {
     EXPECT_EQ(rig.button(), "Connected");
 }
 
-TEST(OpenUnit, ReopeningClosesTheOldSocketFirst) {
+TEST(OpenUnit, ReopeningTakesTheOldLinkDownFirst) {
     OpenUnitRig rig;
     rig.open();
-    const SocketHandle first = rig.slot().socket;
+    ASSERT_TRUE(rig.console.context.link(kUnit).isUp());
     rig.net.connectError = wsa_error::kConnectionRefused;
     rig.open();
-    EXPECT_THAT(rig.net.closed, ElementsAre(first));
-    EXPECT_NE(rig.slot().socket, first);
+    EXPECT_FALSE(rig.console.context.link(kUnit).isUp());
     EXPECT_EQ(rig.slot().connected, 0);
     EXPECT_EQ(rig.button(), "Refused");
+}
+
+// With no reverse name an address is still reached; the button then names it by its digits.
+TEST(OpenUnit, AnAddressWithoutAReverseNameIsConnectedAndShownAsItsAddress) {
+    OpenUnitRig rig;
+    rig.net.addressLookup.reset();
+    rig.open();
+    EXPECT_EQ(rig.slot().connected, 1);
+    EXPECT_EQ(rig.button(), "10.0.0.5");
+    EXPECT_THAT(rig.console.reporter.boxes, IsEmpty());
+    EXPECT_THAT(rig.console.reporter.traces,
+                ElementsAre("This machine is console-host\n",
+                            "Getting host by address 10.0.0.5 failed\n"));
+}
+
+TEST(OpenUnit, AConnectThatNeverAnswersEndsAtItsBoundWhileTheOtherUnitsGoOn) {
+    OpenUnitRig rig;
+    rig.net.attach(rig.console.context, 0, 7);
+    rig.net.holdConnects = true;
+    rig.open();
+    EXPECT_EQ(rig.button(), "Connecting");
+    rig.console.window.StatusPoll();
+    rig.console.window.StopEverything();
+    EXPECT_THAT(rig.net.log(true), ElementsAre("0:GetStatus", "0:GetFrame", "0:Stop"));
+    rig.console.clock.advance(kConnectTimeout);
+    EXPECT_EQ(rig.button(), "Refused");
+    EXPECT_THAT(rig.console.reporter.boxes, ElementsAre("Connection Refused"));
+}
+
+TEST(OpenUnit, ASlowNameLookupHoldsUpNothingAndADisconnectEndsIt) {
+    OpenUnitRig rig;
+    rig.net.attach(rig.console.context, 0);
+    rig.net.holdLookups = true;
+    rig.destination.useName = true;
+    rig.open();
+    rig.console.window.StatusPoll();
+    EXPECT_THAT(rig.net.log(true), ElementsAre("0:GetStatus", "0:GetFrame"));
+    rig.console.window.DisconnectUnit(kUnit);
+    rig.net.finishHeldLookups();
+    EXPECT_TRUE(rig.net.connectAttempts.empty());
+    EXPECT_EQ(rig.button(), "Disconnected");
 }
 
 TEST(OpenUnit, EveryFailureShowsItsTexts) {
@@ -90,7 +130,6 @@ TEST(OpenUnit, EveryFailureShowsItsTexts) {
         const char* button;
         std::vector<std::string> boxes;
         std::vector<std::string> traces;
-        bool keepsSocket;
     };
     const std::vector<Case> cases = {
         {"socket creation",
@@ -98,8 +137,7 @@ TEST(OpenUnit, EveryFailureShowsItsTexts) {
          "Socket Failed",
          {"Make Socket Failed"},
          {"Socket could not be created on local machine for Tarlo 3\n"
-          "No buffer space is available. The socket cannot be connected.\n"},
-         false},
+          "No buffer space is available. The socket cannot be connected.\n"}},
         {"name not resolved",
          [](OpenUnitRig& t) {
              t.destination.useName = true;
@@ -108,22 +146,14 @@ TEST(OpenUnit, EveryFailureShowsItsTexts) {
          "Not Found",
          {"Tarlo Host not found on remote machine rig-c", "Not Found"},
          {"This machine is console-host\n", "Getting host by name rig-c failed\n",
-          "Getting host by name rig-c failed\n"},
-         true},
-        {"no reverse entry",
-         [](OpenUnitRig& t) { t.net.addressLookup.reset(); },
-         "Not Found",
-         {"Tarlo Host not found at address  500000a 10.0.0.5"},
-         {"This machine is console-host\n", "Getting host by address 10.0.0.5 failed\n"},
-         true},
+          "Getting host by name rig-c failed\n"}},
         {"refused",
          [](OpenUnitRig& t) { t.net.connectError = wsa_error::kConnectionRefused; },
          "Refused",
          {"Connection Refused"},
          {"This machine is console-host\n", "Host is localhost\n",
           "Host name 10.0.0.5, port 53025 to Tarlo Api 3 could not be connected, \n"
-          "The attempt to connect was forcefully rejected.\n"},
-         true},
+          "The attempt to connect was forcefully rejected.\n"}},
         {"refused by name",
          [](OpenUnitRig& t) {
              t.destination.useName = true;
@@ -133,8 +163,7 @@ TEST(OpenUnit, EveryFailureShowsItsTexts) {
          {"Connection Refused"},
          {"This machine is console-host\n", "Host is unit.example\n",
           "Host name rig-c, port 53025 to Tarlo Api 3 could not be connected, \n"
-          "Attempt to connect timed out without establishing a connection.\n"},
-         true},
+          "Attempt to connect timed out without establishing a connection.\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +174,7 @@ TEST(OpenUnit, EveryFailureShowsItsTexts) {
         EXPECT_EQ(fixture.console.reporter.boxes, c.boxes);
         EXPECT_EQ(fixture.console.reporter.traces, c.traces);
         EXPECT_EQ(fixture.slot().connected, 0);
-        EXPECT_EQ(fixture.slot().socket != kNoSocket, c.keepsSocket);
+        EXPECT_FALSE(fixture.console.context.link(kUnit).isUp());
         EXPECT_THAT(fixture.net.log(), IsEmpty());
     }
 }

@@ -9,7 +9,8 @@
 #include "settings/console_settings.h"
 #include "ui/api_tab_ctrl.h"
 #include "ui/orvanta_dialog.h"
-#include "unitlink/posix_socket_layer.h"
+#include "platform/qt_scheduler.h"
+#include "platform/qt_unit_network.h"
 
 namespace {
 
@@ -28,12 +29,15 @@ int main(int argc, char** argv) {
     const QString output = QString::fromLocal8Bit(argv[1]);
     const int tab = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
 
-    orvanta::PosixSocketLayer sockets;
+    orvanta::platform::QtUnitNetwork network;
+    orvanta::platform::QtScheduler scheduler;
     orvanta::ui::QtReporter reporter;
-    // Nobody is there to dismiss a box: it goes to standard error instead.
-    reporter.setBoxPresenter(
-        [](const QString& text) { std::fprintf(stderr, "message box: %s\n", qPrintable(text)); });
-    orvanta::ConsoleContext context(sockets, reporter);
+    // Nobody is there to dismiss a box: it goes to standard error instead, and counts as closed.
+    reporter.setBoxPresenter([](const orvanta::BoxMessage& message, std::function<void()> closed) {
+        std::fprintf(stderr, "message box: %s\n", message.text.c_str());
+        closed();
+    });
+    orvanta::ConsoleContext context(network, scheduler, reporter);
     orvanta::ui::COrvantaDlg window(orvanta::ui::ConsoleSetup{
         context, reporter, orvanta::ui::QtTimers(), [](orvanta::Reporter& out) {
             orvanta::Settings settings;

@@ -8,10 +8,9 @@
 
 #include "console/jog_repeat.h"
 #include "console/unit_supervisor.h"
+#include "tests/support/console_rig.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/manual_timer_service.h"
-#include "tests/support/recording_unit_strip_view.h"
-#include "tests/support/recording_reporter.h"
 
 namespace orvanta {
 namespace {
@@ -19,16 +18,14 @@ namespace {
 using ::testing::ElementsAre;
 using testing::FakeUnitNetwork;
 using testing::ManualTimerService;
-using testing::RecordingUnitStripView;
-using testing::RecordingReporter;
 
 class BrowsePageTest : public ::testing::Test {
 protected:
     FakeUnitNetwork net_;
-    RecordingReporter reporter_;
-    ConsoleContext context_{net_, reporter_};
+    testing::ConsoleRig rig_{net_};
+    ConsoleContext& context_ = rig_.context;
     ManualTimerService timers_;
-    BrowsePage page_{context_, timers_};
+    BrowsePage page_{context_, rig_.window, timers_};
 };
 
 TEST_F(BrowsePageTest, InitialiseGivesTheControlsTheirStartingValues) {
@@ -95,19 +92,18 @@ TEST_F(BrowsePageTest, BrowseAllRefusesWhileAnyUnitIsInARunState) {
     for (const BrowseAllCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         FakeUnitNetwork net;
-        RecordingReporter reporter;
-        ConsoleContext context{net, reporter};
-        BrowsePage page{context, timers_};
+        testing::ConsoleRig rig{net};
+        BrowsePage page{rig.context, rig.window, timers_};
         for (std::size_t unit = 0; unit < testCase.runStates.size(); ++unit) {
-            net.attach(context, static_cast<int>(unit), testCase.runStates[unit]);
+            net.attach(rig.context, static_cast<int>(unit), testCase.runStates[unit]);
         }
         // Not connected: its state does not count.
-        context.unitTable.units[8].runState = 7;
+        rig.context.unitTable.units[8].runState = 7;
 
         page.BrowseAll();
 
         EXPECT_EQ(net.log(), testCase.expectedSent);
-        EXPECT_EQ(reporter.statuses, testCase.expectedStatuses);
+        EXPECT_EQ(rig.reporter.statuses, testCase.expectedStatuses);
     }
 }
 
@@ -122,15 +118,12 @@ TEST_F(BrowsePageTest, SelectMasterTakesTheRadiosUnitAndIgnoresOthers) {
 
 TEST_F(BrowsePageTest, SpeedSliderSendsNothingButSetsWhereTheSpeedKeysStart) {
     net_.attach(context_, 2);
-    ManualTimerService mainTimers;
-    RecordingUnitStripView view;
-    UnitSupervisor window{context_, view, mainTimers};
 
     page_.SpeedSliderDrawn(70);
     EXPECT_TRUE(net_.sent.empty());
     EXPECT_EQ(context_.speedPercent, 70);
 
-    window.StepSpeed(+1);
+    rig_.window.StepSpeed(+1);
     EXPECT_THAT(net_.log(), ElementsAre("2:SetSpeed(0.8)"));
 }
 

@@ -10,18 +10,14 @@
 #include "console/jog_repeat.h"
 #include "pages/browse/browse_page.h"
 #include "pages/browse/jog_control.h"
-#include "tests/support/console_rig.h"
-#include "tests/support/simulated_units.h"
-#include "unitlink/posix_socket_layer.h"
+#include "tests/support/console_on_simulator.h"
 
 namespace orvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::CloseUnitSockets;
-using testing::ConsoleRig;
+using testing::ConsoleOnSimulator;
 using testing::ManualTimerService;
-using testing::SimulatedUnits;
 
 constexpr int kUnits = 4;
 constexpr int kMaster = 0;
@@ -59,12 +55,10 @@ struct Schedule {
 class BrowseSyncWithSimulator : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sim_.start());
-        ASSERT_TRUE(sim_.connect(rig_.context, kUnits));
+        ASSERT_TRUE(console_.start());
+        ASSERT_TRUE(console_.openUnits(kUnits));
         page_.Initialise();
     }
-
-    void TearDown() override { CloseUnitSockets(rig_.context); }
 
     static sim::SimConfig FastUnits() {
         sim::SimConfig config;
@@ -79,23 +73,23 @@ protected:
         const std::function<bool()>& until = [] { return false; }) {
         const std::chrono::milliseconds end = now_ + duration;
         while (now_ < end && !until()) {
-            sim_.clock.advance(kStep);
+            console_.sim.clock.advance(kStep);
             now_ += kStep;
             for (Schedule& schedule : schedules_) {
                 schedule.runDue(now_);
+                ASSERT_TRUE(console_.settle());
             }
         }
     }
 
-    sim::UnitSnapshot unit(int index) { return sim_.server.unitState(index).value(); }
+    sim::UnitSnapshot unit(int index) { return console_.sim.server.unitState(index).value(); }
 
-    SimulatedUnits sim_{FastUnits()};
-    PosixSocketLayer sockets_;
-    ConsoleRig rig_{sockets_};
+    ConsoleOnSimulator console_{FastUnits()};
+    testing::ConsoleRig& rig_ = console_.rig;
     ManualTimerService pageTimers_;
-    BrowsePage page_{rig_.context, pageTimers_};
+    BrowsePage page_{rig_.context, rig_.window, pageTimers_};
     BrowseSync& sync_ = page_.sync();
-    JogButton masterForwards_{rig_.context, rig_.mainTimers, kMaster, 1.0f};
+    JogButton masterForwards_{rig_.context, rig_.mainTimers, page_.operations(), kMaster, 1.0f};
     std::chrono::milliseconds now_{};
     // Within one instant the page's ticks come before the poll; the phases cover the rest.
     std::vector<Schedule> schedules_{
@@ -107,14 +101,14 @@ protected:
 };
 
 TEST_P(BrowseSyncWithSimulator, SyncThenSyncBrowseKeepsUnitsOnTheJoggedMaster) {
-    sim_.server.placeUnit(kMaster, run_state::kBrowsing, kMasterFrame);
-    sim_.server.placeUnit(1, run_state::kBrowsing, 92.0f);
-    sim_.server.placeUnit(2, run_state::kRunning, 80.0f);
-    sim_.server.placeUnit(3, run_state::kBrowsing, kMasterFrame);
-    rig_.window.Initialise();
+    console_.sim.server.placeUnit(kMaster, run_state::kBrowsing, kMasterFrame);
+    console_.sim.server.placeUnit(1, run_state::kBrowsing, 92.0f);
+    console_.sim.server.placeUnit(2, run_state::kRunning, 80.0f);
+    console_.sim.server.placeUnit(3, run_state::kBrowsing, kMasterFrame);
     runFor(1000ms + std::chrono::milliseconds(GetParam()));
 
     sync_.Sync();
+    ASSERT_TRUE(console_.settle());
     runFor(6s, [this] { return sync_.syncState() == SyncState::SYNC_DONE; });
 
     ASSERT_EQ(sync_.syncState(), SyncState::SYNC_DONE);
@@ -126,6 +120,7 @@ TEST_P(BrowseSyncWithSimulator, SyncThenSyncBrowseKeepsUnitsOnTheJoggedMaster) {
 
     sync_.SyncBrowse();
     masterForwards_.Press();
+    ASSERT_TRUE(console_.settle());
     runFor(2s);
     // Twenty-five frames a second for two seconds. A follower keeps that pace at full browse
     // speed, which needs a frame error of the damping's ten frames, plus what the last poll
@@ -137,6 +132,7 @@ TEST_P(BrowseSyncWithSimulator, SyncThenSyncBrowseKeepsUnitsOnTheJoggedMaster) {
         EXPECT_LE(unit(other).frame, jogged) << other;
     }
     masterForwards_.Release();
+    ASSERT_TRUE(console_.settle());
     runFor(4s);
 
     for (int other = 1; other < kUnits; ++other) {

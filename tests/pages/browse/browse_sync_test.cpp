@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/console_rig.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/manual_timer_service.h"
 #include "tests/support/recording_reporter.h"
@@ -46,12 +47,14 @@ protected:
     // One whole status poll pass, as the main window runs it.
     void pollPass() {
         beginPollPass();
-        ++context_.unitTable.pollPassesFinished;
+        for (UnitSlot& slot : context_.unitTable.units) {
+            ++slot.pollsFinished;
+        }
     }
     void beginPollPass() {
         UnitTable& table = context_.unitTable;
-        ++table.pollPassesStarted;
         for (int unit = 0; unit < kUnitCount; ++unit) {
+            ++table.units[unit].pollsStarted;
             if (table.isConnected(unit)) {
                 table.units[unit].runState = net_.unit(unit).runState;
                 table.units[unit].framePosition = net_.unit(unit).frame;
@@ -82,10 +85,11 @@ protected:
     }
 
     FakeUnitNetwork net_;
-    RecordingReporter reporter_;
-    ConsoleContext context_{net_, reporter_};
+    testing::ConsoleRig rig_{net_};
+    ConsoleContext& context_ = rig_.context;
+    RecordingReporter& reporter_ = rig_.reporter;
     ManualTimerService timers_;
-    BrowseSync sync_{context_, timers_};
+    BrowseSync sync_{context_, rig_.window, timers_};
 };
 
 TEST_F(BrowseSyncTest, EveryoneOnFrameSendsNothingAndEndsFollowing) {
@@ -182,7 +186,9 @@ TEST_F(BrowseSyncTest, StepWaitsForPollPassBegunAfterItsCommands) {
     // A pass under way when the Stops go out may have read the units before them.
     beginPollPass();
     sync_.Sync();
-    ++context_.unitTable.pollPassesFinished;
+    for (UnitSlot& slot : context_.unitTable.units) {
+        ++slot.pollsFinished;
+    }
     syncTick();
     EXPECT_THAT(sent(), ElementsAre("1:Stop", "2:Stop", "1:BrowseSpeed(15)"));
 

@@ -65,11 +65,17 @@ protected:
         return lines;
     }
 
+    JogButton unitButton(int unit, float speed) {
+        return JogButton{rig_.context, rig_.mainTimers, operations_, unit, speed};
+    }
+
     FakeUnitNetwork net_;
     ConsoleRig rig_{net_};
+    Operations operations_{rig_.context};
     FakeSliderView sliderView_;
-    BrowseSliderJog slider_{rig_.context, rig_.mainTimers, sliderView_};
-    JogButton browseAllForwards_{rig_.context, rig_.mainTimers, kAllUnitsTarget, 1.0f};
+    BrowseSliderJog slider_{rig_.context, rig_.mainTimers, operations_, sliderView_};
+    JogButton browseAllForwards_{rig_.context, rig_.mainTimers, operations_, kAllUnitsTarget,
+                                 1.0f};
 };
 
 TEST_F(JogControlTest, BrowseAllHeldRepeatsThenReleaseSendsZeroToEveryConnectedUnit) {
@@ -88,7 +94,7 @@ TEST_F(JogControlTest, BrowseAllHeldRepeatsThenReleaseSendsZeroToEveryConnectedU
 }
 
 TEST_F(JogControlTest, UnitButtonOfUnconnectedUnitStillSendsAndRepeats) {
-    JogButton unit4Backwards{rig_.context, rig_.mainTimers, 4, -1.0f};
+    JogButton unit4Backwards = unitButton(4, -1.0f);
 
     unit4Backwards.Press();
     EXPECT_TRUE(repeating());
@@ -97,7 +103,7 @@ TEST_F(JogControlTest, UnitButtonOfUnconnectedUnitStillSendsAndRepeats) {
     repeatTick();
     unit4Backwards.Release();
 
-    // No socket to reach it: each of press, repeat and release is reported by the exchange.
+    // No link to reach it: each of press, repeat and release is reported by the exchange.
     EXPECT_EQ(rig_.reporter.traces.size(), 3u);
     EXPECT_THAT(sent(), IsEmpty());
     EXPECT_FALSE(repeating());
@@ -146,7 +152,7 @@ TEST_F(JogControlTest, SliderMovedByKeyboardOnlyChangesTheJogState) {
 }
 
 TEST_F(JogControlTest, SliderDrawnWhileAButtonIsHeldTakesOverTheRepeat) {
-    JogButton unit2Forwards{rig_.context, rig_.mainTimers, 2, 1.0f};
+    JogButton unit2Forwards = unitButton(2, 1.0f);
     unit2Forwards.Press();
     EXPECT_THAT(sent(), ElementsAre("2:BrowseSpeed(1, param 2)"));
 
@@ -157,7 +163,7 @@ TEST_F(JogControlTest, SliderDrawnWhileAButtonIsHeldTakesOverTheRepeat) {
 }
 
 TEST_F(JogControlTest, LosingTheMouseEndsAHoldAsTheReleaseWould) {
-    JogButton unit2Forwards{rig_.context, rig_.mainTimers, 2, 1.0f};
+    JogButton unit2Forwards = unitButton(2, 1.0f);
     struct Case {
         const char* name;
         JogControl& control;
@@ -195,6 +201,19 @@ TEST_F(JogControlTest, LettingGoInsideAnErrorBoxOfThePressStillStopsEveryUnit) {
                             "2:BrowseSpeed(0, param 65535)", "5:BrowseSpeed(0, param 65535)"));
     EXPECT_FALSE(repeating());
     EXPECT_FALSE(browseAllForwards_.held());
+}
+
+TEST_F(JogControlTest, AStopEndsAHeldJogAndItsReleaseSendsNothingMore) {
+    browseAllForwards_.Press();
+    sent();
+    rig_.window.StopEverything();
+    EXPECT_EQ(sent(), (std::vector<std::string>{"0:Stop", "2:Stop", "5:Stop"}));
+    EXPECT_FALSE(repeating());
+    browseAllForwards_.Release();
+    EXPECT_THAT(sent(), IsEmpty());
+    // The next press is a new jog.
+    browseAllForwards_.Press();
+    EXPECT_EQ(sent(), ToEveryUnit("1"));
 }
 
 TEST_F(JogControlTest, RepeatCannotFireInsideAnErrorBoxOfTheRelease) {

@@ -3,16 +3,12 @@
 #include <chrono>
 
 #include "pages/control/control_page.h"
-#include "tests/support/console_rig.h"
-#include "tests/support/simulated_units.h"
-#include "unitlink/posix_socket_layer.h"
+#include "tests/support/console_on_simulator.h"
 
 namespace orvanta {
 namespace {
 
-using testing::CloseUnitSockets;
-using testing::ConsoleRig;
-using testing::SimulatedUnits;
+using testing::ConsoleOnSimulator;
 
 class SilentControlPageView : public ControlPageView {
 public:
@@ -21,16 +17,14 @@ public:
 
 constexpr int kUnits = 2;
 
-// Two simulated units over loopback, polled by the main window's logic as the console would.
+// Two simulated units over loopback, polled by the supervisor as the console would.
 class ControlPageWithSimulator : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sim_.start());
-        ASSERT_TRUE(sim_.connect(rig_.context, kUnits));
+        ASSERT_TRUE(console_.start());
+        ASSERT_TRUE(console_.openUnits(kUnits));
         page_.Initialise(view_);
     }
-
-    void TearDown() override { CloseUnitSockets(rig_.context); }
 
     static sim::SimConfig TwoUnits() {
         sim::SimConfig config;
@@ -38,28 +32,29 @@ protected:
         return config;
     }
 
-    SimulatedUnits sim_{TwoUnits()};
-    PosixSocketLayer sockets_;
-    ConsoleRig rig_{sockets_};
+    ConsoleOnSimulator console_{TwoUnits()};
+    testing::ConsoleRig& rig_ = console_.rig;
     SilentControlPageView view_;
-    ControlPage page_{rig_.context};
+    ControlPage page_{rig_.context, rig_.window};
 };
 
 TEST_F(ControlPageWithSimulator, GotoFrameThenGotoAllBringsTheUnitsToTheFrame) {
-    rig_.window.StatusPoll();
+    console_.poll();
     page_.UpdateGotoFrame("250");
     page_.LoadGotoTargetAll();
+    ASSERT_TRUE(console_.settle());
     EXPECT_EQ(rig_.reporter.lastStatus(), "All Goto Frame 250");
 
-    rig_.window.StatusPoll();
+    console_.poll();
     for (int unit = 0; unit < kUnits; ++unit) {
         ASSERT_EQ(rig_.context.unitTable.units[unit].runState, run_state::kGotoReady) << unit;
     }
     page_.GotoAll();
+    ASSERT_TRUE(console_.settle());
     EXPECT_EQ(rig_.reporter.lastStatus(), "Tarlo 2 sent Goto");
 
-    sim_.clock.advance(std::chrono::minutes(1));
-    rig_.window.StatusPoll();
+    console_.sim.clock.advance(std::chrono::minutes(1));
+    console_.poll();
     for (int unit = 0; unit < kUnits; ++unit) {
         EXPECT_LT(rig_.context.unitTable.units[unit].runState, run_state::kGotoReady) << unit;
         EXPECT_EQ(rig_.context.unitTable.units[unit].framePosition, 250.0f) << unit;

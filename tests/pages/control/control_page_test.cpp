@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/console_rig.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/recording_reporter.h"
 
@@ -47,10 +48,11 @@ protected:
     }
 
     FakeUnitNetwork net_;
-    RecordingReporter reporter_;
-    ConsoleContext context_{net_, reporter_};
+    testing::ConsoleRig rig_{net_};
+    ConsoleContext& context_ = rig_.context;
+    RecordingReporter& reporter_ = rig_.reporter;
     RecordingControlPageView view_;
-    ControlPage page_{context_};
+    ControlPage page_{context_, rig_.window};
 };
 
 using UnitOperationCall = void (ControlPage::*)(int unit);
@@ -254,7 +256,7 @@ TEST_F(ControlPageTest, PollInsideAnErrorBoxDoesNotRecheckReadiness) {
 }
 
 TEST_F(ControlPageTest, InitialiseShowsAndLoadsFrameZero) {
-    ControlPage fresh{context_};
+    ControlPage fresh{context_, rig_.window};
     EXPECT_FALSE(fresh.created());
     view_.gotoFrameTexts.clear();
     fresh.UpdateGotoFrame("250");

@@ -63,7 +63,7 @@ struct StepBench {
     ConsoleRig console{net};
     ManualTimerService timers;
     RecordingStepDisplay display;
-    StepSequencer sequencer{console.context, timers, display};
+    StepSequencer sequencer{console.context, console.window, timers, display};
     std::optional<UnitRig> rig;
     int pollEveryTicks = 1;
     // Shifts the poll passes against the step ticks.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/pages/step/recording_step_page_view.h"
+#include "tests/support/console_rig.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/manual_timer_service.h"
 #include "tests/support/recording_reporter.h"
@@ -31,18 +32,21 @@ protected:
 
     // One step tick after a status poll pass that left the run states as they are.
     void tickAfterPoll() {
-        ++context_.unitTable.pollPassesStarted;
-        ++context_.unitTable.pollPassesFinished;
+        for (UnitSlot& slot : context_.unitTable.units) {
+            ++slot.pollsStarted;
+            ++slot.pollsFinished;
+        }
         page_.sequencer().onTimer(kStepTimerId);
     }
 
     const StepSettings& settings() { return page_.sequencer().settings(); }
 
     testing::FakeUnitNetwork net_;
-    testing::RecordingReporter reporter_;
-    ConsoleContext context_{net_, reporter_};
+    testing::ConsoleRig rig_{net_};
+    ConsoleContext& context_ = rig_.context;
+    testing::RecordingReporter& reporter_ = rig_.reporter;
     testing::ManualTimerService timers_;
-    StepPage page_{context_, timers_};
+    StepPage page_{context_, rig_.window, timers_};
     testing::RecordingStepPageView view_;
 };
 
@@ -108,10 +112,10 @@ TEST_F(StepPageTest, EachBoxSetsItsOwnSetting) {
     EXPECT_EQ(settings().framesPerStep, 2.5f);
 }
 
-TEST_F(StepPageTest, UploadTakesTheRangeFromTheFirstConnectedUnitWithASocket) {
+TEST_F(StepPageTest, UploadTakesTheRangeFromTheFirstConnectedUnitWhoseLinkIsUp) {
     open();
     net_.attach(context_, 0);
-    context_.unitTable.units[0].socket = kNoSocket;
+    context_.link(0).close();
     net_.attach(context_, 1);
     net_.attach(context_, 2);
     const struct {

@@ -351,14 +351,15 @@ TEST_F(StepSequencerTest, StopKeysEndContinuousModeOnceThePageHasAWindow) {
     sequencer.StartStepping();
     runTicks(3);
 
+    // Every stop ends the run's timer; only a page with a window has a Continuous box to clear.
     display.created = false;
-    console.window.StopEverything();
-    EXPECT_TRUE(stepTimerRunning());
+    console.window.StopKeyPressed();
+    EXPECT_FALSE(stepTimerRunning());
     EXPECT_EQ(sequencer.settings().continuous, 1);
 
     display.created = true;
     net.sent.clear();
-    console.window.StopEverything();
+    console.window.StopKeyPressed();
     EXPECT_FALSE(stepTimerRunning());
     EXPECT_EQ(sequencer.settings().continuous, 0);
     EXPECT_EQ(display.continuousUnchecked, 1);

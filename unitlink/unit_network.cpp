@@ -1,4 +1,4 @@
-#include "unitlink/socket_layer.h"
+#include "unitlink/unit_network.h"
 
 #include "base/text_helpers.h"
 

@@ -1,0 +1,21 @@
+#include "unitlink/link_context.h"
+
+namespace orvanta {
+
+LinkContext::LinkContext(UnitNetwork& unitNetwork, Scheduler& clock, Reporter& reporterOut)
+    : network(unitNetwork), scheduler(clock), reporter(reporterOut) {
+    for (auto& unitLink : links) {
+        unitLink = std::make_unique<UnitLink>(scheduler);
+    }
+}
+
+bool LinkContext::hasFreshPollSince(const PollMark& mark) const {
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        if (isReachable(unit) && unitTable.units[unit].pollsFinished <= mark[unit]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,188 @@
+#include "unitlink/unit_link.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace orvanta {
+
+namespace {
+
+// How many recent round trips the health figure is taken from.
+constexpr std::size_t kRoundTripsKept = 20;
+
+protocol::CommandCode CommandOf(const FrameBytes& reply) {
+    const CommandFrame frame = DecodeFrame(reply);
+    return {frame.major, frame.minor};
+}
+
+}  // namespace
+
+UnitLink::UnitLink(Scheduler& scheduler) : scheduler_(scheduler) {}
+
+UnitLink::~UnitLink() {
+    close();
+}
+
+void UnitLink::attach(std::unique_ptr<UnitSocket> socket, std::string hostLabel) {
+    close();
+    socket_ = std::move(socket);
+    hostLabel_ = std::move(hostLabel);
+    roundTrips_.clear();
+    lateReplies_ = 0;
+    const std::uint64_t generation = ++socketGeneration_;
+    socket_->onReceived = [this, generation](std::span<const std::uint8_t> bytes) {
+        if (generation == socketGeneration_) {
+            received(bytes);
+        }
+    };
+    socket_->onClosed = [this, generation](std::uint32_t) {
+        if (generation == socketGeneration_) {
+            closedByUnit();
+        }
+    };
+}
+
+void UnitLink::close() {
+    retireSocket();
+    failEveryWaiting();
+}
+
+int UnitLink::socketHandle() const {
+    return socket_ ? socket_->handle() : -1;
+}
+
+Completion<LinkReply> UnitLink::send(const FrameBytes& request, protocol::CommandCode command) {
+    Completion<LinkReply> reply;
+    if (!socket_) {
+        reply.resolver()(LinkReply{});
+        return reply;
+    }
+    const std::uint64_t id = nextRequestId_++;
+    // Waiting before the write: a reply may come back while the write is still under way.
+    waiting_.push_back(Waiting{id, command, reply.resolver(), scheduler_.now(),
+                               scheduler_.callAfter(replyTimeout, [this, id] {
+                                   replyBoundPassed(id);
+                               })});
+    if (!silence_.armed()) {
+        restartSilenceWatch();
+    }
+    socket_->write(request);
+    return reply;
+}
+
+void UnitLink::replyBoundPassed(std::uint64_t id) {
+    const auto waiting = std::find_if(waiting_.begin(), waiting_.end(),
+                                      [id](const Waiting& entry) { return entry.id == id; });
+    if (waiting == waiting_.end()) {
+        return;
+    }
+    ++lateReplies_;
+    // The request keeps its place: its late reply is still paired with it, and dropped.
+    const Completion<LinkReply>::Resolver resolver = waiting->resolver;
+    resolver(LinkReply{LinkReply::Outcome::TimedOut, {}});
+}
+
+void UnitLink::received(std::span<const std::uint8_t> bytes) {
+    inbox_.insert(inbox_.end(), bytes.begin(), bytes.end());
+    if (!waiting_.empty()) {
+        restartSilenceWatch();
+    }
+    // A reply handed out below may lead to more requests on this link, and a peer may answer
+    // them at once, from inside that write: those bytes queue behind the ones being taken here.
+    if (!takingBytes_) {
+        takeBytes();
+    }
+}
+
+void UnitLink::takeBytes() {
+    takingBytes_ = true;
+    // A link closed meanwhile has dropped its inbox; one attached anew has only its own bytes.
+    while (isUp() && takeOneReply()) {
+    }
+    takingBytes_ = false;
+}
+
+// Takes the oldest waiting request's reply from the inbox when it is whole; false when there is
+// nothing more to take.
+bool UnitLink::takeOneReply() {
+    if (inbox_.empty()) {
+        return false;
+    }
+    if (waiting_.empty()) {
+        giveUp(LinkLoss::FramingLost);
+        return false;
+    }
+    if (inbox_.size() < kFrameSize) {
+        return false;
+    }
+    FrameBytes reply{};
+    std::copy_n(inbox_.begin(), kFrameSize, reply.begin());
+    inbox_.erase(inbox_.begin(), inbox_.begin() + kFrameSize);
+    if (!(CommandOf(reply) == waiting_.front().command)) {
+        giveUp(LinkLoss::FramingLost);
+        return false;
+    }
+    Waiting answered = std::move(waiting_.front());
+    waiting_.pop_front();
+    noteRoundTrip(std::chrono::duration_cast<std::chrono::milliseconds>(scheduler_.now() -
+                                                                        answered.sentAt));
+    if (waiting_.empty()) {
+        silence_.cancel();
+    }
+    answered.resolver(LinkReply{LinkReply::Outcome::Answered, reply});
+    return true;
+}
+
+void UnitLink::closedByUnit() {
+    giveUp(LinkLoss::ClosedByUnit);
+}
+
+void UnitLink::giveUp(LinkLoss loss) {
+    close();
+    if (onLost) {
+        onLost(loss);
+    }
+}
+
+void UnitLink::failEveryWaiting() {
+    silence_.cancel();
+    inbox_.clear();
+    // Taken out first: a failed request's caller may send again at once (and fail at once).
+    std::deque<Waiting> failed = std::exchange(waiting_, {});
+    for (Waiting& entry : failed) {
+        entry.bound.cancel();
+        entry.resolver(LinkReply{});
+    }
+}
+
+void UnitLink::retireSocket() {
+    if (socket_) {
+        ++socketGeneration_;
+        retired_ = std::move(socket_);
+    }
+}
+
+// The silence limit runs while requests wait, counted from the last byte received or, when
+// nothing came since, from the first request that still waits.
+void UnitLink::restartSilenceWatch() {
+    silence_ = scheduler_.callAfter(silenceLimit, [this] { giveUp(LinkLoss::Silent); });
+}
+
+void UnitLink::noteRoundTrip(std::chrono::milliseconds roundTrip) {
+    roundTrips_.push_back(roundTrip);
+    if (roundTrips_.size() > kRoundTripsKept) {
+        roundTrips_.pop_front();
+    }
+}
+
+std::chrono::milliseconds UnitLink::medianRoundTrip() const {
+    if (roundTrips_.empty()) {
+        return std::chrono::milliseconds{0};
+    }
+    std::vector<std::chrono::milliseconds> sorted(roundTrips_.begin(), roundTrips_.end());
+    const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    return *middle;
+}
+
+}  // namespace orvanta
