@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ struct AcceptedCase {
     CommandLineRequest request;
     std::optional<std::string> settingsFile;
 };
+
+void PrintTo(const AcceptedCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class AcceptedCommandLine : public ::testing::TestWithParam<AcceptedCase> {};
 
@@ -66,6 +71,10 @@ struct RefusedCase {
     std::vector<const char*> arguments;
     const char* problem;
 };
+
+void PrintTo(const RefusedCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class RefusedCommandLine : public ::testing::TestWithParam<RefusedCase> {};
 
