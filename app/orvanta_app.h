@@ -1,12 +1,15 @@
 #pragma once
 
+#include "app/command_line.h"
+
 namespace orvanta {
 
 // Start-up: the application, the socket layer and the main window, run modally; the program
-// ends when the main window closes.
+// ends when the main window closes. The units' settings come from the file the command line
+// names, or from MultiTarloApi.ini in the working directory.
 class COrvantaApp {
 public:
-    int Run(int argc, char** argv);
+    int Run(int argc, char** argv, const CommandLine& commandLine);
 };
 
 }  // namespace orvanta

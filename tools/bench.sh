@@ -26,7 +26,7 @@ case "${1:-}" in
 esac
 command_line="tools/bench.sh${1:+ $1}"
 
-tools/install-deps.sh
+tools/install-deps.sh bench
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_BENCH=ON \
   -DBUILD_TESTING=OFF >/dev/null

@@ -15,7 +15,7 @@ root=$(pwd)
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 targets=(settings_reader reply_handling)
 
-tools/install-deps.sh
+tools/install-deps.sh fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORVANTA_BUILD_FUZZ=ON -DORVANTA_BUILD_UI=OFF -DBUILD_TESTING=OFF -DORVANTA_WERROR=ON >/dev/null
 cmake --build "$build" --target "${targets[@]/%/_fuzzer}"

@@ -1,18 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the run command need, but only
-# those that are missing, without asking.
+# Installs the Debian 12 packages a command needs, only those that are missing, without asking:
+#
+#   tools/install-deps.sh run       build the console and the simulator, run them (tools/run.sh)
+#   tools/install-deps.sh test      build and run every test (tools/test.sh)
+#   tools/install-deps.sh bench     build and run the benchmarks (tools/bench.sh)
+#   tools/install-deps.sh fuzz      build and run the fuzz targets (tools/fuzz.sh)
+#   tools/install-deps.sh package   build the Debian package (cpack -G DEB)
+#
+# Several may be named at once.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++
-  qt6-base-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
-  fonts-liberation2 xvfb x11-utils
-)
+usage() {
+  echo "usage: tools/install-deps.sh run|test|bench|fuzz|package ..." >&2
+  exit 2
+}
+[ $# -gt 0 ] || usage
+
+console=(cmake ninja-build g++ qt6-base-dev qcoro-qt6-dev fonts-liberation2)
+packages=()
+for purpose in "$@"; do
+  case "$purpose" in
+    # The virtual display and xdpyinfo serve a machine without a display.
+    run) packages+=("${console[@]}" xvfb x11-utils) ;;
+    # The validators keep the desktop entry and the metainfo valid.
+    test) packages+=("${console[@]}" libgtest-dev libgmock-dev desktop-file-utils appstream) ;;
+    bench) packages+=("${console[@]}" libbenchmark-dev) ;;
+    # The fuzz build leaves out the Qt front end.
+    fuzz) packages+=(cmake ninja-build clang libclang-rt-14-dev) ;;
+    # dpkg-shlibdeps and file work out the package's library dependencies.
+    package) packages+=("${console[@]}" dpkg-dev file) ;;
+    *) usage ;;
+  esac
+done
 
 missing=()
-for package in "${packages[@]}"; do
+for package in $(printf '%s\n' "${packages[@]}" | sort -u); do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$package")
   fi

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Builds the console and the unit simulator, starts ten simulated units on loopback and opens
-# the console against them; the simulator stops when the console closes. Without a display the
-# console runs on a virtual one, opens all ten units and saves a picture of itself.
+# Builds the console, the unit simulator and the snapshot tool (and no tests), starts ten
+# simulated units on loopback and opens the console against them; the simulator stops when the
+# console closes. Without a display the console runs on a virtual one, opens all ten units and
+# saves a picture of itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
+tools/install-deps.sh run
+cmake --preset run >/dev/null
+cmake --build --preset run -j "$(nproc)"
 
-build=build/default
+build=build/run
 cleanup() {
   [ -n "${sim_pid:-}" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
