@@ -13,13 +13,15 @@ struct BoxMessage {
     enum class Kind { Warning, Information };
 
     explicit BoxMessage(std::string boxText, Kind boxKind = Kind::Warning,
-                        std::string boxTitle = {})
-        : text(std::move(boxText)), kind(boxKind), title(std::move(boxTitle)) {}
+                        std::string boxTitle = {}, std::optional<int> aboutUnit = {})
+        : text(std::move(boxText)), kind(boxKind), title(std::move(boxTitle)), unit(aboutUnit) {}
 
     std::string text;
     Kind kind = Kind::Warning;
     // Names the unit the box is about ("Unit 3 - localhost"); empty for the console's own boxes.
     std::string title;
+    // The index of the unit the box is about.
+    std::optional<int> unit;
 };
 
 // Where the console's texts go. The Qt front end shows them in the status line and in modal

@@ -25,7 +25,7 @@ Task<void> ReportReply(LinkContext& context, std::uint16_t unit, const CommandFr
         co_await ShowMessageBox(
             context.reporter,
             BoxMessage(UnitErrorText(reply.major, reply.minor, reply.error),
-                       BoxMessage::Kind::Warning, BoxTitle(context, unit)));
+                       BoxMessage::Kind::Warning, BoxTitle(context, unit), unit));
     } else if (protocol::CommandCode{reply.major, reply.minor} ==
                protocol::command_code::kGetStatus) {
         StatusPrintf(context.reporter, "Tarlo Status %d\n", static_cast<std::int16_t>(reply.param));

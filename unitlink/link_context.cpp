@@ -2,8 +2,13 @@
 
 namespace orvanta {
 
-LinkContext::LinkContext(UnitNetwork& unitNetwork, Scheduler& clock, Reporter& reporterOut)
-    : network(unitNetwork), scheduler(clock), reporter(reporterOut) {
+LinkContext::LinkContext(UnitNetwork& unitNetwork, Scheduler& clock, Reporter& shown,
+                         OperatorLog::WallClock wallClock)
+    : network(unitNetwork),
+      scheduler(clock),
+      log(std::move(wallClock)),
+      loggingReporter(shown, log),
+      reporter(loggingReporter) {
     for (auto& unitLink : links) {
         unitLink = std::make_unique<UnitLink>(scheduler);
     }

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <memory>
 
+#include "base/logging_reporter.h"
+#include "base/operator_log.h"
 #include "base/reporter.h"
 #include "base/scheduler.h"
 #include "protocol/command_frame.h"
@@ -19,7 +21,9 @@ inline constexpr std::chrono::milliseconds kConnectTimeout{3000};
 // What an exchange with a unit needs: the network and the links to the units, the one request
 // and reply frame, the unit table, the clock of the bounds and where texts go.
 struct LinkContext {
-    LinkContext(UnitNetwork& unitNetwork, Scheduler& clock, Reporter& reporterOut);
+    // Texts go to `shown` and, the operator's share of them, to the log.
+    LinkContext(UnitNetwork& unitNetwork, Scheduler& clock, Reporter& shown,
+                OperatorLog::WallClock wallClock = std::chrono::system_clock::now);
     LinkContext(const LinkContext&) = delete;
     LinkContext& operator=(const LinkContext&) = delete;
 
@@ -33,6 +37,10 @@ struct LinkContext {
 
     UnitNetwork& network;
     Scheduler& scheduler;
+    // What happened, for the operator to read back: every status text and box, and the
+    // connections' events.
+    OperatorLog log;
+    LoggingReporter loggingReporter;
     Reporter& reporter;
 
     UnitTable unitTable;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "console/jog_repeat.h"
+#include "console/units_missed.h"
 #include "base/text_helpers.h"
 #include "console/goto_all.h"
 #include "unitlink/command_catalogue.h"
@@ -66,10 +67,12 @@ Task<void> BrowsePage::browseAll() {
     if (refuseBusyUnits()) {
         co_return;
     }
+    UnitsMissed missed;
     for (int unit : ConnectedUnits(context_)) {
-        co_await command::BrowseMode(context_, unit);
+        const CommandFrame reply = co_await command::BrowseMode(context_, unit);
+        missed.note(unit, reply);
     }
-    StatusPrintf(context_.reporter, "Browse sent to All ");
+    StatusPrintf(context_.reporter, "%s", missed.acknowledgement("Browse sent to All ").c_str());
 }
 
 void BrowsePage::GotoAll() {

@@ -1,9 +1,11 @@
 #include "pages/browse/browse_sync.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/scoped_flag.h"
 #include "base/text_helpers.h"
+#include "unitlink/api_exchange.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
@@ -12,6 +14,7 @@ namespace {
 
 // A sync only runs gotos this short, so the other units are not left far behind the master.
 constexpr float kLongestSyncGotoSeconds = 1.0f;
+constexpr float kFullBrowseSpeed = 1.0f;
 
 bool IsStopping(std::int16_t runState) {
     return runState == run_state::kStopping || runState == run_state::kStoppingToo;
@@ -39,7 +42,8 @@ Task<bool> BrowseSync::masterConnected() {
     if (context_.unitTable.isConnected(masterUnit_)) {
         co_return true;
     }
-    co_await MessageBoxPrintf(context_.reporter, "Master %d is not connected", masterUnit_);
+    // Numbered as the operator sees units, like every other text.
+    co_await MessageBoxPrintf(context_.reporter, "Master %d is not connected", masterUnit_ + 1);
     co_return false;
 }
 
@@ -71,7 +75,7 @@ Task<void> BrowseSync::sync() {
     for (int unit : otherUnits()) {
         if (context_.unitTable.units[unit].framePosition != syncTarget_) {
             co_await command::Stop(context_, unit);
-            StatusPrintf(context_.reporter, "Tarlo %d sent Goto", unit + 1);
+            StatusPrintf(context_.reporter, "Tarlo %d sent Stop", unit + 1);
             stoppedAny = true;
         }
     }
@@ -148,7 +152,7 @@ Task<void> BrowseSync::stepNeedsSync() {
         if (runState < run_state::kGotoReady) {
             co_await command::GotoFrame(context_, unit, syncTarget_);
         } else if (runState != run_state::kBrowsing) {
-            StatusPrintf(context_.reporter, "Unit %d is in state %d SYNC_NEEDSSYNC", unit,
+            StatusPrintf(context_.reporter, "Unit %d is in state %d SYNC_NEEDSSYNC", unit + 1,
                          runState);
             // A unit still stopping from Sync's Stop reaches an HHB state shortly; passing it
             // over would leave it without a goto target and the sequence waiting for ever.
@@ -180,21 +184,27 @@ Task<void> BrowseSync::stepNeedsGoto() {
 
 Task<bool> BrowseSync::gotoIfQuick(int unit) {
     const CommandFrame reply = co_await command::GetGotoTime(context_, unit);
+    // A failed exchange leaves another command's bytes in the reply: its own failure is told,
+    // never a duration the unit did not give.
+    if (!IsSuccessfulReply(reply)) {
+        co_await abortSync(FormatBounded("Goto time of Tarlo %d not received - aborting Sync",
+                                         unit + 1));
+        co_return false;
+    }
     const float seconds = reply.values[0];
     // Written so that a duration that is not a number aborts too.
-    if (reply.error != 0 || !(seconds <= kLongestSyncGotoSeconds)) {
-        co_await abortSync(unit, seconds);
+    if (!(seconds <= kLongestSyncGotoSeconds)) {
+        co_await abortSync(FormatBounded("Goto on Tarlo %d too long %4.1f seconds - aborting Sync",
+                                         unit + 1, static_cast<double>(seconds)));
         co_return false;
     }
     co_await command::Goto(context_, unit);
     co_return true;
 }
 
-Task<void> BrowseSync::abortSync(int unit, float seconds) {
+Task<void> BrowseSync::abortSync(std::string text) {
     syncState_ = SyncState::SYNC_DONE;
     timers_.stop(kSyncTimerId);
-    const std::string text =
-        FormatBounded("Goto on Tarlo %d too long %4.1f seconds - aborting Sync", unit + 1, seconds);
     StatusPrintf(context_.reporter, "%s", text.c_str());
     co_await MessageBoxPrintf(context_.reporter, "%s", text.c_str());
 }
@@ -228,7 +238,9 @@ Task<void> BrowseSync::followPass() {
             table.units[masterUnit_].framePosition - table.units[unit].framePosition;
         // On frame: the unit keeps the speed it last received.
         if (error != 0.0f) {
-            co_await command::BrowseSpeed(context_, unit, 0, error / damping_);
+            // Within full speed either way, as every other browse speed the console sends.
+            const float speed = std::clamp(error / damping_, -kFullBrowseSpeed, kFullBrowseSpeed);
+            co_await command::BrowseSpeed(context_, unit, 0, speed);
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/task.h"
@@ -54,7 +55,7 @@ private:
     Task<void> stepNeedsBrowse();
     // Sends Goto unless the unit's goto would take too long; false when that aborted the sync.
     Task<bool> gotoIfQuick(int unit);
-    Task<void> abortSync(int unit, float seconds);
+    Task<void> abortSync(std::string text);
     Task<void> followPass();
     // Shows the refusal when the master is not connected.
     Task<bool> masterConnected();

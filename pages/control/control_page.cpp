@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "base/text_helpers.h"
 #include "base/text_scan.h"
 #include "console/goto_all.h"
+#include "console/units_missed.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
@@ -74,10 +76,15 @@ bool RefuseUnitsInRunState(ConsoleContext& context) {
     return RefuseUnitsNotReady(context, CanRun, "in a run state");
 }
 
-Task<void> SendToConnectedUnits(ConsoleContext& context, SendCommand send) {
+// Shows the acknowledgement, naming the connected units the commands did not reach.
+Task<void> SendToConnectedUnits(ConsoleContext& context, SendCommand send,
+                                std::string acknowledgement) {
+    UnitsMissed missed;
     for (int unit : ConnectedUnits(context)) {
-        co_await send(context, unit);
+        const CommandFrame reply = co_await send(context, unit);
+        missed.note(unit, reply);
     }
+    StatusPrintf(context.reporter, "%s", missed.acknowledgement(acknowledgement).c_str());
 }
 
 }  // namespace
@@ -117,8 +124,7 @@ Task<void> ControlPage::forwardRunAll() {
     if (RefuseUnitsInRunState(context_)) {
         co_return;
     }
-    co_await SendToConnectedUnits(context_, command::ForwardRun);
-    StatusPrintf(context_.reporter, "Forward Run sent to All ");
+    co_await SendToConnectedUnits(context_, command::ForwardRun, "Forward Run sent to All ");
 }
 
 void ControlPage::GotoAll() {
@@ -133,8 +139,7 @@ Task<void> ControlPage::shootAll() {
     if (RefuseUnitsNotReady(context_, IsShootReady, "not ready")) {
         co_return;
     }
-    co_await SendToConnectedUnits(context_, command::Shoot);
-    StatusPrintf(context_.reporter, "Shoot sent to All ");
+    co_await SendToConnectedUnits(context_, command::Shoot, "Shoot sent to All ");
 }
 
 // Stop All is a stop like the stop keys: every operation ends and every unit is sent Stop at
@@ -153,12 +158,16 @@ Task<void> ControlPage::loadGotoTargetAll() {
         co_return;
     }
     const float frame = gotoFrame_;
+    UnitsMissed missed;
     for (int unit : ConnectedUnits(context_)) {
-        co_await command::GotoFrame(context_, unit, frame);
+        const CommandFrame reply = co_await command::GotoFrame(context_, unit, frame);
+        missed.note(unit, reply);
     }
     // The frame always holds a 32-bit integer's value, which may round up to 2^31: shown
     // through a wider integer so that it is never out of range.
-    StatusPrintf(context_.reporter, "All Goto Frame %lld", static_cast<long long>(frame));
+    const std::string acknowledgement =
+        FormatBounded("All Goto Frame %lld", static_cast<long long>(frame));
+    StatusPrintf(context_.reporter, "%s", missed.acknowledgement(acknowledgement).c_str());
 }
 
 // No repeating run exists: the button starts one forward run like Forward Run All.

@@ -297,7 +297,7 @@ TEST_F(BrowsePageDialogTest, SyncSyncBrowseAndStopDriveTheSynchronisation) {
 
     click(kSyncButton);
     EXPECT_THAT(sent(), ElementsAre("2:Stop"));
-    EXPECT_EQ(rig_.statusLine(), "Tarlo 3 sent Goto");
+    EXPECT_EQ(rig_.statusLine(), "Tarlo 3 sent Stop");
     EXPECT_EQ(pageTimers().periodOf(kSyncTimerId), 200);
 
     click(kSyncBrowseButton);
@@ -306,9 +306,9 @@ TEST_F(BrowsePageDialogTest, SyncSyncBrowseAndStopDriveTheSynchronisation) {
     sync().onTimer(kFollowTimerId);
     EXPECT_THAT(sent(), ElementsAre("2:BrowseSpeed(1)"));
     // The Damping slider divides the frame error.
-    control<QSlider>(kDampingSlider)->setValue(5);
+    control<QSlider>(kDampingSlider)->setValue(20);
     sync().onTimer(kFollowTimerId);
-    EXPECT_THAT(sent(), ElementsAre("2:BrowseSpeed(2)"));
+    EXPECT_THAT(sent(), ElementsAre("2:BrowseSpeed(0.5)"));
 
     click(kStopButton);
     EXPECT_THAT(sent(), ElementsAre("0:Stop", "2:Stop", "5:Stop"));
@@ -325,9 +325,9 @@ TEST_F(BrowsePageDialogTest, MasterRadiosChooseOneMaster) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
         EXPECT_EQ(control<QRadioButton>(kMasterIds[unit])->isChecked(), unit == 9) << unit;
     }
-    // Unit 10 is not connected; the box names the master by its index.
+    // Unit 10 is not connected; the box numbers the master as every text numbers units.
     click(kSyncButton);
-    EXPECT_EQ(rig_.boxes, QStringList{"Master 9 is not connected"});
+    EXPECT_EQ(rig_.boxes, QStringList{"Master 10 is not connected"});
     EXPECT_THAT(sent(), IsEmpty());
 }
 

@@ -115,7 +115,7 @@ TEST_F(BrowseSyncTest, MasterNotConnectedShowsItsIndexAndChangesNothing) {
 
         operation(sync_);
 
-        EXPECT_THAT(reporter_.boxes, ElementsAre("Master 3 is not connected"));
+        EXPECT_THAT(reporter_.boxes, ElementsAre("Master 4 is not connected"));
         EXPECT_THAT(reporter_.statuses, IsEmpty());
         EXPECT_THAT(sent(), IsEmpty());
         EXPECT_EQ(timers_.running.size(), 2u);
@@ -131,7 +131,7 @@ TEST_F(BrowseSyncTest, SequenceBringsOtherUnitsOntoMasterFrameTickByTick) {
 
     sync_.Sync();
     EXPECT_THAT(sent(), ElementsAre("1:Stop", "2:Stop"));
-    EXPECT_THAT(reporter_.statuses, ElementsAre("Tarlo 2 sent Goto", "Tarlo 3 sent Goto"));
+    EXPECT_THAT(reporter_.statuses, ElementsAre("Tarlo 2 sent Stop", "Tarlo 3 sent Stop"));
     EXPECT_THAT(timers_.running, ElementsAre(Pair(kSyncTimerId, kSyncPeriodMs)));
 
     // No poll since the Stops: unit 2 still shows Browsing, so only the follow pass acts.
@@ -143,7 +143,7 @@ TEST_F(BrowseSyncTest, SequenceBringsOtherUnitsOntoMasterFrameTickByTick) {
     reporter_.clear();
     syncTick();
     EXPECT_THAT(sent(), ElementsAre("1:GotoFrame(250)", "3:GotoFrame(250)"));
-    EXPECT_THAT(reporter_.statuses, ElementsAre("Unit 2 is in state 9 SYNC_NEEDSSYNC"));
+    EXPECT_THAT(reporter_.statuses, ElementsAre("Unit 3 is in state 9 SYNC_NEEDSSYNC"));
     EXPECT_EQ(sync_.syncState(), SyncState::SYNC_NEEDSSYNC);
 
     report(1, kGotoReady, 100.0f);
@@ -270,8 +270,21 @@ INSTANTIATE_TEST_SUITE_P(
                                    6,
                                    {"1:GetGotoTime"},
                                    {"Function 2 10 Not Done\n",
-                                    "Goto on Tarlo 2 too long  0.5 seconds - aborting Sync"}}),
+                                    "Goto time of Tarlo 2 not received - aborting Sync"}}),
     [](const ::testing::TestParamInfo<GotoTimeCase>& info) { return info.param.name; });
+
+// The reply frame then holds another command's bytes (here a duration of 0.5 s): the sync is
+// aborted for the failure, never passed or refused on a value the unit did not give.
+TEST_F(BrowseSyncTest, ABrokenGotoTimeExchangeAbortsWithItsOwnFailure) {
+    runToNeedsGoto();
+    net_.unit(1).broken = true;
+
+    syncTick();
+
+    EXPECT_THAT(reporter_.boxes, ElementsAre("Goto time of Tarlo 2 not received - aborting Sync"));
+    EXPECT_THAT(sent(), IsEmpty());
+    EXPECT_EQ(sync_.syncState(), SyncState::SYNC_DONE);
+}
 
 TEST_F(BrowseSyncTest, AbortPartWayLeavesEarlierGotoRunningAndVisitsNoMore) {
     runToNeedsGoto();
@@ -301,7 +314,9 @@ TEST_F(BrowseSyncTest, FollowPassSendsFrameErrorOverDampingToBrowsingUnits) {
         {260.0f, 10.0f, {"1:BrowseSpeed(-1)"}},
         {kMasterFrame, 10.0f, {}},
         {242.5f, 1.0f, {"1:BrowseSpeed(7.5)"}},
-        {-50.0f, 3.0f, {"1:BrowseSpeed(100)"}},
+        // Never beyond full speed, however far off and however little damped.
+        {-50.0f, 3.0f, {"1:BrowseSpeed(1)"}},
+        {500.0f, 1.0f, {"1:BrowseSpeed(-1)"}},
     };
     attach(2, kHhb, 100.0f);
     attach(1, kBrowsing, 0.0f);

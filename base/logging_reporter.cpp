@@ -1,0 +1,15 @@
+#include "base/logging_reporter.h"
+
+namespace orvanta {
+
+void LoggingReporter::showStatus(std::string_view text) {
+    log_.add(text);
+    shown_.showStatus(text);
+}
+
+void LoggingReporter::openMessageBox(const BoxMessage& message, std::function<void()> closed) {
+    log_.add(message.text, message.unit);
+    shown_.openMessageBox(message, std::move(closed));
+}
+
+}  // namespace orvanta
