@@ -136,7 +136,7 @@ TEST_F(BrowseSyncTest, SequenceBringsOtherUnitsOntoMasterFrameTickByTick) {
 
     // No poll since the Stops: unit 2 still shows Browsing, so only the follow pass acts.
     syncTick();
-    EXPECT_THAT(sent(), ElementsAre("2:BrowseSpeed(-5)"));
+    EXPECT_THAT(sent(), ElementsAre("2:BrowseSpeed(-1)"));
 
     report(2, kStoppingToo, 300.0f);
     pollPass();
@@ -190,7 +190,7 @@ TEST_F(BrowseSyncTest, StepWaitsForPollPassBegunAfterItsCommands) {
         ++slot.pollsFinished;
     }
     syncTick();
-    EXPECT_THAT(sent(), ElementsAre("1:Stop", "2:Stop", "1:BrowseSpeed(15)"));
+    EXPECT_THAT(sent(), ElementsAre("1:Stop", "2:Stop", "1:BrowseSpeed(1)"));
 
     report(1, kHhb, 100.0f);
     pollPass();
@@ -313,7 +313,8 @@ TEST_F(BrowseSyncTest, FollowPassSendsFrameErrorOverDampingToBrowsingUnits) {
         {240.0f, 10.0f, {"1:BrowseSpeed(1)"}},
         {260.0f, 10.0f, {"1:BrowseSpeed(-1)"}},
         {kMasterFrame, 10.0f, {}},
-        {242.5f, 1.0f, {"1:BrowseSpeed(7.5)"}},
+        {245.0f, 20.0f, {"1:BrowseSpeed(0.25)"}},
+        {249.5f, 1.0f, {"1:BrowseSpeed(0.5)"}},
         // Never beyond full speed, however far off and however little damped.
         {-50.0f, 3.0f, {"1:BrowseSpeed(1)"}},
         {500.0f, 1.0f, {"1:BrowseSpeed(-1)"}},
@@ -337,28 +338,28 @@ TEST_F(BrowseSyncTest, FollowPassAlsoRunsOnSyncTicks) {
     attach(2, kBrowsing, kMasterFrame);
     sync_.Sync();
     sent();
-    report(0, kBrowsing, 270.0f);
+    report(0, kBrowsing, 255.0f);
     pollPass();
 
     syncTick();
-    EXPECT_THAT(sent(), ElementsAre("1:GotoFrame(250)", "2:BrowseSpeed(2)"));
+    EXPECT_THAT(sent(), ElementsAre("1:GotoFrame(250)", "2:BrowseSpeed(0.5)"));
     syncTick();
-    EXPECT_THAT(sent(), ElementsAre("2:BrowseSpeed(2)"));
+    EXPECT_THAT(sent(), ElementsAre("2:BrowseSpeed(0.5)"));
 }
 
 TEST_F(BrowseSyncTest, MasterChangedWhileFollowingIsFollowedAtTheNextPass) {
     report(0, kBrowsing, 100.0f);
-    attach(1, kBrowsing, 90.0f);
-    attach(2, kBrowsing, 120.0f);
+    attach(1, kBrowsing, 95.0f);
+    attach(2, kBrowsing, 102.0f);
     pollPass();
     sync_.SyncBrowse();
     sync_.onTimer(kFollowTimerId);
-    EXPECT_THAT(sent(), ElementsAre("1:BrowseSpeed(1)", "2:BrowseSpeed(-2)"));
+    EXPECT_THAT(sent(), ElementsAre("1:BrowseSpeed(0.5)", "2:BrowseSpeed(-0.2)"));
 
     sync_.setMasterUnit(2);
     sync_.onTimer(kFollowTimerId);
 
-    EXPECT_THAT(sent(), ElementsAre("0:BrowseSpeed(2)", "1:BrowseSpeed(3)"));
+    EXPECT_THAT(sent(), ElementsAre("0:BrowseSpeed(0.2)", "1:BrowseSpeed(0.7)"));
 }
 
 TEST_F(BrowseSyncTest, SyncBrowseEndsTheSequenceWhereItStands) {
@@ -408,15 +409,15 @@ TEST_F(BrowseSyncTest, TickFallingDueInsideItsOwnErrorBoxIsDropped) {
 }
 
 TEST_F(BrowseSyncTest, FollowPassFallingDueInsideItsOwnErrorBoxIsDropped) {
-    attach(1, kBrowsing, 100.0f);
-    attach(2, kBrowsing, 200.0f);
+    attach(1, kBrowsing, 240.0f);
+    attach(2, kBrowsing, 245.0f);
     net_.unit(1).errors[{6, 6}] = 3;
     reporter_.whileBoxOpen = [&] { sync_.onTimer(kFollowTimerId); };
     sync_.SyncBrowse();
 
     sync_.onTimer(kFollowTimerId);
 
-    EXPECT_THAT(sent(), ElementsAre("1:BrowseSpeed(15)", "2:BrowseSpeed(5)"));
+    EXPECT_THAT(sent(), ElementsAre("1:BrowseSpeed(1)", "2:BrowseSpeed(0.5)"));
 }
 
 }  // namespace
