@@ -51,6 +51,13 @@ bool SetInteger(Target& target, std::string_view text, long long lowest, long lo
     return value.has_value();
 }
 
+// A whole number anywhere in the range of the target's type.
+template <typename Target>
+bool SetWithinType(Target& target, std::string_view text) {
+    return SetInteger(target, text, std::numeric_limits<Target>::min(),
+                      std::numeric_limits<Target>::max());
+}
+
 bool SetFloat(float& target, std::string_view text) {
     const std::optional<float> value = ParseFinite(text);
     if (value) {
@@ -83,11 +90,10 @@ bool SetForcedError(std::optional<ForcedError>& target, std::string_view text) {
         return false;
     }
     ForcedError forced;
-    const bool good =
-        SetInteger(forced.major, text.substr(0, firstComma), 0, 0xFFFF) &&
-        SetInteger(forced.minor, text.substr(firstComma + 1, secondComma - firstComma - 1), 0,
-                   0xFFFF) &&
-        SetInteger(forced.error, text.substr(secondComma + 1), -32768, 32767);
+    const bool good = SetWithinType(forced.command.major, text.substr(0, firstComma)) &&
+                      SetWithinType(forced.command.minor,
+                                    text.substr(firstComma + 1, secondComma - firstComma - 1)) &&
+                      SetWithinType(forced.error, text.substr(secondComma + 1));
     if (good) {
         target = forced;
     }
@@ -110,7 +116,7 @@ const std::array<OptionSpec, 16> kOptions{{
          return !v.empty();
      }},
     {"--port", "N", "TCP port (default 53025; 0 picks a free one)",
-     [](SimOptions& o, std::string_view v) { return SetInteger(o.config.port, v, 0, 0xFFFF); }},
+     [](SimOptions& o, std::string_view v) { return SetWithinType(o.config.port, v); }},
     {"--units", "N",
      "units served, one per connection (default 10,\nat most 100); further connections are closed",
      [](SimOptions& o, std::string_view v) { return SetInteger(o.config.units, v, 1, kMaxUnits); }},

@@ -26,7 +26,7 @@ constexpr int kRequestsPerPass = 8;
 
 bool IsForced(const FaultPlan& plan, const CommandFrame& request) {
     return plan.forcedError && request.magic == kFrameMagic &&
-           request.major == plan.forcedError->major && request.minor == plan.forcedError->minor;
+           protocol::CommandCode{request.major, request.minor} == plan.forcedError->command;
 }
 
 int CeilMilliseconds(SimDuration duration) {

@@ -1,8 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "console/console_context.h"
 #include "base/text_helpers.h"
+#include "console/console_context.h"
+#include "protocol/protocol.h"
 #include "tests/support/recording_reporter.h"
 #include "tests/support/simulated_units.h"
 #include "unitlink/api_exchange.h"
@@ -45,7 +46,7 @@ protected:
 
 TEST_F(ConsoleTalkingToSimulator, GotoFromVersionCheckToArrivalThenAHungUnit) {
     EXPECT_EQ(command::GetVersion(context_, kUnit).values[0], 1.10f);
-    EXPECT_EQ(command::GotoFrame(context_, kUnit, 50.0f).error, 0);
+    EXPECT_EQ(command::GotoFrame(context_, kUnit, 50.0f).error, protocol::error_code::kNone);
     command::GetStatus(context_, kUnit);
     EXPECT_EQ(reporter_.lastStatus(), "Tarlo Status 3\n");
     EXPECT_EQ(command::GetGotoTime(context_, kUnit).values[0], 4.0f);
@@ -61,7 +62,7 @@ TEST_F(ConsoleTalkingToSimulator, GotoFromVersionCheckToArrivalThenAHungUnit) {
     EXPECT_EQ(reporter_.lastStatus(), "Tarlo Status 0\n");
     EXPECT_THAT(reporter_.boxes, IsEmpty());
 
-    EXPECT_EQ(command::Shoot(context_, kUnit).error, 3);
+    EXPECT_EQ(command::Shoot(context_, kUnit).error, protocol::error_code::kIllegalRunState);
     EXPECT_THAT(reporter_.boxes, ElementsAre("Function 1 1 Illegal run state\n"));
 
     context_.replyTimeout = 50ms;

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "protocol/protocol.h"
 
 namespace orvanta::sim {
 namespace {
 
 using namespace std::chrono_literals;
+namespace cc = protocol::command_code;
+namespace error_code = protocol::error_code;
 
 SimOptionsResult Parse(std::vector<std::string_view> args) {
     return ParseSimOptions(args);
@@ -21,8 +26,8 @@ TEST(SimOptions, NoArgumentsGiveTheDefaults) {
     ASSERT_TRUE(result.ok()) << result.error;
     const SimConfig& config = result.options.config;
     EXPECT_EQ(config.bindAddress, "127.0.0.1");
-    EXPECT_EQ(config.port, 53025);
-    EXPECT_EQ(config.units, 10);
+    EXPECT_EQ(config.port, protocol::kDefaultPort);
+    EXPECT_EQ(config.units, protocol::kUnitCount);
     EXPECT_EQ(config.unit.framesPerSecond, 25.0f);
     EXPECT_EQ(config.unit.initialSpeed, 0.5f);
     EXPECT_EQ(config.unit.version, 1.10f);
@@ -40,6 +45,10 @@ struct GoodOption {
     std::vector<std::string_view> args;
     std::function<bool(const SimOptions&)> holds;
 };
+
+void PrintTo(const GoodOption& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class SimOptionsAccept : public ::testing::TestWithParam<GoodOption> {};
 
@@ -74,7 +83,7 @@ const GoodOption kGoodOptions[] = {
     {"ForcedError",
      {"--force-error", "2,10,-5"},
      [](auto& o) {
-         return o.config.faults.forcedError == ForcedError{2, 10, -5};
+         return o.config.faults.forcedError == ForcedError{cc::kGetGotoTime, -5};
      }},
     {"UnitFaultLeavesTheOthersAlone",
      {"--delay-ms", "3:400"},
@@ -86,7 +95,8 @@ const GoodOption kGoodOptions[] = {
      {"--force-error", "10:1,2,6", "--close-after", "5", "--units", "10"},
      [](auto& o) {
          const FaultPlan& own = o.config.unitFaults.at(9);
-         return own.closeAfter == 5 && own.forcedError == ForcedError{1, 2, 6} &&
+         return own.closeAfter == 5 &&
+                own.forcedError == ForcedError{cc::kForwardRun, error_code::kNotDone} &&
                 !o.config.faults.forcedError;
      }},
 };
@@ -100,6 +110,10 @@ struct BadOption {
     const char* error;
 };
 
+void PrintTo(const BadOption& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class SimOptionsRefuse : public ::testing::TestWithParam<BadOption> {};
 
 TEST_P(SimOptionsRefuse, WithAReason) {
@@ -109,7 +123,7 @@ TEST_P(SimOptionsRefuse, WithAReason) {
 
 const BadOption kBadOptions[] = {
     {"Unknown", {"--colour"}, "unknown option '--colour'"},
-    {"NotAnOption", {"53025"}, "unknown option '53025'"},
+    {"NotAnOption", {"5000"}, "unknown option '5000'"},
     {"MissingValue", {"--port"}, "--port needs a value"},
     {"SwitchWithValue", {"--verbose=yes"}, "--verbose takes no value"},
     {"PortTooLarge", {"--port", "65536"}, "invalid value '65536' for --port"},

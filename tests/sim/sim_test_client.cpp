@@ -8,11 +8,11 @@ constexpr std::uint32_t kLoopback = 0x7F000001;
 
 }  // namespace
 
-CommandFrame Request(std::uint16_t major, std::uint16_t minor, float value) {
+CommandFrame Request(protocol::CommandCode command, float value) {
     CommandFrame request;
     request.magic = kFrameMagic;
-    request.major = major;
-    request.minor = minor;
+    request.major = command.major;
+    request.minor = command.minor;
     request.count = 1;
     request.values[0] = value;
     return request;
@@ -44,8 +44,8 @@ std::optional<CommandFrame> SimClient::reply(std::chrono::milliseconds timeout) 
     return DecodeFrame(bytes);
 }
 
-std::optional<CommandFrame> SimClient::ask(std::uint16_t major, std::uint16_t minor, float value) {
-    if (!send(Request(major, minor, value))) {
+std::optional<CommandFrame> SimClient::ask(protocol::CommandCode command, float value) {
+    if (!send(Request(command, value))) {
         return std::nullopt;
     }
     return reply();

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "protocol/command_frame.h"
+#include "protocol/protocol.h"
 #include "unitlink/posix_socket_layer.h"
 
 namespace orvanta::sim::testing {
@@ -16,7 +17,7 @@ inline constexpr std::chrono::milliseconds kQuietWait{30};
 inline constexpr std::chrono::milliseconds kReplyWait{2000};
 
 // A request as the console builds it: `count` 1, with value 0 when one is given.
-CommandFrame Request(std::uint16_t major, std::uint16_t minor, float value = 0.0f);
+CommandFrame Request(protocol::CommandCode command, float value = 0.0f);
 
 // A console end of one loopback connection to the simulator.
 class SimClient {
@@ -32,7 +33,7 @@ public:
     // The next whole reply, or nothing when it did not come within `timeout` or the
     // connection ended.
     std::optional<CommandFrame> reply(std::chrono::milliseconds timeout = kReplyWait);
-    std::optional<CommandFrame> ask(std::uint16_t major, std::uint16_t minor, float value = 0.0f);
+    std::optional<CommandFrame> ask(protocol::CommandCode command, float value = 0.0f);
     // What one receive call delivers: a byte count, 0 when the simulator closed the
     // connection, -1 when nothing came within `timeout`.
     int receiveSome(std::span<std::uint8_t> bytes, std::chrono::milliseconds timeout);

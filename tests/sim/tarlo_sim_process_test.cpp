@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/protocol.h"
 #include "tests/sim/sim_test_client.h"
 
 namespace orvanta::sim {
@@ -20,6 +21,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using testing::SimClient;
+namespace cc = protocol::command_code;
 
 constexpr int kOutputWaitMs = 5000;
 
@@ -98,7 +100,7 @@ TEST(TarloSimProcess, ServesUntilSigtermThenStopsCleanly) {
     ASSERT_THAT(banner, HasSubstr("tarlo-sim: 2 units listening on 127.0.0.1:"));
 
     SimClient client(PortIn(banner));
-    const std::optional<CommandFrame> reply = client.ask(0, 0);
+    const std::optional<CommandFrame> reply = client.ask(cc::kGetVersion);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->values[0], 1.10f);
     EXPECT_THAT(sim.readUntil("GetVersion"),
