@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -142,17 +143,44 @@ TEST_F(SimulatorOnLoopback, PartialRequestWaitsForTheRest) {
     EXPECT_EQ(reply->values[0], 1.10f);
 }
 
-TEST_F(SimulatorOnLoopback, RequestsSentTogetherAreAnsweredInTurn) {
+TEST_F(SimulatorOnLoopback, PipelinedRequestsAreAnsweredInTurn) {
     start();
     auto client = connect();
-    std::vector<std::uint8_t> both;
-    for (const auto& request : {Request(cc::kGetVersion), Request(cc::kGetMoveEnd)}) {
-        const FrameBytes bytes = EncodeFrame(request);
-        both.insert(both.end(), bytes.begin(), bytes.end());
+    // More requests than a connection reads ahead and than one pass answers.
+    const protocol::CommandCode queries[] = {cc::kGetVersion, cc::kGetMoveStart, cc::kGetMoveEnd,
+                                             cc::kGetStatus, cc::kGetFrame};
+    std::vector<CommandFrame> requests;
+    for (int turn = 0; turn < 20; ++turn) {
+        for (const protocol::CommandCode query : queries) {
+            requests.push_back(Request(query));
+        }
     }
-    client->sendBytes(both);
-    EXPECT_EQ(client->reply()->values[0], 1.10f);
-    EXPECT_EQ(client->reply()->values[0], 250.0f);
+    client->sendBytes(testing::Pipelined(requests));
+    for (std::size_t index = 0; index < requests.size(); ++index) {
+        const std::optional<CommandFrame> reply = client->reply();
+        ASSERT_TRUE(reply) << index;
+        EXPECT_EQ(reply->major, requests[index].major) << index;
+        EXPECT_EQ(reply->minor, requests[index].minor) << index;
+    }
+}
+
+TEST_F(SimulatorOnLoopback, StopWrittenWhileAReplyIsHeldBackIsAnsweredAfterIt) {
+    FaultPlan faults;
+    faults.replyDelay = 100ms;
+    auto client = startWithFaults(faults);
+    client->send(Request(cc::kGotoFrame, 50.0f));
+    ASSERT_TRUE(awaitCommands(1));
+    client->send(Request(cc::kStop));
+    ASSERT_TRUE(awaitCommands(2));
+    clock_.advance(100ms);
+
+    const std::optional<CommandFrame> first = client->reply();
+    const std::optional<CommandFrame> second = client->reply();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->minor, cc::kGotoFrame.minor);
+    EXPECT_EQ(first->major, cc::kGotoFrame.major);
+    EXPECT_EQ(second->major, cc::kStop.major);
+    EXPECT_EQ(second->minor, cc::kStop.minor);
 }
 
 TEST_F(SimulatorOnLoopback, ConnectionClosedMidRequestFreesItsUnit) {
@@ -181,6 +209,90 @@ TEST_F(SimulatorOnLoopback, PortInUseFailsToStartAndSaysWhy) {
     SimServer second(config, clock_);
     EXPECT_FALSE(second.start());
     EXPECT_THAT(second.startError(), ::testing::HasSubstr("cannot listen on 127.0.0.1"));
+}
+
+// --- consoles that flood, go quiet or stop sending ---
+
+TEST_F(SimulatorOnLoopback, FloodThatIsNeverReadLeavesTheOtherUnitsServed) {
+    start();
+    testing::RequestFlood flood(server_->port());
+    ASSERT_TRUE(flood.isConnected());
+    ASSERT_TRUE(flood.awaitSent(testing::RequestFlood::kWriteBytes, kReplyWait));
+    auto client = connect();
+    for (int question = 0; question < 20; ++question) {
+        ASSERT_TRUE(client->ask(cc::kGetVersion)) << question;
+    }
+    EXPECT_EQ(server_->connectedUnits(), 2) << "the flooding console keeps its unit";
+}
+
+TEST_F(SimulatorOnLoopback, RequestsBeforeAHalfCloseAreAnsweredThenTheConnectionEnds) {
+    FaultPlan faults;
+    faults.replyDelay = 100ms;
+    auto client = startWithFaults(faults);
+    const FrameBytes unfinished = EncodeFrame(Request(cc::kGetFrame));
+    const CommandFrame requests[] = {Request(cc::kGetVersion), Request(cc::kGetMoveEnd)};
+    client->sendBytes(testing::Pipelined(requests));
+    client->sendBytes(std::span(unfinished).first(40));
+    client->endSending();
+    ASSERT_TRUE(awaitCommands(2));
+    EXPECT_FALSE(client->reply(kQuietWait)) << "the replies are still held back";
+    clock_.advance(100ms);
+
+    EXPECT_EQ(client->reply()->values[0], 1.10f);
+    EXPECT_EQ(client->reply()->values[0], 250.0f);
+    EXPECT_TRUE(client->isClosedByPeer()) << "the unfinished request is never answered";
+}
+
+// A simulator that closes connections idle for a minute.
+class SimulatorClosingIdleConnections : public SimulatorOnLoopback {
+protected:
+    static constexpr auto kIdleTimeout = 60s;
+
+    void startClosingIdleOnes(FaultPlan faults = {}) {
+        SimConfig config;
+        config.idleTimeout = kIdleTimeout;
+        config.faults = faults;
+        start(config);
+    }
+};
+
+TEST_F(SimulatorClosingIdleConnections, PartRequestsHoldTheUnitsOnlyUntilTheTimeout) {
+    startClosingIdleOnes();
+    auto units = connectUnits(protocol::kUnitCount);
+    const FrameBytes request = EncodeFrame(Request(cc::kGetVersion));
+    for (auto& unit : units) {
+        unit->sendBytes(std::span(request).first(kFrameSize - 1));
+    }
+    SimClient& active = *units.back();
+    EXPECT_TRUE(connect()->isClosedByPeer()) << "every unit is taken";
+
+    clock_.advance(kIdleTimeout / 2);
+    ASSERT_TRUE(active.sendBytes(std::span(request).last(1)));
+    ASSERT_TRUE(active.reply());
+    clock_.advance(kIdleTimeout / 2 - 1ms);
+    EXPECT_TRUE(connect()->isClosedByPeer()) << "not idle long enough yet";
+
+    clock_.advance(1ms);
+    for (std::size_t unit = 0; unit + 1 < units.size(); ++unit) {
+        EXPECT_TRUE(units[unit]->isClosedByPeer()) << unit;
+    }
+    auto newcomer = connect();
+    EXPECT_TRUE(newcomer->ask(cc::kGetVersion)) << "a freed unit takes the newcomer";
+    EXPECT_TRUE(active.ask(cc::kGetVersion)) << "the console that asked keeps its unit";
+}
+
+TEST_F(SimulatorClosingIdleConnections, ReplyHeldBackLongerThanTheTimeoutStillArrives) {
+    FaultPlan faults;
+    faults.replyDelay = kIdleTimeout * 2;
+    startClosingIdleOnes(faults);
+    auto client = connect();
+    client->send(Request(cc::kGetVersion));
+    ASSERT_TRUE(awaitCommands(1));
+    clock_.advance(kIdleTimeout * 2);
+    EXPECT_TRUE(client->reply());
+
+    clock_.advance(kIdleTimeout);
+    EXPECT_TRUE(client->isClosedByPeer()) << "idle from the moment its reply went out";
 }
 
 // --- setting units up from a test ---

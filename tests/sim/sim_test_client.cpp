@@ -1,10 +1,20 @@
 #include "tests/sim/sim_test_client.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace orvanta::sim::testing {
 
 namespace {
 
-constexpr std::uint32_t kLoopback = 0x7F000001;
+constexpr std::uint32_t kLoopback = INADDR_LOOPBACK;
+// How often a flood that the simulator holds back looks whether it is to end.
+constexpr int kFloodStopCheckMs = 10;
 
 }  // namespace
 
@@ -16,6 +26,15 @@ CommandFrame Request(protocol::CommandCode command, float value) {
     request.count = 1;
     request.values[0] = value;
     return request;
+}
+
+std::vector<std::uint8_t> Pipelined(std::span<const CommandFrame> requests) {
+    std::vector<std::uint8_t> bytes;
+    for (const CommandFrame& request : requests) {
+        const FrameBytes frame = EncodeFrame(request);
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+    }
+    return bytes;
 }
 
 SimClient::SimClient(std::uint16_t port) {
@@ -30,6 +49,10 @@ SimClient::~SimClient() {
 
 bool SimClient::sendBytes(std::span<const std::uint8_t> bytes) {
     return layer_.send(socket_, bytes);
+}
+
+void SimClient::endSending() {
+    ::shutdown(socket_, SHUT_WR);
 }
 
 std::optional<CommandFrame> SimClient::reply(std::chrono::milliseconds timeout) {
@@ -58,6 +81,60 @@ int SimClient::receiveSome(std::span<std::uint8_t> bytes, std::chrono::milliseco
 bool SimClient::isClosedByPeer() {
     std::uint8_t byte = 0;
     return receiveSome(std::span(&byte, 1), kReplyWait) == 0;
+}
+
+RequestFlood::RequestFlood(std::uint16_t port) {
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(kLoopback);
+    connected_ =
+        ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (connected_) {
+        thread_ = std::thread([this] { flood(); });
+    }
+}
+
+RequestFlood::~RequestFlood() {
+    stopping_ = true;
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    ::close(socket_);
+}
+
+void RequestFlood::flood() {
+    const std::vector<CommandFrame> requests(kWriteBytes / kFrameSize,
+                                             Request(protocol::command_code::kGetStatus));
+    const std::vector<std::uint8_t> bytes = Pipelined(requests);
+    std::size_t at = 0;
+    while (!stopping_) {
+        pollfd watched{socket_, POLLOUT, 0};
+        if (::poll(&watched, 1, kFloodStopCheckMs) <= 0) {
+            continue;
+        }
+        const ssize_t sent =
+            ::send(socket_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+            return;
+        }
+        if (sent > 0) {
+            at = (at + static_cast<std::size_t>(sent)) % bytes.size();
+            countSent(static_cast<std::size_t>(sent));
+        }
+    }
+}
+
+void RequestFlood::countSent(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    sent_ += bytes;
+    progressed_.notify_all();
+}
+
+bool RequestFlood::awaitSent(std::size_t bytes, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return progressed_.wait_for(lock, timeout, [&] { return sent_ >= bytes; });
 }
 
 }  // namespace orvanta::sim::testing

@@ -24,6 +24,8 @@ using testing::SimClient;
 namespace cc = protocol::command_code;
 
 constexpr int kOutputWaitMs = 5000;
+// How long a process that was told to end may take before the test counts it as hung.
+constexpr std::chrono::seconds kProcessDeadline{5};
 
 // tarlo-sim started with its standard output (and error) on a pipe.
 class SimProcess {
@@ -73,6 +75,27 @@ public:
         return text_;
     }
 
+    // True when the process closes its output, as it does on ending, within `deadline`.
+    bool endsWithin(std::chrono::milliseconds deadline) {
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            pollfd watched{output_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
+                return false;
+            }
+            char chunk[256];
+            const ssize_t got = ::read(output_, chunk, sizeof chunk);
+            if (got <= 0) {
+                return true;
+            }
+            text_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+    const std::string& output() const { return text_; }
+
     int exitCode() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
@@ -108,6 +131,23 @@ TEST(TarloSimProcess, ServesUntilSigtermThenStopsCleanly) {
 
     sim.signal(SIGTERM);
     EXPECT_THAT(sim.readUntil("stopped"), HasSubstr("tarlo-sim: stopped\n"));
+    EXPECT_EQ(sim.exitCode(), 0);
+}
+
+TEST(TarloSimProcess, FloodedSimulatorServesTheOtherUnitAndEndsOnSigterm) {
+    SimProcess sim({"--port", "0", "--units", "2"});
+    const std::uint16_t port = PortIn(sim.readUntil("listening on"));
+    testing::RequestFlood flood(port);
+    ASSERT_TRUE(flood.isConnected());
+    ASSERT_TRUE(flood.awaitSent(testing::RequestFlood::kWriteBytes, testing::kReplyWait));
+
+    SimClient client(port);
+    for (int question = 0; question < 20; ++question) {
+        ASSERT_TRUE(client.ask(cc::kGetVersion)) << question;
+    }
+    sim.signal(SIGTERM);
+    ASSERT_TRUE(sim.endsWithin(kProcessDeadline)) << "still running while the flood goes on";
+    EXPECT_THAT(sim.output(), HasSubstr("tarlo-sim: stopped\n"));
     EXPECT_EQ(sim.exitCode(), 0);
 }
 
