@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "protocol/protocol.h"
 #include "tests/sim/sim_test_client.h"
 
@@ -161,6 +162,12 @@ TEST(TarloSimProcess, SigintStopsItToo) {
 TEST(TarloSimProcess, HelpListsTheOptionsAndExits) {
     SimProcess sim({"--help"});
     EXPECT_THAT(sim.readUntil("--force-error"), HasSubstr("Usage: tarlo-sim"));
+    EXPECT_EQ(sim.exitCode(), 0);
+}
+
+TEST(TarloSimProcess, VersionPrintsTheProgramVersionAndExits) {
+    SimProcess sim({"--version"});
+    EXPECT_EQ(sim.readUntil("tarlo-sim"), std::string("tarlo-sim ") + kProgramVersion + "\n");
     EXPECT_EQ(sim.exitCode(), 0);
 }
 
