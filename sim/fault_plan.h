@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "protocol/protocol.h"
+
 namespace orvanta::sim {
 
 // A fixed error code in every reply to one command; the command itself is not carried out.
 struct ForcedError {
-    std::uint16_t major = 0;
-    std::uint16_t minor = 0;
+    protocol::CommandCode command{};
     std::int16_t error = 0;
 
     bool operator==(const ForcedError&) const = default;

@@ -1,12 +1,14 @@
 #include "sim/sim_options.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <vector>
+
+#include "base/text_helpers.h"
+#include "base/version.h"
 
 namespace orvanta::sim {
 
@@ -51,6 +53,13 @@ bool SetInteger(Target& target, std::string_view text, long long lowest, long lo
     return value.has_value();
 }
 
+// A whole number anywhere in the range of the target's type.
+template <typename Target>
+bool SetWithinType(Target& target, std::string_view text) {
+    return SetInteger(target, text, std::numeric_limits<Target>::min(),
+                      std::numeric_limits<Target>::max());
+}
+
 bool SetFloat(float& target, std::string_view text) {
     const std::optional<float> value = ParseFinite(text);
     if (value) {
@@ -83,71 +92,100 @@ bool SetForcedError(std::optional<ForcedError>& target, std::string_view text) {
         return false;
     }
     ForcedError forced;
-    const bool good =
-        SetInteger(forced.major, text.substr(0, firstComma), 0, 0xFFFF) &&
-        SetInteger(forced.minor, text.substr(firstComma + 1, secondComma - firstComma - 1), 0,
-                   0xFFFF) &&
-        SetInteger(forced.error, text.substr(secondComma + 1), -32768, 32767);
+    const bool good = SetWithinType(forced.command.major, text.substr(0, firstComma)) &&
+                      SetWithinType(forced.command.minor,
+                                    text.substr(firstComma + 1, secondComma - firstComma - 1)) &&
+                      SetWithinType(forced.error, text.substr(secondComma + 1));
     if (good) {
         target = forced;
     }
     return good;
 }
 
+// What a command line without options gives, for the defaults the help text names.
+const SimOptions& Defaults() {
+    static const SimOptions defaults;
+    return defaults;
+}
+
 struct OptionSpec {
     std::string_view name;
     std::string_view argument;  // empty for a switch
+    // Its lines as --help shows them; "{}" stands for what `filler` gives, most often the default.
     std::string_view help;
+    std::string (*filler)() = nullptr;
     bool (*applyGeneral)(SimOptions&, std::string_view) = nullptr;
     bool (*applyFault)(FaultPlan&, std::string_view) = nullptr;
 };
 
-const std::array<OptionSpec, 16> kOptions{{
+const OptionSpec kOptions[] = {
     {"--bind", "ADDR",
-     "IPv4 address to listen on (default 127.0.0.1;\n0.0.0.0 listens on every interface)",
+     "IPv4 address to listen on (default {};\n0.0.0.0 listens on every interface)",
+     [] { return Defaults().config.bindAddress; },
      [](SimOptions& o, std::string_view v) {
          o.config.bindAddress = std::string(v);
          return !v.empty();
      }},
-    {"--port", "N", "TCP port (default 53025; 0 picks a free one)",
-     [](SimOptions& o, std::string_view v) { return SetInteger(o.config.port, v, 0, 0xFFFF); }},
+    {"--port", "N", "TCP port (default {}; 0 picks a free one)",
+     [] { return std::to_string(Defaults().config.port); },
+     [](SimOptions& o, std::string_view v) { return SetWithinType(o.config.port, v); }},
     {"--units", "N",
-     "units served, one per connection (default 10,\nat most 100); further connections are closed",
+     "units served, one per connection (default\n{}); further connections are closed",
+     [] {
+         return std::to_string(Defaults().config.units) + ", at most " + std::to_string(kMaxUnits);
+     },
      [](SimOptions& o, std::string_view v) { return SetInteger(o.config.units, v, 1, kMaxUnits); }},
+    {"--idle-timeout-ms", "MS",
+     "close a connection that has sent no request\n"
+     "and taken no reply for MS milliseconds,\n"
+     "freeing its unit (default {}; 0: never)",
+     [] { return std::to_string(Defaults().config.idleTimeout.count()); },
+     [](SimOptions& o, std::string_view v) { return SetMilliseconds(o.config.idleTimeout, v); }},
     {"--fps", "F",
-     "frames per second of runs and gotos at full\nspeed (default 25); SetSpeed scales it",
+     "frames per second of runs and gotos at full\nspeed (default {}); SetSpeed scales it",
+     [] { return FormatBounded("%g", double{Defaults().config.unit.framesPerSecond}); },
      [](SimOptions& o, std::string_view v) {
          return SetFloat(o.config.unit.framesPerSecond, v) && o.config.unit.framesPerSecond > 0;
      }},
-    {"--version", "V", "version that GetVersion reports (default 1.10)",
+    {"--unit-version", "V", "version that GetVersion reports (default {})",
+     [] { return FormatBounded("%.2f", double{Defaults().config.unit.version}); },
      [](SimOptions& o, std::string_view v) { return SetFloat(o.config.unit.version, v); }},
-    {"--move-start", "F", "first frame of the move (default 0)",
+    {"--move-start", "F", "first frame of the move (default {})",
+     [] { return FormatBounded("%g", double{Defaults().config.unit.moveStart}); },
      [](SimOptions& o, std::string_view v) { return SetFloat(o.config.unit.moveStart, v); }},
-    {"--move-end", "F", "last frame of the move (default 250)",
+    {"--move-end", "F", "last frame of the move (default {})",
+     [] { return FormatBounded("%g", double{Defaults().config.unit.moveEnd}); },
      [](SimOptions& o, std::string_view v) { return SetFloat(o.config.unit.moveEnd, v); }},
-    {"--exposure-ms", "MS", "how long Expose keeps a unit Exposing\n(default 300)",
+    {"--exposure-ms", "MS", "how long Expose keeps a unit Exposing\n(default {})",
+     [] { return std::to_string(Defaults().config.unit.exposure.count()); },
      [](SimOptions& o, std::string_view v) { return SetMilliseconds(o.config.unit.exposure, v); }},
     {"--verbose", "",
-     "print one line per command received: unit,\ncommand, value, reply error, run state",
+     "print one line per command received: unit,\ncommand, value, reply error, run state", nullptr,
      [](SimOptions& o, std::string_view) { return o.verbose = true; }},
-    {"--help", "", "show this text and exit",
+    {"--help", "", "show this text and exit", nullptr,
      [](SimOptions& o, std::string_view) { return o.showHelp = true; }},
-    {"--delay-ms", "MS", "hold every reply MS milliseconds (default 0)", nullptr,
+    {"--version", "", "show the program's version and exit", nullptr,
+     [](SimOptions& o, std::string_view) { return o.showVersion = true; }},
+    {"--delay-ms", "MS", "hold every reply MS milliseconds (default {})",
+     [] { return std::to_string(Defaults().config.faults.replyDelay.count()); }, nullptr,
      [](FaultPlan& p, std::string_view v) { return SetMilliseconds(p.replyDelay, v); }},
-    {"--piece-size", "BYTES", "send replies in pieces of BYTES bytes (1..84)", nullptr,
+    {"--piece-size", "BYTES", "send replies in pieces of BYTES bytes ({})",
+     [] { return "1.." + std::to_string(kFrameSize - 1); }, nullptr,
      [](FaultPlan& p, std::string_view v) {
          return SetInteger(p.pieceSize, v, 1, static_cast<long long>(kFrameSize) - 1);
      }},
-    {"--piece-gap-ms", "MS", "MS milliseconds between pieces (default 0)", nullptr,
+    {"--piece-gap-ms", "MS", "MS milliseconds between pieces (default {})",
+     [] { return std::to_string(Defaults().config.faults.pieceGap.count()); }, nullptr,
      [](FaultPlan& p, std::string_view v) { return SetMilliseconds(p.pieceGap, v); }},
     {"--stop-answering-after", "N", "answer N commands, then read on but never\nanswer again",
-     nullptr, [](FaultPlan& p, std::string_view v) { return SetCount(p.stopAnsweringAfter, v); }},
+     nullptr, nullptr,
+     [](FaultPlan& p, std::string_view v) { return SetCount(p.stopAnsweringAfter, v); }},
     {"--close-after", "N", "answer N commands, then close the connection\n(0: at once)", nullptr,
-     [](FaultPlan& p, std::string_view v) { return SetCount(p.closeAfter, v); }},
+     nullptr, [](FaultPlan& p, std::string_view v) { return SetCount(p.closeAfter, v); }},
     {"--force-error", "MAJOR,MINOR,CODE",
-     "answer (MAJOR,MINOR) with error CODE and leave\nthe command undone", nullptr,
+     "answer (MAJOR,MINOR) with error CODE and leave\nthe command undone", nullptr, nullptr,
      [](FaultPlan& p, std::string_view v) { return SetForcedError(p.forcedError, v); }},
-}};
+};
 
 const OptionSpec* FindOption(std::string_view name) {
     for (const OptionSpec& option : kOptions) {
@@ -271,7 +309,11 @@ std::string OptionLines(const OptionSpec& option) {
         lines = lead + "\n";
         lead.clear();
     }
-    std::string_view help = option.help;
+    std::string filled(option.help);
+    if (option.filler != nullptr) {
+        filled.replace(filled.find("{}"), 2, option.filler());
+    }
+    std::string_view help = filled;
     while (!help.empty()) {
         const std::size_t lineEnd = std::min(help.find('\n'), help.size());
         lead.resize(kHelpColumn, ' ');
@@ -294,7 +336,8 @@ std::string SimHelpText() {
         "Simulates Tarlo motion-control units for the Orvanta console. Every connection\n"
         "is one unit with its own state, idle at the start of the move at half speed.\n"
         "Units are numbered 1, 2, ... in the order their connections arrive; a closed\n"
-        "connection frees its unit. SIGINT or SIGTERM ends the simulator.\n"
+        "connection frees its unit, and so does one left idle (--idle-timeout-ms).\n"
+        "SIGINT or SIGTERM ends the simulator.\n"
         "\nOptions:\n";
     std::string faults =
         "\nFaults (for tests and demonstrations; a value applies to every unit, UNIT:value\n"
@@ -303,6 +346,10 @@ std::string SimHelpText() {
         (option.applyFault != nullptr ? faults : text) += OptionLines(option);
     }
     return text + faults;
+}
+
+std::string SimVersionText() {
+    return std::string("tarlo-sim ") + kProgramVersion + "\n";
 }
 
 }  // namespace orvanta::sim

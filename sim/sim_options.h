@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,11 +9,23 @@
 
 namespace orvanta::sim {
 
+// How long tarlo-sim keeps a connection that sends nothing and takes no reply.
+inline constexpr std::chrono::milliseconds kDefaultIdleTimeout{60'000};
+
+// What a command line without options serves: the simulator's defaults, and idle connections
+// closed after kDefaultIdleTimeout.
+inline SimConfig CommandLineDefaults() {
+    SimConfig config;
+    config.idleTimeout = kDefaultIdleTimeout;
+    return config;
+}
+
 // What the tarlo-sim command line asks for.
 struct SimOptions {
-    SimConfig config;
+    SimConfig config = CommandLineDefaults();
     bool verbose = false;
     bool showHelp = false;
+    bool showVersion = false;
 };
 
 struct SimOptionsResult {
@@ -29,5 +42,7 @@ SimOptionsResult ParseSimOptions(std::span<const std::string_view> args);
 
 // The --help text: every option with its argument, default and meaning.
 std::string SimHelpText();
+// The --version text: the program's name and version.
+std::string SimVersionText();
 
 }  // namespace orvanta::sim

@@ -20,10 +20,13 @@ namespace {
 // What poll() watches: the wake-up pipe, the listener, then each connection in turn.
 constexpr std::size_t kListenerSlot = 1;
 constexpr std::size_t kFirstConnectionSlot = 2;
+// Requests answered per connection and pass: a console that sends many at once waits its
+// turn behind the other units, pass by pass.
+constexpr int kRequestsPerPass = 8;
 
 bool IsForced(const FaultPlan& plan, const CommandFrame& request) {
     return plan.forcedError && request.magic == kFrameMagic &&
-           request.major == plan.forcedError->major && request.minor == plan.forcedError->minor;
+           protocol::CommandCode{request.major, request.minor} == plan.forcedError->command;
 }
 
 int CeilMilliseconds(SimDuration duration) {
@@ -188,13 +191,16 @@ void SimServer::serve() {
         if (::poll(watched.data(), watched.size(), timeoutMs) < 0 && errno != EINTR) {
             return;
         }
+        if (stopping_) {
+            return;
+        }
         drainWakePipe();
         std::lock_guard lock(mutex_);
         const SimTime now = clock_.now();
         // Closed connections first, so that a unit slot freed just now can take a newcomer.
         serviceConnections(watched, now);
         if ((watched[kListenerSlot].revents & POLLIN) != 0) {
-            acceptConnection();
+            acceptConnection(now);
         }
     }
 }
@@ -208,15 +214,27 @@ std::vector<pollfd> SimServer::watchList(SimTime now) const {
 }
 
 int SimServer::pollTimeoutMs(SimTime now) const {
+    // Requests the previous pass left for their turn are answered without waiting.
+    if (std::any_of(connections_.begin(), connections_.end(),
+                    [](const auto& connection) { return connection->canTakeRequest(); })) {
+        return 0;
+    }
     // A manual clock wakes the loop itself when it moves.
     if (!clock_.runsByItself()) {
         return -1;
     }
     std::optional<SimTime> earliest;
+    const auto consider = [&](SimTime when) {
+        if (when > now && (!earliest || when < *earliest)) {
+            earliest = when;
+        }
+    };
     for (const auto& connection : connections_) {
-        const std::optional<SimTime> due = connection->nextDue();
-        if (due && *due > now && (!earliest || *due < *earliest)) {
-            earliest = due;
+        if (const std::optional<SimTime> due = connection->nextDue()) {
+            consider(*due);
+        }
+        if (config_.idleTimeout > SimDuration::zero()) {
+            consider(connection->idleDeadline(config_.idleTimeout));
         }
     }
     return earliest ? CeilMilliseconds(*earliest - now) : -1;
@@ -232,24 +250,35 @@ void SimServer::serviceConnections(const std::vector<pollfd>& watched, SimTime n
     }
 }
 
-// False when the connection is over: closed by the peer, failed, or done by a fault plan.
+// False when the connection is over: closed or failed, idle too long, or done by a fault plan.
 bool SimServer::serviceConnection(UnitConnection& connection, short revents, SimTime now) {
-    if ((revents & (POLLERR | POLLNVAL)) != 0) {
+    if ((revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
         return false;
     }
-    if ((revents & (POLLIN | POLLHUP)) != 0) {
-        if (!connection.receive()) {
-            return false;
-        }
-        while (!connection.isClosing()) {
-            const std::optional<FrameBytes> request = connection.takeRequest();
-            if (!request) {
-                break;
-            }
-            handleRequest(connection, *request, now);
-        }
+    if ((revents & POLLIN) != 0 && !connection.receive()) {
+        return false;
     }
-    return connection.flush(now) && !connection.isDone();
+    serveRequests(connection, now);
+    // A console that has ended its sending has its last whole request answered, then the end.
+    if (connection.inputEnded() && !connection.hasWholeRequest()) {
+        connection.closeOnceFlushed();
+    }
+    return connection.flush(now) && !connection.isDone() && !isIdle(connection, now);
+}
+
+void SimServer::serveRequests(UnitConnection& connection, SimTime now) {
+    for (int served = 0; served < kRequestsPerPass; ++served) {
+        const std::optional<FrameBytes> request = connection.takeRequest(now);
+        if (!request) {
+            return;
+        }
+        handleRequest(connection, *request, now);
+    }
+}
+
+bool SimServer::isIdle(const UnitConnection& connection, SimTime now) const {
+    return config_.idleTimeout > SimDuration::zero() &&
+           now >= connection.idleDeadline(config_.idleTimeout);
 }
 
 void SimServer::handleRequest(UnitConnection& connection, const FrameBytes& bytes, SimTime now) {
@@ -278,7 +307,7 @@ void SimServer::handleRequest(UnitConnection& connection, const FrameBytes& byte
 
 // One connection per pass: the connections that ended meanwhile are closed first, so a unit
 // whose console has just gone is free for the next one.
-void SimServer::acceptConnection() {
+void SimServer::acceptConnection(SimTime now) {
     const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (socket < 0) {
         return;
@@ -294,7 +323,7 @@ void SimServer::acceptConnection() {
     const int on = 1;
     ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     freeSlot->occupied = true;
-    connections_.push_back(std::make_unique<UnitConnection>(socket, unit));
+    connections_.push_back(std::make_unique<UnitConnection>(socket, unit, now));
 }
 
 void SimServer::closeConnection(std::size_t index, SimTime now) {

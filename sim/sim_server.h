@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,15 +22,16 @@
 
 namespace orvanta::sim {
 
-inline constexpr int kDefaultUnits = 10;
-
 struct SimConfig {
-    std::string bindAddress = "127.0.0.1";  // dotted IPv4; "0.0.0.0" for every interface
-    std::uint16_t port = protocol::kDefaultPort;      // 0 picks a free port; see SimServer::port()
-    int units = kDefaultUnits;
+    std::string bindAddress = "127.0.0.1";        // dotted IPv4; "0.0.0.0" for every interface
+    std::uint16_t port = protocol::kDefaultPort;  // 0 picks a free port; see SimServer::port()
+    int units = protocol::kUnitCount;
     UnitSettings unit;
     FaultPlan faults;                     // every unit without a plan of its own
     std::map<int, FaultPlan> unitFaults;  // by unit index
+    // A connection that has had no request taken and no reply byte sent for this long (by the
+    // simulator's clock) is closed and frees its unit; 0 keeps idle connections for ever.
+    std::chrono::milliseconds idleTimeout{0};
     // Told one line per command received (see CommandLogLine), on the server's thread with the
     // server's lock held: it must not call back into the server.
     std::function<void(const std::string& line)> commandLog;
@@ -44,8 +46,12 @@ std::string CommandLogLine(int unit, const CommandFrame& request,
 // Simulated units behind one TCP listener. Each accepted connection is one unit with its own
 // state, in the lowest free unit slot; a closed connection frees its slot and the slot's unit
 // starts afresh (a unit placed before its console connects keeps that placing). Connections beyond
-// the unit count are closed at once. The server runs on its own thread; every public call is
-// thread-safe.
+// the unit count are closed at once. A console that ends its sending is still answered before
+// its connection closes. The server runs on its own thread; every public call is thread-safe.
+//
+// No console can hold the others up: each pass of the server thread reads, answers and sends a
+// bounded amount for each connection in turn (see UnitConnection), so every unit is served on
+// every pass and stop() returns after the pass under way.
 class SimServer {
 public:
     SimServer(SimConfig config, SimClock& clock);
@@ -83,8 +89,10 @@ private:
     int pollTimeoutMs(SimTime now) const;
     void serviceConnections(const std::vector<pollfd>& watched, SimTime now);
     bool serviceConnection(UnitConnection& connection, short revents, SimTime now);
+    void serveRequests(UnitConnection& connection, SimTime now);
+    bool isIdle(const UnitConnection& connection, SimTime now) const;
     void handleRequest(UnitConnection& connection, const FrameBytes& bytes, SimTime now);
-    void acceptConnection();
+    void acceptConnection(SimTime now);
     void closeConnection(std::size_t index, SimTime now);
     const FaultPlan& faultsFor(int unit) const;
     void wake();

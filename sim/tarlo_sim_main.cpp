@@ -62,5 +62,9 @@ int main(int argc, char** argv) {
         std::fputs(orvanta::sim::SimHelpText().c_str(), stdout);
         return 0;
     }
+    if (parsed.options.showVersion) {
+        std::fputs(orvanta::sim::SimVersionText().c_str(), stdout);
+        return 0;
+    }
     return Serve(parsed.options);
 }

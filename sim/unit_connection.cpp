@@ -5,17 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
+#include <cstring>
 
 namespace orvanta::sim {
 
 namespace {
 
-constexpr std::size_t kReadChunk = 4096;
-// A console that sends without reading its replies is not read from until it catches up, so
-// a flood of requests cannot make the simulator hoard replies without bound.
-constexpr std::size_t kMaxQueuedBytes = 64 * 1024;
+// At most this many sends per flush, so that replies in many small pieces cannot hold the
+// server thread either; what is left goes out on the next pass.
+constexpr int kMaxSendsPerFlush = 256;
+// What a closing connection reads of requests the console sent and the simulator never took.
+constexpr std::size_t kMaxDrainBytes = 64 * 1024;
 
 bool WouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
@@ -23,40 +24,61 @@ bool WouldBlock(int error) {
 
 }  // namespace
 
-UnitConnection::UnitConnection(int socket, int unit) : socket_(socket), unit_(unit) {}
+UnitConnection::UnitConnection(int socket, int unit, SimTime now)
+    : socket_(socket), unit_(unit), lastActivity_(now) {}
 
 UnitConnection::~UnitConnection() {
     // Requests left unread would make close() reset the connection, and a reset may cost the
-    // console the replies it has not read yet; it gets an orderly end instead.
-    std::array<std::uint8_t, kReadChunk> sink{};
-    while (::recv(socket_, sink.data(), sink.size(), 0) > 0) {
+    // console the replies it has not read yet; it gets an orderly end instead, unless it has
+    // sent more than the drain reads.
+    std::array<std::uint8_t, 4096> sink{};
+    for (std::size_t drained = 0; drained < kMaxDrainBytes;) {
+        const ssize_t got = ::recv(socket_, sink.data(), sink.size(), 0);
+        if (got <= 0) {
+            break;
+        }
+        drained += static_cast<std::size_t>(got);
     }
     ::close(socket_);
 }
 
 bool UnitConnection::receive() {
-    // Reads until the socket is empty, so that a peer that sent its last bytes and closed is
-    // seen closed in the same pass, before a newcomer is offered its unit.
-    std::array<std::uint8_t, kReadChunk> chunk{};
-    for (;;) {
-        const ssize_t got = ::recv(socket_, chunk.data(), chunk.size(), 0);
+    // Reads until the socket is empty or the buffer full, so that a console that sent its last
+    // bytes and closed is seen closed in the same pass, before a newcomer is offered its unit.
+    moveUnreadToFront();
+    while (incomingRoom() > 0) {
+        const ssize_t got = ::recv(socket_, incoming_.data() + incomingEnd_, incomingRoom(), 0);
         if (got == 0) {
-            return false;
+            inputEnded_ = true;
+            return true;
         }
         if (got < 0) {
             return errno == EINTR || WouldBlock(errno);
         }
-        incoming_.insert(incoming_.end(), chunk.begin(), chunk.begin() + got);
+        incomingEnd_ += static_cast<std::size_t>(got);
     }
+    return true;
 }
 
-std::optional<FrameBytes> UnitConnection::takeRequest() {
-    if (incoming_.size() < kFrameSize) {
+void UnitConnection::moveUnreadToFront() {
+    const std::size_t unread = unreadBytes();
+    std::memmove(incoming_.data(), incoming_.data() + incomingBegin_, unread);
+    incomingBegin_ = 0;
+    incomingEnd_ = unread;
+}
+
+bool UnitConnection::canTakeRequest() const {
+    return !closing_ && !repliesBackedUp() && hasWholeRequest();
+}
+
+std::optional<FrameBytes> UnitConnection::takeRequest(SimTime now) {
+    if (!canTakeRequest()) {
         return std::nullopt;
     }
     FrameBytes request{};
-    std::copy_n(incoming_.begin(), kFrameSize, request.begin());
-    incoming_.erase(incoming_.begin(), incoming_.begin() + kFrameSize);
+    std::copy_n(incoming_.begin() + static_cast<long>(incomingBegin_), kFrameSize, request.begin());
+    incomingBegin_ += kFrameSize;
+    lastActivity_ = now;
     return request;
 }
 
@@ -70,10 +92,12 @@ void UnitConnection::queueReply(const FrameBytes& reply, const FaultPlan& plan, 
         lastDue_ = due;
         due += plan.pieceGap;
     }
+    queuedReplyBytes_ += reply.size();
 }
 
 bool UnitConnection::flush(SimTime now) {
-    while (!outgoing_.empty() && outgoing_.front().due <= now) {
+    for (int sends = 0;
+         sends < kMaxSendsPerFlush && !outgoing_.empty() && outgoing_.front().due <= now; ++sends) {
         Piece& piece = outgoing_.front();
         const ssize_t written = ::send(socket_, piece.bytes.data() + piece.sent,
                                        piece.bytes.size() - piece.sent, MSG_NOSIGNAL);
@@ -81,6 +105,8 @@ bool UnitConnection::flush(SimTime now) {
             return errno == EINTR || WouldBlock(errno);
         }
         piece.sent += static_cast<std::size_t>(written);
+        queuedReplyBytes_ -= static_cast<std::size_t>(written);
+        lastActivity_ = now;
         if (piece.sent == piece.bytes.size()) {
             outgoing_.pop_front();
         }
@@ -97,7 +123,9 @@ std::optional<SimTime> UnitConnection::nextDue() const {
 
 short UnitConnection::pollEvents(SimTime now) const {
     short events = 0;
-    if (!closing_ && queuedBytes() < kMaxQueuedBytes) {
+    // A console that sends without reading its replies is not read from until it catches up,
+    // so a flood of requests cannot make the simulator hoard requests or replies without bound.
+    if (!closing_ && !inputEnded_ && !repliesBackedUp() && unreadBytes() < incoming_.size()) {
         events |= POLLIN;
     }
     // A piece that is due but still queued means the socket's buffer was full.
@@ -107,12 +135,8 @@ short UnitConnection::pollEvents(SimTime now) const {
     return events;
 }
 
-std::size_t UnitConnection::queuedBytes() const {
-    std::size_t total = 0;
-    for (const Piece& piece : outgoing_) {
-        total += piece.bytes.size() - piece.sent;
-    }
-    return total;
+SimTime UnitConnection::idleDeadline(SimDuration limit) const {
+    return std::max(lastActivity_, lastDue_) + limit;
 }
 
 }  // namespace orvanta::sim

@@ -10,7 +10,8 @@ namespace orvanta::sim {
 
 namespace {
 
-constexpr std::int16_t kIdle = 0;
+// The idle state a unit starts in and comes back to after a move.
+constexpr std::int16_t kIdle = protocol::run_state::kHhbFirst;
 
 double Seconds(SimDuration duration) {
     return std::chrono::duration<double>(duration).count();
@@ -55,8 +56,8 @@ CommandFrame UnitModel::answer(const CommandFrame& request, SimTime now) {
     }
     const UnitCommandInfo* info = FindUnitCommand(request.major, request.minor);
     if (info == nullptr) {
-        return UnitReply(
-            request, IsKnownMajor(request.major) ? protocol::error_code::kBadMinor : protocol::error_code::kBadMajor);
+        return UnitReply(request, IsKnownMajor(request.major) ? protocol::error_code::kBadMinor
+                                                              : protocol::error_code::kBadMajor);
     }
     const Outcome outcome = execute(info->command, request);
     CommandFrame reply = UnitReply(request, outcome.error);
@@ -159,7 +160,8 @@ UnitModel::Outcome UnitModel::startGoto() {
 
 UnitModel::Outcome UnitModel::enterBrowseMode() {
     const Outcome allowed = require(isIdle() || runState_ == protocol::run_state::kBrowsing);
-    if (allowed.error == protocol::error_code::kNone && runState_ != protocol::run_state::kBrowsing) {
+    if (allowed.error == protocol::error_code::kNone &&
+        runState_ != protocol::run_state::kBrowsing) {
         enter(protocol::run_state::kBrowsing);
     }
     return allowed;
@@ -299,7 +301,8 @@ bool UnitModel::advanceMotion(SimDuration& left) {
         left -= std::min(left, DurationOf(distance / framesPerSecondNow()));
     }
     frame_ = motionTarget_;
-    enter(runState_ == protocol::run_state::kGoingTo ? arrivalState_ : protocol::run_state::kStopping);
+    enter(runState_ == protocol::run_state::kGoingTo ? arrivalState_
+                                                     : protocol::run_state::kStopping);
     return true;
 }
 

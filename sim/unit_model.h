@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/sim_clock.h"
-#include "sim/unit_commands.h"
 #include "protocol/command_frame.h"
 #include "protocol/protocol.h"
+#include "sim/sim_clock.h"
+#include "sim/unit_commands.h"
 
 namespace orvanta::sim {
 
@@ -23,19 +23,9 @@ struct UnitSettings {
     std::chrono::milliseconds preroll{500};
 };
 
-// Error codes a unit answers with.
-namespace unit_error {
-inline constexpr std::int16_t kNone = 0;
-inline constexpr std::int16_t kBadMajor = 1;
-inline constexpr std::int16_t kBadMinor = 2;
-inline constexpr std::int16_t kIllegalRunState = 3;
-inline constexpr std::int16_t kEndOfData = 4;
-inline constexpr std::int16_t kNotDone = 6;
-}  // namespace unit_error
-
 // A unit as a test or the command log sees it.
 struct UnitSnapshot {
-    std::int16_t runState = 0;
+    std::int16_t runState = protocol::run_state::kHhbFirst;
     float frame = 0.0f;
     float speed = 0.0f;
     float gotoTarget = 0.0f;
@@ -82,7 +72,8 @@ private:
     Outcome setSpeed(const CommandFrame& request);
     Outcome setBrowseSpeed(const CommandFrame& request);
 
-    bool isIdle() const { return runState_ < 3; }
+    // The hand-held-box states are the idle ones.
+    bool isIdle() const { return runState_ <= protocol::run_state::kHhbLast; }
     double framesPerSecondNow() const;
     void enter(std::int16_t runState);
     bool advanceState(SimDuration& left);
@@ -92,19 +83,19 @@ private:
 
     UnitSettings settings_;
     SimTime lastUpdate_;
-    std::int16_t runState_ = 0;
+    std::int16_t runState_ = protocol::run_state::kHhbFirst;
     double frame_;
     double speed_;
     float gotoTarget_;
     double browseSpeed_ = 0.0;
     // Where the current GoingTo or Running motion ends, and what the unit does on arrival.
     float motionTarget_ = 0.0f;
-    std::int16_t arrivalState_ = 0;
+    std::int16_t arrivalState_ = protocol::run_state::kHhbFirst;
     // Where the run that Shoot starts will end.
     float runTarget_;
     // What is left of the current timed state (Prerolling, Stopping, Exposing).
     SimDuration timeLeft_{};
-    std::int16_t stateAfterExposure_ = 0;
+    std::int16_t stateAfterExposure_ = protocol::run_state::kHhbFirst;
 };
 
 }  // namespace orvanta::sim

@@ -46,7 +46,7 @@ protected:
 
 TEST_F(ConsoleTalkingToSimulator, GotoFromVersionCheckToArrivalThenAHungUnit) {
     EXPECT_EQ(exchange(command::GetVersion(context_, kUnit)).values[0], 1.10f);
-    EXPECT_EQ(exchange(command::GotoFrame(context_, kUnit, 50.0f)).error, 0);
+    EXPECT_EQ(exchange(command::GotoFrame(context_, kUnit, 50.0f)).error, protocol::error_code::kNone);
     exchange(command::GetStatus(context_, kUnit));
     EXPECT_EQ(reporter_.lastStatus(), "Tarlo Status 3\n");
     EXPECT_EQ(exchange(command::GetGotoTime(context_, kUnit)).values[0], 4.0f);
@@ -62,7 +62,7 @@ TEST_F(ConsoleTalkingToSimulator, GotoFromVersionCheckToArrivalThenAHungUnit) {
     EXPECT_EQ(reporter_.lastStatus(), "Tarlo Status 0\n");
     EXPECT_THAT(reporter_.boxes, IsEmpty());
 
-    EXPECT_EQ(exchange(command::Shoot(context_, kUnit)).error, 3);
+    EXPECT_EQ(exchange(command::Shoot(context_, kUnit)).error, protocol::error_code::kIllegalRunState);
     EXPECT_THAT(reporter_.boxes, ElementsAre("Function 1 1 Illegal run state\n"));
 
     auto hung = command::GetStatus(context_, kUnit);

@@ -3,14 +3,24 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
 #include <functional>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "protocol/protocol.h"
 
 namespace orvanta::sim {
 namespace {
 
 using namespace std::chrono_literals;
+namespace cc = protocol::command_code;
+namespace error_code = protocol::error_code;
 
 SimOptionsResult Parse(std::vector<std::string_view> args) {
     return ParseSimOptions(args);
@@ -21,18 +31,20 @@ TEST(SimOptions, NoArgumentsGiveTheDefaults) {
     ASSERT_TRUE(result.ok()) << result.error;
     const SimConfig& config = result.options.config;
     EXPECT_EQ(config.bindAddress, "127.0.0.1");
-    EXPECT_EQ(config.port, 53025);
-    EXPECT_EQ(config.units, 10);
+    EXPECT_EQ(config.port, protocol::kDefaultPort);
+    EXPECT_EQ(config.units, protocol::kUnitCount);
     EXPECT_EQ(config.unit.framesPerSecond, 25.0f);
     EXPECT_EQ(config.unit.initialSpeed, 0.5f);
     EXPECT_EQ(config.unit.version, 1.10f);
     EXPECT_EQ(config.unit.moveStart, 0.0f);
     EXPECT_EQ(config.unit.moveEnd, 250.0f);
     EXPECT_EQ(config.unit.exposure, 300ms);
+    EXPECT_EQ(config.idleTimeout, 60s);
     EXPECT_EQ(config.faults, FaultPlan{});
     EXPECT_TRUE(config.unitFaults.empty());
     EXPECT_FALSE(result.options.verbose);
     EXPECT_FALSE(result.options.showHelp);
+    EXPECT_FALSE(result.options.showVersion);
 }
 
 struct GoodOption {
@@ -40,6 +52,10 @@ struct GoodOption {
     std::vector<std::string_view> args;
     std::function<bool(const SimOptions&)> holds;
 };
+
+void PrintTo(const GoodOption& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class SimOptionsAccept : public ::testing::TestWithParam<GoodOption> {};
 
@@ -54,13 +70,19 @@ const GoodOption kGoodOptions[] = {
     {"PortAfterEquals", {"--port=0"}, [](auto& o) { return o.config.port == 0; }},
     {"Units", {"--units", "3"}, [](auto& o) { return o.config.units == 3; }},
     {"Fps", {"--fps", "50"}, [](auto& o) { return o.config.unit.framesPerSecond == 50.0f; }},
-    {"Version", {"--version", "1.07"}, [](auto& o) { return o.config.unit.version == 1.07f; }},
+    {"UnitVersion",
+     {"--unit-version", "1.07"},
+     [](auto& o) { return o.config.unit.version == 1.07f; }},
+    {"IdleTimeoutOff",
+     {"--idle-timeout-ms", "0"},
+     [](auto& o) { return o.config.idleTimeout == 0ms; }},
     {"MoveRange",
      {"--move-start", "-10.5", "--move-end", "99"},
      [](auto& o) { return o.config.unit.moveStart == -10.5f && o.config.unit.moveEnd == 99.0f; }},
     {"Exposure", {"--exposure-ms", "50"}, [](auto& o) { return o.config.unit.exposure == 50ms; }},
     {"Verbose", {"--verbose"}, [](auto& o) { return o.verbose; }},
     {"Help", {"--help"}, [](auto& o) { return o.showHelp; }},
+    {"Version", {"--version"}, [](auto& o) { return o.showVersion && !o.showHelp; }},
     {"Delay", {"--delay-ms", "250"}, [](auto& o) { return o.config.faults.replyDelay == 250ms; }},
     {"Pieces",
      {"--piece-size", "7", "--piece-gap-ms", "3"},
@@ -74,7 +96,7 @@ const GoodOption kGoodOptions[] = {
     {"ForcedError",
      {"--force-error", "2,10,-5"},
      [](auto& o) {
-         return o.config.faults.forcedError == ForcedError{2, 10, -5};
+         return o.config.faults.forcedError == ForcedError{cc::kGetGotoTime, -5};
      }},
     {"UnitFaultLeavesTheOthersAlone",
      {"--delay-ms", "3:400"},
@@ -86,7 +108,8 @@ const GoodOption kGoodOptions[] = {
      {"--force-error", "10:1,2,6", "--close-after", "5", "--units", "10"},
      [](auto& o) {
          const FaultPlan& own = o.config.unitFaults.at(9);
-         return own.closeAfter == 5 && own.forcedError == ForcedError{1, 2, 6} &&
+         return own.closeAfter == 5 &&
+                own.forcedError == ForcedError{cc::kForwardRun, error_code::kNotDone} &&
                 !o.config.faults.forcedError;
      }},
 };
@@ -100,6 +123,10 @@ struct BadOption {
     const char* error;
 };
 
+void PrintTo(const BadOption& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class SimOptionsRefuse : public ::testing::TestWithParam<BadOption> {};
 
 TEST_P(SimOptionsRefuse, WithAReason) {
@@ -109,14 +136,18 @@ TEST_P(SimOptionsRefuse, WithAReason) {
 
 const BadOption kBadOptions[] = {
     {"Unknown", {"--colour"}, "unknown option '--colour'"},
-    {"NotAnOption", {"53025"}, "unknown option '53025'"},
+    {"NotAnOption", {"5000"}, "unknown option '5000'"},
     {"MissingValue", {"--port"}, "--port needs a value"},
     {"SwitchWithValue", {"--verbose=yes"}, "--verbose takes no value"},
     {"PortTooLarge", {"--port", "65536"}, "invalid value '65536' for --port"},
     {"PortWithTrailingText", {"--port", "80x"}, "invalid value '80x' for --port"},
     {"NoUnits", {"--units", "0"}, "invalid value '0' for --units"},
     {"FpsZero", {"--fps", "0"}, "invalid value '0' for --fps"},
-    {"VersionNotFinite", {"--version", "inf"}, "invalid value 'inf' for --version"},
+    {"UnitVersionNotFinite", {"--unit-version", "inf"}, "invalid value 'inf' for --unit-version"},
+    {"ProgramVersionTakesNoValue", {"--version=1.07"}, "--version takes no value"},
+    {"IdleTimeoutNegative",
+     {"--idle-timeout-ms", "-5"},
+     "invalid value '-5' for --idle-timeout-ms"},
     {"NegativeDelay", {"--delay-ms", "-1"}, "invalid value '-1' for --delay-ms"},
     {"WholeFramePiece", {"--piece-size", "85"}, "invalid value '85' for --piece-size"},
     {"ForcedErrorShort", {"--force-error", "1,2"}, "invalid value '1,2' for --force-error"},
@@ -136,6 +167,84 @@ const BadOption kBadOptions[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, SimOptionsRefuse, ::testing::ValuesIn(kBadOptions),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- the help text and the manual page ---
+
+// Every white-space run as one blank.
+std::string Squeezed(std::string_view text) {
+    std::string squeezed;
+    for (const char c : text) {
+        const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+        if (!blank || (!squeezed.empty() && squeezed.back() != ' ')) {
+            squeezed += blank ? ' ' : c;
+        }
+    }
+    return squeezed;
+}
+
+// A line of the manual page as it reads: without its macro, font changes, quotes and escapes.
+std::string ManLineAsRead(std::string line) {
+    if (line.starts_with('.')) {
+        const std::size_t blank = line.find(' ');
+        line.erase(0, blank == std::string::npos ? line.size() : blank + 1);
+    }
+    line = std::regex_replace(line, std::regex(R"(\\f[RBIP])"), "");
+    line = std::regex_replace(line, std::regex(R"(\\\(aq)"), "'");
+    line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+    std::erase(line, '"');
+    return Squeezed(line);
+}
+
+struct ManPage {
+    std::set<std::string> optionLines;  // "--delay-ms [UNIT:]MS"
+    std::string text;                   // everything it says, squeezed
+};
+
+ManPage ReadManPage() {
+    std::ifstream file(TARLO_SIM_MAN_PAGE);
+    EXPECT_TRUE(file.is_open()) << TARLO_SIM_MAN_PAGE;
+    ManPage page;
+    bool tagLine = false;  // the line after .TP, which holds the tag of a tagged paragraph
+    for (std::string line; std::getline(file, line);) {
+        if (line.starts_with(".\\\"")) {
+            continue;  // a comment
+        }
+        const std::string read = ManLineAsRead(line);
+        if (tagLine && read.starts_with("--")) {
+            page.optionLines.insert(read);
+        }
+        tagLine = line == ".TP";
+        page.text += read + " ";
+    }
+    return page;
+}
+
+// "  --delay-ms [UNIT:]MS        hold every ..." gives "--delay-ms [UNIT:]MS".
+std::set<std::string> HelpOptionLines(const std::string& help) {
+    std::set<std::string> lines;
+    std::istringstream text(help);
+    for (std::string line; std::getline(text, line);) {
+        if (line.starts_with("  --")) {
+            lines.insert(line.substr(2, line.find("  ", 2) - 2));
+        }
+    }
+    return lines;
+}
+
+TEST(SimHelp, ManPageNamesEveryOptionOfTheHelpWithItsArgumentAndDefault) {
+    const std::string help = SimHelpText();
+    const ManPage page = ReadManPage();
+    EXPECT_EQ(page.optionLines, HelpOptionLines(help));
+
+    const std::string squeezedHelp = Squeezed(help);
+    const std::regex defaultValue(R"(\(default [^;)]*)");
+    int defaults = 0;
+    for (auto match = std::sregex_iterator(squeezedHelp.begin(), squeezedHelp.end(), defaultValue);
+         match != std::sregex_iterator(); ++match, ++defaults) {
+        EXPECT_THAT(page.text, ::testing::HasSubstr(match->str()));
+    }
+    EXPECT_GT(defaults, 0);
+}
 
 }  // namespace
 }  // namespace orvanta::sim

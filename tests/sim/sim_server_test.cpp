@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "protocol/protocol.h"
 #include "tests/sim/sim_test_client.h"
-#include "unitlink/unit_table.h"
 
 namespace orvanta::sim {
 namespace {
@@ -20,6 +21,11 @@ using testing::kQuietWait;
 using testing::kReplyWait;
 using testing::Request;
 using testing::SimClient;
+namespace cc = protocol::command_code;
+namespace error_code = protocol::error_code;
+namespace run_state = protocol::run_state;
+
+constexpr std::int16_t kIdle = run_state::kHhbFirst;
 
 // A simulator on a free loopback port, on a clock the test steps, with its command log kept.
 class SimulatorOnLoopback : public ::testing::Test {
@@ -73,14 +79,14 @@ protected:
         std::vector<std::unique_ptr<SimClient>> clients;
         for (int unit = 0; unit < count; ++unit) {
             clients.push_back(connect());
-            EXPECT_TRUE(clients.back()->ask(0, 0));
+            EXPECT_TRUE(clients.back()->ask(cc::kGetVersion));
         }
         return clients;
     }
 
     // The run state a unit reports, or -1 when it does not answer.
     static int statusOf(SimClient& client) {
-        const std::optional<CommandFrame> reply = client.ask(3, 1);
+        const std::optional<CommandFrame> reply = client.ask(cc::kGetStatus);
         return reply ? static_cast<std::int16_t>(reply->param) : -1;
     }
 
@@ -96,11 +102,11 @@ protected:
 TEST_F(SimulatorOnLoopback, EachConnectionIsAUnitOfItsOwn) {
     start();
     auto units = connectUnits(2);
-    ASSERT_TRUE(units[0]->ask(2, 0, 50.0f));
+    ASSERT_TRUE(units[0]->ask(cc::kGotoFrame, 50.0f));
     EXPECT_EQ(statusOf(*units[0]), run_state::kGotoReady);
-    EXPECT_EQ(statusOf(*units[1]), 0);
+    EXPECT_EQ(statusOf(*units[1]), kIdle);
     EXPECT_EQ(server_->unitState(0)->runState, run_state::kGotoReady);
-    EXPECT_EQ(server_->unitState(1)->runState, 0);
+    EXPECT_EQ(server_->unitState(1)->runState, kIdle);
     EXPECT_EQ(server_->connectedUnits(), 2);
 }
 
@@ -110,23 +116,23 @@ TEST_F(SimulatorOnLoopback, ConnectionsBeyondTheUnitCountAreClosed) {
 
     auto third = connect();
     EXPECT_TRUE(third->isClosedByPeer());
-    EXPECT_TRUE(units[0]->ask(0, 0)) << "the units already connected carry on";
+    EXPECT_TRUE(units[0]->ask(cc::kGetVersion)) << "the units already connected carry on";
 }
 
 TEST_F(SimulatorOnLoopback, ClosedConnectionFreesItsUnitForAFreshStart) {
     startWithUnits(1);
     auto first = connect();
-    ASSERT_TRUE(first->ask(2, 0, 50.0f));
+    ASSERT_TRUE(first->ask(cc::kGotoFrame, 50.0f));
     first.reset();
 
     auto next = connect();
-    EXPECT_EQ(statusOf(*next), 0) << "the slot's unit starts afresh";
+    EXPECT_EQ(statusOf(*next), kIdle) << "the slot's unit starts afresh";
 }
 
 TEST_F(SimulatorOnLoopback, PartialRequestWaitsForTheRest) {
     start();
     auto client = connect();
-    const FrameBytes request = EncodeFrame(Request(0, 0));
+    const FrameBytes request = EncodeFrame(Request(cc::kGetVersion));
     const std::span<const std::uint8_t> bytes(request);
     client->sendBytes(bytes.first(40));
     EXPECT_FALSE(client->reply(kQuietWait));
@@ -137,34 +143,61 @@ TEST_F(SimulatorOnLoopback, PartialRequestWaitsForTheRest) {
     EXPECT_EQ(reply->values[0], 1.10f);
 }
 
-TEST_F(SimulatorOnLoopback, RequestsSentTogetherAreAnsweredInTurn) {
+TEST_F(SimulatorOnLoopback, PipelinedRequestsAreAnsweredInTurn) {
     start();
     auto client = connect();
-    std::vector<std::uint8_t> both;
-    for (const auto& request : {Request(0, 0), Request(5, 13)}) {
-        const FrameBytes bytes = EncodeFrame(request);
-        both.insert(both.end(), bytes.begin(), bytes.end());
+    // More requests than a connection reads ahead and than one pass answers.
+    const protocol::CommandCode queries[] = {cc::kGetVersion, cc::kGetMoveStart, cc::kGetMoveEnd,
+                                             cc::kGetStatus, cc::kGetFrame};
+    std::vector<CommandFrame> requests;
+    for (int turn = 0; turn < 20; ++turn) {
+        for (const protocol::CommandCode query : queries) {
+            requests.push_back(Request(query));
+        }
     }
-    client->sendBytes(both);
-    EXPECT_EQ(client->reply()->values[0], 1.10f);
-    EXPECT_EQ(client->reply()->values[0], 250.0f);
+    client->sendBytes(testing::Pipelined(requests));
+    for (std::size_t index = 0; index < requests.size(); ++index) {
+        const std::optional<CommandFrame> reply = client->reply();
+        ASSERT_TRUE(reply) << index;
+        EXPECT_EQ(reply->major, requests[index].major) << index;
+        EXPECT_EQ(reply->minor, requests[index].minor) << index;
+    }
+}
+
+TEST_F(SimulatorOnLoopback, StopWrittenWhileAReplyIsHeldBackIsAnsweredAfterIt) {
+    FaultPlan faults;
+    faults.replyDelay = 100ms;
+    auto client = startWithFaults(faults);
+    client->send(Request(cc::kGotoFrame, 50.0f));
+    ASSERT_TRUE(awaitCommands(1));
+    client->send(Request(cc::kStop));
+    ASSERT_TRUE(awaitCommands(2));
+    clock_.advance(100ms);
+
+    const std::optional<CommandFrame> first = client->reply();
+    const std::optional<CommandFrame> second = client->reply();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->minor, cc::kGotoFrame.minor);
+    EXPECT_EQ(first->major, cc::kGotoFrame.major);
+    EXPECT_EQ(second->major, cc::kStop.major);
+    EXPECT_EQ(second->minor, cc::kStop.minor);
 }
 
 TEST_F(SimulatorOnLoopback, ConnectionClosedMidRequestFreesItsUnit) {
     startWithUnits(1);
     auto first = connect();
-    const FrameBytes request = EncodeFrame(Request(1, 2));
+    const FrameBytes request = EncodeFrame(Request(cc::kForwardRun));
     first->sendBytes(std::span(request).first(20));
     first.reset();
 
     auto next = connect();
-    EXPECT_EQ(statusOf(*next), 0);
+    EXPECT_EQ(statusOf(*next), kIdle);
 }
 
 TEST_F(SimulatorOnLoopback, StopClosesEveryConnection) {
     start();
     auto client = connect();
-    ASSERT_TRUE(client->ask(0, 0));
+    ASSERT_TRUE(client->ask(cc::kGetVersion));
     server_->stop();
     EXPECT_TRUE(client->isClosedByPeer());
 }
@@ -178,6 +211,90 @@ TEST_F(SimulatorOnLoopback, PortInUseFailsToStartAndSaysWhy) {
     EXPECT_THAT(second.startError(), ::testing::HasSubstr("cannot listen on 127.0.0.1"));
 }
 
+// --- consoles that flood, go quiet or stop sending ---
+
+TEST_F(SimulatorOnLoopback, FloodThatIsNeverReadLeavesTheOtherUnitsServed) {
+    start();
+    testing::RequestFlood flood(server_->port());
+    ASSERT_TRUE(flood.isConnected());
+    ASSERT_TRUE(flood.awaitSent(testing::RequestFlood::kWriteBytes, kReplyWait));
+    auto client = connect();
+    for (int question = 0; question < 20; ++question) {
+        ASSERT_TRUE(client->ask(cc::kGetVersion)) << question;
+    }
+    EXPECT_EQ(server_->connectedUnits(), 2) << "the flooding console keeps its unit";
+}
+
+TEST_F(SimulatorOnLoopback, RequestsBeforeAHalfCloseAreAnsweredThenTheConnectionEnds) {
+    FaultPlan faults;
+    faults.replyDelay = 100ms;
+    auto client = startWithFaults(faults);
+    const FrameBytes unfinished = EncodeFrame(Request(cc::kGetFrame));
+    const CommandFrame requests[] = {Request(cc::kGetVersion), Request(cc::kGetMoveEnd)};
+    client->sendBytes(testing::Pipelined(requests));
+    client->sendBytes(std::span(unfinished).first(40));
+    client->endSending();
+    ASSERT_TRUE(awaitCommands(2));
+    EXPECT_FALSE(client->reply(kQuietWait)) << "the replies are still held back";
+    clock_.advance(100ms);
+
+    EXPECT_EQ(client->reply()->values[0], 1.10f);
+    EXPECT_EQ(client->reply()->values[0], 250.0f);
+    EXPECT_TRUE(client->isClosedByPeer()) << "the unfinished request is never answered";
+}
+
+// A simulator that closes connections idle for a minute.
+class SimulatorClosingIdleConnections : public SimulatorOnLoopback {
+protected:
+    static constexpr auto kIdleTimeout = 60s;
+
+    void startClosingIdleOnes(FaultPlan faults = {}) {
+        SimConfig config;
+        config.idleTimeout = kIdleTimeout;
+        config.faults = faults;
+        start(config);
+    }
+};
+
+TEST_F(SimulatorClosingIdleConnections, PartRequestsHoldTheUnitsOnlyUntilTheTimeout) {
+    startClosingIdleOnes();
+    auto units = connectUnits(protocol::kUnitCount);
+    const FrameBytes request = EncodeFrame(Request(cc::kGetVersion));
+    for (auto& unit : units) {
+        unit->sendBytes(std::span(request).first(kFrameSize - 1));
+    }
+    SimClient& active = *units.back();
+    EXPECT_TRUE(connect()->isClosedByPeer()) << "every unit is taken";
+
+    clock_.advance(kIdleTimeout / 2);
+    ASSERT_TRUE(active.sendBytes(std::span(request).last(1)));
+    ASSERT_TRUE(active.reply());
+    clock_.advance(kIdleTimeout / 2 - 1ms);
+    EXPECT_TRUE(connect()->isClosedByPeer()) << "not idle long enough yet";
+
+    clock_.advance(1ms);
+    for (std::size_t unit = 0; unit + 1 < units.size(); ++unit) {
+        EXPECT_TRUE(units[unit]->isClosedByPeer()) << unit;
+    }
+    auto newcomer = connect();
+    EXPECT_TRUE(newcomer->ask(cc::kGetVersion)) << "a freed unit takes the newcomer";
+    EXPECT_TRUE(active.ask(cc::kGetVersion)) << "the console that asked keeps its unit";
+}
+
+TEST_F(SimulatorClosingIdleConnections, ReplyHeldBackLongerThanTheTimeoutStillArrives) {
+    FaultPlan faults;
+    faults.replyDelay = kIdleTimeout * 2;
+    startClosingIdleOnes(faults);
+    auto client = connect();
+    client->send(Request(cc::kGetVersion));
+    ASSERT_TRUE(awaitCommands(1));
+    clock_.advance(kIdleTimeout * 2);
+    EXPECT_TRUE(client->reply());
+
+    clock_.advance(kIdleTimeout);
+    EXPECT_TRUE(client->isClosedByPeer()) << "idle from the moment its reply went out";
+}
+
 // --- setting units up from a test ---
 
 TEST_F(SimulatorOnLoopback, PlacedUnitIsSeenByItsConsoleAndMovesOnTheClock) {
@@ -187,12 +304,12 @@ TEST_F(SimulatorOnLoopback, PlacedUnitIsSeenByItsConsoleAndMovesOnTheClock) {
     SimClient& second = *units[1];
     ASSERT_TRUE(server_->placeUnit(1, run_state::kRunning, 40.0f));
     EXPECT_EQ(statusOf(second), run_state::kRunning);
-    EXPECT_EQ(second.ask(3, 6)->values[0], 40.0f);
+    EXPECT_EQ(second.ask(cc::kGetFrame)->values[0], 40.0f);
 
     clock_.advance(1s);
-    EXPECT_EQ(second.ask(3, 6)->values[0], 52.5f);
+    EXPECT_EQ(second.ask(cc::kGetFrame)->values[0], 52.5f);
     EXPECT_EQ(server_->unitState(1)->frame, 52.5f);
-    EXPECT_EQ(statusOf(first), 0);
+    EXPECT_EQ(statusOf(first), kIdle);
 }
 
 TEST_F(SimulatorOnLoopback, UnitPlacedBeforeItsConsoleConnectsIsFoundSo) {
@@ -204,9 +321,10 @@ TEST_F(SimulatorOnLoopback, UnitPlacedBeforeItsConsoleConnectsIsFoundSo) {
 
 TEST_F(SimulatorOnLoopback, UnitIndexOutsideTheSlotsIsRefused) {
     start();
-    EXPECT_FALSE(server_->placeUnit(10, 0, 0.0f));
+    const int beyondTheLast = protocol::kUnitCount;
+    EXPECT_FALSE(server_->placeUnit(beyondTheLast, kIdle, 0.0f));
     EXPECT_FALSE(server_->unitState(-1));
-    EXPECT_FALSE(server_->setUnitFaults(10, FaultPlan{}));
+    EXPECT_FALSE(server_->setUnitFaults(beyondTheLast, FaultPlan{}));
 }
 
 // --- faults ---
@@ -215,7 +333,7 @@ TEST_F(SimulatorOnLoopback, DelayedReplyLeavesWhenTheClockSaysSo) {
     FaultPlan faults;
     faults.replyDelay = 200ms;
     auto client = startWithFaults(faults);
-    client->send(Request(0, 0));
+    client->send(Request(cc::kGetVersion));
     ASSERT_TRUE(awaitCommands(1));
     EXPECT_FALSE(client->reply(kQuietWait));
     clock_.advance(199ms);
@@ -231,7 +349,7 @@ TEST_F(SimulatorOnLoopback, ReplyInPiecesArrivesPieceByPiece) {
     faults.pieceSize = 10;
     faults.pieceGap = 5ms;
     auto client = startWithFaults(faults);
-    client->send(Request(5, 13));
+    client->send(Request(cc::kGetMoveEnd));
 
     FrameBytes bytes{};
     std::size_t received = 0;
@@ -248,12 +366,12 @@ TEST_F(SimulatorOnLoopback, UnitThatStopsAnsweringStaysConnected) {
     FaultPlan faults;
     faults.stopAnsweringAfter = 2;
     auto client = startWithFaults(faults);
-    EXPECT_TRUE(client->ask(0, 0));
-    EXPECT_TRUE(client->ask(3, 1));
-    client->send(Request(1, 2));
+    EXPECT_TRUE(client->ask(cc::kGetVersion));
+    EXPECT_TRUE(client->ask(cc::kGetStatus));
+    client->send(Request(cc::kForwardRun));
     ASSERT_TRUE(awaitCommands(3));
     EXPECT_FALSE(client->reply(kQuietWait));
-    EXPECT_EQ(server_->unitState(0)->runState, 0) << "an unanswered command is not carried out";
+    EXPECT_EQ(server_->unitState(0)->runState, kIdle) << "an unanswered command is not carried out";
     EXPECT_EQ(server_->connectedUnits(), 1);
 }
 
@@ -262,9 +380,9 @@ TEST_F(SimulatorOnLoopback, UnitThatClosesAfterTwoCommandsAnswersThemFirst) {
     faults.closeAfter = 2;
     faults.replyDelay = 10ms;
     auto client = startWithFaults(faults);
-    client->send(Request(0, 0));
-    client->send(Request(3, 1));
-    client->send(Request(3, 6));
+    client->send(Request(cc::kGetVersion));
+    client->send(Request(cc::kGetStatus));
+    client->send(Request(cc::kGetFrame));
     ASSERT_TRUE(awaitCommands(2));
     clock_.advance(10ms);
     EXPECT_TRUE(client->reply());
@@ -281,15 +399,16 @@ TEST_F(SimulatorOnLoopback, UnitThatClosesAtOnceNeverAnswers) {
 
 TEST_F(SimulatorOnLoopback, ForcedErrorAnswersOneCommandAndLeavesItUndone) {
     FaultPlan faults;
-    faults.forcedError = ForcedError{1, 2, 6};
+    faults.forcedError = ForcedError{cc::kForwardRun, error_code::kNotDone};
     auto client = startWithFaults(faults);
-    const std::optional<CommandFrame> refused = client->ask(1, 2);
+    const std::optional<CommandFrame> refused = client->ask(cc::kForwardRun);
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->error, 6);
-    EXPECT_EQ(refused->major, 1);
-    EXPECT_EQ(refused->minor, 2);
-    EXPECT_EQ(statusOf(*client), 0);
-    EXPECT_EQ(client->ask(1, 3)->error, 0) << "other commands are untouched";
+    EXPECT_EQ(refused->error, error_code::kNotDone);
+    EXPECT_EQ(refused->major, cc::kForwardRun.major);
+    EXPECT_EQ(refused->minor, cc::kForwardRun.minor);
+    EXPECT_EQ(statusOf(*client), kIdle);
+    EXPECT_EQ(client->ask(cc::kBackwardRun)->error, error_code::kNone)
+        << "other commands are untouched";
 }
 
 TEST_F(SimulatorOnLoopback, UnitOwnFaultsApplyToThatUnitAlone) {
@@ -301,25 +420,25 @@ TEST_F(SimulatorOnLoopback, UnitOwnFaultsApplyToThatUnitAlone) {
     slow.replyDelay = 100ms;
     ASSERT_TRUE(server_->setUnitFaults(1, slow));
 
-    second.send(Request(0, 0));
+    second.send(Request(cc::kGetVersion));
     ASSERT_TRUE(awaitCommands(3));
-    EXPECT_TRUE(first.ask(0, 0));
+    EXPECT_TRUE(first.ask(cc::kGetVersion));
     EXPECT_FALSE(second.reply(kQuietWait));
     clock_.advance(100ms);
     EXPECT_TRUE(second.reply());
 
     server_->setUnitFaults(1, std::nullopt);
-    EXPECT_TRUE(second.ask(0, 0)) << "back on the simulator's plan";
+    EXPECT_TRUE(second.ask(cc::kGetVersion)) << "back on the simulator's plan";
 }
 
 TEST_F(SimulatorOnLoopback, FaultsChangedWhileRunningApplyToTheNextCommand) {
     start();
     auto client = connect();
-    ASSERT_TRUE(client->ask(0, 0));
+    ASSERT_TRUE(client->ask(cc::kGetVersion));
     FaultPlan failing;
-    failing.forcedError = ForcedError{0, 0, 9};
+    failing.forcedError = ForcedError{cc::kGetVersion, error_code::kNotDoneToo};
     server_->setFaults(failing);
-    EXPECT_EQ(client->ask(0, 0)->error, 9);
+    EXPECT_EQ(client->ask(cc::kGetVersion)->error, error_code::kNotDoneToo);
 }
 
 // --- the command log ---
@@ -329,9 +448,9 @@ TEST_F(SimulatorOnLoopback, CommandLogHasALinePerCommand) {
     config.unitFaults[0].stopAnsweringAfter = 2;
     start(config);
     auto client = connect();
-    client->ask(2, 0, 12.5f);
-    client->ask(7, 1);
-    client->send(Request(1, 5));
+    client->ask(cc::kGotoFrame, 12.5f);
+    client->ask(protocol::CommandCode{7, 1});
+    client->send(Request(cc::kGoto));
     ASSERT_TRUE(awaitCommands(3));
     EXPECT_THAT(log(),
                 ::testing::ElementsAre("unit 1 (2,0) GotoFrame value 12.5 -> error 0, run state 3",
@@ -340,9 +459,9 @@ TEST_F(SimulatorOnLoopback, CommandLogHasALinePerCommand) {
 }
 
 TEST(CommandLogLine, NamesARequestWithAWrongMagic) {
-    CommandFrame request = Request(3, 1);
+    CommandFrame request = Request(cc::kGetStatus);
     request.magic = 0xBEEF;
-    EXPECT_EQ(CommandLogLine(4, request, UnitReply(request, 1), 0),
+    EXPECT_EQ(CommandLogLine(4, request, UnitReply(request, error_code::kBadMajor), kIdle),
               "unit 5 (3,1) BadMagic value 0 -> error 1, run state 0");
 }
 

@@ -13,6 +13,26 @@ namespace orvanta::sim::testing {
 
 namespace {
 
+constexpr std::uint32_t kLoopback = INADDR_LOOPBACK;
+
+// A blocking client socket connected to the simulator on this machine, or -1.
+int ConnectToSimulator(std::uint16_t port, bool withoutDelay) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (withoutDelay) {
+        const int on = 1;
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(kLoopback);
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
 // Waits for `events` on the socket; false when `timeout` passed first.
 bool WaitFor(int socket, short events, std::chrono::milliseconds timeout) {
     pollfd watched{socket, events, 0};
@@ -22,33 +42,37 @@ bool WaitFor(int socket, short events, std::chrono::milliseconds timeout) {
     } while (ready < 0 && errno == EINTR);
     return ready > 0;
 }
+// How often a flood that the simulator holds back looks whether it is to end.
+constexpr int kFloodStopCheckMs = 10;
 
 }  // namespace
 
-CommandFrame Request(std::uint16_t major, std::uint16_t minor, float value) {
+CommandFrame Request(protocol::CommandCode command, float value) {
     CommandFrame request;
     request.magic = kFrameMagic;
-    request.major = major;
-    request.minor = minor;
+    request.major = command.major;
+    request.minor = command.minor;
     request.count = 1;
     request.values[0] = value;
     return request;
 }
 
-SimClient::SimClient(std::uint16_t port) {
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    ::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ =
-        ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+std::vector<std::uint8_t> Pipelined(std::span<const CommandFrame> requests) {
+    std::vector<std::uint8_t> bytes;
+    for (const CommandFrame& request : requests) {
+        const FrameBytes frame = EncodeFrame(request);
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+    }
+    return bytes;
 }
 
+SimClient::SimClient(std::uint16_t port)
+    : socket_(ConnectToSimulator(port, true)), connected_(socket_ >= 0) {}
+
 SimClient::~SimClient() {
-    ::close(socket_);
+    if (socket_ >= 0) {
+        ::close(socket_);
+    }
 }
 
 bool SimClient::sendBytes(std::span<const std::uint8_t> bytes) {
@@ -67,6 +91,10 @@ bool SimClient::sendBytes(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+void SimClient::endSending() {
+    ::shutdown(socket_, SHUT_WR);
+}
+
 std::optional<CommandFrame> SimClient::reply(std::chrono::milliseconds timeout) {
     FrameBytes bytes{};
     for (std::size_t received = 0; received < bytes.size();) {
@@ -79,8 +107,8 @@ std::optional<CommandFrame> SimClient::reply(std::chrono::milliseconds timeout) 
     return DecodeFrame(bytes);
 }
 
-std::optional<CommandFrame> SimClient::ask(std::uint16_t major, std::uint16_t minor, float value) {
-    if (!send(Request(major, minor, value))) {
+std::optional<CommandFrame> SimClient::ask(protocol::CommandCode command, float value) {
+    if (!send(Request(command, value))) {
         return std::nullopt;
     }
     return reply();
@@ -100,6 +128,56 @@ int SimClient::receiveSome(std::span<std::uint8_t> bytes, std::chrono::milliseco
 bool SimClient::isClosedByPeer() {
     std::uint8_t byte = 0;
     return receiveSome(std::span(&byte, 1), kReplyWait) == 0;
+}
+
+RequestFlood::RequestFlood(std::uint16_t port)
+    : socket_(ConnectToSimulator(port, false)), connected_(socket_ >= 0) {
+    if (connected_) {
+        thread_ = std::thread([this] { flood(); });
+    }
+}
+
+RequestFlood::~RequestFlood() {
+    stopping_ = true;
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    if (socket_ >= 0) {
+        ::close(socket_);
+    }
+}
+
+void RequestFlood::flood() {
+    const std::vector<CommandFrame> requests(kWriteBytes / kFrameSize,
+                                             Request(protocol::command_code::kGetStatus));
+    const std::vector<std::uint8_t> bytes = Pipelined(requests);
+    std::size_t at = 0;
+    while (!stopping_) {
+        pollfd watched{socket_, POLLOUT, 0};
+        if (::poll(&watched, 1, kFloodStopCheckMs) <= 0) {
+            continue;
+        }
+        const ssize_t sent =
+            ::send(socket_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+            return;
+        }
+        if (sent > 0) {
+            at = (at + static_cast<std::size_t>(sent)) % bytes.size();
+            countSent(static_cast<std::size_t>(sent));
+        }
+    }
+}
+
+void RequestFlood::countSent(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    sent_ += bytes;
+    progressed_.notify_all();
+}
+
+bool RequestFlood::awaitSent(std::size_t bytes, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return progressed_.wait_for(lock, timeout, [&] { return sent_ >= bytes; });
 }
 
 }  // namespace orvanta::sim::testing

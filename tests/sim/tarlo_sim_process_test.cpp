@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
+#include "protocol/protocol.h"
 #include "tests/sim/sim_test_client.h"
 
 namespace orvanta::sim {
@@ -20,8 +22,11 @@ namespace {
 
 using ::testing::HasSubstr;
 using testing::SimClient;
+namespace cc = protocol::command_code;
 
 constexpr int kOutputWaitMs = 5000;
+// How long a process that was told to end may take before the test counts it as hung.
+constexpr std::chrono::seconds kProcessDeadline{5};
 
 // tarlo-sim started with its standard output (and error) on a pipe.
 class SimProcess {
@@ -71,6 +76,27 @@ public:
         return text_;
     }
 
+    // True when the process closes its output, as it does on ending, within `deadline`.
+    bool endsWithin(std::chrono::milliseconds deadline) {
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            pollfd watched{output_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
+                return false;
+            }
+            char chunk[256];
+            const ssize_t got = ::read(output_, chunk, sizeof chunk);
+            if (got <= 0) {
+                return true;
+            }
+            text_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+    const std::string& output() const { return text_; }
+
     int exitCode() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
@@ -98,7 +124,7 @@ TEST(TarloSimProcess, ServesUntilSigtermThenStopsCleanly) {
     ASSERT_THAT(banner, HasSubstr("tarlo-sim: 2 units listening on 127.0.0.1:"));
 
     SimClient client(PortIn(banner));
-    const std::optional<CommandFrame> reply = client.ask(0, 0);
+    const std::optional<CommandFrame> reply = client.ask(cc::kGetVersion);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->values[0], 1.10f);
     EXPECT_THAT(sim.readUntil("GetVersion"),
@@ -106,6 +132,23 @@ TEST(TarloSimProcess, ServesUntilSigtermThenStopsCleanly) {
 
     sim.signal(SIGTERM);
     EXPECT_THAT(sim.readUntil("stopped"), HasSubstr("tarlo-sim: stopped\n"));
+    EXPECT_EQ(sim.exitCode(), 0);
+}
+
+TEST(TarloSimProcess, FloodedSimulatorServesTheOtherUnitAndEndsOnSigterm) {
+    SimProcess sim({"--port", "0", "--units", "2"});
+    const std::uint16_t port = PortIn(sim.readUntil("listening on"));
+    testing::RequestFlood flood(port);
+    ASSERT_TRUE(flood.isConnected());
+    ASSERT_TRUE(flood.awaitSent(testing::RequestFlood::kWriteBytes, testing::kReplyWait));
+
+    SimClient client(port);
+    for (int question = 0; question < 20; ++question) {
+        ASSERT_TRUE(client.ask(cc::kGetVersion)) << question;
+    }
+    sim.signal(SIGTERM);
+    ASSERT_TRUE(sim.endsWithin(kProcessDeadline)) << "still running while the flood goes on";
+    EXPECT_THAT(sim.output(), HasSubstr("tarlo-sim: stopped\n"));
     EXPECT_EQ(sim.exitCode(), 0);
 }
 
@@ -119,6 +162,12 @@ TEST(TarloSimProcess, SigintStopsItToo) {
 TEST(TarloSimProcess, HelpListsTheOptionsAndExits) {
     SimProcess sim({"--help"});
     EXPECT_THAT(sim.readUntil("--force-error"), HasSubstr("Usage: tarlo-sim"));
+    EXPECT_EQ(sim.exitCode(), 0);
+}
+
+TEST(TarloSimProcess, VersionPrintsTheProgramVersionAndExits) {
+    SimProcess sim({"--version"});
+    EXPECT_EQ(sim.readUntil("tarlo-sim"), std::string("tarlo-sim ") + kProgramVersion + "\n");
     EXPECT_EQ(sim.exitCode(), 0);
 }
 

@@ -4,31 +4,33 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
+#include "protocol/protocol.h"
 #include "tests/sim/sim_test_client.h"
-#include "unitlink/unit_table.h"
 
 namespace orvanta::sim {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::Request;
-namespace rs = run_state;
+namespace cc = protocol::command_code;
+namespace rs = protocol::run_state;
 
-constexpr std::int16_t kIdle = 0;
-constexpr std::int16_t kHhbTwo = 2;
+constexpr std::int16_t kIdle = rs::kHhbFirst;
+constexpr std::int16_t kHhbTwo = rs::kHhbLast;
 
 // A unit with the default settings (move 0..250, 25 fps at full speed, speed 0.5, so runs and
 // gotos cover 12.5 frames a second), driven through commands at a time of the test's choosing.
 class UnitAtWork : public ::testing::Test {
 protected:
-    CommandFrame send(std::uint16_t major, std::uint16_t minor, float value = 0.0f) {
-        return unit_.answer(Request(major, minor, value), now_);
+    CommandFrame send(protocol::CommandCode command, float value = 0.0f) {
+        return unit_.answer(Request(command, value), now_);
     }
     void wait(SimDuration step) { now_ += step; }
-    std::int16_t status() { return static_cast<std::int16_t>(send(3, 1).param); }
-    float frame() { return send(3, 6).values[0]; }
+    std::int16_t status() { return static_cast<std::int16_t>(send(cc::kGetStatus).param); }
+    float frame() { return send(cc::kGetFrame).values[0]; }
 
     SimTime now_{};
     UnitModel unit_{UnitSettings{}, now_};
@@ -39,12 +41,15 @@ protected:
 struct Transition {
     const char* name;
     std::int16_t from;
-    std::uint16_t major;
-    std::uint16_t minor;
+    protocol::CommandCode command;
     float value;
     std::int16_t error;
     std::int16_t to;
 };
+
+void PrintTo(const Transition& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class CommandInState : public UnitAtWork, public ::testing::WithParamInterface<Transition> {};
 
@@ -55,11 +60,11 @@ TEST_P(CommandInState, RepliesAndMovesOnAsTheTableSays) {
     unit_.place(row.from, 100.0f, now_);
     const UnitSnapshot before = unit_.snapshot();
 
-    const CommandFrame reply = send(row.major, row.minor, row.value);
+    const CommandFrame reply = send(row.command, row.value);
 
     EXPECT_EQ(reply.magic, kFrameMagic);
-    EXPECT_EQ(reply.major, row.major);
-    EXPECT_EQ(reply.minor, row.minor);
+    EXPECT_EQ(reply.major, row.command.major);
+    EXPECT_EQ(reply.minor, row.command.minor);
     EXPECT_GE(reply.count, 1);
     EXPECT_EQ(reply.error, row.error);
     EXPECT_EQ(unit_.snapshot().runState, row.to);
@@ -70,85 +75,94 @@ TEST_P(CommandInState, RepliesAndMovesOnAsTheTableSays) {
 
 constexpr std::int16_t kOk = protocol::error_code::kNone;
 constexpr std::int16_t kIllegal = protocol::error_code::kIllegalRunState;
+constexpr std::int16_t kBadMinor = protocol::error_code::kBadMinor;
+constexpr std::int16_t kBadMajor = protocol::error_code::kBadMajor;
+
+// Codes the unit has no command at: a free minor beside Stop and beside GetStatus, a major
+// with no commands between the known ones, and the highest major a frame can carry.
+constexpr protocol::CommandCode kNoCommandInTheRunGroup{cc::kStop.major, 4};
+constexpr protocol::CommandCode kNoCommandInTheQueryGroup{cc::kGetStatus.major, 2};
+constexpr protocol::CommandCode kNoCommandGroup{4, 0};
+constexpr protocol::CommandCode kLastPossibleGroup{0xFFFF, 1};
 
 const Transition kTransitions[] = {
     // idle
-    {"Idle_Stop", kIdle, 1, 0, 0, kOk, rs::kStopping},
-    {"Idle_Shoot", kIdle, 1, 1, 0, kIllegal, kIdle},
-    {"Idle_ForwardRun", kIdle, 1, 2, 0, kOk, rs::kGoingTo},
-    {"Idle_BackwardRun", kIdle, 1, 3, 0, kOk, rs::kGoingTo},
-    {"Idle_Goto", kIdle, 1, 5, 0, kIllegal, kIdle},
-    {"Idle_BrowseMode", kIdle, 1, 6, 0, kOk, rs::kBrowsing},
-    {"Idle_Expose", kIdle, 1, 9, 0, kOk, rs::kExposing},
-    {"Idle_GotoFrame", kIdle, 2, 0, 50, kOk, rs::kGotoReady},
-    {"Idle_GetGotoTime", kIdle, 2, 10, 0, kIllegal, kIdle},
-    {"Idle_BrowseSpeedIgnored", kIdle, 6, 6, 0.5f, kOk, kIdle},
-    {"Idle_SetSpeed", kIdle, 6, 5, 1, kOk, kIdle},
-    {"Idle_GetVersion", kIdle, 0, 0, 0, kOk, kIdle},
-    {"Idle_GetMoveEnd", kIdle, 5, 13, 0, kOk, kIdle},
-    {"Idle_UnknownMinor", kIdle, 1, 4, 0, protocol::error_code::kBadMinor, kIdle},
-    {"Idle_UnknownMinorOfQueries", kIdle, 3, 2, 0, protocol::error_code::kBadMinor, kIdle},
-    {"Idle_UnknownMajor", kIdle, 4, 0, 0, protocol::error_code::kBadMajor, kIdle},
-    {"Idle_MajorBeyondAll", kIdle, 0xFFFF, 1, 0, protocol::error_code::kBadMajor, kIdle},
+    {"Idle_Stop", kIdle, cc::kStop, 0, kOk, rs::kStopping},
+    {"Idle_Shoot", kIdle, cc::kShoot, 0, kIllegal, kIdle},
+    {"Idle_ForwardRun", kIdle, cc::kForwardRun, 0, kOk, rs::kGoingTo},
+    {"Idle_BackwardRun", kIdle, cc::kBackwardRun, 0, kOk, rs::kGoingTo},
+    {"Idle_Goto", kIdle, cc::kGoto, 0, kIllegal, kIdle},
+    {"Idle_BrowseMode", kIdle, cc::kBrowseMode, 0, kOk, rs::kBrowsing},
+    {"Idle_Expose", kIdle, cc::kExpose, 0, kOk, rs::kExposing},
+    {"Idle_GotoFrame", kIdle, cc::kGotoFrame, 50, kOk, rs::kGotoReady},
+    {"Idle_GetGotoTime", kIdle, cc::kGetGotoTime, 0, kIllegal, kIdle},
+    {"Idle_BrowseSpeedIgnored", kIdle, cc::kBrowseSpeed, 0.5f, kOk, kIdle},
+    {"Idle_SetSpeed", kIdle, cc::kSetSpeed, 1, kOk, kIdle},
+    {"Idle_GetVersion", kIdle, cc::kGetVersion, 0, kOk, kIdle},
+    {"Idle_GetMoveEnd", kIdle, cc::kGetMoveEnd, 0, kOk, kIdle},
+    {"Idle_UnknownMinor", kIdle, kNoCommandInTheRunGroup, 0, kBadMinor, kIdle},
+    {"Idle_UnknownMinorOfQueries", kIdle, kNoCommandInTheQueryGroup, 0, kBadMinor, kIdle},
+    {"Idle_UnknownMajor", kIdle, kNoCommandGroup, 0, kBadMajor, kIdle},
+    {"Idle_MajorBeyondAll", kIdle, kLastPossibleGroup, 0, kBadMajor, kIdle},
     // the other hand-held-box states are idle too
-    {"Hhb2_ForwardRun", kHhbTwo, 1, 2, 0, kOk, rs::kGoingTo},
-    {"Hhb2_GotoFrame", kHhbTwo, 2, 0, 50, kOk, rs::kGotoReady},
-    {"Hhb2_BrowseMode", kHhbTwo, 1, 6, 0, kOk, rs::kBrowsing},
-    {"Hhb2_Expose", kHhbTwo, 1, 9, 0, kOk, rs::kExposing},
+    {"Hhb2_ForwardRun", kHhbTwo, cc::kForwardRun, 0, kOk, rs::kGoingTo},
+    {"Hhb2_GotoFrame", kHhbTwo, cc::kGotoFrame, 50, kOk, rs::kGotoReady},
+    {"Hhb2_BrowseMode", kHhbTwo, cc::kBrowseMode, 0, kOk, rs::kBrowsing},
+    {"Hhb2_Expose", kHhbTwo, cc::kExpose, 0, kOk, rs::kExposing},
     // goto ready
-    {"GotoReady_Goto", rs::kGotoReady, 1, 5, 0, kOk, rs::kGoingTo},
-    {"GotoReady_GetGotoTime", rs::kGotoReady, 2, 10, 0, kOk, rs::kGotoReady},
-    {"GotoReady_GotoFrame", rs::kGotoReady, 2, 0, 50, kIllegal, rs::kGotoReady},
-    {"GotoReady_ForwardRun", rs::kGotoReady, 1, 2, 0, kIllegal, rs::kGotoReady},
-    {"GotoReady_BackwardRun", rs::kGotoReady, 1, 3, 0, kIllegal, rs::kGotoReady},
-    {"GotoReady_BrowseMode", rs::kGotoReady, 1, 6, 0, kIllegal, rs::kGotoReady},
-    {"GotoReady_Expose", rs::kGotoReady, 1, 9, 0, kIllegal, rs::kGotoReady},
-    {"GotoReady_Shoot", rs::kGotoReady, 1, 1, 0, kIllegal, rs::kGotoReady},
-    {"GotoReady_Stop", rs::kGotoReady, 1, 0, 0, kOk, rs::kStopping},
+    {"GotoReady_Goto", rs::kGotoReady, cc::kGoto, 0, kOk, rs::kGoingTo},
+    {"GotoReady_GetGotoTime", rs::kGotoReady, cc::kGetGotoTime, 0, kOk, rs::kGotoReady},
+    {"GotoReady_GotoFrame", rs::kGotoReady, cc::kGotoFrame, 50, kIllegal, rs::kGotoReady},
+    {"GotoReady_ForwardRun", rs::kGotoReady, cc::kForwardRun, 0, kIllegal, rs::kGotoReady},
+    {"GotoReady_BackwardRun", rs::kGotoReady, cc::kBackwardRun, 0, kIllegal, rs::kGotoReady},
+    {"GotoReady_BrowseMode", rs::kGotoReady, cc::kBrowseMode, 0, kIllegal, rs::kGotoReady},
+    {"GotoReady_Expose", rs::kGotoReady, cc::kExpose, 0, kIllegal, rs::kGotoReady},
+    {"GotoReady_Shoot", rs::kGotoReady, cc::kShoot, 0, kIllegal, rs::kGotoReady},
+    {"GotoReady_Stop", rs::kGotoReady, cc::kStop, 0, kOk, rs::kStopping},
     // shoot ready
-    {"ShootReady_Shoot", rs::kShootReady, 1, 1, 0, kOk, rs::kPrerolling},
-    {"ShootReady_ForwardRun", rs::kShootReady, 1, 2, 0, kIllegal, rs::kShootReady},
-    {"ShootReady_Goto", rs::kShootReady, 1, 5, 0, kIllegal, rs::kShootReady},
-    {"ShootReady_GotoFrame", rs::kShootReady, 2, 0, 50, kIllegal, rs::kShootReady},
-    {"ShootReady_BrowseMode", rs::kShootReady, 1, 6, 0, kIllegal, rs::kShootReady},
-    {"ShootReady_Stop", rs::kShootReady, 1, 0, 0, kOk, rs::kStopping},
+    {"ShootReady_Shoot", rs::kShootReady, cc::kShoot, 0, kOk, rs::kPrerolling},
+    {"ShootReady_ForwardRun", rs::kShootReady, cc::kForwardRun, 0, kIllegal, rs::kShootReady},
+    {"ShootReady_Goto", rs::kShootReady, cc::kGoto, 0, kIllegal, rs::kShootReady},
+    {"ShootReady_GotoFrame", rs::kShootReady, cc::kGotoFrame, 50, kIllegal, rs::kShootReady},
+    {"ShootReady_BrowseMode", rs::kShootReady, cc::kBrowseMode, 0, kIllegal, rs::kShootReady},
+    {"ShootReady_Stop", rs::kShootReady, cc::kStop, 0, kOk, rs::kStopping},
     // going to
-    {"GoingTo_ForwardRun", rs::kGoingTo, 1, 2, 0, kIllegal, rs::kGoingTo},
-    {"GoingTo_Goto", rs::kGoingTo, 1, 5, 0, kIllegal, rs::kGoingTo},
-    {"GoingTo_GotoFrame", rs::kGoingTo, 2, 0, 50, kIllegal, rs::kGoingTo},
-    {"GoingTo_GetGotoTime", rs::kGoingTo, 2, 10, 0, kIllegal, rs::kGoingTo},
-    {"GoingTo_BrowseMode", rs::kGoingTo, 1, 6, 0, kIllegal, rs::kGoingTo},
-    {"GoingTo_Expose", rs::kGoingTo, 1, 9, 0, kIllegal, rs::kGoingTo},
-    {"GoingTo_BrowseSpeedIgnored", rs::kGoingTo, 6, 6, 1, kOk, rs::kGoingTo},
-    {"GoingTo_Stop", rs::kGoingTo, 1, 0, 0, kOk, rs::kStopping},
+    {"GoingTo_ForwardRun", rs::kGoingTo, cc::kForwardRun, 0, kIllegal, rs::kGoingTo},
+    {"GoingTo_Goto", rs::kGoingTo, cc::kGoto, 0, kIllegal, rs::kGoingTo},
+    {"GoingTo_GotoFrame", rs::kGoingTo, cc::kGotoFrame, 50, kIllegal, rs::kGoingTo},
+    {"GoingTo_GetGotoTime", rs::kGoingTo, cc::kGetGotoTime, 0, kIllegal, rs::kGoingTo},
+    {"GoingTo_BrowseMode", rs::kGoingTo, cc::kBrowseMode, 0, kIllegal, rs::kGoingTo},
+    {"GoingTo_Expose", rs::kGoingTo, cc::kExpose, 0, kIllegal, rs::kGoingTo},
+    {"GoingTo_BrowseSpeedIgnored", rs::kGoingTo, cc::kBrowseSpeed, 1, kOk, rs::kGoingTo},
+    {"GoingTo_Stop", rs::kGoingTo, cc::kStop, 0, kOk, rs::kStopping},
     // prerolling and running
-    {"Prerolling_Shoot", rs::kPrerolling, 1, 1, 0, kIllegal, rs::kPrerolling},
-    {"Prerolling_Stop", rs::kPrerolling, 1, 0, 0, kOk, rs::kStopping},
-    {"Running_Shoot", rs::kRunning, 1, 1, 0, kIllegal, rs::kRunning},
-    {"Running_ForwardRun", rs::kRunning, 1, 2, 0, kIllegal, rs::kRunning},
-    {"Running_GotoFrame", rs::kRunning, 2, 0, 50, kIllegal, rs::kRunning},
-    {"Running_BrowseMode", rs::kRunning, 1, 6, 0, kIllegal, rs::kRunning},
-    {"Running_Expose", rs::kRunning, 1, 9, 0, kIllegal, rs::kRunning},
-    {"Running_Stop", rs::kRunning, 1, 0, 0, kOk, rs::kStopping},
+    {"Prerolling_Shoot", rs::kPrerolling, cc::kShoot, 0, kIllegal, rs::kPrerolling},
+    {"Prerolling_Stop", rs::kPrerolling, cc::kStop, 0, kOk, rs::kStopping},
+    {"Running_Shoot", rs::kRunning, cc::kShoot, 0, kIllegal, rs::kRunning},
+    {"Running_ForwardRun", rs::kRunning, cc::kForwardRun, 0, kIllegal, rs::kRunning},
+    {"Running_GotoFrame", rs::kRunning, cc::kGotoFrame, 50, kIllegal, rs::kRunning},
+    {"Running_BrowseMode", rs::kRunning, cc::kBrowseMode, 0, kIllegal, rs::kRunning},
+    {"Running_Expose", rs::kRunning, cc::kExpose, 0, kIllegal, rs::kRunning},
+    {"Running_Stop", rs::kRunning, cc::kStop, 0, kOk, rs::kStopping},
     // stopping
-    {"Stopping_ForwardRun", rs::kStopping, 1, 2, 0, kIllegal, rs::kStopping},
-    {"Stopping_GotoFrame", rs::kStopping, 2, 0, 50, kIllegal, rs::kStopping},
-    {"Stopping_BrowseMode", rs::kStopping, 1, 6, 0, kIllegal, rs::kStopping},
-    {"Stopping_Stop", rs::kStopping, 1, 0, 0, kOk, rs::kStopping},
+    {"Stopping_ForwardRun", rs::kStopping, cc::kForwardRun, 0, kIllegal, rs::kStopping},
+    {"Stopping_GotoFrame", rs::kStopping, cc::kGotoFrame, 50, kIllegal, rs::kStopping},
+    {"Stopping_BrowseMode", rs::kStopping, cc::kBrowseMode, 0, kIllegal, rs::kStopping},
+    {"Stopping_Stop", rs::kStopping, cc::kStop, 0, kOk, rs::kStopping},
     // browsing
-    {"Browsing_BrowseMode", rs::kBrowsing, 1, 6, 0, kOk, rs::kBrowsing},
-    {"Browsing_BrowseSpeed", rs::kBrowsing, 6, 6, -0.5f, kOk, rs::kBrowsing},
-    {"Browsing_ForwardRun", rs::kBrowsing, 1, 2, 0, kIllegal, rs::kBrowsing},
-    {"Browsing_GotoFrame", rs::kBrowsing, 2, 0, 50, kIllegal, rs::kBrowsing},
-    {"Browsing_Goto", rs::kBrowsing, 1, 5, 0, kIllegal, rs::kBrowsing},
-    {"Browsing_Expose", rs::kBrowsing, 1, 9, 0, kIllegal, rs::kBrowsing},
-    {"Browsing_Shoot", rs::kBrowsing, 1, 1, 0, kIllegal, rs::kBrowsing},
-    {"Browsing_Stop", rs::kBrowsing, 1, 0, 0, kOk, rs::kStopping},
+    {"Browsing_BrowseMode", rs::kBrowsing, cc::kBrowseMode, 0, kOk, rs::kBrowsing},
+    {"Browsing_BrowseSpeed", rs::kBrowsing, cc::kBrowseSpeed, -0.5f, kOk, rs::kBrowsing},
+    {"Browsing_ForwardRun", rs::kBrowsing, cc::kForwardRun, 0, kIllegal, rs::kBrowsing},
+    {"Browsing_GotoFrame", rs::kBrowsing, cc::kGotoFrame, 50, kIllegal, rs::kBrowsing},
+    {"Browsing_Goto", rs::kBrowsing, cc::kGoto, 0, kIllegal, rs::kBrowsing},
+    {"Browsing_Expose", rs::kBrowsing, cc::kExpose, 0, kIllegal, rs::kBrowsing},
+    {"Browsing_Shoot", rs::kBrowsing, cc::kShoot, 0, kIllegal, rs::kBrowsing},
+    {"Browsing_Stop", rs::kBrowsing, cc::kStop, 0, kOk, rs::kStopping},
     // exposing
-    {"Exposing_Expose", rs::kExposing, 1, 9, 0, kIllegal, rs::kExposing},
-    {"Exposing_ForwardRun", rs::kExposing, 1, 2, 0, kIllegal, rs::kExposing},
-    {"Exposing_BrowseMode", rs::kExposing, 1, 6, 0, kIllegal, rs::kExposing},
-    {"Exposing_Stop", rs::kExposing, 1, 0, 0, kOk, rs::kStopping},
+    {"Exposing_Expose", rs::kExposing, cc::kExpose, 0, kIllegal, rs::kExposing},
+    {"Exposing_ForwardRun", rs::kExposing, cc::kForwardRun, 0, kIllegal, rs::kExposing},
+    {"Exposing_BrowseMode", rs::kExposing, cc::kBrowseMode, 0, kIllegal, rs::kExposing},
+    {"Exposing_Stop", rs::kExposing, cc::kStop, 0, kOk, rs::kStopping},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandInState, ::testing::ValuesIn(kTransitions),
@@ -158,12 +172,12 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandInState, ::testing::ValuesIn(kTransitions
 
 TEST_F(UnitAtWork, QueriesAnswerInValueZeroAndStatusInParam) {
     unit_.place(rs::kBrowsing, 42.5f, now_);
-    EXPECT_EQ(send(0, 0).values[0], 1.10f);
-    EXPECT_EQ(send(5, 12).values[0], 0.0f);
-    EXPECT_EQ(send(5, 13).values[0], 250.0f);
-    EXPECT_EQ(send(3, 6).values[0], 42.5f);
-    EXPECT_EQ(send(3, 1).param, rs::kBrowsing);
-    EXPECT_EQ(send(3, 6).param, 0) << "only GetStatus carries the run state";
+    EXPECT_EQ(send(cc::kGetVersion).values[0], 1.10f);
+    EXPECT_EQ(send(cc::kGetMoveStart).values[0], 0.0f);
+    EXPECT_EQ(send(cc::kGetMoveEnd).values[0], 250.0f);
+    EXPECT_EQ(send(cc::kGetFrame).values[0], 42.5f);
+    EXPECT_EQ(send(cc::kGetStatus).param, rs::kBrowsing);
+    EXPECT_EQ(send(cc::kGetFrame).param, 0) << "only GetStatus carries the run state";
 }
 
 TEST_F(UnitAtWork, SettingsShapeTheAnswers) {
@@ -172,14 +186,15 @@ TEST_F(UnitAtWork, SettingsShapeTheAnswers) {
     settings.moveStart = 10.0f;
     settings.moveEnd = 90.0f;
     UnitModel unit(settings, now_);
-    EXPECT_EQ(unit.answer(Request(0, 0), now_).values[0], 1.07f);
-    EXPECT_EQ(unit.answer(Request(5, 12), now_).values[0], 10.0f);
-    EXPECT_EQ(unit.answer(Request(5, 13), now_).values[0], 90.0f);
-    EXPECT_EQ(unit.answer(Request(3, 6), now_).values[0], 10.0f) << "a unit starts at the start";
+    EXPECT_EQ(unit.answer(Request(cc::kGetVersion), now_).values[0], 1.07f);
+    EXPECT_EQ(unit.answer(Request(cc::kGetMoveStart), now_).values[0], 10.0f);
+    EXPECT_EQ(unit.answer(Request(cc::kGetMoveEnd), now_).values[0], 90.0f);
+    EXPECT_EQ(unit.answer(Request(cc::kGetFrame), now_).values[0], 10.0f)
+        << "a unit starts at the start";
 }
 
 TEST_F(UnitAtWork, WrongMagicIsABadMajorAndChangesNothing) {
-    CommandFrame request = Request(1, 2);
+    CommandFrame request = Request(cc::kForwardRun);
     request.magic = 0x1234;
     const CommandFrame reply = unit_.answer(request, now_);
     EXPECT_EQ(reply.magic, kFrameMagic);
@@ -192,30 +207,32 @@ TEST_F(UnitAtWork, WrongMagicIsABadMajorAndChangesNothing) {
 TEST_F(UnitAtWork, GotoTargetMustBeAFrameOfTheMove) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
-    EXPECT_EQ(send(2, 0, nan).error, protocol::error_code::kNotDone);
-    EXPECT_EQ(send(2, 0, infinity).error, protocol::error_code::kNotDone);
-    EXPECT_EQ(send(2, 0, 250.5f).error, protocol::error_code::kEndOfData);
-    EXPECT_EQ(send(2, 0, -0.5f).error, protocol::error_code::kEndOfData);
-    CommandFrame withoutValue = Request(2, 0, 50.0f);
+    EXPECT_EQ(send(cc::kGotoFrame, nan).error, protocol::error_code::kNotDone);
+    EXPECT_EQ(send(cc::kGotoFrame, infinity).error, protocol::error_code::kNotDone);
+    EXPECT_EQ(send(cc::kGotoFrame, 250.5f).error, protocol::error_code::kEndOfData);
+    EXPECT_EQ(send(cc::kGotoFrame, -0.5f).error, protocol::error_code::kEndOfData);
+    CommandFrame withoutValue = Request(cc::kGotoFrame, 50.0f);
     withoutValue.count = 0;
     EXPECT_EQ(unit_.answer(withoutValue, now_).error, protocol::error_code::kNotDone);
     EXPECT_EQ(status(), kIdle);
     EXPECT_EQ(unit_.snapshot().gotoTarget, 0.0f);
 
-    EXPECT_EQ(send(2, 0, 250.0f).error, kOk) << "the last frame is in the move";
+    EXPECT_EQ(send(cc::kGotoFrame, 250.0f).error, kOk) << "the last frame is in the move";
 }
 
 TEST_F(UnitAtWork, SpeedsAreKeptWithinWhatARigCanDo) {
-    EXPECT_EQ(send(6, 5, std::numeric_limits<float>::quiet_NaN()).error, protocol::error_code::kNotDone);
+    EXPECT_EQ(send(cc::kSetSpeed, std::numeric_limits<float>::quiet_NaN()).error,
+              protocol::error_code::kNotDone);
     EXPECT_EQ(unit_.snapshot().speed, 0.5f);
-    send(6, 5, 1.5f);
+    send(cc::kSetSpeed, 1.5f);
     EXPECT_EQ(unit_.snapshot().speed, 1.0f);
-    send(6, 5, -0.2f);
+    send(cc::kSetSpeed, -0.2f);
     EXPECT_EQ(unit_.snapshot().speed, 0.0f);
 
-    send(1, 6);
-    EXPECT_EQ(send(6, 6, std::numeric_limits<float>::infinity()).error, protocol::error_code::kNotDone);
-    send(6, 6, -7.0f);
+    send(cc::kBrowseMode);
+    EXPECT_EQ(send(cc::kBrowseSpeed, std::numeric_limits<float>::infinity()).error,
+              protocol::error_code::kNotDone);
+    send(cc::kBrowseSpeed, -7.0f);
     EXPECT_EQ(unit_.snapshot().browseSpeed, -1.0f);
 }
 
@@ -223,7 +240,7 @@ TEST_F(UnitAtWork, SpeedsAreKeptWithinWhatARigCanDo) {
 
 TEST_F(UnitAtWork, ForwardRunGoesToTheStartThenShootRunsTheWholeMove) {
     unit_.place(kIdle, 100.0f, now_);
-    send(1, 2);
+    send(cc::kForwardRun);
     wait(4s);
     EXPECT_EQ(status(), rs::kGoingTo);
     EXPECT_EQ(frame(), 50.0f);
@@ -231,7 +248,7 @@ TEST_F(UnitAtWork, ForwardRunGoesToTheStartThenShootRunsTheWholeMove) {
     EXPECT_EQ(status(), rs::kShootReady);
     EXPECT_EQ(frame(), 0.0f);
 
-    send(1, 1);
+    send(cc::kShoot);
     wait(499ms);
     EXPECT_EQ(status(), rs::kPrerolling);
     wait(1ms);
@@ -247,22 +264,22 @@ TEST_F(UnitAtWork, ForwardRunGoesToTheStartThenShootRunsTheWholeMove) {
 }
 
 TEST_F(UnitAtWork, BackwardRunGoesToTheEndAndShootsBackToTheStart) {
-    send(1, 3);
+    send(cc::kBackwardRun);
     wait(20s);
     EXPECT_EQ(status(), rs::kShootReady);
     EXPECT_EQ(frame(), 250.0f);
-    send(1, 1);
+    send(cc::kShoot);
     wait(500ms + 10s);
     EXPECT_EQ(frame(), 125.0f);
 }
 
 TEST_F(UnitAtWork, OneLongWaitPassesThroughEveryStateInTurn) {
     unit_.place(kIdle, 100.0f, now_);
-    send(1, 2);
-    EXPECT_EQ(send(1, 1).error, kIllegal) << "still going to the start";
+    send(cc::kForwardRun);
+    EXPECT_EQ(send(cc::kShoot).error, kIllegal) << "still going to the start";
     wait(1h);
     ASSERT_EQ(status(), rs::kShootReady);
-    send(1, 1);
+    send(cc::kShoot);
     wait(1h);
     EXPECT_EQ(status(), kIdle);
     EXPECT_EQ(frame(), 250.0f);
@@ -270,9 +287,9 @@ TEST_F(UnitAtWork, OneLongWaitPassesThroughEveryStateInTurn) {
 
 TEST_F(UnitAtWork, GotoLandsExactlyOnAnAwkwardTarget) {
     const float target = 33.3f;
-    send(6, 5, 0.37f);
-    send(2, 0, target);
-    send(1, 5);
+    send(cc::kSetSpeed, 0.37f);
+    send(cc::kGotoFrame, target);
+    send(cc::kGoto);
     for (int tick = 0; tick < 100 && status() == rs::kGoingTo; ++tick) {
         EXPECT_LT(frame(), target) << "never past the target while going to it";
         wait(125ms);
@@ -282,39 +299,39 @@ TEST_F(UnitAtWork, GotoLandsExactlyOnAnAwkwardTarget) {
 }
 
 TEST_F(UnitAtWork, GotoTimeFollowsTheSpeed) {
-    send(2, 0, 100.0f);
-    EXPECT_EQ(send(2, 10).values[0], 8.0f);
-    send(6, 5, 1.0f);
-    EXPECT_EQ(send(2, 10).values[0], 4.0f);
-    send(6, 5, 0.0f);
-    EXPECT_TRUE(std::isinf(send(2, 10).values[0])) << "at speed 0 it never arrives";
+    send(cc::kGotoFrame, 100.0f);
+    EXPECT_EQ(send(cc::kGetGotoTime).values[0], 8.0f);
+    send(cc::kSetSpeed, 1.0f);
+    EXPECT_EQ(send(cc::kGetGotoTime).values[0], 4.0f);
+    send(cc::kSetSpeed, 0.0f);
+    EXPECT_TRUE(std::isinf(send(cc::kGetGotoTime).values[0])) << "at speed 0 it never arrives";
 }
 
 TEST_F(UnitAtWork, SpeedChangedMidGotoTakesEffectFromThen) {
-    send(2, 0, 100.0f);
-    send(1, 5);
+    send(cc::kGotoFrame, 100.0f);
+    send(cc::kGoto);
     wait(4s);
-    send(6, 5, 1.0f);
+    send(cc::kSetSpeed, 1.0f);
     wait(1s);
     EXPECT_EQ(frame(), 75.0f);
-    send(6, 5, 0.0f);
+    send(cc::kSetSpeed, 0.0f);
     wait(1h);
     EXPECT_EQ(status(), rs::kGoingTo);
     EXPECT_EQ(frame(), 75.0f);
 }
 
 TEST_F(UnitAtWork, GotoToWhereTheUnitStandsEndsAtOnce) {
-    send(2, 0, 0.0f);
-    EXPECT_EQ(send(2, 10).values[0], 0.0f);
-    send(1, 5);
+    send(cc::kGotoFrame, 0.0f);
+    EXPECT_EQ(send(cc::kGetGotoTime).values[0], 0.0f);
+    send(cc::kGoto);
     EXPECT_EQ(status(), kIdle);
 }
 
 TEST_F(UnitAtWork, StopEndsMotionWhereItIs) {
-    send(2, 0, 100.0f);
-    send(1, 5);
+    send(cc::kGotoFrame, 100.0f);
+    send(cc::kGoto);
     wait(2s);
-    send(1, 0);
+    send(cc::kStop);
     wait(199ms);
     EXPECT_EQ(status(), rs::kStopping);
     wait(1ms);
@@ -325,41 +342,41 @@ TEST_F(UnitAtWork, StopEndsMotionWhereItIs) {
 
 TEST_F(UnitAtWork, BrowsingMovesAtTheBrowseSpeedUntilTheNextOne) {
     unit_.place(kIdle, 100.0f, now_);
-    send(1, 6);
+    send(cc::kBrowseMode);
     wait(1s);
     EXPECT_EQ(frame(), 100.0f) << "browse mode starts standing still";
-    send(6, 6, 0.4f);
+    send(cc::kBrowseSpeed, 0.4f);
     wait(1s);
     EXPECT_EQ(frame(), 110.0f);
-    send(6, 6, -1.0f);
+    send(cc::kBrowseSpeed, -1.0f);
     wait(2s);
     EXPECT_EQ(frame(), 60.0f);
-    send(6, 6, 0.0f);
+    send(cc::kBrowseSpeed, 0.0f);
     wait(1s);
     EXPECT_EQ(frame(), 60.0f);
 }
 
 TEST_F(UnitAtWork, BrowsingStopsAtTheEndsOfTheMove) {
-    send(1, 6);
-    send(6, 6, -1.0f);
+    send(cc::kBrowseMode);
+    send(cc::kBrowseSpeed, -1.0f);
     wait(1s);
     EXPECT_EQ(frame(), 0.0f);
-    send(6, 6, 1.0f);
+    send(cc::kBrowseSpeed, 1.0f);
     wait(1h);
     EXPECT_EQ(frame(), 250.0f);
     EXPECT_EQ(status(), rs::kBrowsing);
 }
 
 TEST_F(UnitAtWork, BrowseSpeedOutsideBrowseModeIsForgotten) {
-    send(6, 6, 1.0f);
-    send(1, 6);
+    send(cc::kBrowseSpeed, 1.0f);
+    send(cc::kBrowseMode);
     wait(1s);
     EXPECT_EQ(frame(), 0.0f);
 }
 
 TEST_F(UnitAtWork, ExposureEndsInTheIdleStateItBeganIn) {
     unit_.place(kHhbTwo, 0.0f, now_);
-    send(1, 9);
+    send(cc::kExpose);
     wait(299ms);
     EXPECT_EQ(status(), rs::kExposing);
     wait(1ms);
@@ -374,7 +391,7 @@ TEST_F(UnitAtWork, PlacedRunningUnitRunsOnToTheEnd) {
 }
 
 TEST_F(UnitAtWork, PlacedGoingToUnitHeadsForItsLoadedTarget) {
-    send(2, 0, 80.0f);
+    send(cc::kGotoFrame, 80.0f);
     unit_.place(rs::kGoingTo, 70.0f, now_);
     wait(1s);
     EXPECT_EQ(status(), kIdle);
