@@ -156,8 +156,8 @@ void ReadWithConsoleTable(Reporter& reporter) {
     Settings settings;
     LoadConsoleSettings(reporter, settings);
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        Require(settings.addresses[unit].size() < kSettingsLineBufferSize &&
-                    settings.names[unit].size() < kSettingsLineBufferSize,
+        Require(settings.addresses[unit].size() <= kSettingsLineLimit &&
+                    settings.names[unit].size() <= kSettingsLineLimit,
                 "a setting holds no more than one line");
         ParseDottedAddress(settings.addresses[unit]);
     }

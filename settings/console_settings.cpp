@@ -6,7 +6,8 @@ namespace {
 
 // One SettingString row per unit, keyed "<prefix>1" to "<prefix>10".
 void AddUnitRows(std::vector<SettingRow>& table, const std::string& keyPrefix,
-                 std::array<std::string, protocol::kUnitCount>& destinations, const char* defaultText) {
+                 std::array<std::string, protocol::kUnitCount>& destinations,
+                 const char* defaultText) {
     for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
         table.push_back({.name = keyPrefix + std::to_string(unit + 1),
                          .type = SettingString,

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/reporter.h"
+#include "protocol/protocol.h"
 #include "settings/setting_row.h"
 #include "settings/settings_reader.h"
-#include "protocol/protocol.h"
 
 namespace orvanta {
 

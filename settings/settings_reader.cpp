@@ -1,17 +1,14 @@
 #include "settings/settings_reader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <string_view>
-#include <system_error>
 
 #include "base/text_helpers.h"
 #include "base/text_scan.h"
 #include "settings/setting_values.h"
+#include "settings/settings_file_bytes.h"
 #include "settings/settings_line_reader.h"
 
 namespace orvanta {
@@ -25,37 +22,6 @@ constexpr std::string_view kKeySeparators = "\n?;:\"!|\t";
 constexpr std::string_view kValueSeparators = "\n?;\"!|";
 constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kIncludeKey = "include";
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
-
-struct OpenedFile {
-    UniqueFile file;
-    int errorNumber = 0;
-};
-
-OpenedFile OpenForReading(const std::string& path) {
-    if (path.empty()) {
-        return {nullptr, ENOENT};
-    }
-    // Only plain files are read. fopen opens a directory on some systems, and reading one would
-    // look like an empty file; a device or a pipe (/dev/zero, /dev/stdin, a FIFO) may never end
-    // or may block start-up for good.
-    std::error_code ignored;
-    const std::filesystem::file_status status = std::filesystem::status(path, ignored);
-    if (std::filesystem::is_directory(status)) {
-        return {nullptr, EISDIR};
-    }
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        return {nullptr, EINVAL};
-    }
-    errno = 0;
-    UniqueFile file(std::fopen(path.c_str(), "r"));
-    const int errorNumber = file ? 0 : (errno != 0 ? errno : ENOENT);
-    return {std::move(file), errorNumber};
-}
 
 std::uint16_t AddProblems(std::uint16_t count, unsigned added) {
     constexpr unsigned kMaxCount = std::numeric_limits<std::uint16_t>::max();
@@ -110,18 +76,31 @@ bool KeyMatches(const SettingRow& row, std::string_view key) {
 // One read of a settings file and, through its include lines, of the files it pulls in.
 class SettingsFileReader {
 public:
-    SettingsFileReader(Reporter& reporter, SettingsTable table)
-        : reporter_(reporter), table_(table) {}
+    SettingsFileReader(Reporter& reporter, SettingsTable table, SettingsReadLimits limits)
+        : reporter_(reporter), table_(table), budget_(limits) {}
 
-    std::uint16_t read(std::FILE* file, const std::string& fileName) {
+    // Reads one file's bytes to their end, or until the read as a whole is stopped.
+    std::uint16_t read(std::string_view bytes, const std::string& fileName) {
         TracePrintf(reporter_, "Reading resource: %s\n", fileName.c_str());
         std::uint16_t problems = 0;
-        SettingsLineBuffer line{};
-        std::size_t length = 0;
-        while (ReadSettingsLine(file, line, length)) {
-            problems = AddProblems(problems, readLine(line.data(), fileName));
+        SettingsLineReader lines(bytes);
+        SettingsLine line;
+        while (!stopped_ && lines.ReadSettingsLine(line)) {
+            problems = AddProblems(problems, readLine(line.text, fileName));
         }
         return problems;
+    }
+
+    // Reads an opened file within the budget. Returns its problems, those of its includes and
+    // that of a read that stopped early.
+    std::uint16_t read(const SettingsFileHandle& file, const std::string& fileName) {
+        SettingsFileBytes contents = ReadSettingsFileBytes(file.descriptor(), budget_);
+        if (contents.end != SettingsFileEnd::Whole) {
+            DropUnfinishedLine(contents.bytes);
+        }
+        const std::uint16_t problems = read(contents.bytes, fileName);
+        stopped_ = stopped_ || contents.end == SettingsFileEnd::TotalLimit;
+        return AddProblems(problems, traceEarlyEnd(contents, fileName));
     }
 
 private:
@@ -148,15 +127,15 @@ private:
             TracePrintf(reporter_, "Include %s skipped, too many include files\n", path.c_str());
             return 1;
         }
-        const OpenedFile opened = OpenForReading(path);
-        if (!opened.file) {
+        const OpenedSettingsFile opened = OpenSettingsFile(path);
+        if (!opened.file.isOpen()) {
             TracePrintf(reporter_, "Could not open ini file %s, code %d\n", path.c_str(),
                         opened.errorNumber);
             return 1;
         }
         ++includesOpened_;
         ++depth_;
-        const std::uint16_t problems = read(opened.file.get(), path);
+        const std::uint16_t problems = read(opened.file, path);
         --depth_;
         return problems;
     }
@@ -186,8 +165,40 @@ private:
         return nullptr;
     }
 
+    // 1 when the read stopped before the file's end, 0 otherwise.
+    unsigned traceEarlyEnd(const SettingsFileBytes& read, const std::string& fileName) {
+        const char* name = fileName.c_str();
+        switch (read.end) {
+            case SettingsFileEnd::Whole:
+                return 0;
+            case SettingsFileEnd::FileLimit:
+                TracePrintf(reporter_,
+                            "Resource file %s is larger than %zu bytes - the rest is "
+                            "not read\n",
+                            name, budget_.limits().perFile);
+                break;
+            case SettingsFileEnd::TotalLimit:
+                TracePrintf(reporter_,
+                            "Resource file %s not read to its end: the settings files "
+                            "reached %zu bytes - the rest is not read\n",
+                            name, budget_.limits().total);
+                break;
+            case SettingsFileEnd::WouldBlock:
+                TracePrintf(reporter_, "Resource file %s would block - the rest is not read\n",
+                            name);
+                break;
+            case SettingsFileEnd::ReadError:
+                TracePrintf(reporter_, "Resource file %s could not be read, code %d\n", name,
+                            read.errorNumber);
+                break;
+        }
+        return 1;
+    }
+
     Reporter& reporter_;
     SettingsTable table_;
+    SettingsReadBudget budget_;
+    bool stopped_ = false;
     int depth_ = 0;
     int includesOpened_ = 0;
 };
@@ -198,20 +209,16 @@ void ApplySettingDefaults(SettingsTable table) {
     std::for_each(table.begin(), table.end(), ApplySettingDefault);
 }
 
-int LoadSettings(Reporter& reporter, SettingsTable table, const std::string& path) {
+int LoadSettings(Reporter& reporter, SettingsTable table, const std::string& path,
+                 SettingsReadLimits limits) {
     ApplySettingDefaults(table);
-    const OpenedFile opened = OpenForReading(path);
-    if (!opened.file) {
+    const OpenedSettingsFile opened = OpenSettingsFile(path);
+    if (!opened.file.isOpen()) {
         TracePrintf(reporter, "Resource file %s could not be opened - does not exist?",
                     path.c_str());
         return -1;
     }
-    return ReadSettingsFile(reporter, opened.file.get(), table, path);
-}
-
-std::uint16_t ReadSettingsFile(Reporter& reporter, std::FILE* file, SettingsTable table,
-                               const std::string& fileName) {
-    return SettingsFileReader(reporter, table).read(file, fileName);
+    return SettingsFileReader(reporter, table, limits).read(opened.file, path);
 }
 
 }  // namespace orvanta

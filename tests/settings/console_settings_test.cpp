@@ -223,5 +223,41 @@ TEST_F(ConsoleSettingsFile, RepeatedSelfIncludesStopAtTheFileLimit) {
     EXPECT_EQ(name1(), "read");
 }
 
+TEST_F(ConsoleSettingsFile, FileCutByItsLimitGivesTheLinesBeforeTheCut) {
+    // The limit falls inside the third line, which is dropped whole.
+    directory_.write("big.ini", "*TarloName1:big\n*TarloIP2:10.2.2.2\n*TarloIP3:10.3.3.3\n");
+    directory_.write(kSettingsFileName, "*include:big.ini\n*TarloIP1:10.1.1.1\n");
+
+    EXPECT_EQ(LoadSettings(reporter_, table_, kSettingsFileName, {.perFile = 40, .total = 1000}),
+              1);
+
+    EXPECT_EQ(name1(), "big");
+    EXPECT_EQ(settings_.addresses[1], "10.2.2.2");
+    EXPECT_EQ(settings_.addresses[2], "127.0.0.1");
+    EXPECT_EQ(address1(), "10.1.1.1") << "the including file reads on";
+    EXPECT_EQ(tracesStartingWith("Resource file big.ini is larger than 40 bytes - the rest is not "
+                                 "read\n"),
+              1);
+}
+
+TEST_F(ConsoleSettingsFile, TotalLimitEndsTheWholeRead) {
+    directory_.write("unit.ini", "*TarloName1:a\n");  // 14 bytes
+    const std::string top =
+        "*include:unit.ini\n*include:unit.ini\n*include:unit.ini\n*TarloIP1:10.1.1.1\n";
+    directory_.write(kSettingsFileName, top);
+    const std::size_t total = top.size() + 14 + 14 + 5;
+
+    EXPECT_EQ(LoadSettings(reporter_, table_, kSettingsFileName, {.perFile = 100, .total = total}),
+              1);
+
+    EXPECT_EQ(name1(), "a");
+    EXPECT_EQ(address1(), "127.0.0.1") << "no line after the cut is read";
+    EXPECT_EQ(tracesStartingWith("Reading resource: unit.ini\n"), 3);
+    EXPECT_EQ(reporter_.traces.back(),
+              FormatBounded("Resource file unit.ini not read to its end: the settings files "
+                            "reached %zu bytes - the rest is not read\n",
+                            total));
+}
+
 }  // namespace
 }  // namespace orvanta

@@ -2,37 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
-
-#include "tests/settings/settings_test_files.h"
 
 namespace orvanta {
 namespace {
 
-using testing::TempDirectory;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Every line ReadSettingsLine gives for a file holding `bytes`, plus one more read past the
-// end, which must also report the end.
-std::vector<std::string> ReadAllLines(const std::string& bytes) {
-    const TempDirectory directory;
-    const std::string path = directory.write("lines.ini", bytes).string();
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
+// Every line the reader gives for `bytes`, plus one more read past the end, which must also
+// report the end.
+std::vector<std::string> ReadAllLines(std::string_view bytes) {
+    SettingsLineReader reader(bytes);
     std::vector<std::string> lines;
-    SettingsLineBuffer line{};
-    std::size_t length = 99;
-    while (ReadSettingsLine(file.get(), line, length)) {
-        EXPECT_EQ(length, std::strlen(line.data()));
-        lines.emplace_back(line.data());
+    SettingsLine line;
+    while (reader.ReadSettingsLine(line)) {
+        lines.emplace_back(line.text);
     }
-    EXPECT_EQ(length, 0u);
-    EXPECT_FALSE(ReadSettingsLine(file.get(), line, length)) << "read past the end";
+    EXPECT_FALSE(reader.ReadSettingsLine(line)) << "read past the end";
     return lines;
 }
 
@@ -64,10 +51,22 @@ TEST(SettingsLineReader, SplitsFilesIntoLines) {
         {"byte 255 ends the file inside a line", "*a:1\n*b:2\xff*c:3\n*d:4\n", {"*a:1", "*b:2"}},
         {"byte 255 at the start of a line", "*a:1\n\xff*c:3\n", {"*a:1"}},
         {"byte 255 after a comment", "#note\xff*c:3\n", {}},
+        {"NUL byte ends the text", std::string("*a:1\0*b:2\n*c:3", 14), {"*a:1", "*c:3"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReadAllLines(c.bytes), c.lines) << c.what;
     }
+}
+
+TEST(SettingsLineReader, NumbersLinesOverEveryLineEnd) {
+    SettingsLineReader reader("*a\r\n\r\n#c\n*d\r*e\n\n*f");
+    std::vector<std::pair<std::string, int>> lines;
+    SettingsLine line;
+    while (reader.ReadSettingsLine(line)) {
+        lines.emplace_back(line.text, line.number);
+    }
+    EXPECT_EQ(lines, (std::vector<std::pair<std::string, int>>{
+                         {"*a", 1}, {"*d", 4}, {"*e", 5}, {"*f", 7}}));
 }
 
 }  // namespace
