@@ -37,10 +37,10 @@ bool SettingsLineReader::readRawLine(SettingsLine& line) {
     line.text = line.whole.substr(0, line.whole.find('\0'));
     line.number = lineNumber_;
     rest_.remove_prefix(length);
-    // The 256th character of a longer line is lost.
-    if (!rest_.empty() && !EndsRawLine(rest_.front())) {
-        rest_.remove_prefix(1);
-    }
+    // Never read as a line of its own: the tail of a long comment could be a setting.
+    const std::size_t rest = std::find_if(rest_.begin(), rest_.end(), EndsRawLine) - rest_.begin();
+    line.cut = rest > 0;
+    rest_.remove_prefix(rest);
     return true;
 }
 

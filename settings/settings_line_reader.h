@@ -11,8 +11,10 @@ inline constexpr std::size_t kSettingsLineLimit = 255;
 struct SettingsLine {
     // The characters as the reader takes them: at most 255, up to the first NUL byte.
     std::string_view text;
-    // Every character up to the line end, NUL bytes included.
+    // Every character kept, NUL bytes included.
     std::string_view whole;
+    // The line had more than 255 characters; the rest was skipped.
+    bool cut = false;
     // Counted from 1 over every line end of the file (CR LF, CR alone or LF alone), blank and
     // comment lines included.
     int number = 0;
@@ -24,9 +26,9 @@ public:
     explicit SettingsLineReader(std::string_view bytes) : rest_(bytes) {}
 
     // Reads the next line. Blank lines and comment lines (first character "#") are skipped. A
-    // longer line keeps its first 255 characters, loses the 256th, and the rest is read as the
-    // next line. The end of the bytes or a byte of value 255 ends the file; then the result is
-    // false and `line` is left as it was.
+    // longer line keeps its first 255 characters and is marked cut; the rest of it is skipped.
+    // The end of the bytes or a byte of value 255 ends the file; then the result is false and
+    // `line` is left as it was.
     bool ReadSettingsLine(SettingsLine& line);
 
 private:

@@ -86,7 +86,7 @@ public:
         SettingsLineReader lines(bytes);
         SettingsLine line;
         while (!stopped_ && lines.ReadSettingsLine(line)) {
-            problems = AddProblems(problems, readLine(line.text, fileName));
+            problems = AddProblems(problems, readLine(line, fileName));
         }
         return problems;
     }
@@ -105,10 +105,25 @@ public:
 
 private:
     // Returns the problems the line caused, those of an included file among them.
-    unsigned readLine(std::string_view line, const std::string& fileName) {
-        if (!line.starts_with('*')) {
+    unsigned readLine(const SettingsLine& line, const std::string& fileName) {
+        if (!line.text.starts_with('*')) {
             return 0;
         }
+        return traceCut(line, fileName) + readSettingLine(line.text, fileName);
+    }
+
+    // A setting line longer than the limit is read with its first 255 characters.
+    unsigned traceCut(const SettingsLine& line, const std::string& fileName) {
+        if (!line.cut) {
+            return 0;
+        }
+        TracePrintf(reporter_,
+                    "RESOURCE: Line %d of %s is longer than %zu characters - the rest is skipped\n",
+                    line.number, fileName.c_str(), kSettingsLineLimit);
+        return 1;
+    }
+
+    unsigned readSettingLine(std::string_view line, const std::string& fileName) {
         LinePieces pieces(line);
         // The line starts with "*", which is no separator, so there is always a first piece.
         const std::string key(pieces.next(kKeySeparators)->substr(1));

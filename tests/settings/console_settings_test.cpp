@@ -111,16 +111,29 @@ TEST_F(ConsoleSettingsFile, LineSyntax) {
     }
 }
 
-TEST_F(ConsoleSettingsFile, LongLineContinuesAsANewLine) {
-    // Characters 257 onward form a line of their own, which here is a setting.
-    const std::string name(243, 'n');
-    const std::string line = "*TarloName1:" + name + "X*TarloIP1:10.0.0.9\n";
-    ASSERT_EQ(line.size(), 256u + 19u);
-
-    EXPECT_EQ(loadConsole(line), 0);
-
-    EXPECT_EQ(name1(), name);
-    EXPECT_EQ(address1(), "10.0.0.9");
+TEST_F(ConsoleSettingsFile, RestOfALongLineIsSkipped) {
+    const std::string tail = "*TarloIP1:10.9.9.9\n";
+    struct Case {
+        const char* what;
+        std::string line;
+        std::string name;  // TarloName1
+        int problems;
+    };
+    const Case cases[] = {
+        {"comment", "#" + std::string(255, '-') + tail, "localhost", 0},
+        {"line not starting with an asterisk", std::string(256, '-') + tail, "localhost", 0},
+        {"setting keeps its first 255 characters",
+         "*TarloName1:" + std::string(243, 'n') + "X" + tail, std::string(243, 'n'), 1},
+    };
+    for (const Case& c : cases) {
+        reporter_.clear();
+        EXPECT_EQ(loadConsole("*TarloIP1:10.0.0.1\n" + c.line), c.problems) << c.what;
+        EXPECT_EQ(address1(), "10.0.0.1") << c.what;
+        EXPECT_EQ(name1(), c.name) << c.what;
+    }
+    EXPECT_EQ(reporter_.traces.back(),
+              "RESOURCE: Line 2 of MultiTarloApi.ini is longer than 255 characters - the rest is "
+              "skipped\n");
 }
 
 TEST_F(ConsoleSettingsFile, UnknownAndBlankKeysAreTraced) {

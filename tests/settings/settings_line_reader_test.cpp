@@ -4,7 +4,7 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 namespace orvanta {
@@ -39,13 +39,17 @@ TEST(SettingsLineReader, SplitsFilesIntoLines) {
         {"comments dropped", "#one\n*a:1\n# two\n#\n*b:2\n#last", {"*a:1", "*b:2"}},
         {"only comments", "#one\n#two\n", {}},
         {"comment mark later in line kept", "*a:1 #note\n", {"*a:1 #note"}},
-        {"300 characters: 256th lost, rest is a new line",
-         longLine + "\n",
-         {std::string(255, 'a'), std::string(44, 'b')}},
+        {"300 characters: the first 255 kept, the rest skipped",
+         longLine + "\n*c\n",
+         {std::string(255, 'a'), "*c"}},
+        {"long comment: its tail is no setting",
+         "#" + std::string(254, ' ') + "*a:1\n*b:2\n",
+         {"*b:2"}},
+        {"long line cut by byte 255", longLine + "\xff*c\n", {std::string(255, 'a')}},
         {"255 characters and a line end",
          std::string(255, 'c') + "\n*d\n",
          {std::string(255, 'c'), "*d"}},
-        {"256 characters: the 256th is lost, the line end only ends it",
+        {"256 characters: the 256th is skipped, the line end ends it",
          std::string(255, 'c') + "Z\n*d\n",
          {std::string(255, 'c'), "*d"}},
         {"byte 255 ends the file inside a line", "*a:1\n*b:2\xff*c:3\n*d:4\n", {"*a:1", "*b:2"}},
@@ -58,15 +62,22 @@ TEST(SettingsLineReader, SplitsFilesIntoLines) {
     }
 }
 
-TEST(SettingsLineReader, NumbersLinesOverEveryLineEnd) {
-    SettingsLineReader reader("*a\r\n\r\n#c\n*d\r*e\n\n*f");
-    std::vector<std::pair<std::string, int>> lines;
+TEST(SettingsLineReader, NumbersLinesOverEveryLineEndAndMarksCutLines) {
+    const std::string bytes = "*a\r\n\r\n#c\n*d\r*e\n\n" + std::string(256, 'x') + "\r\n" +
+                              std::string(255, 'y') + "\n*f";
+    SettingsLineReader reader(bytes);
+    using Line = std::tuple<std::string, int, bool>;  // text, number, cut
+    std::vector<Line> lines;
     SettingsLine line;
     while (reader.ReadSettingsLine(line)) {
-        lines.emplace_back(line.text, line.number);
+        lines.emplace_back(line.text, line.number, line.cut);
     }
-    EXPECT_EQ(lines, (std::vector<std::pair<std::string, int>>{
-                         {"*a", 1}, {"*d", 4}, {"*e", 5}, {"*f", 7}}));
+    EXPECT_EQ(lines, (std::vector<Line>{{"*a", 1, false},
+                                        {"*d", 4, false},
+                                        {"*e", 5, false},
+                                        {std::string(255, 'x'), 7, true},
+                                        {std::string(255, 'y'), 8, false},
+                                        {"*f", 9, false}}));
 }
 
 }  // namespace
