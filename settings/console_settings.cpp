@@ -1,8 +1,21 @@
 #include "settings/console_settings.h"
 
+#include "base/text_scan.h"
+#include "settings/dotted_address.h"
+#include "settings/setting_values.h"
+
 namespace orvanta {
 
 namespace {
+
+// What an address that names no unit gives.
+constexpr const char* kNoAddress = "0.0.0.0";
+
+// A blank address clears the unit's address on purpose; anything else must be an address.
+const char* AddressValueProblem(std::string_view value) {
+    return text_scan::StartsWithNoCase(value, kNoEntryValue) ? nullptr
+                                                             : DottedAddressProblem(value);
+}
 
 // One SettingString row per unit, keyed "<prefix>1" to "<prefix>10".
 void AddUnitRows(std::vector<SettingRow>& table, const std::string& keyPrefix,
@@ -16,12 +29,20 @@ void AddUnitRows(std::vector<SettingRow>& table, const std::string& keyPrefix,
     }
 }
 
+void CheckAddresses(std::span<SettingRow> rows) {
+    for (SettingRow& row : rows) {
+        row.valueProblem = AddressValueProblem;
+        row.refusedText = kNoAddress;
+    }
+}
+
 }  // namespace
 
 std::vector<SettingRow> MakeConsoleSettingsTable(Settings& settings) {
     std::vector<SettingRow> table;
     table.reserve(2 * protocol::kUnitCount);
     AddUnitRows(table, "TarloIP", settings.addresses, kDefaultUnitAddress);
+    CheckAddresses(table);
     AddUnitRows(table, "TarloName", settings.names, kDefaultUnitName);
     return table;
 }

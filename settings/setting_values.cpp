@@ -188,6 +188,12 @@ bool StoreSettingValue(Reporter& reporter, const SettingRow& row, const std::str
     if (row.debug) {
         TracePrintf(reporter, "Setting resource %s to value %s\n", row.name.c_str(), value.c_str());
     }
+    if (const char* problem = row.valueProblem ? row.valueProblem(value) : nullptr) {
+        TracePrintf(reporter, "RESOURCE: Value \"%s\" for resource \"%s\" %s - %s used\n",
+                    value.c_str(), row.name.c_str(), problem, row.refusedText.c_str());
+        StoreValueByType(reporter, row, key, row.refusedText);
+        return false;
+    }
     return StoreValueByType(reporter, row, key, value);
 }
 

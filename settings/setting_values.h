@@ -15,8 +15,9 @@ inline constexpr const char* kNoEntryValue = "No Entry";
 void ApplySettingDefault(const SettingRow& row);
 
 // Stores a value read from a settings file under `key` into the row that key matched,
-// tracing what the row's debug flag asks for. Returns false when the value is a problem: an
-// invalid Boolean, an unrecognised integer, or an element index out of range.
+// tracing what the row's debug flag asks for. Returns false when the value is a problem: one
+// the row's own check refuses (its refused text is stored instead), an invalid Boolean, an
+// unrecognised integer, or an element index out of range.
 bool StoreSettingValue(Reporter& reporter, const SettingRow& row, const std::string& key,
                        const std::string& value);
 

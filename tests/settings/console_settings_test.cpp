@@ -111,6 +111,41 @@ TEST_F(ConsoleSettingsFile, LineSyntax) {
     }
 }
 
+TEST_F(ConsoleSettingsFile, AddressThatNamesNoHostIsAProblemAndReachesNone) {
+    struct Case {
+        const char* value;
+        std::string address;
+        const char* trace;  // empty: no problem
+    };
+    const Case cases[] = {
+        {"10.0.0.21", "10.0.0.21", ""},
+        {"10.0.0.300", "0.0.0.0",
+         "RESOURCE: Value \"10.0.0.300\" for resource \"TarloIP1\" is not an IPv4 address: a "
+         "part is above 255 - 0.0.0.0 used\n"},
+        {"300.1.1.1", "0.0.0.0",
+         "RESOURCE: Value \"300.1.1.1\" for resource \"TarloIP1\" is not an IPv4 address: a "
+         "part is above 255 - 0.0.0.0 used\n"},
+        {"10.0.0", "0.0.0.0",
+         "RESOURCE: Value \"10.0.0\" for resource \"TarloIP1\" is not an IPv4 address: it does "
+         "not hold four numbers - 0.0.0.0 used\n"},
+        {"localhost", "0.0.0.0",
+         "RESOURCE: Value \"localhost\" for resource \"TarloIP1\" is not an IPv4 address: it "
+         "does not hold four numbers - 0.0.0.0 used\n"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        reporter_.clear();
+        const bool problem = *c.trace != '\0';
+        EXPECT_EQ(loadConsole(std::string("*TarloIP1:10.1.1.1\n*TarloIP1:") + c.value + "\n"),
+                  problem ? 1 : 0)
+            << c.value;
+        EXPECT_EQ(address1(), c.address) << c.value;
+        if (problem) {
+            EXPECT_EQ(reporter_.traces.back(), c.trace);
+        }
+    }
+}
+
 TEST_F(ConsoleSettingsFile, RestOfALongLineIsSkipped) {
     const std::string tail = "*TarloIP1:10.9.9.9\n";
     struct Case {
