@@ -1,8 +1,7 @@
 #include "settings/console_settings.h"
 
-#include "base/text_scan.h"
 #include "settings/dotted_address.h"
-#include "settings/setting_values.h"
+#include "settings/settings_line_syntax.h"
 
 namespace orvanta {
 
@@ -13,8 +12,7 @@ constexpr const char* kNoAddress = "0.0.0.0";
 
 // A blank address clears the unit's address on purpose; anything else must be an address.
 const char* AddressValueProblem(std::string_view value) {
-    return text_scan::StartsWithNoCase(value, kNoEntryValue) ? nullptr
-                                                             : DottedAddressProblem(value);
+    return IsNoEntry(value) ? nullptr : DottedAddressProblem(value);
 }
 
 // One SettingString row per unit, keyed "<prefix>1" to "<prefix>10".
@@ -47,7 +45,7 @@ std::vector<SettingRow> MakeConsoleSettingsTable(Settings& settings) {
     return table;
 }
 
-int LoadConsoleSettings(Reporter& reporter, Settings& settings, const std::string& path) {
+SettingsLoad LoadConsoleSettings(Reporter& reporter, Settings& settings, const std::string& path) {
     const std::vector<SettingRow> table = MakeConsoleSettingsTable(settings);
     return LoadSettings(reporter, table, path);
 }

@@ -29,7 +29,7 @@ std::vector<SettingRow> MakeConsoleSettingsTable(Settings& settings);
 
 // Fills `settings` from the defaults and then from the settings file at `path`; see
 // LoadSettings for the result.
-int LoadConsoleSettings(Reporter& reporter, Settings& settings,
-                        const std::string& path = kSettingsFileName);
+SettingsLoad LoadConsoleSettings(Reporter& reporter, Settings& settings,
+                                 const std::string& path = kSettingsFileName);
 
 }  // namespace orvanta

@@ -10,6 +10,7 @@
 
 #include "base/text_helpers.h"
 #include "settings/console_settings.h"
+#include "settings/settings_file_walk.h"
 #include "tests/settings/settings_test_files.h"
 
 namespace orvanta {
@@ -43,7 +44,7 @@ TEST_F(SettingsNamingSpecialFiles, IncludedDeviceAndPipeAreRefusedAndTheFileRead
 TEST_F(SettingsNamingSpecialFiles, SettingsFileThatIsAPipeLeavesTheDefaults) {
     ASSERT_EQ(::mkfifo(kSettingsFileName, 0600), 0);
 
-    EXPECT_EQ(LoadConsoleSettings(reporter_, settings_), -1);
+    EXPECT_FALSE(LoadConsoleSettings(reporter_, settings_).fileRead);
 
     EXPECT_EQ(settings_.addresses[0], kDefaultUnitAddress);
     EXPECT_THAT(reporter_.traces, ElementsAre("Resource file MultiTarloApi.ini could not be "

@@ -26,7 +26,10 @@ protected:
 };
 
 TEST_F(ConsoleSettingsFile, WithoutAFileEveryUnitIsThisMachine) {
-    EXPECT_EQ(LoadConsoleSettings(reporter_, settings_), -1);
+    const SettingsLoad loaded = LoadConsoleSettings(reporter_, settings_);
+
+    EXPECT_FALSE(loaded.fileRead);
+    EXPECT_EQ(loaded.problems.count(), 0);
 
     for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
         EXPECT_EQ(settings_.addresses[unit], "127.0.0.1") << unit;
@@ -255,6 +258,10 @@ TEST_F(ConsoleSettingsFile, SelfIncludeStopsAtTheNestingLimit) {
 
     EXPECT_EQ(tracesStartingWith("Reading resource: MultiTarloApi.ini\n"), 1 + 8);
     EXPECT_EQ(tracesStartingWith("Include MultiTarloApi.ini nested too deep, skipped\n"), 1);
+    EXPECT_EQ(loaded_.problems.kept(),
+              (std::vector<SettingsProblem>{
+                  {"MultiTarloApi.ini", 2,
+                   "include file \"MultiTarloApi.ini\" skipped: includes nest more than 8 deep"}}));
     EXPECT_EQ(address1(), "10.0.0.1");
     EXPECT_EQ(name1(), "after");
 }
@@ -271,13 +278,47 @@ TEST_F(ConsoleSettingsFile, RepeatedSelfIncludesStopAtTheFileLimit) {
     EXPECT_EQ(name1(), "read");
 }
 
+TEST_F(ConsoleSettingsFile, ProblemsAreKeptWithTheirFilesAndLines) {
+    directory_.write("units.ini", "# units\n*TarloIP2:10.0.0.300\n*include:missing.ini\n");
+    const std::string longName = "*TarloName1:" + std::string(250, 'n') + "\n";
+
+    EXPECT_EQ(loadConsole("*TarloIP1=127.0.0.2\n\n*include:units.ini\n*TarloName1:ok\n*Tarlo:x\n" +
+                          longName + "*include\n"),
+              6);
+
+    EXPECT_EQ(loaded_.problems.kept(),
+              (std::vector<SettingsProblem>{
+                  {"MultiTarloApi.ini", 1, "\"TarloIP1=127.0.0.2\" is not a setting name"},
+                  {"units.ini", 2,
+                   "TarloIP2: \"10.0.0.300\" is not an IPv4 address: a part is above 255 - 0.0.0.0 "
+                   "used"},
+                  {"units.ini", 3,
+                   "include file \"missing.ini\" could not be opened: No such file or directory"},
+                  {"MultiTarloApi.ini", 5, "\"Tarlo\" is not a setting name"},
+                  {"MultiTarloApi.ini", 6,
+                   "TarloName1: line longer than 255 characters - the rest is skipped"},
+                  {"MultiTarloApi.ini", 7, "include line without a file name"},
+              }));
+}
+
+TEST_F(ConsoleSettingsFile, EveryProblemIsCountedTheFirstHundredKept) {
+    std::string text;
+    for (int line = 1; line <= 150; ++line) {
+        text += "*Unknown" + std::to_string(line) + ":x\n";
+    }
+
+    EXPECT_EQ(loadConsole(text), 150);
+
+    ASSERT_EQ(loaded_.problems.kept().size(), kMaxKeptSettingsProblems);
+    EXPECT_EQ(loaded_.problems.kept().back().line, 100);
+}
+
 TEST_F(ConsoleSettingsFile, FileCutByItsLimitGivesTheLinesBeforeTheCut) {
     // The limit falls inside the third line, which is dropped whole.
     directory_.write("big.ini", "*TarloName1:big\n*TarloIP2:10.2.2.2\n*TarloIP3:10.3.3.3\n");
-    directory_.write(kSettingsFileName, "*include:big.ini\n*TarloIP1:10.1.1.1\n");
 
-    EXPECT_EQ(LoadSettings(reporter_, table_, kSettingsFileName, {.perFile = 40, .total = 1000}),
-              1);
+    EXPECT_EQ(
+        load("*include:big.ini\n*TarloIP1:10.1.1.1\n", table_, {.perFile = 40, .total = 1000}), 1);
 
     EXPECT_EQ(name1(), "big");
     EXPECT_EQ(settings_.addresses[1], "10.2.2.2");
@@ -286,17 +327,18 @@ TEST_F(ConsoleSettingsFile, FileCutByItsLimitGivesTheLinesBeforeTheCut) {
     EXPECT_EQ(tracesStartingWith("Resource file big.ini is larger than 40 bytes - the rest is not "
                                  "read\n"),
               1);
+    EXPECT_EQ(loaded_.problems.kept(),
+              (std::vector<SettingsProblem>{
+                  {"big.ini", 0, "file larger than 40 bytes - the rest is not read"}}));
 }
 
 TEST_F(ConsoleSettingsFile, TotalLimitEndsTheWholeRead) {
     directory_.write("unit.ini", "*TarloName1:a\n");  // 14 bytes
     const std::string top =
         "*include:unit.ini\n*include:unit.ini\n*include:unit.ini\n*TarloIP1:10.1.1.1\n";
-    directory_.write(kSettingsFileName, top);
     const std::size_t total = top.size() + 14 + 14 + 5;
 
-    EXPECT_EQ(LoadSettings(reporter_, table_, kSettingsFileName, {.perFile = 100, .total = total}),
-              1);
+    EXPECT_EQ(load(top, table_, {.perFile = 100, .total = total}), 1);
 
     EXPECT_EQ(name1(), "a");
     EXPECT_EQ(address1(), "127.0.0.1") << "no line after the cut is read";

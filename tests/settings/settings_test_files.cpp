@@ -39,9 +39,11 @@ ScopedWorkingDirectory::~ScopedWorkingDirectory() {
     std::filesystem::current_path(previous_, ignored);
 }
 
-int SettingsFileTest::load(std::string_view text, SettingsTable table) {
+int SettingsFileTest::load(std::string_view text, SettingsTable table, SettingsReadLimits limits) {
     directory_.write(kSettingsFileName, text);
-    return LoadSettings(reporter_, table);
+    loaded_ = LoadSettings(reporter_, table, kSettingsFileName, limits);
+    EXPECT_TRUE(loaded_.fileRead);
+    return loaded_.problems.count();
 }
 
 int SettingsFileTest::tracesStartingWith(std::string_view prefix) const {

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "settings/setting_row.h"
+#include "settings/settings_file_bytes.h"
+#include "settings/settings_problems.h"
 #include "tests/support/recording_reporter.h"
 
 namespace orvanta::testing {
@@ -46,13 +48,15 @@ private:
 // Reads settings files written into a fresh working directory.
 class SettingsFileTest : public ::testing::Test {
 protected:
-    // Writes MultiTarloApi.ini with `text` and loads it through `table`.
-    int load(std::string_view text, SettingsTable table);
+    // Writes MultiTarloApi.ini with `text` and loads it through `table`, keeping the result in
+    // `loaded_`. Returns the problem count.
+    int load(std::string_view text, SettingsTable table, SettingsReadLimits limits = {});
     int tracesStartingWith(std::string_view prefix) const;
 
     TempDirectory directory_;
     ScopedWorkingDirectory workingDirectory_{directory_.path()};
     RecordingReporter reporter_;
+    SettingsLoad loaded_;
 };
 
 }  // namespace orvanta::testing
