@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/text_helpers.h"
@@ -39,16 +41,91 @@ TEST_F(ConsoleSettingsFile, WithoutAFileEveryUnitIsThisMachine) {
                                                          "not be opened - does not exist?"});
 }
 
-TEST_F(ConsoleSettingsFile, TableHoldsTheTwentyKeysInOrder) {
-    ASSERT_EQ(table_.size(), 20u);
-    EXPECT_EQ(table_[0].name, "TarloIP1");
-    EXPECT_EQ(table_[9].name, "TarloIP10");
-    EXPECT_EQ(table_[10].name, "TarloName1");
-    EXPECT_EQ(table_[19].name, "TarloName10");
+TEST_F(ConsoleSettingsFile, TableHoldsTheConsoleKeysInOrder) {
+    struct Group {
+        const char* prefix;
+        SettingType type;
+    };
+    const Group perUnit[] = {{"TarloIP", SettingString},    {"TarloName", SettingString},
+                             {"TarloPort", SettingInt},     {"TarloLocal", SettingBool},
+                             {"TarloUseName", SettingBool}, {"TarloConnect", SettingBool}};
+    std::vector<std::pair<std::string, SettingType>> expected;
+    for (const Group& group : perUnit) {
+        for (int unit = 1; unit <= 10; ++unit) {
+            expected.emplace_back(group.prefix + std::to_string(unit), group.type);
+        }
+    }
+    for (const char* key : {"ConnectAll", "AutoReconnect", "LogFile"}) {
+        expected.emplace_back(key, SettingBool);
+    }
+    std::vector<std::pair<std::string, SettingType>> rows;
     for (const SettingRow& row : table_) {
-        EXPECT_EQ(row.type, SettingString) << row.name;
+        rows.emplace_back(row.name, row.type);
         EXPECT_FALSE(row.debug) << row.name;
     }
+    EXPECT_EQ(rows, expected);
+}
+
+TEST_F(ConsoleSettingsFile, NewKeysReadLikeTheOthersAndAnOlderFileKeepsTheirDefaults) {
+    EXPECT_EQ(loadConsole("*TarloIP1:10.0.0.21\n"), 0);
+    const Settings defaults;
+    EXPECT_EQ(settings_.ports, defaults.ports);
+    EXPECT_EQ(settings_.ports[0], 53025);
+    EXPECT_EQ(settings_.local, defaults.local);
+    EXPECT_EQ(settings_.useName, defaults.useName);
+    EXPECT_EQ(settings_.connectAtStart, defaults.connectAtStart);
+    EXPECT_FALSE(settings_.connectAll);
+    EXPECT_TRUE(settings_.autoReconnect);
+    EXPECT_TRUE(settings_.logFile);
+
+    EXPECT_EQ(loadConsole("*TarloPort3:6000\n*tarlolocal2|true\n*TarloUseName4:TRUE ;by name\n"
+                          "*TarloConnect5:True\n*AutoReconnect:FALSE\n*LogFile:false\n"),
+              0);
+    EXPECT_EQ(settings_.ports[2], 6000);
+    EXPECT_EQ(settings_.ports[3], 53025);
+    EXPECT_TRUE(settings_.local[1]);
+    EXPECT_TRUE(settings_.useName[3]);
+    EXPECT_FALSE(settings_.useName[2]);
+    EXPECT_TRUE(settings_.connectAtStart[4]);
+    EXPECT_FALSE(settings_.autoReconnect);
+    EXPECT_FALSE(settings_.logFile);
+}
+
+TEST_F(ConsoleSettingsFile, UnitsOpenedAtStartUp) {
+    loadConsole("*TarloConnect2:TRUE\n*TarloConnect10:TRUE\n");
+    std::vector<int> opened;
+    for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
+        if (OpensAtStartUp(settings_, unit)) {
+            opened.push_back(unit);
+        }
+    }
+    EXPECT_EQ(opened, (std::vector<int>{1, 9}));
+
+    loadConsole("*ConnectAll:TRUE\n*TarloConnect2:FALSE\n");
+    for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
+        EXPECT_TRUE(OpensAtStartUp(settings_, unit)) << unit;
+    }
+}
+
+TEST_F(ConsoleSettingsFile, PortOutsideOneTo65535IsAProblemAndGivesTheDefault) {
+    struct Case {
+        const char* value;
+        std::int32_t port;
+        bool problem;
+    };
+    const Case cases[] = {
+        {"6000", 6000, false}, {"1", 1, false},        {"65535", 65535, false},
+        {"0", 53025, true},    {"65536", 53025, true}, {"-5", 53025, true},
+        {"abc", 53025, true},  {"", 53025, true},      {"true", 53025, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(loadConsole(std::string("*TarloPort1:7000\n*TarloPort1:") + c.value + "\n"),
+                  c.problem ? 1 : 0)
+            << c.value;
+        EXPECT_EQ(settings_.ports[0], c.port) << c.value;
+    }
+    EXPECT_EQ(loaded_.problems.kept().at(0).description,
+              "TarloPort1: \"true\" is not a port number from 1 to 65535 - 53025 used");
 }
 
 TEST_F(ConsoleSettingsFile, FileOverridesOnlyTheKeysItNames) {
@@ -180,9 +257,9 @@ TEST_F(ConsoleSettingsFile, UnknownAndBlankKeysAreTraced) {
     EXPECT_EQ(reporter_.traces,
               (std::vector<std::string>{
                   "Reading resource: MultiTarloApi.ini\n",
-                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (20)\n",
+                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (63)\n",
                   "Blank resource TarloName1  file res TarloName1 \n",
-                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (20)\n",
+                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (63)\n",
               }));
 }
 
