@@ -30,16 +30,22 @@ std::size_t SettingsReadBudget::allowance() const {
     return std::min(limits_.perFile, limits_.total - used_);
 }
 
-SettingsFileHandle::~SettingsFileHandle() {
-    if (isOpen()) {
-        ::close(descriptor_);
-    }
+FileHandle::~FileHandle() {
+    close();
 }
 
-SettingsFileHandle::SettingsFileHandle(SettingsFileHandle&& other) noexcept
+int FileHandle::close() {
+    if (!isOpen()) {
+        return 0;
+    }
+    const int result = ::close(std::exchange(descriptor_, -1));
+    return result == 0 ? 0 : errno;
+}
+
+FileHandle::FileHandle(FileHandle&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)) {}
 
-SettingsFileHandle& SettingsFileHandle::operator=(SettingsFileHandle&& other) noexcept {
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     std::swap(descriptor_, other.descriptor_);
     return *this;
 }
@@ -55,7 +61,7 @@ OpenedSettingsFile OpenSettingsFile(const std::string& path) {
             return {{}, refusal};
         }
     }
-    SettingsFileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file.isOpen()) {
         return {{}, errno};
     }

@@ -44,24 +44,26 @@ struct SettingsFileBytes {
     int errorNumber = 0;
 };
 
-// An open settings file, closed with the object.
-class SettingsFileHandle {
+// An open file, closed with the object.
+class FileHandle {
 public:
-    SettingsFileHandle() = default;
-    explicit SettingsFileHandle(int descriptor) : descriptor_(descriptor) {}
-    ~SettingsFileHandle();
-    SettingsFileHandle(SettingsFileHandle&& other) noexcept;
-    SettingsFileHandle& operator=(SettingsFileHandle&& other) noexcept;
+    FileHandle() = default;
+    explicit FileHandle(int descriptor) : descriptor_(descriptor) {}
+    ~FileHandle();
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
 
     int descriptor() const { return descriptor_; }
     bool isOpen() const { return descriptor_ >= 0; }
+    // Closes the file now; returns 0 or the system's error number.
+    int close();
 
 private:
     int descriptor_ = -1;
 };
 
 struct OpenedSettingsFile {
-    SettingsFileHandle file;
+    FileHandle file;
     int errorNumber = 0;
 };
 

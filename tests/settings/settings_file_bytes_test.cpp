@@ -69,8 +69,8 @@ TEST_F(SettingsFileBytesTest, FilesShareTheTotal) {
 TEST(SettingsFileBytes, ReadThatWouldWaitEndsTheFile) {
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
-    const SettingsFileHandle reading(ends[0]);
-    const SettingsFileHandle writing(ends[1]);
+    const FileHandle reading(ends[0]);
+    const FileHandle writing(ends[1]);
     ASSERT_EQ(::write(writing.descriptor(), "*a:1\n*b:", 8), 8);
     SettingsReadBudget budget({});
 
@@ -82,7 +82,7 @@ TEST(SettingsFileBytes, ReadThatWouldWaitEndsTheFile) {
 
 TEST(SettingsFileBytes, ReadErrorIsReportedWithItsNumber) {
     const TempDirectory directory;
-    const SettingsFileHandle writeOnly(
+    const FileHandle writeOnly(
         ::open(directory.write("file.ini", "*a:1\n").c_str(), O_WRONLY | O_CLOEXEC));
     SettingsReadBudget budget({});
 
