@@ -40,6 +40,7 @@ bool SettingsLineReader::readRawLine(SettingsLine& line) {
     // Never read as a line of its own: the tail of a long comment could be a setting.
     const std::size_t rest = std::find_if(rest_.begin(), rest_.end(), EndsRawLine) - rest_.begin();
     line.cut = rest > 0;
+    line.skipped = rest_.substr(0, rest);
     rest_.remove_prefix(rest);
     return true;
 }

@@ -15,6 +15,8 @@ struct SettingsLine {
     std::string_view whole;
     // The line had more than 255 characters; the rest was skipped.
     bool cut = false;
+    // The characters of a cut line after its first 255, up to its line end.
+    std::string_view skipped;
     // Counted from 1 over every line end of the file (CR LF, CR alone or LF alone), blank and
     // comment lines included.
     int number = 0;

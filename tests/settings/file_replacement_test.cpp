@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,14 +14,9 @@
 namespace orvanta {
 namespace {
 
+using testing::FailingFileCalls;
+using testing::ReadWholeFile;
 using testing::TempDirectory;
-
-std::string ReadWhole(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> FileNames(const std::filesystem::path& directory) {
     std::vector<std::string> names;
@@ -34,37 +27,6 @@ std::vector<std::string> FileNames(const std::filesystem::path& directory) {
     return names;
 }
 
-// Fails one step with an error number; a failing write first writes half of what it is given,
-// as a full disk does.
-class FailingCalls : public FileCalls {
-public:
-    enum class Step { Write, Fsync, Rename };
-    FailingCalls(Step step, int errorNumber) : step_(step), errorNumber_(errorNumber) {}
-
-    ssize_t write(int descriptor, const void* bytes, std::size_t count) override {
-        if (step_ != Step::Write || count < 2) {
-            return FileCalls::write(descriptor, bytes, count);
-        }
-        FileCalls::write(descriptor, bytes, count / 2);
-        return fail();
-    }
-    int fsync(int descriptor) override {
-        return step_ == Step::Fsync ? fail() : FileCalls::fsync(descriptor);
-    }
-    int rename(const char* from, const char* to) override {
-        return step_ == Step::Rename ? fail() : FileCalls::rename(from, to);
-    }
-
-private:
-    int fail() {
-        errno = errorNumber_;
-        return -1;
-    }
-
-    Step step_;
-    int errorNumber_;
-};
-
 TEST(ReplaceFile, NewContentsTakeThePlaceOfTheOldWithTheirPermissions) {
     const TempDirectory directory;
     const std::filesystem::path file = directory.write("rigs.ini", "old\n");
@@ -72,7 +34,7 @@ TEST(ReplaceFile, NewContentsTakeThePlaceOfTheOldWithTheirPermissions) {
 
     EXPECT_EQ(ReplaceFile(file.string(), "new\r\n", SystemFileCalls()), 0);
 
-    EXPECT_EQ(ReadWhole(file), "new\r\n");
+    EXPECT_EQ(ReadWholeFile(file), "new\r\n");
     struct stat status {};
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -85,7 +47,7 @@ TEST(ReplaceFile, MissingFileIsCreated) {
 
     EXPECT_EQ(ReplaceFile(file.string(), "*a:1\n", SystemFileCalls()), 0);
 
-    EXPECT_EQ(ReadWhole(file), "*a:1\n");
+    EXPECT_EQ(ReadWholeFile(file), "*a:1\n");
 }
 
 TEST(ReplaceFile, LinkKeepsPointingAtTheReplacedFile) {
@@ -97,29 +59,29 @@ TEST(ReplaceFile, LinkKeepsPointingAtTheReplacedFile) {
     EXPECT_EQ(ReplaceFile(link.string(), "new\n", SystemFileCalls()), 0);
 
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(ReadWhole(shared), "new\n");
+    EXPECT_EQ(ReadWholeFile(shared), "new\n");
 }
 
 TEST(ReplaceFile, FailingStepLeavesTheOldFileWholeAndNoTemporaryFile) {
     struct Case {
         const char* what;
-        FailingCalls::Step step;
+        FailingFileCalls::Step step;
         int errorNumber;
     };
     const Case cases[] = {
-        {"disk full in the middle of the write", FailingCalls::Step::Write, ENOSPC},
-        {"sync fails", FailingCalls::Step::Fsync, EIO},
-        {"rename fails", FailingCalls::Step::Rename, EXDEV},
+        {"disk full in the middle of the write", FailingFileCalls::Step::Write, ENOSPC},
+        {"sync fails", FailingFileCalls::Step::Fsync, EIO},
+        {"rename fails", FailingFileCalls::Step::Rename, EXDEV},
     };
     for (const Case& c : cases) {
         const TempDirectory directory;
         const std::filesystem::path file = directory.write("rigs.ini", "old contents\n");
-        FailingCalls calls(c.step, c.errorNumber);
+        FailingFileCalls calls(c.step, c.errorNumber);
 
         EXPECT_EQ(ReplaceFile(file.string(), std::string(10000, 'n'), calls), c.errorNumber)
             << c.what;
 
-        EXPECT_EQ(ReadWhole(file), "old contents\n") << c.what;
+        EXPECT_EQ(ReadWholeFile(file), "old contents\n") << c.what;
         EXPECT_EQ(FileNames(directory.path()), std::vector<std::string>{"rigs.ini"}) << c.what;
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "settings/file_replacement.h"
 #include "settings/setting_row.h"
 #include "settings/settings_file_bytes.h"
 #include "settings/settings_problems.h"
@@ -30,6 +31,27 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// The whole contents of a file, byte for byte; empty when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+// Fails one step of replacing a file with an error number; a failing write first writes half
+// of what it is given, as a full disk does.
+class FailingFileCalls : public FileCalls {
+public:
+    enum class Step { Write, Fsync, Rename };
+    FailingFileCalls(Step step, int errorNumber) : step_(step), errorNumber_(errorNumber) {}
+
+    ssize_t write(int descriptor, const void* bytes, std::size_t count) override;
+    int fsync(int descriptor) override;
+    int rename(const char* from, const char* to) override;
+
+private:
+    int fail() const;
+
+    Step step_;
+    int errorNumber_;
 };
 
 // Include lines resolve against the working directory, so tests that read settings files move
