@@ -6,9 +6,6 @@ namespace orvanta {
 
 namespace {
 
-// A byte of this value ends a settings file wherever it stands, even inside a line.
-constexpr char kEndOfSettingsByte = '\xff';
-
 bool EndsRawLine(char c) {
     return c == '\r' || c == '\n' || c == kEndOfSettingsByte;
 }

@@ -7,6 +7,8 @@ namespace orvanta {
 
 // A settings line keeps at most this many characters.
 inline constexpr std::size_t kSettingsLineLimit = 255;
+// A byte of this value ends a settings file wherever it stands, even inside a line.
+inline constexpr char kEndOfSettingsByte = '\xff';
 
 struct SettingsLine {
     // The characters as the reader takes them: at most 255, up to the first NUL byte.

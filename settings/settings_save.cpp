@@ -16,9 +16,9 @@ namespace orvanta {
 
 namespace {
 
-// Characters that end a line for the reader, so they can never stand inside one.
-constexpr std::string_view kLineBreakers("\r\n\xff\0", 4);
-constexpr char kEndOfSettingsByte = '\xff';
+// Characters a written line cannot hold: the line ends and byte 255 end it, and a NUL ends the
+// text the reader takes from it.
+constexpr std::string_view kUnwritableCharacters("\r\n\xff\0", 4);
 constexpr const char* kNewFileHeader = "# Unit settings saved by the Orvanta console.";
 
 class SilentReporter : public Reporter {
@@ -38,8 +38,8 @@ std::string FreshLine(const SettingAssignment& assignment) {
 
 // Whether reading `line` gives the assignment's key its value.
 bool ReadsBack(const SettingAssignment& assignment, std::string_view line) {
-    if (line.size() > kSettingsLineLimit || line.find_first_of(kLineBreakers) != line.npos ||
-        !line.starts_with('*')) {
+    if (line.size() > kSettingsLineLimit ||
+        line.find_first_of(kUnwritableCharacters) != line.npos || !line.starts_with('*')) {
         return false;
     }
     const std::string& value = assignment.value;

@@ -33,7 +33,8 @@ struct SettingsSaveResult {
 // then overrides it; any other key is added at the end of what is read (before a byte 255).
 // New lines take the file's first line ending. Without a file, a new one is made holding the
 // assignments. The file is replaced atomically (see ReplaceFile): on any failure it is left as
-// it was. A file that a read would cut at a limit, or that is no plain file, is not saved.
+// it was. A file that a read would cut at a limit, or that is no plain file, is not saved. The
+// keys must differ from one another, letter case aside.
 SettingsSaveResult SaveSettings(const std::string& path,
                                 std::span<const SettingAssignment> assignments,
                                 FileCalls& calls = SystemFileCalls());
