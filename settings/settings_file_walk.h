@@ -36,7 +36,7 @@ public:
     virtual std::optional<std::string> setting(const SettingsLineAt& at, const std::string& key,
                                                const std::string& value) = 0;
     // An include line, before the file it names is read.
-    virtual void include(const SettingsLineAt& at) { static_cast<void>(at); }
+    virtual void include(const SettingsLineAt&) {}
 };
 
 // One read of a settings file and, in place of their include lines, of the files it includes
