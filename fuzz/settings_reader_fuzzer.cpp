@@ -3,7 +3,9 @@
 // a scratch directory that is the working directory while it is read, so include lines reach
 // them by their names ("a.ini", "b.ini", "c.ini", "sub/d.ini"), the directory "sub" itself, or
 // names that do not exist. Each input is read twice: with the console's own table and with a
-// table of every row type, indexed arrays and debug rows among them.
+// table of every row type, indexed arrays and debug rows among them. Then unit settings made
+// from what the console's table read, every value changed, are saved into the settings file
+// and must read back as saved.
 
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include "settings/dotted_address.h"
 #include "settings/settings_line_reader.h"
 #include "settings/settings_reader.h"
+#include "settings/unit_settings_save.h"
 
 namespace orvanta::fuzz {
 namespace {
@@ -152,14 +155,55 @@ struct EveryType {
     }
 };
 
-void ReadWithConsoleTable(Reporter& reporter) {
+void CheckProblems(const SettingsLoad& loaded) {
+    const std::vector<SettingsProblem>& kept = loaded.problems.kept();
+    Require(kept.size() <= kMaxKeptSettingsProblems &&
+                static_cast<int>(kept.size()) <= loaded.problems.count(),
+            "no more problems are kept than counted, and at most the limit");
+    for (const SettingsProblem& problem : kept) {
+        Require(!problem.path.empty() && problem.line >= 0 && !problem.description.empty(),
+                "every problem names its file and says what is wrong");
+    }
+}
+
+Settings ReadWithConsoleTable(Reporter& reporter) {
     Settings settings;
-    LoadConsoleSettings(reporter, settings);
-    for (int unit = 0; unit < kUnitCount; ++unit) {
-        Require(settings.addresses[unit].size() < kSettingsLineBufferSize &&
-                    settings.names[unit].size() < kSettingsLineBufferSize,
+    CheckProblems(LoadConsoleSettings(reporter, settings));
+    for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
+        Require(settings.addresses[unit].size() <= kSettingsLineLimit &&
+                    settings.names[unit].size() <= kSettingsLineLimit,
                 "a setting holds no more than one line");
+        Require(settings.ports[unit] >= 1 && settings.ports[unit] <= 65535,
+                "a port setting is a port");
         ParseDottedAddress(settings.addresses[unit]);
+    }
+    return settings;
+}
+
+// Every value differs from what was read, so that each key is written.
+PerUnit<SavedUnit> ChangedUnits(const Settings& read) {
+    PerUnit<SavedUnit> units;
+    for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
+        units[unit] = {.address = ParseDottedAddress(read.addresses[unit]) + 1,
+                       .hostName = read.names[unit],
+                       .port = static_cast<std::uint16_t>(read.ports[unit] % 65535 + 1),
+                       .local = !read.local[unit],
+                       .useName = !read.useName[unit]};
+    }
+    return units;
+}
+
+void SaveAndReadBack(Reporter& reporter, const Settings& read) {
+    const PerUnit<SavedUnit> units = ChangedUnits(read);
+    Require(SaveUnitSettings(units).saved(), "settings read from a file can be saved into it");
+    Settings again;
+    LoadConsoleSettings(reporter, again);
+    for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
+        const SavedUnit& saved = units[unit];
+        Require(ParseDottedAddress(again.addresses[unit]) == saved.address &&
+                    again.names[unit] == saved.hostName && again.ports[unit] == saved.port &&
+                    again.local[unit] == saved.local && again.useName[unit] == saved.useName,
+                "saved unit settings read back as saved");
     }
 }
 
@@ -177,8 +221,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     scratch.readInside(input, [] {
         orvanta::fuzz::SilentReporter reporter;
-        orvanta::fuzz::ReadWithConsoleTable(reporter);
+        const orvanta::Settings read = orvanta::fuzz::ReadWithConsoleTable(reporter);
         orvanta::fuzz::ReadWithEveryType(reporter);
+        orvanta::fuzz::SaveAndReadBack(reporter, read);
     });
     return 0;
 }

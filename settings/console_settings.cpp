@@ -1,31 +1,92 @@
 #include "settings/console_settings.h"
 
+#include "base/text_scan.h"
+#include "settings/dotted_address.h"
+#include "settings/settings_line_syntax.h"
+
 namespace orvanta {
 
 namespace {
 
-// One SettingString row per unit, keyed "<prefix>1" to "<prefix>10".
-void AddUnitRows(std::vector<SettingRow>& table, const std::string& keyPrefix,
-                 std::array<std::string, protocol::kUnitCount>& destinations, const char* defaultText) {
+// What an address that names no unit gives.
+constexpr const char* kNoAddress = "0.0.0.0";
+constexpr std::int32_t kLargestPort = 65535;
+
+// A blank address clears the unit's address on purpose; anything else must be an address.
+const char* AddressValueProblem(std::string_view value) {
+    return IsNoEntry(value) ? nullptr : DottedAddressProblem(value);
+}
+
+const char* PortValueProblem(std::string_view value) {
+    const std::int32_t port = text_scan::ScanDecimal(value);
+    return (port >= 1 && port <= kLargestPort) ? nullptr : "is not a port number from 1 to 65535";
+}
+
+std::string DefaultText(const std::string& value) {
+    return value;
+}
+std::string DefaultText(std::int32_t value) {
+    return std::to_string(value);
+}
+std::string DefaultText(bool value) {
+    return value ? "TRUE" : "FALSE";
+}
+
+// One row per unit, keyed "<prefix>1" to "<prefix>10", checked by `valueProblem` when given.
+template <typename Value>
+void AddUnitRows(std::vector<SettingRow>& table, const char* keyPrefix, SettingType type,
+                 PerUnit<Value>& destinations, const PerUnit<Value>& defaults,
+                 const char* (*valueProblem)(std::string_view) = nullptr,
+                 const std::string& refusedText = {}) {
     for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
-        table.push_back({.name = keyPrefix + std::to_string(unit + 1),
-                         .type = SettingString,
+        table.push_back({.name = UnitKey(keyPrefix, unit),
+                         .type = type,
                          .destination = &destinations[unit],
-                         .defaultText = defaultText});
+                         .defaultText = DefaultText(defaults[unit]),
+                         .valueProblem = valueProblem,
+                         .refusedText = refusedText});
     }
+}
+
+void AddSwitchRow(std::vector<SettingRow>& table, const char* key, bool& destination,
+                  bool defaultValue) {
+    table.push_back({.name = key,
+                     .type = SettingBool,
+                     .destination = &destination,
+                     .defaultText = DefaultText(defaultValue)});
 }
 
 }  // namespace
 
+std::string UnitKey(const char* prefix, int unit) {
+    return prefix + std::to_string(unit + 1);
+}
+
+bool OpensAtStartUp(const Settings& settings, int unit) {
+    return settings.connectAll || settings.connectAtStart[unit];
+}
+
 std::vector<SettingRow> MakeConsoleSettingsTable(Settings& settings) {
+    namespace keys = setting_keys;
+    // The defaults are the values a Settings object starts with.
+    const Settings defaults;
     std::vector<SettingRow> table;
-    table.reserve(2 * protocol::kUnitCount);
-    AddUnitRows(table, "TarloIP", settings.addresses, kDefaultUnitAddress);
-    AddUnitRows(table, "TarloName", settings.names, kDefaultUnitName);
+    AddUnitRows(table, keys::kAddress, SettingString, settings.addresses, defaults.addresses,
+                AddressValueProblem, kNoAddress);
+    AddUnitRows(table, keys::kName, SettingString, settings.names, defaults.names);
+    AddUnitRows(table, keys::kPort, SettingInt, settings.ports, defaults.ports, PortValueProblem,
+                DefaultText(std::int32_t{protocol::kDefaultPort}));
+    AddUnitRows(table, keys::kLocal, SettingBool, settings.local, defaults.local);
+    AddUnitRows(table, keys::kUseName, SettingBool, settings.useName, defaults.useName);
+    AddUnitRows(table, keys::kConnect, SettingBool, settings.connectAtStart,
+                defaults.connectAtStart);
+    AddSwitchRow(table, keys::kConnectAll, settings.connectAll, defaults.connectAll);
+    AddSwitchRow(table, keys::kAutoReconnect, settings.autoReconnect, defaults.autoReconnect);
+    AddSwitchRow(table, keys::kLogFile, settings.logFile, defaults.logFile);
     return table;
 }
 
-int LoadConsoleSettings(Reporter& reporter, Settings& settings, const std::string& path) {
+SettingsLoad LoadConsoleSettings(Reporter& reporter, Settings& settings, const std::string& path) {
     const std::vector<SettingRow> table = MakeConsoleSettingsTable(settings);
     return LoadSettings(reporter, table, path);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/reporter.h"
-#include "settings/setting_row.h"
-#include "settings/settings_reader.h"
 #include "protocol/protocol.h"
+#include "settings/setting_row.h"
+#include "settings/settings_problems.h"
+#include "settings/settings_reader.h"
 
 namespace orvanta {
 
@@ -16,12 +18,59 @@ namespace orvanta {
 inline constexpr const char* kDefaultUnitAddress = "127.0.0.1";
 inline constexpr const char* kDefaultUnitName = "localhost";
 
-// The console's twenty settings: per unit (index 0..9) the address text of TarloIP1..10 and
-// the host name of TarloName1..10.
+// The keys of the console's settings. A per-unit key is the prefix followed by the unit's
+// number, 1 to 10 ("TarloIP1").
+namespace setting_keys {
+inline constexpr const char* kAddress = "TarloIP";
+inline constexpr const char* kName = "TarloName";
+inline constexpr const char* kPort = "TarloPort";
+inline constexpr const char* kLocal = "TarloLocal";
+inline constexpr const char* kUseName = "TarloUseName";
+inline constexpr const char* kConnect = "TarloConnect";
+inline constexpr const char* kConnectAll = "ConnectAll";
+inline constexpr const char* kAutoReconnect = "AutoReconnect";
+inline constexpr const char* kLogFile = "LogFile";
+}  // namespace setting_keys
+
+// The key of unit `unit` (index 0..9) for a per-unit prefix.
+std::string UnitKey(const char* prefix, int unit);
+
+template <typename Value>
+using PerUnit = std::array<Value, protocol::kUnitCount>;
+
+template <typename Value>
+PerUnit<Value> EveryUnit(const Value& value) {
+    PerUnit<Value> values;
+    values.fill(value);
+    return values;
+}
+
+// The console's settings, holding their defaults until a settings file is read. Per unit
+// (index 0..9):
 struct Settings {
-    std::array<std::string, protocol::kUnitCount> addresses;
-    std::array<std::string, protocol::kUnitCount> names;
+    // TarloIP1..10: the address text; one that names no address is "0.0.0.0" or empty.
+    PerUnit<std::string> addresses = EveryUnit<std::string>(kDefaultUnitAddress);
+    // TarloName1..10: the host name.
+    PerUnit<std::string> names = EveryUnit<std::string>(kDefaultUnitName);
+    // TarloPort1..10: always 1 to 65535.
+    PerUnit<std::int32_t> ports = EveryUnit<std::int32_t>(protocol::kDefaultPort);
+    // TarloLocal1..10: the Local tick.
+    PerUnit<bool> local = EveryUnit(false);
+    // TarloUseName1..10: Use name ticked rather than Use IP.
+    PerUnit<bool> useName = EveryUnit(false);
+    // TarloConnect1..10: the unit is opened at start-up.
+    PerUnit<bool> connectAtStart = EveryUnit(false);
+    // For all units:
+    // ConnectAll: every unit is opened at start-up.
+    bool connectAll = false;
+    // AutoReconnect: a unit whose link breaks is reopened without the operator.
+    bool autoReconnect = true;
+    // LogFile: the operator's log is also written to a file of the day.
+    bool logFile = true;
 };
+
+// Whether the console opens the unit (index 0..9) when it starts, as if Open had been pressed.
+bool OpensAtStartUp(const Settings& settings, int unit);
 
 // The console's settings table, its rows pointing into `settings`, which must outlive it and
 // stay where it is.
@@ -29,7 +78,7 @@ std::vector<SettingRow> MakeConsoleSettingsTable(Settings& settings);
 
 // Fills `settings` from the defaults and then from the settings file at `path`; see
 // LoadSettings for the result.
-int LoadConsoleSettings(Reporter& reporter, Settings& settings,
-                        const std::string& path = kSettingsFileName);
+SettingsLoad LoadConsoleSettings(Reporter& reporter, Settings& settings,
+                                 const std::string& path = kSettingsFileName);
 
 }  // namespace orvanta

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -40,6 +41,11 @@ struct SettingRow {
     std::vector<std::string> valueNames{};
     // Traces every comparison and assignment the reader makes for this row.
     bool debug = false;
+    // When set, tells why a file value does not suit the row, completing the sentence
+    // "\"<value>\" ...", or gives nullptr when it suits. A value it refuses is a problem, and
+    // `refusedText` is stored in its place.
+    const char* (*valueProblem)(std::string_view value) = nullptr;
+    std::string refusedText{};
 
     // The value names a SettingInt row uses, or the elements of an array row; 0 otherwise.
     int itemCount() const;

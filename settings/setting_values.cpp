@@ -6,6 +6,7 @@
 
 #include "base/text_helpers.h"
 #include "base/text_scan.h"
+#include "settings/settings_line_syntax.h"
 
 namespace orvanta {
 
@@ -14,9 +15,7 @@ namespace {
 using text_scan::EqualsNoCase;
 using text_scan::StartsWithNoCase;
 
-bool IsNoEntry(std::string_view value) {
-    return StartsWithNoCase(value, kNoEntryValue);
-}
+using SettingProblem = std::optional<std::string>;
 
 template <typename Value>
 void Store(const SettingRow& row, Value value) {
@@ -49,17 +48,26 @@ float FloatDefault(std::string_view text) {
     return value;
 }
 
-bool StoreBoolValue(Reporter& reporter, const SettingRow& row, const std::string& value) {
+SettingProblem StoreBoolValue(Reporter& reporter, const SettingRow& row, const std::string& key,
+                              const std::string& value) {
     const bool isTrue = StartsWithNoCase(value, "TRUE");
     Store(row, isTrue);
     if (isTrue || StartsWithNoCase(value, "FALSE")) {
-        return true;
+        return std::nullopt;
     }
     TracePrintf(reporter,
                 "RESOURCE: Option \"%s\" for Boolean resource \"%s\" is not valid - assuming "
                 "FALSE\n",
                 value.c_str(), row.name.c_str());
-    return false;
+    return key + ": \"" + value + "\" is neither TRUE nor FALSE - FALSE used";
+}
+
+std::string ValueNameList(const SettingRow& row) {
+    std::string names;
+    for (int i = 0; i < row.itemCount(); ++i) {
+        names += (i == 0 ? "" : ", ") + row.valueNames[i];
+    }
+    return names;
 }
 
 void TraceUnrecognisedInt(Reporter& reporter, const SettingRow& row, const std::string& value) {
@@ -72,11 +80,12 @@ void TraceUnrecognisedInt(Reporter& reporter, const SettingRow& row, const std::
     TracePrintf(reporter, "\n");
 }
 
-bool StoreIntValue(Reporter& reporter, const SettingRow& row, const std::string& value) {
+SettingProblem StoreIntValue(Reporter& reporter, const SettingRow& row, const std::string& key,
+                             const std::string& value) {
     for (int i = 0; i < row.itemCount(); ++i) {
         if (EqualsNoCase(value, row.valueNames[i])) {
             Store(row, std::int32_t{i});
-            return true;
+            return std::nullopt;
         }
     }
     std::int32_t number = text_scan::ScanDecimal(value);
@@ -87,11 +96,13 @@ bool StoreIntValue(Reporter& reporter, const SettingRow& row, const std::string&
         } else if (!EqualsNoCase(value, "false")) {
             Store(row, std::int32_t{0});
             TraceUnrecognisedInt(reporter, row, value);
-            return false;
+            const std::string expected =
+                row.itemCount() == 0 ? "a number" : "a number or one of " + ValueNameList(row);
+            return key + ": \"" + value + "\" is not " + expected + " - 0 used";
         }
     }
     Store(row, number);
-    return true;
+    return std::nullopt;
 }
 
 void StoreStringValue(Reporter& reporter, const SettingRow& row, const std::string& key,
@@ -106,8 +117,8 @@ void StoreStringValue(Reporter& reporter, const SettingRow& row, const std::stri
 
 // The element an indexed key ("Gain3" for the row "Gain") selects. An index outside the
 // row's elements, however many digits it has, selects none.
-bool StoreElementValue(Reporter& reporter, const SettingRow& row, const std::string& key,
-                       const std::string& value) {
+SettingProblem StoreElementValue(Reporter& reporter, const SettingRow& row, const std::string& key,
+                                 const std::string& value) {
     const text_scan::DigitRun index =
         text_scan::ReadDigits(std::string_view(key).substr(row.name.size()));
     const auto count = static_cast<std::uint64_t>(row.itemCount());
@@ -116,42 +127,43 @@ bool StoreElementValue(Reporter& reporter, const SettingRow& row, const std::str
             std::min<std::uint64_t>(index.value, std::numeric_limits<std::int32_t>::max()));
         TracePrintf(reporter, "RESOURCE: For resource %s, index %d was too high max %d\n",
                     key.c_str(), shownIndex, row.itemCount());
-        return false;
+        return FormatBounded("%s: index %d is too high - it has %d elements", key.c_str(),
+                             shownIndex, row.itemCount());
     }
     if (row.type == SettingIntArray) {
         StoreElement(row, index.value, text_scan::ScanDecimal(value));
     } else {
         StoreElement(row, index.value, text_scan::ScanFloat(value));
     }
-    return true;
+    return std::nullopt;
 }
 
-bool StoreValueByType(Reporter& reporter, const SettingRow& row, const std::string& key,
-                      const std::string& value) {
+SettingProblem StoreValueByType(Reporter& reporter, const SettingRow& row, const std::string& key,
+                                const std::string& value) {
     switch (row.type) {
         case SettingBool:
-            return StoreBoolValue(reporter, row, value);
+            return StoreBoolValue(reporter, row, key, value);
         case SettingInt:
-            return StoreIntValue(reporter, row, value);
+            return StoreIntValue(reporter, row, key, value);
         case SettingFloat:
             if (!IsNoEntry(value)) {
                 Store(row, text_scan::ScanFloat(value));
             }
-            return true;
+            return std::nullopt;
         case SettingText:
             // A SettingText keeps its default; the file cannot change it.
-            return true;
+            return std::nullopt;
         case SettingString:
             StoreStringValue(reporter, row, key, value);
-            return true;
+            return std::nullopt;
         case SettingIntArray:
         case SettingFloatArray:
             return StoreElementValue(reporter, row, key, value);
         case SettingBuffer:
             Store(row, value);
-            return true;
+            return std::nullopt;
     }
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -180,13 +192,19 @@ void ApplySettingDefault(const SettingRow& row) {
     }
 }
 
-bool StoreSettingValue(Reporter& reporter, const SettingRow& row, const std::string& key,
-                       const std::string& value) {
+std::optional<std::string> StoreSettingValue(Reporter& reporter, const SettingRow& row,
+                                             const std::string& key, const std::string& value) {
     if (IsNoEntry(value)) {
         TracePrintf(reporter, "Blank resource %s  file res %s \n", row.name.c_str(), key.c_str());
     }
     if (row.debug) {
         TracePrintf(reporter, "Setting resource %s to value %s\n", row.name.c_str(), value.c_str());
+    }
+    if (const char* problem = row.valueProblem ? row.valueProblem(value) : nullptr) {
+        TracePrintf(reporter, "RESOURCE: Value \"%s\" for resource \"%s\" %s - %s used\n",
+                    value.c_str(), row.name.c_str(), problem, row.refusedText.c_str());
+        StoreValueByType(reporter, row, key, row.refusedText);
+        return key + ": \"" + value + "\" " + problem + " - " + row.refusedText + " used";
     }
     return StoreValueByType(reporter, row, key, value);
 }

@@ -1,51 +1,56 @@
 #include "settings/settings_line_reader.h"
 
+#include <algorithm>
+
 namespace orvanta {
 
 namespace {
 
-// A byte of this value ends a settings file wherever it stands, even inside a line.
-constexpr int kEndOfSettingsByte = 255;
-
-bool IsLineEnd(int c) {
-    return c == '\r' || c == '\n';
-}
-
-int ReadFirstCharacterOfLine(std::FILE* file) {
-    int c = std::fgetc(file);
-    while (IsLineEnd(c)) {
-        c = std::fgetc(file);
-    }
-    return c;
-}
-
-// One line as the file holds it, comments included.
-void ReadRawLine(std::FILE* file, SettingsLineBuffer& line, std::size_t& length) {
-    length = 0;
-    for (int c = ReadFirstCharacterOfLine(file);; c = std::fgetc(file)) {
-        if (c == EOF || c == kEndOfSettingsByte) {
-            // Put the end byte back so that every later read stops at it too.
-            if (c == kEndOfSettingsByte) {
-                std::ungetc(c, file);
-            }
-            line[length] = '\0';
-            return;
-        }
-        line[length++] = static_cast<char>(c);
-        if (IsLineEnd(c) || length == line.size()) {
-            line[--length] = '\0';
-            return;
-        }
-    }
+bool EndsRawLine(char c) {
+    return c == '\r' || c == '\n' || c == kEndOfSettingsByte;
 }
 
 }  // namespace
 
-bool ReadSettingsLine(std::FILE* file, SettingsLineBuffer& line, std::size_t& length) {
+void SettingsLineReader::skipLineEnds() {
+    while (!rest_.empty() && (rest_.front() == '\r' || rest_.front() == '\n')) {
+        // CR LF is one line end.
+        if (rest_.front() == '\n' || !rest_.substr(1).starts_with('\n')) {
+            ++lineNumber_;
+        }
+        rest_.remove_prefix(1);
+    }
+}
+
+// One line as the file holds it, comments included.
+bool SettingsLineReader::readRawLine(SettingsLine& line) {
+    skipLineEnds();
+    if (rest_.empty() || rest_.front() == kEndOfSettingsByte) {
+        return false;
+    }
+    const std::size_t length = std::min<std::size_t>(
+        std::find_if(rest_.begin(), rest_.end(), EndsRawLine) - rest_.begin(), kSettingsLineLimit);
+    line.whole = rest_.substr(0, length);
+    line.text = line.whole.substr(0, line.whole.find('\0'));
+    line.number = lineNumber_;
+    rest_.remove_prefix(length);
+    // Never read as a line of its own: the tail of a long comment could be a setting.
+    const std::size_t rest = std::find_if(rest_.begin(), rest_.end(), EndsRawLine) - rest_.begin();
+    line.cut = rest > 0;
+    line.skipped = rest_.substr(0, rest);
+    rest_.remove_prefix(rest);
+    return true;
+}
+
+bool SettingsLineReader::ReadSettingsLine(SettingsLine& line) {
+    SettingsLine next;
     do {
-        ReadRawLine(file, line, length);
-    } while (length > 0 && line[0] == '#');
-    return length > 0;
+        if (!readRawLine(next)) {
+            return false;
+        }
+    } while (next.whole.starts_with('#'));
+    line = next;
+    return true;
 }
 
 }  // namespace orvanta

@@ -1,20 +1,46 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdio>
+#include <string_view>
 
 namespace orvanta {
 
-// A settings line is read into this many bytes, so it keeps at most 255 characters.
-inline constexpr std::size_t kSettingsLineBufferSize = 256;
-using SettingsLineBuffer = std::array<char, kSettingsLineBufferSize>;
+// A settings line keeps at most this many characters.
+inline constexpr std::size_t kSettingsLineLimit = 255;
+// A byte of this value ends a settings file wherever it stands, even inside a line.
+inline constexpr char kEndOfSettingsByte = '\xff';
 
-// Reads the next line of a settings file into `line`, terminated, and sets `length` to the
-// characters it kept. Blank lines and comment lines (first character "#") are skipped. A
-// longer line keeps its first 255 characters, loses the 256th, and the rest is read as the
-// next line. The end of the file or a byte of value 255 ends the file; then the result is
-// false with `length` 0.
-bool ReadSettingsLine(std::FILE* file, SettingsLineBuffer& line, std::size_t& length);
+struct SettingsLine {
+    // The characters as the reader takes them: at most 255, up to the first NUL byte.
+    std::string_view text;
+    // Every character kept, NUL bytes included.
+    std::string_view whole;
+    // The line had more than 255 characters; the rest was skipped.
+    bool cut = false;
+    // The characters of a cut line after its first 255, up to its line end.
+    std::string_view skipped;
+    // Counted from 1 over every line end of the file (CR LF, CR alone or LF alone), blank and
+    // comment lines included.
+    int number = 0;
+};
+
+// Cuts the bytes of a settings file into lines.
+class SettingsLineReader {
+public:
+    explicit SettingsLineReader(std::string_view bytes) : rest_(bytes) {}
+
+    // Reads the next line. Blank lines and comment lines (first character "#") are skipped. A
+    // longer line keeps its first 255 characters and is marked cut; the rest of it is skipped.
+    // The end of the bytes or a byte of value 255 ends the file; then the result is false and
+    // `line` is left as it was.
+    bool ReadSettingsLine(SettingsLine& line);
+
+private:
+    void skipLineEnds();
+    bool readRawLine(SettingsLine& line);
+
+    std::string_view rest_;
+    int lineNumber_ = 1;
+};
 
 }  // namespace orvanta

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/text_helpers.h"
@@ -26,7 +28,10 @@ protected:
 };
 
 TEST_F(ConsoleSettingsFile, WithoutAFileEveryUnitIsThisMachine) {
-    EXPECT_EQ(LoadConsoleSettings(reporter_, settings_), -1);
+    const SettingsLoad loaded = LoadConsoleSettings(reporter_, settings_);
+
+    EXPECT_FALSE(loaded.fileRead);
+    EXPECT_EQ(loaded.problems.count(), 0);
 
     for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
         EXPECT_EQ(settings_.addresses[unit], "127.0.0.1") << unit;
@@ -36,16 +41,91 @@ TEST_F(ConsoleSettingsFile, WithoutAFileEveryUnitIsThisMachine) {
                                                          "not be opened - does not exist?"});
 }
 
-TEST_F(ConsoleSettingsFile, TableHoldsTheTwentyKeysInOrder) {
-    ASSERT_EQ(table_.size(), 20u);
-    EXPECT_EQ(table_[0].name, "TarloIP1");
-    EXPECT_EQ(table_[9].name, "TarloIP10");
-    EXPECT_EQ(table_[10].name, "TarloName1");
-    EXPECT_EQ(table_[19].name, "TarloName10");
+TEST_F(ConsoleSettingsFile, TableHoldsTheConsoleKeysInOrder) {
+    struct Group {
+        const char* prefix;
+        SettingType type;
+    };
+    const Group perUnit[] = {{"TarloIP", SettingString},    {"TarloName", SettingString},
+                             {"TarloPort", SettingInt},     {"TarloLocal", SettingBool},
+                             {"TarloUseName", SettingBool}, {"TarloConnect", SettingBool}};
+    std::vector<std::pair<std::string, SettingType>> expected;
+    for (const Group& group : perUnit) {
+        for (int unit = 1; unit <= 10; ++unit) {
+            expected.emplace_back(group.prefix + std::to_string(unit), group.type);
+        }
+    }
+    for (const char* key : {"ConnectAll", "AutoReconnect", "LogFile"}) {
+        expected.emplace_back(key, SettingBool);
+    }
+    std::vector<std::pair<std::string, SettingType>> rows;
     for (const SettingRow& row : table_) {
-        EXPECT_EQ(row.type, SettingString) << row.name;
+        rows.emplace_back(row.name, row.type);
         EXPECT_FALSE(row.debug) << row.name;
     }
+    EXPECT_EQ(rows, expected);
+}
+
+TEST_F(ConsoleSettingsFile, NewKeysReadLikeTheOthersAndAnOlderFileKeepsTheirDefaults) {
+    EXPECT_EQ(loadConsole("*TarloIP1:10.0.0.21\n"), 0);
+    const Settings defaults;
+    EXPECT_EQ(settings_.ports, defaults.ports);
+    EXPECT_EQ(settings_.ports[0], 53025);
+    EXPECT_EQ(settings_.local, defaults.local);
+    EXPECT_EQ(settings_.useName, defaults.useName);
+    EXPECT_EQ(settings_.connectAtStart, defaults.connectAtStart);
+    EXPECT_FALSE(settings_.connectAll);
+    EXPECT_TRUE(settings_.autoReconnect);
+    EXPECT_TRUE(settings_.logFile);
+
+    EXPECT_EQ(loadConsole("*TarloPort3:6000\n*tarlolocal2|true\n*TarloUseName4:TRUE ;by name\n"
+                          "*TarloConnect5:True\n*AutoReconnect:FALSE\n*LogFile:false\n"),
+              0);
+    EXPECT_EQ(settings_.ports[2], 6000);
+    EXPECT_EQ(settings_.ports[3], 53025);
+    EXPECT_TRUE(settings_.local[1]);
+    EXPECT_TRUE(settings_.useName[3]);
+    EXPECT_FALSE(settings_.useName[2]);
+    EXPECT_TRUE(settings_.connectAtStart[4]);
+    EXPECT_FALSE(settings_.autoReconnect);
+    EXPECT_FALSE(settings_.logFile);
+}
+
+TEST_F(ConsoleSettingsFile, UnitsOpenedAtStartUp) {
+    loadConsole("*TarloConnect2:TRUE\n*TarloConnect10:TRUE\n");
+    std::vector<int> opened;
+    for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
+        if (OpensAtStartUp(settings_, unit)) {
+            opened.push_back(unit);
+        }
+    }
+    EXPECT_EQ(opened, (std::vector<int>{1, 9}));
+
+    loadConsole("*ConnectAll:TRUE\n*TarloConnect2:FALSE\n");
+    for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
+        EXPECT_TRUE(OpensAtStartUp(settings_, unit)) << unit;
+    }
+}
+
+TEST_F(ConsoleSettingsFile, PortOutsideOneTo65535IsAProblemAndGivesTheDefault) {
+    struct Case {
+        const char* value;
+        std::int32_t port;
+        bool problem;
+    };
+    const Case cases[] = {
+        {"6000", 6000, false}, {"1", 1, false},        {"65535", 65535, false},
+        {"0", 53025, true},    {"65536", 53025, true}, {"-5", 53025, true},
+        {"abc", 53025, true},  {"", 53025, true},      {"true", 53025, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(loadConsole(std::string("*TarloPort1:7000\n*TarloPort1:") + c.value + "\n"),
+                  c.problem ? 1 : 0)
+            << c.value;
+        EXPECT_EQ(settings_.ports[0], c.port) << c.value;
+    }
+    EXPECT_EQ(loaded_.problems.kept().at(0).description,
+              "TarloPort1: \"true\" is not a port number from 1 to 65535 - 53025 used");
 }
 
 TEST_F(ConsoleSettingsFile, FileOverridesOnlyTheKeysItNames) {
@@ -111,16 +191,64 @@ TEST_F(ConsoleSettingsFile, LineSyntax) {
     }
 }
 
-TEST_F(ConsoleSettingsFile, LongLineContinuesAsANewLine) {
-    // Characters 257 onward form a line of their own, which here is a setting.
-    const std::string name(243, 'n');
-    const std::string line = "*TarloName1:" + name + "X*TarloIP1:10.0.0.9\n";
-    ASSERT_EQ(line.size(), 256u + 19u);
+TEST_F(ConsoleSettingsFile, AddressThatNamesNoHostIsAProblemAndReachesNone) {
+    struct Case {
+        const char* value;
+        std::string address;
+        const char* trace;  // empty: no problem
+    };
+    const Case cases[] = {
+        {"10.0.0.21", "10.0.0.21", ""},
+        {"10.0.0.300", "0.0.0.0",
+         "RESOURCE: Value \"10.0.0.300\" for resource \"TarloIP1\" is not an IPv4 address: a "
+         "part is above 255 - 0.0.0.0 used\n"},
+        {"300.1.1.1", "0.0.0.0",
+         "RESOURCE: Value \"300.1.1.1\" for resource \"TarloIP1\" is not an IPv4 address: a "
+         "part is above 255 - 0.0.0.0 used\n"},
+        {"10.0.0", "0.0.0.0",
+         "RESOURCE: Value \"10.0.0\" for resource \"TarloIP1\" is not an IPv4 address: it does "
+         "not hold four numbers - 0.0.0.0 used\n"},
+        {"localhost", "0.0.0.0",
+         "RESOURCE: Value \"localhost\" for resource \"TarloIP1\" is not an IPv4 address: it "
+         "does not hold four numbers - 0.0.0.0 used\n"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        reporter_.clear();
+        const bool problem = *c.trace != '\0';
+        EXPECT_EQ(loadConsole(std::string("*TarloIP1:10.1.1.1\n*TarloIP1:") + c.value + "\n"),
+                  problem ? 1 : 0)
+            << c.value;
+        EXPECT_EQ(address1(), c.address) << c.value;
+        if (problem) {
+            EXPECT_EQ(reporter_.traces.back(), c.trace);
+        }
+    }
+}
 
-    EXPECT_EQ(loadConsole(line), 0);
-
-    EXPECT_EQ(name1(), name);
-    EXPECT_EQ(address1(), "10.0.0.9");
+TEST_F(ConsoleSettingsFile, RestOfALongLineIsSkipped) {
+    const std::string tail = "*TarloIP1:10.9.9.9\n";
+    struct Case {
+        const char* what;
+        std::string line;
+        std::string name;  // TarloName1
+        int problems;
+    };
+    const Case cases[] = {
+        {"comment", "#" + std::string(255, '-') + tail, "localhost", 0},
+        {"line not starting with an asterisk", std::string(256, '-') + tail, "localhost", 0},
+        {"setting keeps its first 255 characters",
+         "*TarloName1:" + std::string(243, 'n') + "X" + tail, std::string(243, 'n'), 1},
+    };
+    for (const Case& c : cases) {
+        reporter_.clear();
+        EXPECT_EQ(loadConsole("*TarloIP1:10.0.0.1\n" + c.line), c.problems) << c.what;
+        EXPECT_EQ(address1(), "10.0.0.1") << c.what;
+        EXPECT_EQ(name1(), c.name) << c.what;
+    }
+    EXPECT_EQ(reporter_.traces.back(),
+              "RESOURCE: Line 2 of MultiTarloApi.ini is longer than 255 characters - the rest is "
+              "skipped\n");
 }
 
 TEST_F(ConsoleSettingsFile, UnknownAndBlankKeysAreTraced) {
@@ -129,9 +257,9 @@ TEST_F(ConsoleSettingsFile, UnknownAndBlankKeysAreTraced) {
     EXPECT_EQ(reporter_.traces,
               (std::vector<std::string>{
                   "Reading resource: MultiTarloApi.ini\n",
-                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (20)\n",
+                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (63)\n",
                   "Blank resource TarloName1  file res TarloName1 \n",
-                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (20)\n",
+                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (63)\n",
               }));
 }
 
@@ -207,6 +335,10 @@ TEST_F(ConsoleSettingsFile, SelfIncludeStopsAtTheNestingLimit) {
 
     EXPECT_EQ(tracesStartingWith("Reading resource: MultiTarloApi.ini\n"), 1 + 8);
     EXPECT_EQ(tracesStartingWith("Include MultiTarloApi.ini nested too deep, skipped\n"), 1);
+    EXPECT_EQ(loaded_.problems.kept(),
+              (std::vector<SettingsProblem>{
+                  {"MultiTarloApi.ini", 2,
+                   "include file \"MultiTarloApi.ini\" skipped: includes nest more than 8 deep"}}));
     EXPECT_EQ(address1(), "10.0.0.1");
     EXPECT_EQ(name1(), "after");
 }
@@ -221,6 +353,77 @@ TEST_F(ConsoleSettingsFile, RepeatedSelfIncludesStopAtTheFileLimit) {
     EXPECT_GT(tracesStartingWith("Include MultiTarloApi.ini skipped, too many include files\n"), 0);
     EXPECT_EQ(problems, tracesStartingWith("Include MultiTarloApi.ini "));
     EXPECT_EQ(name1(), "read");
+}
+
+TEST_F(ConsoleSettingsFile, ProblemsAreKeptWithTheirFilesAndLines) {
+    directory_.write("units.ini", "# units\n*TarloIP2:10.0.0.300\n*include:missing.ini\n");
+    const std::string longName = "*TarloName1:" + std::string(250, 'n') + "\n";
+
+    EXPECT_EQ(loadConsole("*TarloIP1=127.0.0.2\n\n*include:units.ini\n*TarloName1:ok\n*Tarlo:x\n" +
+                          longName + "*include\n"),
+              6);
+
+    EXPECT_EQ(loaded_.problems.kept(),
+              (std::vector<SettingsProblem>{
+                  {"MultiTarloApi.ini", 1, "\"TarloIP1=127.0.0.2\" is not a setting name"},
+                  {"units.ini", 2,
+                   "TarloIP2: \"10.0.0.300\" is not an IPv4 address: a part is above 255 - 0.0.0.0 "
+                   "used"},
+                  {"units.ini", 3,
+                   "include file \"missing.ini\" could not be opened: No such file or directory"},
+                  {"MultiTarloApi.ini", 5, "\"Tarlo\" is not a setting name"},
+                  {"MultiTarloApi.ini", 6,
+                   "TarloName1: line longer than 255 characters - the rest is skipped"},
+                  {"MultiTarloApi.ini", 7, "include line without a file name"},
+              }));
+}
+
+TEST_F(ConsoleSettingsFile, EveryProblemIsCountedTheFirstHundredKept) {
+    std::string text;
+    for (int line = 1; line <= 150; ++line) {
+        text += "*Unknown" + std::to_string(line) + ":x\n";
+    }
+
+    EXPECT_EQ(loadConsole(text), 150);
+
+    ASSERT_EQ(loaded_.problems.kept().size(), kMaxKeptSettingsProblems);
+    EXPECT_EQ(loaded_.problems.kept().back().line, 100);
+}
+
+TEST_F(ConsoleSettingsFile, FileCutByItsLimitGivesTheLinesBeforeTheCut) {
+    // The limit falls inside the third line, which is dropped whole.
+    directory_.write("big.ini", "*TarloName1:big\n*TarloIP2:10.2.2.2\n*TarloIP3:10.3.3.3\n");
+
+    EXPECT_EQ(
+        load("*include:big.ini\n*TarloIP1:10.1.1.1\n", table_, {.perFile = 40, .total = 1000}), 1);
+
+    EXPECT_EQ(name1(), "big");
+    EXPECT_EQ(settings_.addresses[1], "10.2.2.2");
+    EXPECT_EQ(settings_.addresses[2], "127.0.0.1");
+    EXPECT_EQ(address1(), "10.1.1.1") << "the including file reads on";
+    EXPECT_EQ(tracesStartingWith("Resource file big.ini is larger than 40 bytes - the rest is not "
+                                 "read\n"),
+              1);
+    EXPECT_EQ(loaded_.problems.kept(),
+              (std::vector<SettingsProblem>{
+                  {"big.ini", 0, "file larger than 40 bytes - the rest is not read"}}));
+}
+
+TEST_F(ConsoleSettingsFile, TotalLimitEndsTheWholeRead) {
+    directory_.write("unit.ini", "*TarloName1:a\n");  // 14 bytes
+    const std::string top =
+        "*include:unit.ini\n*include:unit.ini\n*include:unit.ini\n*TarloIP1:10.1.1.1\n";
+    const std::size_t total = top.size() + 14 + 14 + 5;
+
+    EXPECT_EQ(load(top, table_, {.perFile = 100, .total = total}), 1);
+
+    EXPECT_EQ(name1(), "a");
+    EXPECT_EQ(address1(), "127.0.0.1") << "no line after the cut is read";
+    EXPECT_EQ(tracesStartingWith("Reading resource: unit.ini\n"), 3);
+    EXPECT_EQ(reporter_.traces.back(),
+              FormatBounded("Resource file unit.ini not read to its end: the settings files "
+                            "reached %zu bytes - the rest is not read\n",
+                            total));
 }
 
 }  // namespace

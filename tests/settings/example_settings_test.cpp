@@ -19,10 +19,11 @@ protected:
         std::ifstream example(ORVANTA_EXAMPLE_SETTINGS, std::ios::binary);
         std::ostringstream text;
         text << example.rdbuf();
-        return load(text.str(), MakeConsoleSettingsTable(settings_));
+        return load(text.str(), table_);
     }
 
     Settings settings_;
+    const std::vector<SettingRow> table_ = MakeConsoleSettingsTable(settings_);
 };
 
 TEST_F(ExampleSettingsFile, EveryLineIsASettingOrAComment) {
@@ -38,6 +39,14 @@ TEST_F(ExampleSettingsFile, EveryLineIsASettingOrAComment) {
     EXPECT_EQ(settings_.addresses[9], "127.0.0.1");
     EXPECT_EQ(settings_.names[0], "crane-a.studio.lan");
     EXPECT_EQ(settings_.names[9], "localhost");
+    EXPECT_EQ(settings_.ports[8], 53026);
+    EXPECT_EQ(settings_.ports[0], 53025);
+    EXPECT_TRUE(settings_.useName[4]);
+    EXPECT_TRUE(settings_.local[9]);
+    EXPECT_TRUE(OpensAtStartUp(settings_, 1));
+    EXPECT_FALSE(OpensAtStartUp(settings_, 2));
+    EXPECT_TRUE(settings_.autoReconnect);
+    EXPECT_TRUE(settings_.logFile);
 }
 
 TEST_F(ExampleSettingsFile, LocalFileOverridesTheSharedLines) {

@@ -154,6 +154,21 @@ TEST_F(SettingTypesFile, UnrecognisedIntListsTheValueNames) {
                                 }));
 }
 
+TEST_F(SettingTypesFile, ProblemsNameTheKeyAndTheValue) {
+    EXPECT_EQ(load("*flag:yes\n*Mode:medium\n*Limit3:8\n", table_), 3);
+
+    std::vector<std::string> descriptions;
+    for (const SettingsProblem& problem : loaded_.problems.kept()) {
+        descriptions.push_back(problem.description);
+    }
+    EXPECT_EQ(descriptions,
+              (std::vector<std::string>{
+                  "flag: \"yes\" is neither TRUE nor FALSE - FALSE used",
+                  "Mode: \"medium\" is not a number or one of off, slow, fast - 0 used",
+                  "Limit3: index 3 is too high - it has 3 elements",
+              }));
+}
+
 TEST_F(SettingTypesFile, FloatValues) {
     struct Case {
         const char* value;

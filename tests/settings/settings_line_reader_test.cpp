@@ -2,37 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
-
-#include "tests/settings/settings_test_files.h"
 
 namespace orvanta {
 namespace {
 
-using testing::TempDirectory;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Every line ReadSettingsLine gives for a file holding `bytes`, plus one more read past the
-// end, which must also report the end.
-std::vector<std::string> ReadAllLines(const std::string& bytes) {
-    const TempDirectory directory;
-    const std::string path = directory.write("lines.ini", bytes).string();
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
+// Every line the reader gives for `bytes`, plus one more read past the end, which must also
+// report the end.
+std::vector<std::string> ReadAllLines(std::string_view bytes) {
+    SettingsLineReader reader(bytes);
     std::vector<std::string> lines;
-    SettingsLineBuffer line{};
-    std::size_t length = 99;
-    while (ReadSettingsLine(file.get(), line, length)) {
-        EXPECT_EQ(length, std::strlen(line.data()));
-        lines.emplace_back(line.data());
+    SettingsLine line;
+    while (reader.ReadSettingsLine(line)) {
+        lines.emplace_back(line.text);
     }
-    EXPECT_EQ(length, 0u);
-    EXPECT_FALSE(ReadSettingsLine(file.get(), line, length)) << "read past the end";
+    EXPECT_FALSE(reader.ReadSettingsLine(line)) << "read past the end";
     return lines;
 }
 
@@ -52,22 +39,45 @@ TEST(SettingsLineReader, SplitsFilesIntoLines) {
         {"comments dropped", "#one\n*a:1\n# two\n#\n*b:2\n#last", {"*a:1", "*b:2"}},
         {"only comments", "#one\n#two\n", {}},
         {"comment mark later in line kept", "*a:1 #note\n", {"*a:1 #note"}},
-        {"300 characters: 256th lost, rest is a new line",
-         longLine + "\n",
-         {std::string(255, 'a'), std::string(44, 'b')}},
+        {"300 characters: the first 255 kept, the rest skipped",
+         longLine + "\n*c\n",
+         {std::string(255, 'a'), "*c"}},
+        {"long comment: its tail is no setting",
+         "#" + std::string(254, ' ') + "*a:1\n*b:2\n",
+         {"*b:2"}},
+        {"long line cut by byte 255", longLine + "\xff*c\n", {std::string(255, 'a')}},
         {"255 characters and a line end",
          std::string(255, 'c') + "\n*d\n",
          {std::string(255, 'c'), "*d"}},
-        {"256 characters: the 256th is lost, the line end only ends it",
+        {"256 characters: the 256th is skipped, the line end ends it",
          std::string(255, 'c') + "Z\n*d\n",
          {std::string(255, 'c'), "*d"}},
         {"byte 255 ends the file inside a line", "*a:1\n*b:2\xff*c:3\n*d:4\n", {"*a:1", "*b:2"}},
         {"byte 255 at the start of a line", "*a:1\n\xff*c:3\n", {"*a:1"}},
         {"byte 255 after a comment", "#note\xff*c:3\n", {}},
+        {"NUL byte ends the text", std::string("*a:1\0*b:2\n*c:3", 14), {"*a:1", "*c:3"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReadAllLines(c.bytes), c.lines) << c.what;
     }
+}
+
+TEST(SettingsLineReader, NumbersLinesOverEveryLineEndAndMarksCutLines) {
+    const std::string bytes = "*a\r\n\r\n#c\n*d\r*e\n\n" + std::string(256, 'x') + "\r\n" +
+                              std::string(255, 'y') + "\n*f";
+    SettingsLineReader reader(bytes);
+    using Line = std::tuple<std::string, int, bool>;  // text, number, cut
+    std::vector<Line> lines;
+    SettingsLine line;
+    while (reader.ReadSettingsLine(line)) {
+        lines.emplace_back(line.text, line.number, line.cut);
+    }
+    EXPECT_EQ(lines, (std::vector<Line>{{"*a", 1, false},
+                                        {"*d", 4, false},
+                                        {"*e", 5, false},
+                                        {std::string(255, 'x'), 7, true},
+                                        {std::string(255, 'y'), 8, false},
+                                        {"*f", 9, false}}));
 }
 
 }  // namespace

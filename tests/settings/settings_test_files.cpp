@@ -1,8 +1,10 @@
 #include "tests/settings/settings_test_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 #include "settings/settings_reader.h"
 
@@ -29,6 +31,34 @@ std::filesystem::path TempDirectory::write(const std::filesystem::path& relative
     return file;
 }
 
+std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+ssize_t FailingFileCalls::write(int descriptor, const void* bytes, std::size_t count) {
+    if (step_ != Step::Write || count < 2) {
+        return FileCalls::write(descriptor, bytes, count);
+    }
+    FileCalls::write(descriptor, bytes, count / 2);
+    return fail();
+}
+
+int FailingFileCalls::fsync(int descriptor) {
+    return step_ == Step::Fsync ? fail() : FileCalls::fsync(descriptor);
+}
+
+int FailingFileCalls::rename(const char* from, const char* to) {
+    return step_ == Step::Rename ? fail() : FileCalls::rename(from, to);
+}
+
+int FailingFileCalls::fail() const {
+    errno = errorNumber_;
+    return -1;
+}
+
 ScopedWorkingDirectory::ScopedWorkingDirectory(const std::filesystem::path& directory)
     : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(directory);
@@ -39,9 +69,11 @@ ScopedWorkingDirectory::~ScopedWorkingDirectory() {
     std::filesystem::current_path(previous_, ignored);
 }
 
-int SettingsFileTest::load(std::string_view text, SettingsTable table) {
+int SettingsFileTest::load(std::string_view text, SettingsTable table, SettingsReadLimits limits) {
     directory_.write(kSettingsFileName, text);
-    return LoadSettings(reporter_, table);
+    loaded_ = LoadSettings(reporter_, table, kSettingsFileName, limits);
+    EXPECT_TRUE(loaded_.fileRead);
+    return loaded_.problems.count();
 }
 
 int SettingsFileTest::tracesStartingWith(std::string_view prefix) const {

@@ -6,7 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "settings/file_replacement.h"
 #include "settings/setting_row.h"
+#include "settings/settings_file_bytes.h"
+#include "settings/settings_problems.h"
 #include "tests/support/recording_reporter.h"
 
 namespace orvanta::testing {
@@ -30,6 +33,27 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole contents of a file, byte for byte; empty when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& path);
+
+// Fails one step of replacing a file with an error number; a failing write first writes half
+// of what it is given, as a full disk does.
+class FailingFileCalls : public FileCalls {
+public:
+    enum class Step { Write, Fsync, Rename };
+    FailingFileCalls(Step step, int errorNumber) : step_(step), errorNumber_(errorNumber) {}
+
+    ssize_t write(int descriptor, const void* bytes, std::size_t count) override;
+    int fsync(int descriptor) override;
+    int rename(const char* from, const char* to) override;
+
+private:
+    int fail() const;
+
+    Step step_;
+    int errorNumber_;
+};
+
 // Include lines resolve against the working directory, so tests that read settings files move
 // into their own directory and must always move back, also when an assertion fails.
 class ScopedWorkingDirectory {
@@ -46,13 +70,15 @@ private:
 // Reads settings files written into a fresh working directory.
 class SettingsFileTest : public ::testing::Test {
 protected:
-    // Writes MultiTarloApi.ini with `text` and loads it through `table`.
-    int load(std::string_view text, SettingsTable table);
+    // Writes MultiTarloApi.ini with `text` and loads it through `table`, keeping the result in
+    // `loaded_`. Returns the problem count.
+    int load(std::string_view text, SettingsTable table, SettingsReadLimits limits = {});
     int tracesStartingWith(std::string_view prefix) const;
 
     TempDirectory directory_;
     ScopedWorkingDirectory workingDirectory_{directory_.path()};
     RecordingReporter reporter_;
+    SettingsLoad loaded_;
 };
 
 }  // namespace orvanta::testing

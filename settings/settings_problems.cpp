@@ -1,0 +1,33 @@
+#include "settings/settings_problems.h"
+
+#include <utility>
+
+#include "base/text_helpers.h"
+
+namespace orvanta {
+
+void SettingsProblems::add(SettingsProblem problem) {
+    if (count_ < kMaxSettingsProblemCount) {
+        ++count_;
+    }
+    if (kept_.size() < kMaxKeptSettingsProblems) {
+        kept_.push_back(std::move(problem));
+    }
+}
+
+std::string SettingsProblemText(const SettingsProblem& problem) {
+    if (problem.line == 0) {
+        return problem.path + ": " + problem.description;
+    }
+    return problem.path + ", line " + std::to_string(problem.line) + ": " + problem.description;
+}
+
+std::string SettingsProblemsStatusText(int problemCount) {
+    if (problemCount == 0) {
+        return {};
+    }
+    return FormatBounded("Settings: %d %s not understood - see Log", problemCount,
+                         problemCount == 1 ? "line" : "lines");
+}
+
+}  // namespace orvanta

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "settings/file_replacement.h"
+
+namespace orvanta {
+
+// A value to keep under a key.
+struct SettingAssignment {
+    std::string key;
+    std::string value;
+};
+
+struct SettingsSaveResult {
+    // The settings file written, or the one that could not be.
+    std::string path;
+    // 0 when the file was written; otherwise the system's error number, or EINVAL for a value
+    // a settings line cannot hold.
+    int errorNumber = 0;
+    // The system's description of the error, or which value a settings line cannot hold.
+    std::string reason{};
+
+    bool saved() const { return errorNumber == 0; }
+};
+
+// Writes the assignments into the settings file at `path` so that reading it gives each key
+// its value, keeping the file as written: comments, blank lines, the order of lines, line
+// endings, unknown keys and include lines stay. A key the file sets itself, where it is last
+// set, is changed in place (the rest of its line, a remark, stays); a key last set in an
+// included file is written on a new line just after the include line that reads it, which
+// then overrides it; any other key is added at the end of what is read (before a byte 255).
+// New lines take the file's first line ending. Without a file, a new one is made holding the
+// assignments. The file is replaced atomically (see ReplaceFile): on any failure it is left as
+// it was. A file that a read would cut at a limit, or that is no plain file, is not saved. The
+// keys must differ from one another, letter case aside.
+SettingsSaveResult SaveSettings(const std::string& path,
+                                std::span<const SettingAssignment> assignments,
+                                FileCalls& calls = SystemFileCalls());
+
+}  // namespace orvanta
