@@ -99,14 +99,15 @@ std::optional<int> AnswerWithoutConsole(const CommandLine& commandLine, std::ost
     return 2;
 }
 
-Settings LoadStartSettings(const CommandLine& commandLine, Reporter& reporter, std::ostream& err) {
-    Settings settings;
-    const std::string path = commandLine.settingsFile.value_or(kSettingsFileName);
-    if (LoadConsoleSettings(reporter, settings, path) < 0 && commandLine.settingsFile) {
-        err << kProgramName << ": cannot read the settings file " << path
+LoadedSettings LoadStartSettings(const CommandLine& commandLine, Reporter& reporter,
+                                 std::ostream& err) {
+    LoadedSettings loaded =
+        LoadConsoleSettingsFrom(reporter, commandLine.settingsFile.value_or(kSettingsFileName));
+    if (!loaded.load.fileRead && commandLine.settingsFile) {
+        err << kProgramName << ": cannot read the settings file " << loaded.path
             << "; every unit starts at its default address\n";
     }
-    return settings;
+    return loaded;
 }
 
 }  // namespace orvanta

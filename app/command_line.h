@@ -37,6 +37,7 @@ std::optional<int> AnswerWithoutConsole(const CommandLine& commandLine, std::ost
 // from MultiTarloApi.ini in the working directory. A named file that cannot be read leaves
 // every unit at its default and is reported on `err`; a missing MultiTarloApi.ini only
 // reaches the trace.
-Settings LoadStartSettings(const CommandLine& commandLine, Reporter& reporter, std::ostream& err);
+LoadedSettings LoadStartSettings(const CommandLine& commandLine, Reporter& reporter,
+                                 std::ostream& err);
 
 }  // namespace orvanta

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_require.h"
+#include "base/silent_reporter.h"
 #include "settings/console_settings.h"
 #include "settings/dotted_address.h"
 #include "settings/settings_line_reader.h"
@@ -41,13 +42,6 @@ std::filesystem::path ScratchRoot() {
     return std::filesystem::is_directory(memory, ignored) ? memory
                                                           : std::filesystem::temp_directory_path();
 }
-
-class SilentReporter : public Reporter {
-public:
-    void showStatus(std::string_view) override {}
-    void showMessageBox(std::string_view) override {}
-    void trace(std::string_view) override {}
-};
 
 // Made once per fuzzing process: a directory per input would cost more than the read itself.
 // It is the working directory only while an input is read, so that the fuzzer's own relative

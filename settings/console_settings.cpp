@@ -91,4 +91,11 @@ SettingsLoad LoadConsoleSettings(Reporter& reporter, Settings& settings, const s
     return LoadSettings(reporter, table, path);
 }
 
+LoadedSettings LoadConsoleSettingsFrom(Reporter& reporter, const std::string& path) {
+    LoadedSettings loaded;
+    loaded.path = path;
+    loaded.load = LoadConsoleSettings(reporter, loaded.values, path);
+    return loaded;
+}
+
 }  // namespace orvanta

@@ -81,4 +81,13 @@ std::vector<SettingRow> MakeConsoleSettingsTable(Settings& settings);
 SettingsLoad LoadConsoleSettings(Reporter& reporter, Settings& settings,
                                  const std::string& path = kSettingsFileName);
 
+// What the console read at start-up, and from where: saving writes back there.
+struct LoadedSettings {
+    Settings values;
+    SettingsLoad load;
+    std::string path = kSettingsFileName;
+};
+LoadedSettings LoadConsoleSettingsFrom(Reporter& reporter,
+                                       const std::string& path = kSettingsFileName);
+
 }  // namespace orvanta

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "base/reporter.h"
+#include "base/silent_reporter.h"
 #include "base/text_scan.h"
 #include "settings/settings_file_walk.h"
 #include "settings/settings_line_syntax.h"
@@ -20,13 +20,6 @@ namespace {
 // text the reader takes from it.
 constexpr std::string_view kUnwritableCharacters("\r\n\xff\0", 4);
 constexpr const char* kNewFileHeader = "# Unit settings saved by the Orvanta console.";
-
-class SilentReporter : public Reporter {
-public:
-    void showStatus(std::string_view) override {}
-    void showMessageBox(std::string_view) override {}
-    void trace(std::string_view) override {}
-};
 
 SettingsSaveResult Failure(const std::string& path, int errorNumber) {
     return {path, errorNumber, std::system_category().message(errorNumber)};

@@ -27,7 +27,7 @@ struct ConsoleSetup {
     ConsoleContext& context;
     QtReporter& reporter;
     TimerFactory makeTimers;
-    std::function<Settings(Reporter&)> loadSettings;
+    std::function<LoadedSettings(Reporter&)> loadSettings;
 };
 
 // Dialog 102, the main window: the per-unit strip, the four pages, the status line, the stop

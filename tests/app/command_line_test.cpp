@@ -142,7 +142,7 @@ protected:
     Settings load(std::optional<std::string> settingsFile) {
         CommandLine commandLine;
         commandLine.settingsFile = std::move(settingsFile);
-        return LoadStartSettings(commandLine, reporter_, err_);
+        return LoadStartSettings(commandLine, reporter_, err_).values;
     }
 
     testing::TempDirectory workingDirectory_;

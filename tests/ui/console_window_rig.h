@@ -44,7 +44,11 @@ public:
             closed();
         });
         window = std::make_unique<ui::COrvantaDlg>(ui::ConsoleSetup{
-            context, reporter, recordTimers(), [settings](Reporter&) { return settings; }});
+            context, reporter, recordTimers(), [settings](Reporter&) {
+                LoadedSettings loaded;
+                loaded.values = settings;
+                return loaded;
+            }});
         window->show();
         QCoreApplication::processEvents();
     }

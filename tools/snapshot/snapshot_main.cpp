@@ -40,9 +40,7 @@ int main(int argc, char** argv) {
     orvanta::ConsoleContext context(network, scheduler, reporter);
     orvanta::ui::COrvantaDlg window(orvanta::ui::ConsoleSetup{
         context, reporter, orvanta::ui::QtTimers(), [](orvanta::Reporter& out) {
-            orvanta::Settings settings;
-            orvanta::LoadConsoleSettings(out, settings);
-            return settings;
+            return orvanta::LoadConsoleSettingsFrom(out);
         }});
     window.show();
 
