@@ -10,10 +10,6 @@ Q_LOGGING_CATEGORY(lcOrvantaTrace, "orvanta.trace", QtInfoMsg)
 
 namespace orvanta::ui {
 
-QString FromConsoleText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QtReporter::QtReporter() {
     presentBox_ = [this](const QString& text) {
         QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text,

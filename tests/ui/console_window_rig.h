@@ -14,6 +14,7 @@
 
 #include "console/console_context.h"
 #include "tests/support/manual_timer_service.h"
+#include "tests/ui/qt_test_printers.h"
 #include "ui/api_tab_ctrl.h"
 #include "ui/dialog_controls.h"
 #include "ui/orvanta_dialog.h"
