@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTime>
 
@@ -121,6 +122,26 @@ TEST_F(UnitStripTest, FrameCountsAreRightAlignedSoDigitsStayInPlace) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
         EXPECT_TRUE(frame(unit)->alignment() & Qt::AlignRight) << unit;
     }
+}
+
+TEST_F(UnitStripTest, EveryPerUnitControlOnEveryPageNamesItsUnitInItsHoverText) {
+    for (int tab = 0; tab < rig_.window->tabs()->count(); ++tab) {
+        rig_.window->tabs()->setCurrentIndex(tab);
+    }
+    const QRegularExpression perUnit(QStringLiteral(" unit (\\d+)$"));
+    int checked = 0;
+    for (const QWidget* control : rig_.window->findChildren<QWidget*>()) {
+        const QRegularExpressionMatch match = perUnit.match(control->accessibleName());
+        if (match.hasMatch()) {
+            EXPECT_TRUE(control->toolTip().contains(" - unit " + match.captured(1)))
+                << control->accessibleName().toStdString() << ": "
+                << control->toolTip().toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 30 + 70 + 50 + 10 + 40);  // strip, Connection, Control, Step, Browse
+    EXPECT_EQ(rig_.control<QPushButton>(kConnectButtons[2])->toolTip(),
+              "Connect - unit 3: a click disconnects the unit");
 }
 
 TEST_F(UnitStripTest, TextsFromUnitsAreShownAsTheyAreNeverAsMarkup) {
