@@ -37,8 +37,13 @@ QString FromConsoleText(std::string_view text) {
     return QString::fromLatin1(Bytes(text));
 }
 
-std::string ToConsoleText(const QString& text) {
-    return text.toStdString();
+TextEncoding EncodingOf(std::string_view text) {
+    return DecodeUtf8(text) ? TextEncoding::Utf8 : TextEncoding::Latin1;
+}
+
+std::string ToConsoleText(const QString& text, TextEncoding encoding) {
+    const QByteArray bytes = encoding == TextEncoding::Utf8 ? text.toUtf8() : text.toLatin1();
+    return bytes.toStdString();
 }
 
 std::string_view CutConsoleText(std::string_view text, std::size_t limit) {
@@ -46,7 +51,7 @@ std::string_view CutConsoleText(std::string_view text, std::size_t limit) {
         return text;
     }
     std::size_t end = limit;
-    if (DecodeUtf8(text)) {
+    if (EncodingOf(text) == TextEncoding::Utf8) {
         while (end > 0 && IsUtf8Continuation(text[end])) {
             --end;
         }

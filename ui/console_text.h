@@ -12,8 +12,13 @@ namespace orvanta::ui {
 // character of its own and none as a replacement character.
 QString FromConsoleText(std::string_view text);
 
-// What the operator typed, as a console text: UTF-8.
-std::string ToConsoleText(const QString& text);
+// How a console text's bytes read: UTF-8 when they are valid UTF-8, Latin-1 otherwise.
+enum class TextEncoding { Utf8, Latin1 };
+TextEncoding EncodingOf(std::string_view text);
+
+// A text as a console text in `encoding`: UTF-8 for what the operator types. A character
+// Latin-1 cannot hold becomes '?'.
+std::string ToConsoleText(const QString& text, TextEncoding encoding = TextEncoding::Utf8);
 
 // The longest start of `text` of at most `limit` bytes; a UTF-8 text is never cut inside a
 // character.

@@ -18,6 +18,21 @@ constexpr int kCaptionClearance = 2;
 constexpr int kLineEditTextMargin = 2;
 constexpr int kCursorWidth = 1;
 
+// Widens a button whose caption does not fit its width, by what it lacks.
+void WidenToCaption(QPushButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect contents =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    const int frame = button->width() - contents.width();
+    const int needed =
+        button->fontMetrics().horizontalAdvance(button->text()) + frame + 2 * kCaptionClearance;
+    if (needed > button->width()) {
+        button->resize(needed, button->height());
+    }
+}
+
 }  // namespace
 
 QString ControlName(int id) {
@@ -103,20 +118,6 @@ QSlider* DialogBuilder::slider(int id, QRect at, const QString& accessibleName) 
 
 QString LiteralCaption(const QString& text) {
     return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-void WidenToCaption(QPushButton* button) {
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    const QRect contents =
-        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    const int frame = button->width() - contents.width();
-    const int needed =
-        button->fontMetrics().horizontalAdvance(button->text()) + frame + 2 * kCaptionClearance;
-    if (needed > button->width()) {
-        button->resize(needed, button->height());
-    }
 }
 
 void WidenToTexts(QLineEdit* box, const QStringList& texts) {

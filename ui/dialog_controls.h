@@ -86,9 +86,6 @@ void SetStateText(QWidget* control, const QString& text);
 // A text as a button caption that shows it literally: each '&' doubled.
 QString LiteralCaption(const QString& text);
 
-// Widens a button whose caption does not fit its width, by what it lacks.
-void WidenToCaption(QPushButton* button);
-
 // Widens a read-only box to show the widest of `texts` whole, keeping its right edge in place.
 void WidenToTexts(QLineEdit* box, const QStringList& texts);
 

@@ -1,24 +1,29 @@
 #include "ui/host_name_box.h"
 
 #include <QValidator>
-
-#include "ui/console_text.h"
+#include <algorithm>
 
 namespace orvanta::ui {
 
 namespace {
 
-// Refuses an edit that would make the box's console text longer than the limit.
-class ByteLimit : public QValidator {
+// Refuses an edit that would make the box's console text longer than the limit, or that its
+// encoding cannot hold.
+class NameLimit : public QValidator {
 public:
-    ByteLimit(std::size_t limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+    NameLimit(std::size_t limit, const TextEncoding& encoding, QObject* parent)
+        : QValidator(parent), limit_(limit), encoding_(encoding) {}
 
     State validate(QString& input, int&) const override {
-        return ToConsoleText(input).size() <= limit_ ? Acceptable : Invalid;
+        const bool holdable =
+            encoding_ == TextEncoding::Utf8 ||
+            std::all_of(input.cbegin(), input.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+        return holdable && ToConsoleText(input, encoding_).size() <= limit_ ? Acceptable : Invalid;
     }
 
 private:
     std::size_t limit_;
+    const TextEncoding& encoding_;
 };
 
 }  // namespace
@@ -26,17 +31,13 @@ private:
 HostNameBox::HostNameBox(std::size_t byteLimit, QWidget* parent)
     : QLineEdit(parent), byteLimit_(byteLimit) {
     setMaxLength(static_cast<int>(byteLimit));
-    setValidator(new ByteLimit(byteLimit, this));
+    setValidator(new NameLimit(byteLimit, encoding_, this));
 }
 
 void HostNameBox::showName(std::string_view name) {
-    shownBytes_ = std::string(CutConsoleText(name, byteLimit_));
-    shownText_ = FromConsoleText(shownBytes_);
-    setText(shownText_);
-}
-
-std::string HostNameBox::consoleText() const {
-    return text() == shownText_ ? shownBytes_ : ToConsoleText(text());
+    const std::string_view cut = CutConsoleText(name, byteLimit_);
+    encoding_ = EncodingOf(cut);
+    setText(FromConsoleText(cut));
 }
 
 }  // namespace orvanta::ui

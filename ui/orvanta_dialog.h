@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <array>
 #include <functional>
 #include <memory>
 
@@ -14,8 +13,6 @@
 #include "ui/qt_timer_service.h"
 
 class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace orvanta::ui {
 

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
@@ -159,6 +161,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SettingsName>& info) {
         return std::string(info.param.name);
     });
+
+TEST(ConnectionPageNameEditing, ANameThatIsNoUtf8IsEditedInTheBytesItCameIn) {
+    Settings settings = testing::ConsoleWindowRig::DefaultSettings();
+    settings.names[1] = "cam\xE9ra";
+    testing::FakeUnitNetwork net;
+    testing::ConsoleWindowRig rig(net, settings);
+    QLineEdit* nameBox = rig.control<QLineEdit>(kName2);
+    nameBox->setFocus();
+    nameBox->end(false);
+    QTest::keyClicks(nameBox, "-2");
+    QTest::keyClick(nameBox, Qt::Key_Backspace);
+    EXPECT_EQ(rig.window->connectionPage().destination(1).hostName, "cam\xE9ra-");
+    // A character Latin-1 cannot hold is refused.
+    QKeyEvent euro(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral(u"\u20AC"));
+    QApplication::sendEvent(nameBox, &euro);
+    EXPECT_EQ(nameBox->text(), QStringLiteral(u"cam\u00E9ra-"));
+}
 
 TEST_F(ConnectionPageDialogTest, AmpersandInANameIsNoShortcutThatDisconnects) {
     net_.unitForNextConnect = 1;

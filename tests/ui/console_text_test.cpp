@@ -38,8 +38,14 @@ INSTANTIATE_TEST_SUITE_P(
         Decoding{"ByteOrderMarkKept", "\xEF\xBB\xBFrig", QStringLiteral(u"\uFEFFrig")}),
     [](const ::testing::TestParamInfo<Decoding>& info) { return std::string(info.param.name); });
 
-TEST(ConsoleText, TypedTextIsUtf8) {
+TEST(ConsoleText, TypedTextIsUtf8AndATextKeepsTheEncodingItCameIn) {
     EXPECT_EQ(ui::ToConsoleText(QStringLiteral(u"cam\u00E9ra")), "cam\xC3\xA9ra");
+    for (const std::string bytes : {"cam\xC3\xA9ra", "cam\xE9ra", "\xEF\xBB\xBFrig"}) {
+        const ui::TextEncoding encoding = ui::EncodingOf(bytes);
+        EXPECT_EQ(ui::ToConsoleText(ui::FromConsoleText(bytes), encoding), bytes) << bytes;
+    }
+    EXPECT_EQ(ui::EncodingOf("cam\xE9ra"), ui::TextEncoding::Latin1);
+    EXPECT_EQ(ui::EncodingOf("rig-3"), ui::TextEncoding::Utf8);
 }
 
 TEST(ConsoleText, CuttingNeverSplitsAUtf8Character) {
