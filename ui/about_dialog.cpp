@@ -2,6 +2,7 @@
 
 #include "base/version.h"
 #include "ui/dialog_controls.h"
+#include "ui/focus_ring.h"
 #include "ui/program_icon.h"
 
 namespace orvanta::ui {
@@ -15,11 +16,15 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
     QLabel* icon = builder.label(0, QString(), Du(14, 14, 21, 20), QStringLiteral("Program icon"));
     icon->setPixmap(ProgramIcon().pixmap(32, 32));
-    builder.label(0, QStringLiteral("Multi Tarlo Api, Version %1").arg(QLatin1String(kProgramVersion)),
+    builder.label(0,
+                  QStringLiteral("Multi Tarlo Api, Version %1").arg(QLatin1String(kProgramVersion)),
                   Du(42, 14, 114, 8));
     QPushButton* ok =
         builder.button(1, QStringLiteral("OK"), Du(113, 41, 50, 14), QStringLiteral("OK"));
+    // Enter closes the box, wherever the focus is.
+    ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    new FocusRing(this);
 }
 
 }  // namespace orvanta::ui

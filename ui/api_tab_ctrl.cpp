@@ -1,5 +1,6 @@
 #include "ui/api_tab_ctrl.h"
 
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace orvanta::ui {
@@ -18,6 +19,24 @@ void ApiTabCtrl::addPage(const QString& caption, int dialogId, PageFactory creat
     addTab(area, caption);
 }
 
+// A page made after the window's other controls ends up last in the window's focus chain;
+// its controls move to right after the tab bar, in the order they were made, so the keyboard
+// goes from the tab bar through the page and on to the controls below the tabs.
+void ApiTabCtrl::chainAfterTabBar(QWidget* page) {
+    QList<QWidget*> controls;
+    for (QWidget* control = page->nextInFocusChain(); control != page;
+         control = control->nextInFocusChain()) {
+        if (page->isAncestorOf(control) && control->focusPolicy() != Qt::NoFocus) {
+            controls << control;
+        }
+    }
+    QWidget* previous = tabBar();
+    for (QWidget* control : controls) {
+        setTabOrder(previous, control);
+        previous = control;
+    }
+}
+
 void ApiTabCtrl::switchPage(int tabIndex) {
     if (tabIndex < 0 || tabIndex >= static_cast<int>(pages_.size())) {
         return;
@@ -27,9 +46,16 @@ void ApiTabCtrl::switchPage(int tabIndex) {
         QWidget* area = widget(tabIndex);
         page.window = page.create(area);
         area->layout()->addWidget(page.window);
+        chainAfterTabBar(page.window);
     }
     page.window->show();
     page.window->raise();
+    // The focus left on the page just hidden lands on the new page's container, which is no
+    // control: the keyboard goes on from the tab bar instead.
+    if (QWidget* focused = focusWidget();
+        focused != nullptr && focused->focusPolicy() == Qt::NoFocus) {
+        tabBar()->setFocus();
+    }
 }
 
 }  // namespace orvanta::ui

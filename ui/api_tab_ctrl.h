@@ -24,6 +24,8 @@ public:
     int dialogIdOf(int tabIndex) const { return pages_.at(tabIndex).dialogId; }
 
 private:
+    void chainAfterTabBar(QWidget* page);
+
     struct Page {
         int dialogId;
         PageFactory create;

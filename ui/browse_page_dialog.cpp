@@ -6,9 +6,9 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include "ui/console_text.h"
 #include "ui/dialog_controls.h"
 #include "ui/jog_widgets.h"
-#include "ui/qt_reporter.h"
 
 namespace orvanta::ui {
 
@@ -21,7 +21,7 @@ constexpr int kBrowseSliderId = 1123;
 constexpr int kDampingSliderId = 1145;
 constexpr int kColumnSpacing = 50;
 
-// Units 0..3 carry the dialog's first ids; units 4..9 were added later with ids of their own.
+// Units 0..3 and units 4..9 take their ids from two separate ranges.
 constexpr int kFirstLaterUnit = 4;
 
 int UnitControlId(int unit, int firstId, int firstIdOfLaterUnits, int idsPerUnit = 1) {
@@ -61,13 +61,14 @@ CBrowsePageDlg::CBrowsePageDlg(BrowsePage& page, ConsoleContext& context,
     setMinimumSize(units.toPixels(545, 227));
     DialogBuilder builder(this, units);
     const BrowsePageSetup setup = page_.Initialise();
-    // The frames first: the controls they surround lie above them and take the mouse.
+    // The frames first: the controls they surround lie above them and take the mouse. The
+    // controls follow row by row, the order the keyboard focus visits them.
     buildFrames(builder);
-    for (int unit = 0; unit < kUnitCount; ++unit) {
-        buildUnitColumn(builder, unit, setup);
-    }
+    buildHhbSpeedRow(builder, setup);
+    buildJogRow(builder, setup);
+    buildSpeedAndDamping(builder, setup);
     buildBrowseAll(builder, setup);
-    buildSliders(builder, setup);
+    buildBrowseSlider(builder, setup);
     buildMasterChoice(builder, setup);
     buildCommandButtons(builder);
 }
@@ -85,23 +86,28 @@ void CBrowsePageDlg::buildFrames(DialogBuilder& builder) {
     builder.label(0, QStringLiteral("Forwards"), Du(325, 133, 34, 8));
 }
 
-void CBrowsePageDlg::buildUnitColumn(DialogBuilder& builder, int unit,
-                                     const BrowsePageSetup& setup) {
-    QLineEdit* hhbSpeed =
-        builder.edit(UnitControlId(unit, 1118, 1198), Du(ColumnX(unit, 30), 19, 40, 14),
-                     UnitControlName("HHB speed", unit));
-    hhbSpeed->setReadOnly(true);
-    hhbSpeed->setText(FromConsoleText(setup.hhbSpeedText));
-    hhbSpeed->setToolTip(QStringLiteral("Not Done Yet"));
+void CBrowsePageDlg::buildHhbSpeedRow(DialogBuilder& builder, const BrowsePageSetup& setup) {
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        QLineEdit* hhbSpeed =
+            builder.edit(UnitControlId(unit, 1118, 1198), Du(ColumnX(unit, 30), 19, 40, 14),
+                         UnitControlName("HHB speed", unit));
+        hhbSpeed->setReadOnly(true);
+        hhbSpeed->setText(FromConsoleText(setup.hhbSpeedText));
+        SetUnitToolTip(hhbSpeed, QStringLiteral("Not Done Yet"), unit);
+    }
+}
 
-    placeJogButton(builder, UnitControlId(unit, 1126, 1204, 2), QStringLiteral("<"),
-                   setup.unitBackwards[unit], Du(ColumnX(unit, 27), 60, 20, 12),
-                   UnitControlName("Browse backwards", unit),
-                   QStringLiteral("Browse this Tarlo backwards"));
-    placeJogButton(builder, UnitControlId(unit, 1127, 1205, 2), QStringLiteral(">"),
-                   setup.unitForwards[unit], Du(ColumnX(unit, 48), 60, 20, 12),
-                   UnitControlName("Browse forwards", unit),
-                   QStringLiteral("Browse this Tarlo forwards"));
+void CBrowsePageDlg::buildJogRow(DialogBuilder& builder, const BrowsePageSetup& setup) {
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        placeJogButton(builder, UnitControlId(unit, 1126, 1204, 2), QStringLiteral("<"),
+                       setup.unitBackwards[unit], Du(ColumnX(unit, 27), 60, 20, 12),
+                       UnitControlName("Browse backwards", unit),
+                       UnitToolTip(QStringLiteral("Browse this Tarlo backwards"), unit));
+        placeJogButton(builder, UnitControlId(unit, 1127, 1205, 2), QStringLiteral(">"),
+                       setup.unitForwards[unit], Du(ColumnX(unit, 48), 60, 20, 12),
+                       UnitControlName("Browse forwards", unit),
+                       UnitToolTip(QStringLiteral("Browse this Tarlo forwards"), unit));
+    }
 }
 
 void CBrowsePageDlg::buildBrowseAll(DialogBuilder& builder, const BrowsePageSetup& setup) {
@@ -121,7 +127,7 @@ void CBrowsePageDlg::placeJogButton(DialogBuilder& builder, int id, const QStrin
     button->setToolTip(hoverText);
 }
 
-void CBrowsePageDlg::buildSliders(DialogBuilder& builder, const BrowsePageSetup& setup) {
+void CBrowsePageDlg::buildSpeedAndDamping(DialogBuilder& builder, const BrowsePageSetup& setup) {
     QSlider* speed = builder.slider(kSpeedSliderId, Du(49, 76, 116, 15), QStringLiteral("Speed"));
     bindSlider(speed, setup.speedSlider,
                [this](int position) { page_.SpeedSliderDrawn(position); });
@@ -130,7 +136,9 @@ void CBrowsePageDlg::buildSliders(DialogBuilder& builder, const BrowsePageSetup&
         builder.slider(kDampingSliderId, Du(262, 77, 100, 15), QStringLiteral("Damping"));
     bindSlider(damping, setup.dampingSlider,
                [this](int position) { page_.DampingSliderDrawn(position); });
+}
 
+void CBrowsePageDlg::buildBrowseSlider(DialogBuilder& builder, const BrowsePageSetup& setup) {
     auto* browse = builder.place(new CBrowseSlider(context_, mainWindowTimers_, page_.operations()), kBrowseSliderId,
                                  Du(73, 129, 241, 15), QStringLiteral("Browse slider"));
     bindSlider(browse, setup.browseSlider, [browse](int position) { browse->drawn(position); });
@@ -149,11 +157,11 @@ void CBrowsePageDlg::bindSlider(QSlider* slider, SliderSetup setup,
 void CBrowsePageDlg::buildMasterChoice(DialogBuilder& builder, const BrowsePageSetup& setup) {
     auto* masters = new QButtonGroup(this);
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        // Units 2 and 3 sit one dialog unit higher in the layout.
-        const int y = (unit == 1 || unit == 2) ? 162 : 163;
+        // All on one line inside the Master frame.
         QRadioButton* radio =
             builder.radio(UnitControlId(unit, 1134, 1216), QString(),
-                          Du(ColumnX(unit, 45), y, 16, 10), UnitControlName("Master", unit));
+                          Du(ColumnX(unit, 45), 163, 16, 10), UnitControlName("Master", unit));
+        SetUnitToolTip(radio, QStringLiteral("Master"), unit);
         masters->addButton(radio, unit);
     }
     // The group is exclusive, so checking the master's radio clears the others.
@@ -162,8 +170,12 @@ void CBrowsePageDlg::buildMasterChoice(DialogBuilder& builder, const BrowsePageS
             masters->button(unit)->setChecked(true);
         }
     }
-    connect(masters, &QButtonGroup::idClicked, this,
-            [this](int unit) { page_.SelectMaster(unit); });
+    // However a radio is selected: mouse, keyboard or an assistive tool.
+    connect(masters, &QButtonGroup::idToggled, this, [this](int unit, bool checked) {
+        if (checked) {
+            page_.SelectMaster(unit);
+        }
+    });
 }
 
 void CBrowsePageDlg::buildCommandButtons(DialogBuilder& builder) {

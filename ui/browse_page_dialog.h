@@ -21,9 +21,11 @@ public:
 
 private:
     void buildFrames(DialogBuilder& builder);
-    void buildUnitColumn(DialogBuilder& builder, int unit, const BrowsePageSetup& setup);
+    void buildHhbSpeedRow(DialogBuilder& builder, const BrowsePageSetup& setup);
+    void buildJogRow(DialogBuilder& builder, const BrowsePageSetup& setup);
+    void buildSpeedAndDamping(DialogBuilder& builder, const BrowsePageSetup& setup);
     void buildBrowseAll(DialogBuilder& builder, const BrowsePageSetup& setup);
-    void buildSliders(DialogBuilder& builder, const BrowsePageSetup& setup);
+    void buildBrowseSlider(DialogBuilder& builder, const BrowsePageSetup& setup);
     void buildMasterChoice(DialogBuilder& builder, const BrowsePageSetup& setup);
     void buildCommandButtons(DialogBuilder& builder);
     void placeJogButton(DialogBuilder& builder, int id, const QString& caption, JogSetup setup,

@@ -7,9 +7,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "ui/console_text.h"
 #include "ui/dialog_controls.h"
+#include "ui/host_name_box.h"
 #include "ui/ipv4_address_field.h"
-#include "ui/qt_reporter.h"
 
 namespace orvanta::ui {
 
@@ -70,11 +71,23 @@ void CConnectionPageDlg::buildUnitGroup(int unit) {
     QPushButton* open = inGroup.button(ids.open, QStringLiteral("Open"), Du(188, 11, 38, 14),
                                        UnitControlName("Open", unit));
     inGroup.label(0, QStringLiteral("Name"), Du(2, 33, 20, 8));
-    controls.name = inGroup.edit(ids.name, Du(23, 29, 85, 14), UnitControlName("Name", unit));
+    controls.name = inGroup.place(new HostNameBox(kHostNameFieldLimit), ids.name,
+                                  Du(23, 29, 85, 14), UnitControlName("Name", unit));
     controls.useName = inGroup.radio(ids.useName, QStringLiteral("Use"), Du(116, 32, 30, 10),
                                      UnitControlName("Use name", unit));
     inGroup.label(0, QStringLiteral("Port"), Du(155, 32, 14, 8));
-    controls.port = inGroup.edit(ids.port, Du(188, 29, 38, 14), UnitControlName("Port", unit));
+    controls.port =
+        inGroup.numberEdit(ids.port, Du(188, 29, 38, 14), UnitControlName("Port", unit));
+
+    const std::pair<QWidget*, const char*> hoverTexts[] = {
+        {controls.address, "Address"}, {controls.useIp, "Use IP"},
+        {controls.local, "Local"},     {open, "Open"},
+        {controls.name, "Name"},       {controls.useName, "Use name"},
+        {controls.port, "Port"},
+    };
+    for (const auto& [control, what] : hoverTexts) {
+        SetUnitToolTip(control, QLatin1String(what), unit);
+    }
 
     // Each unit's Use pair is exclusive on its own.
     auto* useChoice = new QButtonGroup(group);
@@ -90,8 +103,10 @@ void CConnectionPageDlg::bindUnit(int unit) {
     connect(controls.port, &QLineEdit::textChanged, this,
             [this, unit](const QString& text) { page_.PortTextChanged(unit, text.toStdString()); });
     connect(controls.name, &QLineEdit::textChanged, this,
-            [this, unit](const QString& text) { page_.NameTextChanged(unit, text.toStdString()); });
-    connect(controls.local, &QCheckBox::clicked, this,
+            [this, unit] { page_.NameTextChanged(unit, units_[unit].name->consoleText()); });
+    // However the box changes (mouse, keyboard, an assistive tool); the page's own ticks are
+    // made with the box's signals blocked.
+    connect(controls.local, &QCheckBox::toggled, this,
             [this, unit] { page_.ApplyLocalState(unit); });
 }
 
@@ -104,10 +119,11 @@ void CConnectionPageDlg::showPortText(int unit, std::string_view text) {
 }
 
 void CConnectionPageDlg::showHostName(int unit, std::string_view name) {
-    units_[unit].name->setText(FromConsoleText(name));
+    units_[unit].name->showName(name);
 }
 
 void CConnectionPageDlg::setLocalTicked(int unit, bool ticked) {
+    const QSignalBlocker quiet(units_[unit].local);
     units_[unit].local->setChecked(ticked);
 }
 

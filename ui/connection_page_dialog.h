@@ -11,6 +11,7 @@ class QRadioButton;
 
 namespace orvanta::ui {
 
+class HostNameBox;
 class Ipv4AddressField;
 
 // Dialog 104: for each unit its address, name, port, Use IP / Use name, Local and Open.
@@ -31,7 +32,7 @@ public:
 private:
     struct UnitControls {
         Ipv4AddressField* address = nullptr;
-        QLineEdit* name = nullptr;
+        HostNameBox* name = nullptr;
         QLineEdit* port = nullptr;
         QRadioButton* useIp = nullptr;
         QRadioButton* useName = nullptr;

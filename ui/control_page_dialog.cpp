@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <array>
 
+#include "ui/console_text.h"
 #include "ui/dialog_controls.h"
-#include "ui/qt_reporter.h"
 
 namespace orvanta::ui {
 
@@ -15,6 +15,7 @@ constexpr int kPageWidth = 381;
 constexpr int kPageHeight = 227;
 constexpr int kButtonHeight = 14;
 constexpr int kGotoFrameEditId = 1101;
+constexpr int kGotoFrameButtonId = 1102;
 
 // The operations are plain functions rather than member pointers: GCC's vptr sanitizer
 // misreports calls through a member pointer made inside a lambda that captured `this`.
@@ -64,7 +65,8 @@ constexpr std::array<PageButton, 6> kPageButtons{{
     {1060, "Forward Run All", 47, 144, 71, [](ControlPage& page) { page.ForwardRunAll(); }},
     {1062, "Goto All", 155, 144, 71, [](ControlPage& page) { page.GotoAll(); }},
     {1061, "Shoot All", 259, 144, 71, [](ControlPage& page) { page.ShootAll(); }},
-    {1102, "Goto Frame", 101, 167, 64, [](ControlPage& page) { page.LoadGotoTargetAll(); }},
+    {kGotoFrameButtonId, "Goto Frame", 101, 167, 64,
+     [](ControlPage& page) { page.LoadGotoTargetAll(); }},
     {1142, "Repeat Run All", 50, 189, 68, [](ControlPage& page) { page.RepeatRunAll(); }},
     {1100, "Stop All", 148, 189, 86, [](ControlPage& page) { page.AllStop(); }},
 }};
@@ -90,6 +92,7 @@ void CControlPageDlg::buildUnitRows(DialogBuilder& builder) {
             QPushButton* button =
                 builder.button(row.ids[unit], caption, Du(5 + 53 * unit, row.y, 50, kButtonHeight),
                                UnitControlName(row.caption, unit));
+            SetUnitToolTip(button, caption, unit);
             connect(button, &QPushButton::clicked, this,
                     [this, operation = row.operation, unit] { operation(page_, unit); });
         }
@@ -109,8 +112,10 @@ void CControlPageDlg::buildPageButtons(DialogBuilder& builder) {
 
 void CControlPageDlg::buildGotoFrameEdit(DialogBuilder& builder) {
     // A QLineEdit scrolls its text horizontally, as the layout asks of this edit.
-    gotoFrame_ = builder.edit(kGotoFrameEditId, Du(208, 166, 69, kButtonHeight),
-                              QStringLiteral("Goto Frame value"));
+    gotoFrame_ = builder.numberEdit(kGotoFrameEditId, Du(208, 166, 69, kButtonHeight),
+                                    QStringLiteral("Goto Frame value"));
+    // The keyboard goes from the Goto Frame button to its value, then on along the next row.
+    setTabOrder(FindControl<QPushButton>(this, kGotoFrameButtonId), gotoFrame_);
     // textChanged also follows setText, so the page's own "0" is read back like typing.
     connect(gotoFrame_, &QLineEdit::textChanged, this,
             [this](const QString& text) { page_.UpdateGotoFrame(text.toStdString()); });

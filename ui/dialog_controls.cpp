@@ -1,8 +1,39 @@
 #include "ui/dialog_controls.h"
 
 #include <QAbstractButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+
+#include "ui/group_frame.h"
 
 namespace orvanta::ui {
+
+namespace {
+
+// Blank between a button's caption and its frame, in pixels, each side.
+constexpr int kCaptionClearance = 2;
+// What a line edit keeps clear of its text inside the frame: its own margin each side and the
+// cursor.
+constexpr int kLineEditTextMargin = 2;
+constexpr int kCursorWidth = 1;
+
+// Widens a button whose caption does not fit its width, by what it lacks.
+void WidenToCaption(QPushButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect contents =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    const int frame = button->width() - contents.width();
+    const int needed =
+        button->fontMetrics().horizontalAdvance(button->text()) + frame + 2 * kCaptionClearance;
+    if (needed > button->width()) {
+        button->resize(needed, button->height());
+    }
+}
+
+}  // namespace
 
 QString ControlName(int id) {
     return QStringLiteral("id%1").arg(id);
@@ -10,6 +41,14 @@ QString ControlName(int id) {
 
 QString UnitControlName(const char* what, int unit) {
     return QStringLiteral("%1 unit %2").arg(QLatin1String(what)).arg(unit + 1);
+}
+
+QString UnitToolTip(const QString& what, int unit) {
+    return QStringLiteral("%1 - unit %2").arg(what).arg(unit + 1);
+}
+
+void SetUnitToolTip(QWidget* control, const QString& what, int unit) {
+    control->setToolTip(UnitToolTip(what, unit));
 }
 
 void DialogBuilder::setUp(QWidget* widget, int id, QRect at, const QString& accessibleName) {
@@ -28,12 +67,15 @@ QPushButton* DialogBuilder::button(int id, const QString& caption, QRect at,
     auto* button = place(new QPushButton(caption), id, at, accessibleName);
     button->setAutoDefault(false);
     button->setDefault(false);
+    WidenToCaption(button);
     return button;
 }
 
 QLabel* DialogBuilder::label(int id, const QString& caption, QRect at,
                              const QString& accessibleName) {
     QLabel* label = place(new QLabel(caption), id, at, accessibleName);
+    // Texts from units and settings are shown as they are: "<b>" is never bold.
+    label->setTextFormat(Qt::PlainText);
     // The layouts were sized for a narrower font: a caption is never cut short.
     if (label->sizeHint().width() > label->width()) {
         label->resize(label->sizeHint().width(), label->height());
@@ -43,6 +85,12 @@ QLabel* DialogBuilder::label(int id, const QString& caption, QRect at,
 
 QLineEdit* DialogBuilder::edit(int id, QRect at, const QString& accessibleName) {
     return place(new QLineEdit(), id, at, accessibleName);
+}
+
+QLineEdit* DialogBuilder::numberEdit(int id, QRect at, const QString& accessibleName) {
+    QLineEdit* box = edit(id, at, accessibleName);
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return box;
 }
 
 QCheckBox* DialogBuilder::checkBox(int id, const QString& caption, QRect at,
@@ -59,8 +107,7 @@ QRadioButton* DialogBuilder::radio(int id, const QString& caption, QRect at,
 }
 
 QGroupBox* DialogBuilder::group(const QString& caption, QRect at) {
-    auto* box = place(new QGroupBox(caption), 0, at, caption);
-    return box;
+    return place(new GroupFrame(caption), 0, at, caption);
 }
 
 QSlider* DialogBuilder::slider(int id, QRect at, const QString& accessibleName) {
@@ -69,9 +116,27 @@ QSlider* DialogBuilder::slider(int id, QRect at, const QString& accessibleName) 
     return slider;
 }
 
+QString LiteralCaption(const QString& text) {
+    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+void WidenToTexts(QLineEdit* box, const QStringList& texts) {
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+    const QMargins margins = box->textMargins();
+    const int frame = box->width() - contents.width() + margins.left() + margins.right() +
+                      2 * kLineEditTextMargin + kCursorWidth;
+    int needed = box->width();
+    for (const QString& text : texts) {
+        needed = qMax(needed, box->fontMetrics().horizontalAdvance(text) + frame);
+    }
+    box->setGeometry(box->geometry().adjusted(box->width() - needed, 0, 0, 0));
+}
+
 void SetStateText(QWidget* control, const QString& text) {
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        button->setText(text);
+        button->setText(LiteralCaption(text));
     } else if (auto* label = qobject_cast<QLabel*>(control)) {
         label->setText(text);
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "ui/dialog_units.h"
@@ -16,7 +17,10 @@ namespace orvanta::ui {
 
 // Places controls on a dialog from its layout table: positions in dialog units, the numeric
 // control id as the object name (tests find controls by it) and an accessible name for
-// screen readers. Buttons are never default buttons, so Enter presses nothing.
+// screen readers. Buttons are never default buttons, so Enter presses only the focused one.
+// Labels and buttons are widened where their layout width would cut their caption, and
+// labels show their text as it is, never as markup. Controls take the keyboard focus in the
+// order they are placed.
 class DialogBuilder {
 public:
     DialogBuilder(QWidget* dialog, const DialogUnits& units) : dialog_(dialog), units_(units) {}
@@ -27,6 +31,8 @@ public:
     QPushButton* button(int id, const QString& caption, QRect at, const QString& accessibleName);
     QLabel* label(int id, const QString& caption, QRect at, const QString& accessibleName = {});
     QLineEdit* edit(int id, QRect at, const QString& accessibleName);
+    // An edit box holding a number: right-aligned, so digits keep their places as it grows.
+    QLineEdit* numberEdit(int id, QRect at, const QString& accessibleName);
     QCheckBox* checkBox(int id, const QString& caption, QRect at, const QString& accessibleName);
     QRadioButton* radio(int id, const QString& caption, QRect at, const QString& accessibleName);
     QGroupBox* group(const QString& caption, QRect at);
@@ -57,6 +63,13 @@ inline QRect Du(int x, int y, int width, int height) {
 // e.g. "Open unit 3" for index 2.
 QString UnitControlName(const char* what, int unit);
 
+// The hover text of a per-unit control: what it is, then the unit's number, e.g.
+// "Goto - unit 3" for index 2.
+QString UnitToolTip(const QString& what, int unit);
+
+// Gives a per-unit control its hover text: `what`, naming the unit.
+void SetUnitToolTip(QWidget* control, const QString& what, int unit);
+
 // The object name a control with a numeric id carries.
 QString ControlName(int id);
 
@@ -66,7 +79,14 @@ Widget* FindControl(const QWidget* dialog, int id) {
 }
 
 // Sets a control's visible text and keeps its accessible description equal to it, for
-// controls whose caption reports a state.
+// controls whose caption reports a state. A button shows every '&' of the text as it is, never
+// as a keyboard mnemonic.
 void SetStateText(QWidget* control, const QString& text);
+
+// A text as a button caption that shows it literally: each '&' doubled.
+QString LiteralCaption(const QString& text);
+
+// Widens a read-only box to show the widest of `texts` whole, keeping its right edge in place.
+void WidenToTexts(QLineEdit* box, const QStringList& texts);
 
 }  // namespace orvanta::ui

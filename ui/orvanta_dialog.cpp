@@ -14,19 +14,17 @@
 #include "ui/browse_page_dialog.h"
 #include "ui/connection_page_dialog.h"
 #include "ui/dialog_controls.h"
+#include "ui/focus_ring.h"
 #include "ui/program_icon.h"
+#include "ui/return_key_presses.h"
+#include "ui/screen_fit.h"
 #include "ui/step_page_dialog.h"
+#include "ui/unit_strip.h"
 
 namespace orvanta::ui {
 
 namespace {
 
-constexpr std::array<int, kUnitCount> kConnectButtonIds{1042, 1044, 1045, 1046, 1150,
-                                                        1151, 1152, 1153, 1154, 1155};
-constexpr std::array<int, kUnitCount> kStatusButtonIds{1049, 1050, 1052, 1156, 1251,
-                                                       1252, 1253, 1254, 1255, 1256};
-constexpr std::array<int, kUnitCount> kFrameCountIds{1053, 1054, 1055, 1056, 1257,
-                                                     1258, 1259, 1260, 1261, 1262};
 constexpr int kTabControlId = 1048;
 constexpr int kStatusLineId = 1047;
 constexpr int kCancelId = 2;
@@ -60,7 +58,9 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     ConsoleContext& context = setup_.context;
     setWindowTitle(QStringLiteral("Multi Tarlo API v1.50"));
     setFont(DialogFont());
-    setFixedSize(DialogUnits(font()).toPixels(558, 396));
+    content_ = new QWidget;
+    content_->setFixedSize(DialogUnits(font()).toPixels(558, 396));
+    ScrollWhenTooLarge(this, content_);
 
     addAboutCommand();
     setWindowIcon(ProgramIcon());
@@ -81,8 +81,12 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
         setup_.makeTimers([this](int timerId) { browsePage_->sync().onTimer(timerId); });
     browsePage_ = std::make_unique<BrowsePage>(context, *supervisor_, *browseTimers_);
 
+    // The controls are built in the order the keyboard focus visits them.
     buildUnitStrip();
     buildPages();
+    buildStatusLine();
+    new FocusRing(content_);
+    new ReturnKeyPresses(this);
     setup_.reporter.setBoxParent(this);
     setup_.reporter.registerStatusLine(statusLine_);
     supervisor_->Initialise();
@@ -95,25 +99,13 @@ COrvantaDlg::~COrvantaDlg() {
 }
 
 void COrvantaDlg::buildUnitStrip() {
-    DialogBuilder builder(this, DialogUnits(font()));
-    builder.label(0, QStringLiteral("Connected Tarlo Systems"), Du(4, 8, 96, 8));
-    builder.label(0, QStringLiteral("Statuses"), Du(4, 36, 62, 8));
-    builder.label(0, QStringLiteral("Frame Count"), Du(4, 64, 57, 8));
-    for (int unit = 0; unit < kUnitCount; ++unit) {
-        const int x = 5 + 55 * unit;
-        connectButtons_[unit] = builder.button(kConnectButtonIds[unit], QStringLiteral("--"),
-                                               Du(x, 19, 52, 14), UnitControlName("Connect", unit));
-        SetStateText(connectButtons_[unit], QStringLiteral("--"));
-        connect(connectButtons_[unit], &QPushButton::clicked, this,
-                [this, unit] { supervisor_->DisconnectUnit(unit); });
-        // Unit 3's status button is one unit wider in the layout.
-        statusButtons_[unit] =
-            builder.button(kStatusButtonIds[unit], QString(), Du(x, 46, unit == 2 ? 53 : 52, 14),
-                           UnitControlName("Status", unit));
-        frameCounts_[unit] = builder.edit(kFrameCountIds[unit], Du(x, 74, 40, 14),
-                                          UnitControlName("Frame count", unit));
-        frameCounts_[unit]->setReadOnly(true);
-    }
+    DialogBuilder builder(content_, DialogUnits(font()));
+    strip_ = std::make_unique<UnitStrip>(builder,
+                                         [this](int unit) { supervisor_->DisconnectUnit(unit); });
+}
+
+void COrvantaDlg::buildStatusLine() {
+    DialogBuilder builder(content_, DialogUnits(font()));
     statusLine_ = builder.label(kStatusLineId, QStringLiteral("Tarlo Status?"),
                                 Du(49, 379, 222, 10), QStringLiteral("Status line"));
     QPushButton* cancel = builder.button(kCancelId, QStringLiteral("Cancel"), Du(323, 375, 50, 14),
@@ -122,7 +114,7 @@ void COrvantaDlg::buildUnitStrip() {
 }
 
 void COrvantaDlg::buildPages() {
-    DialogBuilder builder(this, DialogUnits(font()));
+    DialogBuilder builder(content_, DialogUnits(font()));
     tabs_ =
         builder.place(new ApiTabCtrl, kTabControlId, Du(4, 98, 546, 272), QStringLiteral("Pages"));
     tabs_->addPage(QStringLiteral("Connection"), 104, [this](QWidget* parent) {
@@ -154,20 +146,24 @@ void COrvantaDlg::showAbout() {
 }
 
 void COrvantaDlg::setConnectButtonText(int unit, std::string_view text) {
-    SetStateText(connectButtons_[unit], FromConsoleText(text));
+    strip_->setConnectText(unit, FromConsoleText(text));
 }
 
 void COrvantaDlg::setStatusButtonText(int unit, std::string_view text) {
-    SetStateText(statusButtons_[unit], FromConsoleText(text));
+    strip_->setStatusText(unit, FromConsoleText(text));
 }
 
 void COrvantaDlg::setFrameCountText(int unit, std::string_view text) {
-    frameCounts_[unit]->setText(FromConsoleText(text));
+    strip_->setFrameText(unit, FromConsoleText(text));
 }
 
-void COrvantaDlg::setStatusLook(int, UnitLook) {}
+void COrvantaDlg::setStatusLook(int unit, UnitLook look) {
+    strip_->setLook(unit, look);
+}
 
-void COrvantaDlg::setUnitLive(int, bool) {}
+void COrvantaDlg::setUnitLive(int unit, bool live) {
+    strip_->setLive(unit, live);
+}
 
 // The console's own windows: the main window and every box or dialog it owns, so the stop keys
 // and the middle button act inside an open message box too.

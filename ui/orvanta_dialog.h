@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <array>
 #include <functional>
 #include <memory>
 
@@ -14,12 +13,11 @@
 #include "ui/qt_timer_service.h"
 
 class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace orvanta::ui {
 
 class ApiTabCtrl;
+class UnitStrip;
 
 // What the main window is built from: the program-wide state, where texts go, how its windows
 // get their timers, and where the unit settings come from.
@@ -43,6 +41,7 @@ public:
     StepPage& stepPage() { return *stepPage_; }
     BrowsePage& browsePage() { return *browsePage_; }
     ApiTabCtrl* tabs() const { return tabs_; }
+    UnitStrip& unitStrip() { return *strip_; }
     TimerService& timers() { return *timers_; }
 
     void setConnectButtonText(int unit, std::string_view text) override;
@@ -59,6 +58,7 @@ protected:
 private:
     void buildUnitStrip();
     void buildPages();
+    void buildStatusLine();
     void addAboutCommand();
     bool isInsideThisWindow(QObject* watched) const;
     bool handleKeyPress(const QKeyEvent& key);
@@ -74,9 +74,8 @@ private:
     std::unique_ptr<StepPage> stepPage_;
     std::unique_ptr<TimerService> browseTimers_;
     std::unique_ptr<BrowsePage> browsePage_;
-    std::array<QPushButton*, kUnitCount> connectButtons_{};
-    std::array<QPushButton*, kUnitCount> statusButtons_{};
-    std::array<QLineEdit*, kUnitCount> frameCounts_{};
+    QWidget* content_ = nullptr;
+    std::unique_ptr<UnitStrip> strip_;
     ApiTabCtrl* tabs_ = nullptr;
     QLabel* statusLine_ = nullptr;
 };

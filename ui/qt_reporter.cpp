@@ -30,10 +30,6 @@ void OpenBox(const BoxMessage& message, QWidget* parent, std::function<void()> c
 
 }  // namespace
 
-QString FromConsoleText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QtReporter::QtReporter() {
     presentBox_ = [this](const BoxMessage& message, std::function<void()> closed) {
         OpenBox(message, boxParent_, std::move(closed));

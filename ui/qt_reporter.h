@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/reporter.h"
+#include "ui/console_text.h"
 
 class QLabel;
 class QWidget;
@@ -41,8 +42,5 @@ private:
     QPointer<QWidget> boxParent_;
     BoxPresenter presentBox_;
 };
-
-// Texts are 8-bit; host names and settings may carry UTF-8.
-QString FromConsoleText(std::string_view text);
 
 }  // namespace orvanta::ui

@@ -8,8 +8,8 @@
 #include <QSlider>
 #include <functional>
 
+#include "ui/console_text.h"
 #include "ui/dialog_controls.h"
-#include "ui/qt_reporter.h"
 
 namespace orvanta::ui {
 
@@ -69,8 +69,10 @@ CStepPageDlg::CStepPageDlg(StepPage& page, QWidget* parent) : QWidget(parent), p
     DialogBuilder builder(this, units);
     buildCameraRow(builder);
     buildSettingBoxes(builder);
+    // Continuous stands left of the Move Length box on the same row: the keyboard visits it first.
+    buildContinuous(builder);
     buildMoveRange(builder);
-    buildRunControls(builder);
+    buildRunButtons(builder);
     buildProgress(builder);
     // The slider and its frame label are laid out for the page's own width, whatever room the
     // tab gives the page afterwards.
@@ -83,7 +85,10 @@ void CStepPageDlg::buildCameraRow(DialogBuilder& builder) {
         cameras_[unit] =
             builder.checkBox(kCameraIds[unit], QString(), Du(35 + 50 * unit, 19, 16, 10),
                              QStringLiteral("Has camera unit %1").arg(unit + 1));
-        connect(cameras_[unit], &QCheckBox::clicked, this,
+        SetUnitToolTip(cameras_[unit], QStringLiteral("Has camera"), unit);
+        // However the box changes (mouse, keyboard, an assistive tool); the page's own ticks
+        // are made with the box's signals blocked.
+        connect(cameras_[unit], &QCheckBox::toggled, this,
                 [this, unit](bool checked) { page_.CameraClicked(unit, checked); });
     }
 }
@@ -92,7 +97,7 @@ void CStepPageDlg::buildSettingBoxes(DialogBuilder& builder) {
     for (const SettingBoxLayout& layout : kSettingBoxes) {
         const QString caption = QLatin1String(layout.caption);
         builder.label(0, caption, Du(layout.labelX, layout.labelY, layout.labelWidth, 8));
-        QLineEdit* box = builder.edit(layout.id, Du(layout.boxX, 51, 40, 14), caption);
+        QLineEdit* box = builder.numberEdit(layout.id, Du(layout.boxX, 51, 40, 14), caption);
         settingBox(layout.setting) = box;
         connect(box, &QLineEdit::textChanged, this,
                 [this, setting = layout.setting](const QString& text) {
@@ -103,20 +108,25 @@ void CStepPageDlg::buildSettingBoxes(DialogBuilder& builder) {
 
 void CStepPageDlg::buildMoveRange(DialogBuilder& builder) {
     builder.label(0, QStringLiteral("Move Length"), Du(202, 78, 42, 10));
-    moveLength_ = builder.edit(1111, Du(204, 96, 40, 14), QStringLiteral("Move Length"));
+    moveLength_ = builder.numberEdit(1111, Du(204, 96, 40, 14), QStringLiteral("Move Length"));
     moveLength_->setReadOnly(true);
+    // Its texts besides numbers are shown whole; the box grows to the left, toward open space,
+    // so the arrow from Upload still points at it.
+    WidenToTexts(moveLength_, {QStringLiteral("Needs Upload"), QStringLiteral("Get Failed")});
     builder.label(0, QStringLiteral("<--"), Du(252, 97, 12, 8));
     QPushButton* upload = builder.button(1112, QStringLiteral("Upload"), Du(275, 96, 50, 14),
                                          QStringLiteral("Upload"));
     connect(upload, &QPushButton::clicked, this, [this] { page_.UploadMoveRange(); });
 }
 
-void CStepPageDlg::buildRunControls(DialogBuilder& builder) {
+void CStepPageDlg::buildContinuous(DialogBuilder& builder) {
     continuous_ = builder.checkBox(1108, QStringLiteral("Continuous"), Du(53, 100, 52, 10),
                                    QStringLiteral("Continuous"));
-    connect(continuous_, &QCheckBox::clicked, this,
+    connect(continuous_, &QCheckBox::toggled, this,
             [this](bool checked) { page_.ContinuousClicked(checked); });
+}
 
+void CStepPageDlg::buildRunButtons(DialogBuilder& builder) {
     const struct {
         int id;
         const char* caption;
@@ -163,10 +173,12 @@ void CStepPageDlg::setStepStatus(std::string_view text) {
 }
 
 void CStepPageDlg::setCameraChecked(int unit, bool checked) {
+    const QSignalBlocker quiet(cameras_[unit]);
     cameras_[unit]->setChecked(checked);
 }
 
 void CStepPageDlg::setContinuousChecked(bool checked) {
+    const QSignalBlocker quiet(continuous_);
     continuous_->setChecked(checked);
 }
 

@@ -40,8 +40,9 @@ private:
 
     void buildCameraRow(DialogBuilder& builder);
     void buildSettingBoxes(DialogBuilder& builder);
+    void buildContinuous(DialogBuilder& builder);
     void buildMoveRange(DialogBuilder& builder);
-    void buildRunControls(DialogBuilder& builder);
+    void buildRunButtons(DialogBuilder& builder);
     void buildProgress(DialogBuilder& builder);
     QLineEdit*& settingBox(StepSetting setting);
 

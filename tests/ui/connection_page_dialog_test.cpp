@@ -1,13 +1,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <string_view>
 
 #include "settings/console_settings.h"
 #include "tests/support/fake_unit_network.h"
@@ -95,6 +100,93 @@ TEST(ConnectionPageSettings, PageShowsTheSettingsFileOrTheDefaultsWithoutOne) {
 
 TEST_F(ConnectionPageDialogTest, LongSettingsNameIsCutTo99Characters) {
     EXPECT_EQ(rig_.window->connectionPage().destination(9).hostName, std::string(99, 'n'));
+    // The box shows the very name an Open uses, and takes no more typing.
+    QLineEdit* nameBox = control<QLineEdit>(1176);
+    EXPECT_EQ(nameBox->text(), QString(99, QLatin1Char('n')));
+    nameBox->setFocus();
+    nameBox->end(false);
+    QTest::keyClicks(nameBox, "xyz");
+    EXPECT_EQ(nameBox->text(), QString(99, QLatin1Char('n')));
+    EXPECT_EQ(rig_.window->connectionPage().destination(9).hostName, std::string(99, 'n'));
+}
+
+std::string Repeated(std::string_view text, int times) {
+    std::string repeated;
+    for (int time = 0; time < times; ++time) {
+        repeated += text;
+    }
+    return repeated;
+}
+
+// Unit 2's name as the settings give it, and what the page then shows and opens.
+struct SettingsName {
+    const char* name;
+    std::string setting;
+    QString shown;
+    std::string used;  // by Open
+};
+
+void PrintTo(const SettingsName& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ConnectionPageNames : public ::testing::TestWithParam<SettingsName> {};
+
+TEST_P(ConnectionPageNames, NameBoxAndConnectButtonShowTheNameOpenUses) {
+    Settings settings = testing::ConsoleWindowRig::DefaultSettings();
+    settings.names[1] = GetParam().setting;
+    testing::FakeUnitNetwork net;
+    testing::ConsoleWindowRig rig(net, settings);
+    EXPECT_EQ(rig.control<QLineEdit>(kName2)->text(), GetParam().shown);
+    EXPECT_EQ(rig.window->connectionPage().destination(1).hostName, GetParam().used);
+
+    net.unitForNextConnect = 1;
+    QTest::mouseClick(rig.control<QPushButton>(kOpen2), Qt::LeftButton);
+    auto* connect2 = rig.control<QPushButton>(1044);
+    EXPECT_EQ(connect2->accessibleDescription(), GetParam().shown);
+    // Every '&' shows as it is: none becomes a keyboard shortcut that would disconnect the unit.
+    EXPECT_TRUE(QKeySequence::mnemonic(connect2->text()).isEmpty());
+    EXPECT_EQ(connect2->text(), QString(GetParam().shown).replace("&", "&&"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ConnectionPageNames,
+    ::testing::Values(
+        SettingsName{"Ampersand", "R&D-rig", QStringLiteral("R&D-rig"), "R&D-rig"},
+        SettingsName{"Latin1", "cam\xE9ra", QStringLiteral(u"cam\u00E9ra"), "cam\xE9ra"},
+        SettingsName{"Utf8", "cam\xC3\xA9ra", QStringLiteral(u"cam\u00E9ra"), "cam\xC3\xA9ra"},
+        // 60 two-byte characters: 49 of them fill 98 of the 99 bytes an Open keeps.
+        SettingsName{"LongUtf8", Repeated("\xC3\xA9", 60), QString(49, QChar(0xE9)),
+                     Repeated("\xC3\xA9", 49)}),
+    [](const ::testing::TestParamInfo<SettingsName>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(ConnectionPageNameEditing, ANameThatIsNoUtf8IsEditedInTheBytesItCameIn) {
+    Settings settings = testing::ConsoleWindowRig::DefaultSettings();
+    settings.names[1] = "cam\xE9ra";
+    testing::FakeUnitNetwork net;
+    testing::ConsoleWindowRig rig(net, settings);
+    QLineEdit* nameBox = rig.control<QLineEdit>(kName2);
+    nameBox->setFocus();
+    nameBox->end(false);
+    QTest::keyClicks(nameBox, "-2");
+    QTest::keyClick(nameBox, Qt::Key_Backspace);
+    EXPECT_EQ(rig.window->connectionPage().destination(1).hostName, "cam\xE9ra-");
+    // A character Latin-1 cannot hold is refused.
+    QKeyEvent euro(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral(u"\u20AC"));
+    QApplication::sendEvent(nameBox, &euro);
+    EXPECT_EQ(nameBox->text(), QStringLiteral(u"cam\u00E9ra-"));
+}
+
+TEST_F(ConnectionPageDialogTest, AmpersandInANameIsNoShortcutThatDisconnects) {
+    net_.unitForNextConnect = 1;
+    rig_.typeInto(kName2, "R&D");
+    QTest::mouseClick(control<QPushButton>(kOpen2), Qt::LeftButton);
+    ASSERT_TRUE(rig_.context.unitTable.isConnected(1));
+    QTest::keyClick(rig_.window.get(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(rig_.context.unitTable.isConnected(1));
+    EXPECT_EQ(rig_.control<QPushButton>(1044)->text(), "R&&D");
 }
 
 TEST_F(ConnectionPageDialogTest, PortRuleKeepsThePortForZeroEmptyAndNonNumbers) {
@@ -109,6 +201,10 @@ TEST_F(ConnectionPageDialogTest, PortRuleKeepsThePortForZeroEmptyAndNonNumbers) 
         control<QLineEdit>(kPort2)->setText(c.text);
         EXPECT_EQ(unit2().port, c.port) << c.text;
     }
+}
+
+TEST_F(ConnectionPageDialogTest, PortBoxesAreRightAligned) {
+    EXPECT_TRUE(control<QLineEdit>(kPort2)->alignment() & Qt::AlignRight);
 }
 
 TEST_F(ConnectionPageDialogTest, LocalShowsLoopbackWithoutChangingTheAddress) {

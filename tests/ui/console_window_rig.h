@@ -16,6 +16,7 @@
 #include "tests/support/event_loop.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/manual_timer_service.h"
+#include "tests/ui/qt_test_printers.h"
 #include "ui/api_tab_ctrl.h"
 #include "ui/dialog_controls.h"
 #include "ui/orvanta_dialog.h"

@@ -91,7 +91,8 @@ TEST_F(MainWindowDialogTest, PollFillsTheStripAndStateTextsAreDescribedToo) {
     net_.unit(1).frame = 12.9f;
     rig_.window->supervisor().onTimer(kStatusPollTimerId);
     EXPECT_EQ(button(1050)->text(), "Going To");
-    EXPECT_EQ(button(1050)->accessibleDescription(), "Going To");
+    // The description says in words what the button's colour shows.
+    EXPECT_EQ(button(1050)->accessibleDescription(), "Going To, moving");
     EXPECT_EQ(rig_.control<QLineEdit>(1054)->text(), "    12");
     // The one-line status line shows the text up to its line feed.
     EXPECT_EQ(rig_.statusLine(), "Tarlo Status 5");
@@ -144,10 +145,11 @@ TEST_F(MainWindowDialogTest, SpeedKeysStepAndClampButAreTypedIntoTextFields) {
     EXPECT_EQ(rig_.context.speedPercent, 90);
 }
 
-TEST_F(MainWindowDialogTest, EnterPressesNoButtonAndClosesNothing) {
-    button(1005)->setFocus();
-    QTest::keyClick(button(1005), Qt::Key_Return);
-    QTest::keyClick(rig_.window.get(), Qt::Key_Enter);
+TEST_F(MainWindowDialogTest, EnterAwayFromAButtonPressesNothingAndClosesNothing) {
+    QLineEdit* nameBox = rig_.control<QLineEdit>(1063);
+    nameBox->setFocus();
+    QTest::keyClick(nameBox, Qt::Key_Return);
+    QTest::keyClick(rig_.window.get(), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_TRUE(net_.connectAttempts.empty());
     EXPECT_TRUE(rig_.window->isVisible());
 }

@@ -3,10 +3,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTime>
 
 #include "tests/support/simulated_units.h"
 #include "tests/ui/console_window_rig.h"
 #include "platform/qt_unit_network.h"
+#include "ui/unit_strip.h"
 
 namespace orvanta {
 namespace {
@@ -28,6 +30,7 @@ class MainWindowWithSimulator : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(units_.start());
+        rig_.window->unitStrip().setClock([this] { return now_; });
         ASSERT_TRUE(rig_.openUnits(kUnits, units_.server.port()));
     }
 
@@ -35,12 +38,19 @@ protected:
         rig_.window->supervisor().onTimer(kStatusPollTimerId);
         ASSERT_TRUE(rig_.settle());
     }
+    // Status button and frame count drawn as no longer live.
+    bool isStale(int unit) const {
+        return !rig_.control<QWidget>(kStatusButtons[unit])->isEnabled() &&
+               !rig_.control<QWidget>(kFrameCounts[unit])->isEnabled();
+    }
+    QString hoverText(int id) const { return rig_.control<QWidget>(id)->toolTip(); }
     QString buttonText(int id) const { return rig_.control<QPushButton>(id)->text(); }
     QString frameText(int unit) const {
         return rig_.control<QLineEdit>(kFrameCounts[unit])->text();
     }
     sim::UnitSnapshot simulated(int unit) { return units_.server.unitState(unit).value(); }
 
+    QTime now_{10, 0, 1};
     testing::SimulatedUnits units_{ThreeUnits()};
     platform::QtUnitNetwork network_;
     testing::ConsoleWindowRig rig_{network_};
@@ -95,16 +105,25 @@ TEST_F(MainWindowWithSimulator, SpeedKeysReachTheUnitsAndStopAtTheEnds) {
 TEST_F(MainWindowWithSimulator, DisconnectFreesTheUnitAndKeepsItsLastTexts) {
     units_.server.placeUnit(1, run_state::kShootReady, 12.0f);
     poll();
+    now_ = QTime(10, 0, 4);
     QTest::mouseClick(rig_.control<QPushButton>(kConnectButtons[1]), Qt::LeftButton);
     poll();
     EXPECT_EQ(buttonText(kConnectButtons[1]), "Disconnected");
     EXPECT_EQ(buttonText(kStatusButtons[1]), "Shoot Ready");
     EXPECT_EQ(frameText(1), "    12");
     EXPECT_FALSE(rig_.context.link(1).isUp());
+    // Drawn stale, with the time of the last report, until the unit is opened and reports again.
+    EXPECT_TRUE(isStale(1));
+    EXPECT_TRUE(hoverText(kFrameCounts[1]).contains("last known at 10:00:01"));
+    ASSERT_TRUE(rig_.openUnits(2, units_.server.port()));
+    poll();
+    EXPECT_FALSE(isStale(1));
+    EXPECT_EQ(hoverText(kStatusButtons[1]), "Status - unit 2");
 }
 
 TEST_F(MainWindowWithSimulator, UnitThatStopsAnsweringIsMarkedLostAndTheOthersGoOn) {
     poll();
+    now_ = QTime(10, 0, 4);
     sim::FaultPlan silent;
     silent.stopAnsweringAfter = 0;
     units_.server.setUnitFaults(1, silent);
@@ -116,7 +135,13 @@ TEST_F(MainWindowWithSimulator, UnitThatStopsAnsweringIsMarkedLostAndTheOthersGo
     rig_.clock.advance(kSilenceLimit);
     EXPECT_EQ(buttonText(kConnectButtons[1]), "Lost");
     EXPECT_EQ(buttonText(kStatusButtons[1]), "HHB State");
+    EXPECT_EQ(frameText(1), "     0");
+    EXPECT_TRUE(isStale(1));
+    EXPECT_EQ(hoverText(kStatusButtons[1]), "Status - unit 2: last known at 10:00:01");
+    EXPECT_EQ(rig_.control<QPushButton>(kStatusButtons[1])->accessibleDescription(),
+              "HHB State, fault: last known at 10:00:01");
     EXPECT_EQ(buttonText(kStatusButtons[2]), "Goto Ready");
+    EXPECT_FALSE(isStale(2));
     EXPECT_TRUE(rig_.boxes.isEmpty());
 }
 

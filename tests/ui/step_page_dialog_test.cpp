@@ -121,8 +121,16 @@ TEST_F(StepPageDialogTest, ControlsSitAtTheirPlacesWithIdsAndAccessibleNames) {
         const QWidget* widget = control<QWidget>(c.id);
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->accessibleName(), c.name);
-        EXPECT_EQ(widget->geometry(),
-                  units.toPixels(c.place.x(), c.place.y(), c.place.width(), c.place.height()));
+        const QRect laidOut =
+            units.toPixels(c.place.x(), c.place.y(), c.place.width(), c.place.height());
+        // The Move Length box grows to its left to show "Needs Upload" whole.
+        if (c.id == kMoveLengthBox) {
+            EXPECT_EQ(widget->geometry().topRight(), laidOut.topRight());
+            EXPECT_EQ(widget->height(), laidOut.height());
+            EXPECT_GT(widget->width(), laidOut.width());
+        } else {
+            EXPECT_EQ(widget->geometry(), laidOut);
+        }
         // The camera boxes of the last units lie beyond the page's layout width: the tab must
         // give the page the room to show them.
         EXPECT_TRUE(pageWindow->rect().contains(widget->geometry()));

@@ -1,10 +1,14 @@
 // Opens the console's main window, opens all ten units as the operator would, lets the status
-// poll run a few times and saves a picture of the window. Used to show the console working on
-// a machine without a display and for the screenshot in the README.
+// poll run a few times and saves a picture of the window, of one page, or of the whole screen.
+// Used to show the console working on a machine without a display and for the pictures in the
+// README and docs/.
 
 #include <QApplication>
+#include <QScreen>
+#include <QStringList>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 #include "settings/console_settings.h"
 #include "ui/api_tab_ctrl.h"
@@ -16,18 +20,87 @@ namespace {
 
 constexpr int kOpenDelayMs = 200;
 constexpr int kPollsBeforeSnapshot = 4;
+// Long enough for a shoot to start running and for a unit that stops answering to be lost.
+constexpr int kPollsBeforeSnapshotOfStates = 10;
+
+constexpr const char* kUsage =
+    "usage: orvanta-snapshot OUTPUT.png [TAB] [--page | --screen] [--states]\n"
+    "  TAB       the page shown: 0 Connection (default), 1 Control, 2 Step, 3 Browse\n"
+    "  --page    save the page alone instead of the whole window\n"
+    "  --screen  save the whole screen with the window on it\n"
+    "  --states  first bring units into different states: unit 2 ready to shoot,\n"
+    "            unit 3 running, unit 5 disconnected\n";
+
+enum class Picture { Window, Page, Screen };
+
+struct Options {
+    QString output;
+    int tab = 0;
+    Picture picture = Picture::Window;
+    bool states = false;
+};
+
+std::optional<Options> ParseOptions(const QStringList& arguments) {
+    Options options;
+    for (const QString& argument : arguments.mid(1)) {
+        bool isNumber = false;
+        const int number = argument.toInt(&isNumber);
+        if (argument == QLatin1String("--page")) {
+            options.picture = Picture::Page;
+        } else if (argument == QLatin1String("--screen")) {
+            options.picture = Picture::Screen;
+        } else if (argument == QLatin1String("--states")) {
+            options.states = true;
+        } else if (isNumber && !options.output.isEmpty() && number >= 0 && number <= 3) {
+            options.tab = number;
+        } else if (options.output.isEmpty() && !argument.startsWith(QLatin1Char('-'))) {
+            options.output = argument;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.output.isEmpty()) {
+        return std::nullopt;
+    }
+    return options;
+}
+
+// Once the units have been polled (they refuse runs before): unit 2 goes to the start of its
+// move and waits to shoot, unit 3 goes there and shoots, and unit 5 is disconnected, keeping
+// its last texts.
+void BringUnitsIntoStates(orvanta::ui::COrvantaDlg& window) {
+    QTimer::singleShot(2 * orvanta::kStatusPollPeriodMs, &window, [&window] {
+        window.controlPage().ForwardRunUnit(1);
+        window.controlPage().ForwardRunUnit(2);
+    });
+    QTimer::singleShot(5 * orvanta::kStatusPollPeriodMs, &window, [&window] {
+        window.controlPage().ShootUnit(2);
+        window.supervisor().DisconnectUnit(4);
+    });
+}
+
+QPixmap TakePicture(orvanta::ui::COrvantaDlg& window, const Options& options) {
+    switch (options.picture) {
+        case Picture::Page:
+            return window.tabs()->currentWidget()->grab();
+        case Picture::Screen:
+            return window.screen()->grabWindow(0);
+        case Picture::Window:
+            break;
+    }
+    return window.grab();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: orvanta-snapshot OUTPUT.png [TAB]\n");
-        return 2;
-    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Multi Tarlo Api"));
-    const QString output = QString::fromLocal8Bit(argv[1]);
-    const int tab = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
+    const std::optional<Options> options = ParseOptions(QApplication::arguments());
+    if (!options) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
 
     orvanta::platform::QtUnitNetwork network;
     orvanta::platform::QtScheduler scheduler;
@@ -48,13 +121,16 @@ int main(int argc, char** argv) {
         for (int unit = 0; unit < orvanta::kUnitCount; ++unit) {
             window.connectionPage().Open(unit);
         }
-        window.tabs()->setCurrentIndex(tab);
+        window.tabs()->setCurrentIndex(options->tab);
+        if (options->states) {
+            BringUnitsIntoStates(window);
+        }
     });
-    QTimer::singleShot(
-        kOpenDelayMs + kPollsBeforeSnapshot * orvanta::kStatusPollPeriodMs, &window, [&] {
-            const bool saved = window.grab().save(output);
-            std::printf("%s %s\n", saved ? "Saved" : "Could not save", qPrintable(output));
-            application.exit(saved ? 0 : 1);
-        });
+    const int polls = options->states ? kPollsBeforeSnapshotOfStates : kPollsBeforeSnapshot;
+    QTimer::singleShot(kOpenDelayMs + polls * orvanta::kStatusPollPeriodMs, &window, [&] {
+        const bool saved = TakePicture(window, *options).save(options->output);
+        std::printf("%s %s\n", saved ? "Saved" : "Could not save", qPrintable(options->output));
+        application.exit(saved ? 0 : 1);
+    });
     return application.exec();
 }

@@ -1,0 +1,321 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <tuple>
+
+#include "pages/step/step_page.h"
+#include "tests/support/fake_unit_network.h"
+#include "tests/ui/console_window_rig.h"
+#include "ui/about_dialog.h"
+#include "ui/api_tab_ctrl.h"
+#include "ui/focus_ring.h"
+
+namespace orvanta {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+constexpr int kConnectionTab = 0, kControlTab = 1, kStepTab = 2, kBrowseTab = 3;
+constexpr int kOpen2 = 1011, kLocal2 = 1079, kUseName2 = 1075, kAddress2 = 1007, kName1 = 1063;
+constexpr int kContinuous = 1108, kCamera4 = 1106, kMaster3 = 1136, kMaster5 = 1216;
+
+// A control the operator works by keyboard or through an assistive tool, on its page, and what
+// the console holds once it has been worked.
+struct WorkedControl {
+    const char* name;
+    int tab;
+    int id;
+    std::function<bool(testing::ConsoleWindowRig& rig)> applied;
+};
+
+struct ActivationKey {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+void PrintTo(const WorkedControl& row, std::ostream* out) {
+    *out << row.name;
+}
+
+void PrintTo(const ActivationKey& key, std::ostream* out) {
+    *out << key.name;
+}
+
+bool LocalApplied(testing::ConsoleWindowRig& rig) {
+    const QLineEdit* address = rig.control<QLineEdit>(kAddress2);
+    return rig.window->connectionPage().destination(1).local && address->text() == "127.0.0.1" &&
+           !address->isEnabled();
+}
+
+bool ContinuousApplied(testing::ConsoleWindowRig& rig) {
+    return rig.window->stepPage().sequencer().settings().continuous == 1;
+}
+
+bool CameraOfUnit4Applied(testing::ConsoleWindowRig& rig) {
+    return rig.window->stepPage().sequencer().settings().hasCamera[3] == 1;
+}
+
+const WorkedControl kLocal{"Local", kConnectionTab, kLocal2, LocalApplied};
+const WorkedControl kContinuousBox{"Continuous", kStepTab, kContinuous, ContinuousApplied};
+const WorkedControl kCameraBox{"HasCamera", kStepTab, kCamera4, CameraOfUnit4Applied};
+
+// The console's window, for tests of one control worked one way.
+template <typename Param>
+class WorkedControlTest : public ::testing::TestWithParam<Param> {
+protected:
+    QAbstractButton* showControl(const WorkedControl& control) {
+        rig_.window->tabs()->setCurrentIndex(control.tab);
+        auto* button = rig_.control<QAbstractButton>(control.id);
+        button->setFocus();
+        return button;
+    }
+
+    testing::FakeUnitNetwork net_;
+    testing::ConsoleWindowRig rig_{net_};
+};
+
+class ReturnKeyTest : public WorkedControlTest<std::tuple<WorkedControl, ActivationKey>> {};
+
+TEST_P(ReturnKeyTest, PressesTicksOrSelectsTheFocusedControl) {
+    const auto& [control, key] = GetParam();
+    QAbstractButton* button = showControl(control);
+    QTest::keyClick(button, key.key, key.modifiers);
+    EXPECT_TRUE(control.applied(rig_));
+    EXPECT_TRUE(rig_.window->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, ReturnKeyTest,
+    ::testing::Combine(
+        ::testing::Values(kLocal, kContinuousBox, kCameraBox,
+                          WorkedControl{"OpenButton", kConnectionTab, kOpen2,
+                                        [](testing::ConsoleWindowRig& rig) {
+                                            return rig.context.unitTable.isConnected(1);
+                                        }},
+                          WorkedControl{
+                              "UseNameRadio", kConnectionTab, kUseName2,
+                              [](testing::ConsoleWindowRig& rig) {
+                                  return rig.control<QRadioButton>(kUseName2)->isChecked();
+                              }},
+                          WorkedControl{"MasterRadio", kBrowseTab, kMaster3,
+                                        [](testing::ConsoleWindowRig& rig) {
+                                            return rig.window->browsePage().sync().masterUnit() ==
+                                                   2;
+                                        }}),
+        ::testing::Values(ActivationKey{"Return", Qt::Key_Return, Qt::NoModifier},
+                          ActivationKey{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier})),
+    [](const ::testing::TestParamInfo<ReturnKeyTest::ParamType>& info) {
+        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    });
+
+// An assistive tool's Toggle action changes the console's state as a click would.
+class AccessibleToggleTest : public WorkedControlTest<WorkedControl> {};
+
+TEST_P(AccessibleToggleTest, ToggleActionAppliesTheBoxsEffect) {
+    QAbstractButton* button = showControl(GetParam());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_TRUE(GetParam().applied(rig_));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, AccessibleToggleTest,
+    ::testing::Values(kLocal, kContinuousBox, kCameraBox,
+                      WorkedControl{"MasterRadio", kBrowseTab, kMaster5,
+                                    [](testing::ConsoleWindowRig& rig) {
+                                        return rig.window->browsePage().sync().masterUnit() == 4;
+                                    }}),
+    [](const ::testing::TestParamInfo<WorkedControl>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(AccessibleToggle, TheConsolesOwnTicksDoNotComeBackAsTheOperators) {
+    testing::FakeUnitNetwork net;
+    testing::ConsoleWindowRig rig(net);
+    rig.window->tabs()->setCurrentIndex(kStepTab);
+    auto* continuous = rig.control<QCheckBox>(kContinuous);
+    QAccessible::queryAccessibleInterface(continuous)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_EQ(rig.window->stepPage().sequencer().settings().continuous, 1);
+    // A stop key cancels stepping: the page unticks the box and clears the setting once.
+    QTest::keyClick(continuous, Qt::Key_Escape);
+    EXPECT_FALSE(continuous->isChecked());
+    EXPECT_EQ(rig.window->stepPage().sequencer().settings().continuous, 0);
+}
+
+// The accessible names the Tab key visits, from the first connect button until it comes back.
+QStringList TabChain(testing::ConsoleWindowRig& rig) {
+    QWidget* first = rig.control<QWidget>(1042);
+    first->setFocus();
+    QStringList names;
+    QWidget* focused = first;
+    for (int step = 0; step < 400; ++step) {
+        names << (focused->accessibleName().isEmpty() ? QString(focused->metaObject()->className())
+                                                      : focused->accessibleName());
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = rig.window->focusWidget();
+        if (focused == first) {
+            break;
+        }
+    }
+    return names;
+}
+
+QStringList ForEachUnit(std::initializer_list<const char*> whats) {
+    QStringList names;
+    for (int unit = 1; unit <= kUnitCount; ++unit) {
+        for (const char* what : whats) {
+            names << QStringLiteral("%1 unit %2").arg(QLatin1String(what)).arg(unit);
+        }
+    }
+    return names;
+}
+
+QStringList RowsOfUnits(std::initializer_list<const char*> rows) {
+    QStringList names;
+    for (const char* row : rows) {
+        names << ForEachUnit({row});
+    }
+    return names;
+}
+
+struct PageChain {
+    const char* name;
+    int tab;
+    std::function<QStringList()> controls;
+};
+
+void PrintTo(const PageChain& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class TabOrderTest : public ::testing::TestWithParam<PageChain> {};
+
+TEST_P(TabOrderTest, TabVisitsTheStripThePageRowByRowAndCancel) {
+    testing::FakeUnitNetwork net;
+    testing::ConsoleWindowRig rig(net);
+    rig.window->tabs()->setCurrentIndex(GetParam().tab);
+    const QStringList expected = RowsOfUnits({"Connect", "Status", "Frame count"}) +
+                                 QStringList{"QTabBar"} + GetParam().controls() +
+                                 QStringList{"Cancel"};
+    const QStringList chain = TabChain(rig);
+    EXPECT_THAT(chain, ElementsAreArray(expected)) << chain.join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, TabOrderTest,
+    ::testing::Values(
+        PageChain{"Connection", kConnectionTab,
+                  [] {
+                      // A radio group is one stop, on its selected radio.
+                      return ForEachUnit({"Address", "Use IP", "Local", "Open", "Name", "Port"});
+                  }},
+        PageChain{"Control", kControlTab,
+                  [] {
+                      return RowsOfUnits({"Forward Run", "Backward Run", "Goto", "Shoot", "Stop"}) +
+                             QStringList{"Forward Run All", "Goto All",         "Shoot All",
+                                         "Goto Frame",      "Goto Frame value", "Repeat Run All",
+                                         "Stop All"};
+                  }},
+        PageChain{"Step", kStepTab,
+                  [] {
+                      return RowsOfUnits({"Has camera"}) + QStringList{"Pause Before Take",
+                                                                       "Start Frame",
+                                                                       "Frames Per Take",
+                                                                       "Frames Per Step",
+                                                                       "Continuous",
+                                                                       "Move Length",
+                                                                       "Upload",
+                                                                       "Execute",
+                                                                       "Goto",
+                                                                       "Forward Step",
+                                                                       "Stop",
+                                                                       "Step Status"};
+                  }},
+        PageChain{"Browse", kBrowseTab,
+                  [] {
+                      return RowsOfUnits({"HHB speed"}) +
+                             ForEachUnit({"Browse backwards", "Browse forwards"}) +
+                             QStringList{"Speed", "Damping", "Browse All backwards",
+                                         "Browse All forwards", "Browse slider"} +
+                             QStringList{"Master unit 1", "Browse",      "Goto",
+                                         "Sync",          "Sync Browse", "STOP"};
+                  }}),
+    [](const ::testing::TestParamInfo<PageChain>& info) { return std::string(info.param.name); });
+
+TEST(RadioGroups, ArrowKeysMoveToAndSelectTheNextRadioOfTheGroup) {
+    testing::FakeUnitNetwork net;
+    testing::ConsoleWindowRig rig(net);
+    auto* useIp = rig.control<QRadioButton>(1071);
+    useIp->setFocus();
+    QTest::keyClick(useIp, Qt::Key_Down);
+    EXPECT_TRUE(rig.control<QRadioButton>(kUseName2)->isChecked());
+    EXPECT_EQ(rig.window->focusWidget(), rig.control<QWidget>(kUseName2));
+    EXPECT_TRUE(rig.control<QRadioButton>(1070)->isChecked());  // unit 1's pair untouched
+
+    rig.window->tabs()->setCurrentIndex(kBrowseTab);
+    auto* master1 = rig.control<QRadioButton>(1134);
+    master1->setFocus();
+    QTest::keyClick(master1, Qt::Key_Right);
+    QTest::keyClick(rig.window->focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(rig.window->browsePage().sync().masterUnit(), 2);
+}
+
+TEST(FocusRing, SurroundsTheFocusedControlEvenWithoutCaptionAndFollowsIt) {
+    testing::FakeUnitNetwork net;
+    testing::ConsoleWindowRig rig(net);
+    rig.window->tabs()->setCurrentIndex(kStepTab);
+    auto* ring = rig.window->findChild<ui::FocusRing*>();
+    ASSERT_NE(ring, nullptr);
+    for (const int id : {kCamera4, kContinuous, 1112}) {
+        QWidget* control = rig.control<QWidget>(id);
+        control->setFocus();
+        EXPECT_EQ(ring->target(), control) << id;
+        EXPECT_TRUE(ring->isVisible()) << id;
+        const QRect controlInSurface(control->mapTo(ring->parentWidget(), QPoint(0, 0)),
+                                     control->size());
+        EXPECT_TRUE(ring->geometry().contains(controlInSurface)) << id;
+        EXPECT_NE(ring->geometry(), controlInSurface) << id;  // drawn around, not on it
+    }
+    rig.window->tabs()->setCurrentIndex(kConnectionTab);
+    rig.control<QWidget>(kName1)->setFocus();
+    EXPECT_EQ(ring->target(), rig.control<QWidget>(kName1));
+}
+
+TEST(FocusRing, SwitchingPagesLeavesTheKeyboardOnTheTabBar) {
+    testing::FakeUnitNetwork net;
+    testing::ConsoleWindowRig rig(net);
+    rig.control<QWidget>(kOpen2)->setFocus();
+    rig.window->tabs()->setCurrentIndex(kControlTab);
+    EXPECT_EQ(rig.window->focusWidget(), rig.window->tabs()->tabBar());
+}
+
+TEST(AboutBox, EnterClosesIt) {
+    testing::FakeUnitNetwork net;
+    testing::ConsoleWindowRig rig(net);
+    ui::CAboutDlg about(rig.window.get());
+    QTimer::singleShot(0, &about,
+                       [&about] { QTest::keyClick(&about, Qt::Key_Enter, Qt::KeypadModifier); });
+    // Should Enter not close the box, this ends it as a refusal.
+    QTimer::singleShot(2000, &about, &QDialog::reject);
+    EXPECT_EQ(about.exec(), QDialog::Accepted);
+}
+
+}  // namespace
+}  // namespace orvanta

@@ -1,0 +1,51 @@
+#include "ui/screen_fit.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace orvanta::ui {
+
+namespace {
+
+void FitToScreen(QWidget* window, QSize content) {
+    const QSize available = window->screen()->availableGeometry().size();
+    const bool tooWide = content.width() > available.width();
+    const bool tooHigh = content.height() > available.height();
+    if (!tooWide && !tooHigh) {
+        window->setFixedSize(content);
+        return;
+    }
+    // A scroll bar along one side takes room from the other.
+    const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize withBars = content + QSize(tooHigh ? bar : 0, tooWide ? bar : 0);
+    window->setMaximumSize(withBars);
+    window->resize(withBars.boundedTo(available));
+    window->move(window->screen()->availableGeometry().topLeft());
+}
+
+}  // namespace
+
+QScrollArea* ScrollWhenTooLarge(QWidget* window, QWidget* content) {
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    // Tab moves between the controls, never onto the area itself.
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidget(content);
+    // The control the keyboard moves to scrolls into view, however the focus got there.
+    QObject::connect(qApp, &QApplication::focusChanged, area,
+                     [area, content](QWidget*, QWidget* now) {
+                         if (now != nullptr && content->isAncestorOf(now)) {
+                             area->ensureWidgetVisible(now);
+                         }
+                     });
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area);
+    FitToScreen(window, content->size());
+    return area;
+}
+
+}  // namespace orvanta::ui

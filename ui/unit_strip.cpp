@@ -1,0 +1,204 @@
+#include "ui/unit_strip.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <optional>
+
+#include "ui/dialog_controls.h"
+
+namespace orvanta::ui {
+
+namespace {
+
+constexpr std::array<int, kUnitCount> kConnectButtonIds{1042, 1044, 1045, 1046, 1150,
+                                                        1151, 1152, 1153, 1154, 1155};
+constexpr std::array<int, kUnitCount> kStatusButtonIds{1049, 1050, 1052, 1156, 1251,
+                                                       1252, 1253, 1254, 1255, 1256};
+constexpr std::array<int, kUnitCount> kFrameCountIds{1053, 1054, 1055, 1056, 1257,
+                                                     1258, 1259, 1260, 1261, 1262};
+
+int ColumnX(int unit) {
+    return 5 + 55 * unit;
+}
+
+// A status button's face and caption colours for a look; an idle unit keeps the style's own.
+struct LookColours {
+    QColor face;
+    QColor caption;
+};
+
+// Blue, amber and red stay apart for the common colour-vision deficiencies, and each caption
+// keeps a contrast of at least 4.5:1 on its face.
+std::optional<LookColours> ColoursOf(UnitLook look) {
+    switch (look) {
+        case UnitLook::Ready:
+            return LookColours{QColor(0xA7, 0xC7, 0xE7), QColor(Qt::black)};
+        case UnitLook::Moving:
+            return LookColours{QColor(0xFF, 0xC8, 0x57), QColor(Qt::black)};
+        case UnitLook::Fault:
+            return LookColours{QColor(0xC6, 0x28, 0x28), QColor(Qt::white)};
+        case UnitLook::Idle:
+            break;
+    }
+    return std::nullopt;
+}
+
+const char* LookInWords(UnitLook look) {
+    switch (look) {
+        case UnitLook::Ready:
+            return "ready";
+        case UnitLook::Moving:
+            return "moving";
+        case UnitLook::Fault:
+            return "fault";
+        case UnitLook::Idle:
+            break;
+    }
+    return "idle";
+}
+
+// Texts of a unit that is not live: grey, yet still legible (4.5:1 on white).
+const QColor kStaleText(0x76, 0x76, 0x76);
+// How much of a look's face colour a stale status button keeps; the rest is the window's.
+constexpr double kStaleFaceShare = 0.4;
+
+QColor Blend(const QColor& colour, const QColor& background, double share) {
+    const auto mix = [share](int a, int b) {
+        return static_cast<int>(a * share + b * (1 - share));
+    };
+    return QColor(mix(colour.red(), background.red()), mix(colour.green(), background.green()),
+                  mix(colour.blue(), background.blue()));
+}
+
+// The palette of a status button or frame box, from the one it inherits: the look's colours
+// while live, a faded face and grey texts once stale.
+QPalette StripPalette(QPalette palette, std::optional<LookColours> colours) {
+    for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text}) {
+        palette.setColor(QPalette::Disabled, role, kStaleText);
+    }
+    if (colours) {
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Button, colours->face);
+            palette.setColor(group, QPalette::ButtonText, colours->caption);
+        }
+        palette.setColor(QPalette::Disabled, QPalette::Button,
+                         Blend(colours->face, palette.color(QPalette::Window), kStaleFaceShare));
+    }
+    return palette;
+}
+
+}  // namespace
+
+UnitStrip::UnitStrip(DialogBuilder& builder, std::function<void(int unit)> disconnect) {
+    builder.label(0, QStringLiteral("Connected Tarlo Systems"), Du(4, 8, 96, 8));
+    builder.label(0, QStringLiteral("Statuses"), Du(4, 36, 62, 8));
+    builder.label(0, QStringLiteral("Frame Count"), Du(4, 64, 57, 8));
+    buildRows(builder, disconnect);
+}
+
+void UnitStrip::buildRows(DialogBuilder& builder, const std::function<void(int unit)>& disconnect) {
+    // Row by row, so the keyboard focus runs along each row from unit 1 to unit 10.
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        QPushButton* button =
+            builder.button(kConnectButtonIds[unit], QStringLiteral("--"),
+                           Du(ColumnX(unit), 19, 52, 14), UnitControlName("Connect", unit));
+        SetStateText(button, QStringLiteral("--"));
+        button->setToolTip(UnitToolTip(QStringLiteral("Connect"), unit) +
+                           QStringLiteral(": a click disconnects the unit"));
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [disconnect, unit] { disconnect(unit); });
+        units_[unit].connect = button;
+    }
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        // Unit 3's status button is one unit wider in the layout.
+        units_[unit].status = builder.button(kStatusButtonIds[unit], QString(),
+                                             Du(ColumnX(unit), 46, unit == 2 ? 53 : 52, 14),
+                                             UnitControlName("Status", unit));
+    }
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        units_[unit].frame = builder.numberEdit(kFrameCountIds[unit], Du(ColumnX(unit), 74, 40, 14),
+                                                UnitControlName("Frame count", unit));
+        units_[unit].frame->setReadOnly(true);
+        units_[unit].frame->setPalette(StripPalette(units_[unit].frame->palette(), std::nullopt));
+    }
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        showLiveness(unit);
+    }
+}
+
+void UnitStrip::setConnectText(int unit, const QString& text) {
+    SetStateText(units_[unit].connect, text);
+}
+
+void UnitStrip::setStatusText(int unit, const QString& text) {
+    units_[unit].statusText = text;
+    units_[unit].status->setText(LiteralCaption(text));
+    reported(unit);
+    describeStatus(unit);
+}
+
+void UnitStrip::setFrameText(int unit, const QString& text) {
+    // A unit lost in the middle of a poll has its frame box emptied: the box keeps the last
+    // frame the unit reported instead, greyed with its time, like the status button.
+    if (!units_[unit].live) {
+        return;
+    }
+    units_[unit].frame->setText(text);
+    reported(unit);
+}
+
+void UnitStrip::setLook(int unit, UnitLook look) {
+    QPushButton* status = units_[unit].status;
+    units_[unit].look = look;
+    status->setPalette(StripPalette(status->parentWidget()->palette(), ColoursOf(look)));
+    describeStatus(unit);
+}
+
+void UnitStrip::setLive(int unit, bool live) {
+    // The core calls a unit live only right after it reported.
+    units_[unit].live = live;
+    reported(unit);
+    showLiveness(unit);
+}
+
+void UnitStrip::reported(int unit) {
+    // Status texts of a unit reporting again arrive just before it is called live.
+    if (units_[unit].live) {
+        units_[unit].lastReport = clock_();
+    }
+}
+
+void UnitStrip::showLiveness(int unit) {
+    Unit& shown = units_[unit];
+    shown.status->setEnabled(shown.live);
+    shown.frame->setEnabled(shown.live);
+    shown.status->setToolTip(UnitToolTip(QStringLiteral("Status"), unit) + stalenessNote(unit));
+    shown.frame->setToolTip(UnitToolTip(QStringLiteral("Frame count"), unit) + stalenessNote(unit));
+    describeStatus(unit);
+}
+
+void UnitStrip::describeStatus(int unit) {
+    const Unit& shown = units_[unit];
+    QStringList parts;
+    if (!shown.statusText.isEmpty()) {
+        parts << shown.statusText;
+    }
+    parts << QLatin1String(LookInWords(shown.look));
+    shown.status->setAccessibleDescription(parts.join(QStringLiteral(", ")) + stalenessNote(unit));
+}
+
+// ": last known at HH:MM:SS" for a unit that is not live, nothing for a live one.
+QString UnitStrip::stalenessNote(int unit) const {
+    const Unit& shown = units_[unit];
+    if (shown.live) {
+        return {};
+    }
+    if (!shown.lastReport.isValid()) {
+        return QStringLiteral(": not reported yet");
+    }
+    return QStringLiteral(": last known at ") +
+           shown.lastReport.toString(QStringLiteral("hh:mm:ss"));
+}
+
+}  // namespace orvanta::ui

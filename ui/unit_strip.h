@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+#include <array>
+#include <functional>
+
+#include "unitlink/unit_table.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace orvanta::ui {
+
+class DialogBuilder;
+
+// The row of per-unit controls above the pages: each unit's connect button, status button and
+// frame count. The status button is coloured by what the unit is doing, and says the same in its
+// accessible description. A unit that is no longer live (lost, disconnected) keeps its last
+// texts, drawn greyed, with the time of its last report in their hover texts, until it reports
+// again.
+class UnitStrip {
+public:
+    using Clock = std::function<QTime()>;
+
+    // `disconnect` runs when a unit's connect button is pressed.
+    UnitStrip(DialogBuilder& builder, std::function<void(int unit)> disconnect);
+
+    void setConnectText(int unit, const QString& text);
+    void setStatusText(int unit, const QString& text);
+    void setFrameText(int unit, const QString& text);
+    void setLook(int unit, UnitLook look);
+    void setLive(int unit, bool live);
+
+    // Where the times of the units' reports come from; the wall clock unless a test sets one.
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
+private:
+    struct Unit {
+        QPushButton* connect = nullptr;
+        QPushButton* status = nullptr;
+        QLineEdit* frame = nullptr;
+        QString statusText;
+        UnitLook look = UnitLook::Idle;
+        bool live = true;
+        QTime lastReport;
+    };
+
+    void buildRows(DialogBuilder& builder, const std::function<void(int unit)>& disconnect);
+    void reported(int unit);
+    void showLiveness(int unit);
+    void describeStatus(int unit);
+    QString stalenessNote(int unit) const;
+
+    std::array<Unit, kUnitCount> units_{};
+    Clock clock_ = [] { return QTime::currentTime(); };
+};
+
+}  // namespace orvanta::ui
