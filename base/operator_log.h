@@ -50,6 +50,8 @@ public:
                          std::size_t capacity = kDefaultCapacity);
 
     void add(std::string_view text, std::optional<int> unit = std::nullopt);
+    // The log's own time: when a line added now would be stamped.
+    std::chrono::system_clock::time_point now() const { return clock_(); }
     const std::deque<LogEntry>& entries() const { return entries_; }
     void listen(Listener listener) { listeners_.push_back(std::move(listener)); }
 

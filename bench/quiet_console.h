@@ -25,6 +25,7 @@ public:
     void setFrameCountText(int, std::string_view) override {}
     void setStatusLook(int, UnitLook) override {}
     void setUnitLive(int, bool) override {}
+    void setLinkHealth(int, std::string_view) override {}
 };
 
 class StillTimers final : public TimerService {

@@ -14,17 +14,28 @@ Operations::~Operations() {
     std::erase(context_.operationOwners, this);
 }
 
-void Operations::Stop() {
+void Operations::Describe(std::string name, std::function<bool()> timersRunning) {
+    name_ = std::move(name);
+    timersRunning_ = std::move(timersRunning);
+}
+
+bool Operations::Stop() {
+    const bool underWay = !idle() || (timersRunning_ && timersRunning_());
     if (stopTimers_) {
         stopTimers_();
     }
     running_.CancelAll();
+    return underWay;
 }
 
-void StopEveryOperation(ConsoleContext& context) {
+std::vector<std::string> StopEveryOperation(ConsoleContext& context) {
+    std::vector<std::string> ended;
     for (Operations* owner : context.operationOwners) {
-        owner->Stop();
+        if (owner->Stop() && !owner->name().empty()) {
+            ended.push_back(owner->name());
+        }
     }
+    return ended;
 }
 
 }  // namespace orvanta

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "base/task.h"
 #include "base/task_scope.h"
@@ -19,18 +21,27 @@ public:
     Operations& operator=(const Operations&) = delete;
     ~Operations();
 
+    // How a stop names what it ended ("the step run"), and whether the owner's timers were
+    // driving the units besides any operation still waiting.
+    void Describe(std::string name, std::function<bool()> timersRunning = {});
+
     void Spawn(Task<void> operation) { running_.Spawn(std::move(operation)); }
-    // Ends every operation and stops the timers; from the window's event handlers only.
-    void Stop();
+    // Ends every operation and stops the timers; from the window's event handlers only. True
+    // when anything was under way.
+    bool Stop();
     bool idle() const { return running_.empty(); }
+    const std::string& name() const { return name_; }
 
 private:
     ConsoleContext& context_;
     std::function<void()> stopTimers_;
+    std::string name_;
+    std::function<bool()> timersRunning_;
     TaskScope running_;
 };
 
-// Every owner's operations and timers stop: nothing but the stop goes out any more.
-void StopEveryOperation(ConsoleContext& context);
+// Every owner's operations and timers stop: nothing but the stop goes out any more. Gives the
+// names of what was under way.
+std::vector<std::string> StopEveryOperation(ConsoleContext& context);
 
 }  // namespace orvanta

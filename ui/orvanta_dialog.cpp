@@ -34,6 +34,18 @@ bool IsStopKey(int key) {
            key == Qt::Key_AsciiTilde;
 }
 
+// How the log names a stop key.
+const char* StopKeyName(int key) {
+    switch (key) {
+        case Qt::Key_Escape:
+            return "Esc key";
+        case Qt::Key_Space:
+            return "Space key";
+        default:
+            return "Back-quote key";
+    }
+}
+
 // +1 for the plus key, -1 for the minus key, 0 for any other.
 int SpeedKeyDirection(int key) {
     if (key == Qt::Key_Plus || key == Qt::Key_Equal) {
@@ -70,8 +82,8 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     }
     timers_ = setup_.makeTimers([this](int timerId) { supervisor_->onTimer(timerId); });
     supervisor_ = std::make_unique<UnitSupervisor>(context, *this, *timers_);
-    connectionPage_ =
-        std::make_unique<ConnectionPage>(*supervisor_, setup_.loadSettings(context.reporter).values);
+    const LoadedSettings settings = setup_.loadSettings(context.reporter);
+    connectionPage_ = std::make_unique<ConnectionPage>(*supervisor_, settings.values);
     controlPage_ = std::make_unique<ControlPage>(context, *supervisor_);
     stepTimers_ =
         setup_.makeTimers([this](int timerId) { stepPage_->sequencer().onTimer(timerId); });
@@ -90,6 +102,7 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     setup_.reporter.setBoxParent(this);
     setup_.reporter.registerStatusLine(statusLine_);
     supervisor_->Initialise();
+    connectionPage_->StartUp(settings);
     qApp->installEventFilter(this);
 }
 
@@ -161,6 +174,10 @@ void COrvantaDlg::setStatusLook(int unit, UnitLook look) {
     strip_->setLook(unit, look);
 }
 
+void COrvantaDlg::setLinkHealth(int unit, std::string_view text) {
+    strip_->setHealth(unit, FromConsoleText(text));
+}
+
 void COrvantaDlg::setUnitLive(int unit, bool live) {
     strip_->setLive(unit, live);
 }
@@ -185,7 +202,7 @@ bool COrvantaDlg::handleKeyPress(const QKeyEvent& key) {
     // Consumed: Esc must not close the console and Space must not go on to press the
     // focused button once everything has stopped.
     if (!key.isAutoRepeat()) {
-        supervisor_->StopKeyPressed();
+        supervisor_->StopKeyPressed(StopKeyName(key.key()));
     }
     return true;
 }
@@ -229,7 +246,7 @@ bool COrvantaDlg::handleMiddleButton(const QMouseEvent& mouse) {
     }
     if (mouse.type() != QEvent::MouseButtonRelease) {
         QApplication::beep();
-        supervisor_->StopKeyPressed();
+        supervisor_->StopKeyPressed("Middle button");
     }
     return true;
 }

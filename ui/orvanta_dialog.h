@@ -49,6 +49,7 @@ public:
     void setFrameCountText(int unit, std::string_view text) override;
     void setStatusLook(int unit, UnitLook look) override;
     void setUnitLive(int unit, bool live) override;
+    void setLinkHealth(int unit, std::string_view text) override;
 
     void showAbout();
 

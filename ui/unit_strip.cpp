@@ -173,7 +173,8 @@ void UnitStrip::showLiveness(int unit) {
     Unit& shown = units_[unit];
     shown.status->setEnabled(shown.live);
     shown.frame->setEnabled(shown.live);
-    shown.status->setToolTip(UnitToolTip(QStringLiteral("Status"), unit) + stalenessNote(unit));
+    shown.status->setToolTip(UnitToolTip(QStringLiteral("Status"), unit) + stalenessNote(unit) +
+                             healthNote(unit));
     shown.frame->setToolTip(UnitToolTip(QStringLiteral("Frame count"), unit) + stalenessNote(unit));
     describeStatus(unit);
 }
@@ -185,7 +186,20 @@ void UnitStrip::describeStatus(int unit) {
         parts << shown.statusText;
     }
     parts << QLatin1String(LookInWords(shown.look));
-    shown.status->setAccessibleDescription(parts.join(QStringLiteral(", ")) + stalenessNote(unit));
+    shown.status->setAccessibleDescription(parts.join(QStringLiteral(", ")) + stalenessNote(unit) +
+                                           healthNote(unit));
+}
+
+void UnitStrip::setHealth(int unit, const QString& health) {
+    if (units_[unit].health != health) {
+        units_[unit].health = health;
+        showLiveness(unit);
+    }
+}
+
+QString UnitStrip::healthNote(int unit) const {
+    const QString& health = units_[unit].health;
+    return health.isEmpty() ? QString() : QStringLiteral("\n") + health;
 }
 
 // ": last known at HH:MM:SS" for a unit that is not live, nothing for a live one.

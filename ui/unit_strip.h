@@ -31,6 +31,9 @@ public:
     void setFrameText(int unit, const QString& text);
     void setLook(int unit, UnitLook look);
     void setLive(int unit, bool live);
+    // How the unit's link fares: on a line of its own in the status button's hover text and
+    // at the end of its accessible description.
+    void setHealth(int unit, const QString& health);
 
     // Where the times of the units' reports come from; the wall clock unless a test sets one.
     void setClock(Clock clock) { clock_ = std::move(clock); }
@@ -44,6 +47,7 @@ private:
         UnitLook look = UnitLook::Idle;
         bool live = true;
         QTime lastReport;
+        QString health;
     };
 
     void buildRows(DialogBuilder& builder, const std::function<void(int unit)>& disconnect);
@@ -51,6 +55,7 @@ private:
     void showLiveness(int unit);
     void describeStatus(int unit);
     QString stalenessNote(int unit) const;
+    QString healthNote(int unit) const;
 
     std::array<Unit, kUnitCount> units_{};
     Clock clock_ = [] { return QTime::currentTime(); };

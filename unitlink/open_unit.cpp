@@ -63,41 +63,57 @@ struct Destination {
 class UnitOpener {
 public:
     UnitOpener(LinkContext& context, ConnectionMarks& marks, int unit,
-               UnitDestination destination)
+               UnitDestination destination, OpenOptions options)
         : context_(context),
           marks_(marks),
           unit_(unit),
           destination_(std::move(destination)),
+          options_(options),
           slot_(context.unitTable.units[unit]) {}
 
-    Task<void> Open() {
+    Task<bool> Open() {
         closeOldConnection();
         std::unique_ptr<UnitSocket> socket = co_await createSocket();
         if (!socket) {
-            co_return;
+            co_return false;
         }
         if (auto machine = context_.network.localHostName()) {
             TracePrintf(context_.reporter, "This machine is %s\n", machine->c_str());
         }
         const std::optional<Destination> destination = co_await chooseDestination();
         if (!destination) {
-            co_return;
+            co_return false;
         }
         const bool connected = co_await connect(*socket, destination->address);
         if (!connected) {
-            co_return;
+            co_return false;
         }
         context_.link(unit_).attach(std::move(socket), destination->hostLabel);
         marks_.MarkUnitConnected(unit_, destination->buttonText);
         StatusPrintf(context_.reporter, "Connected to Tarlo Api Server %d", unit_ + 1);
         co_await checkVersion();
+        co_return true;
     }
 
 private:
+    // An Open by the operator starts from a unit that is not connected; a reconnection keeps
+    // the unit in the console (its operations still count it, its stops are kept for it).
     void closeOldConnection() {
         context_.link(unit_).close();
-        slot_.connected = 0;
+        if (options_.kind == OpenKind::ByOperator) {
+            slot_.connected = 0;
+        }
         marks_.SetConnectButtonText(unit_, "Connecting");
+    }
+
+    // A failure's box, or for a reconnection in the background a line in the log: a unit that
+    // stays away must not raise a box every few seconds.
+    Task<void> tell(std::string text) {
+        if (options_.kind == OpenKind::Reconnection) {
+            context_.log.add(text, unit_);
+            co_return;
+        }
+        co_await ShowMessageBox(context_.reporter, BoxMessage(std::move(text)));
     }
 
     Task<std::unique_ptr<UnitSocket>> createSocket() {
@@ -107,7 +123,7 @@ private:
                              "Socket could not be created on local machine for Tarlo %d\n",
                              unit_ + 1);
             marks_.SetConnectButtonText(unit_, "Socket Failed");
-            co_await MessageBoxPrintf(context_.reporter, "Make Socket Failed");
+            co_await tell("Make Socket Failed");
         }
         co_return socket;
     }
@@ -129,10 +145,9 @@ private:
             TracePrintf(context_.reporter, "Getting host by name %s failed\n", name);
             TraceSocketError(context_.reporter, found.error, "Getting host by name %s failed\n",
                              name);
-            co_await MessageBoxPrintf(context_.reporter,
-                                      "Tarlo Host not found on remote machine %s", name);
+            co_await tell(FormatBounded("Tarlo Host not found on remote machine %s", name));
             marks_.SetConnectButtonText(unit_, "Not Found");
-            co_await MessageBoxPrintf(context_.reporter, "Not Found");
+            co_await tell("Not Found");
             co_return std::nullopt;
         }
         TracePrintf(context_.reporter, "Host is %s\n", found.host->officialName.c_str());
@@ -166,12 +181,26 @@ private:
                          "Host name %s, port %d to Tarlo Api %d could not be connected, \n",
                          tried.c_str(), destination_.port, unit_ + 1);
         marks_.SetConnectButtonText(unit_, "Refused");
-        co_await MessageBoxPrintf(context_.reporter, "Connection Refused");
+        co_await tell("Connection Refused");
         co_return false;
     }
 
+    // With a stop kept for the unit, it goes out right behind the version request, before any
+    // other command can.
     Task<void> checkVersion() {
-        const CommandFrame reply = co_await command::GetVersion(context_, unit_);
+        Task<CommandFrame> version = command::GetVersion(context_, unit_);
+        if (options_.stopFirst) {
+            PendingExchange stop = command::SendStopNow(context_, unit_);
+            options_.stopFirst();
+            const CommandFrame versionReply = co_await std::move(version);
+            co_await reportVersion(versionReply);
+            co_await AwaitReply(context_, std::move(stop));
+            co_return;
+        }
+        co_await reportVersion(co_await std::move(version));
+    }
+
+    Task<void> reportVersion(const CommandFrame& reply) {
         const float version = reply.values[0];
         if (reply.error != 0) {
             co_await MessageBoxPrintf(context_.reporter,
@@ -188,15 +217,16 @@ private:
     ConnectionMarks& marks_;
     const int unit_;
     const UnitDestination destination_;
+    const OpenOptions options_;
     UnitSlot& slot_;
 };
 
 }  // namespace
 
-Task<void> OpenUnit(LinkContext& context, ConnectionMarks& marks, int unit,
-                    UnitDestination destination) {
-    UnitOpener opener(context, marks, unit, std::move(destination));
-    co_await opener.Open();
+Task<bool> OpenUnit(LinkContext& context, ConnectionMarks& marks, int unit,
+                    UnitDestination destination, OpenOptions options) {
+    UnitOpener opener(context, marks, unit, std::move(destination), std::move(options));
+    co_return co_await opener.Open();
 }
 
 }  // namespace orvanta

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,10 +32,25 @@ struct UnitDestination {
     bool useName = false;  // resolve hostName instead of using address
 };
 
+enum class OpenKind {
+    // The Open button (or a connect at start-up): failures raise their boxes.
+    ByOperator,
+    // The console reopening a unit whose link was lost: failures go to the log only.
+    Reconnection,
+};
+
+struct OpenOptions {
+    OpenKind kind = OpenKind::ByOperator;
+    // A stop the operator pressed while the unit was away: it is written right behind the
+    // version request, before anything else can reach the unit; told once it is on its way.
+    std::function<void()> stopFirst;
+};
+
 // Opens a unit's connection, marks it connected and checks its server version; every failure
-// shows on the unit's connect button, in message boxes and in the trace. Nothing waits for it:
-// the unit's link comes up once the connection is made.
-Task<void> OpenUnit(LinkContext& context, ConnectionMarks& marks, int unit,
-                    UnitDestination destination);
+// shows on the unit's connect button and in the trace, and in a box or the log. Nothing waits
+// for it: the unit's link comes up once the connection is made. Finishes with whether the
+// unit was reached.
+Task<bool> OpenUnit(LinkContext& context, ConnectionMarks& marks, int unit,
+                    UnitDestination destination, OpenOptions options = {});
 
 }  // namespace orvanta

@@ -26,6 +26,7 @@ constexpr float kBackwards = -1.0f;
 BrowsePage::BrowsePage(ConsoleContext& context, UnitSupervisor& supervisor,
                        TimerService& pageTimers)
     : context_(context), sync_(context, supervisor, pageTimers), operations_(context) {
+    operations_.Describe("the Browse page's commands");
     context_.speedPercent = kInitialSpeedPercent;
 }
 

@@ -30,7 +30,11 @@ BrowseSync::BrowseSync(ConsoleContext& context, UnitSupervisor& supervisor,
       operations_(context, [this] {
           timers_.stop(kSyncTimerId);
           timers_.stop(kFollowTimerId);
-      }) {}
+      }) {
+    operations_.Describe("the sync", [this] {
+        return timers_.isRunning(kSyncTimerId) || timers_.isRunning(kFollowTimerId);
+    });
+}
 
 void BrowseSync::setMasterUnit(int unit) {
     if (unit >= 0 && unit < kUnitCount) {
@@ -101,7 +105,7 @@ Task<void> BrowseSync::syncBrowse() {
 }
 
 void BrowseSync::StopAll() {
-    supervisor_.StopEverything();
+    supervisor_.StopEverything("STOP (Browse page)");
 }
 
 void BrowseSync::onTimer(int timerId) {

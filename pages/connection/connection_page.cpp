@@ -6,11 +6,34 @@
 
 namespace orvanta {
 
+// A settings file without the port, Local and Use name keys gives their defaults: port 53025,
+// Local off, Use IP.
 ConnectionPage::ConnectionPage(UnitSupervisor& supervisor, const Settings& settings)
     : supervisor_(supervisor) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        destinations_[unit].address = ParseDottedAddress(settings.addresses[unit]);
-        destinations_[unit].hostName = settings.names[unit].substr(0, kHostNameSettingLimit);
+        UnitDestination& destination = destinations_[unit];
+        destination.address = ParseDottedAddress(settings.addresses[unit]);
+        destination.hostName = settings.names[unit].substr(0, kHostNameSettingLimit);
+        destination.port = static_cast<std::uint16_t>(settings.ports[unit]);
+        destination.local = settings.local[unit];
+        destination.useName = settings.useName[unit];
+    }
+}
+
+void ConnectionPage::StartUp(const LoadedSettings& loaded) {
+    ConsoleContext& context = supervisor_.context();
+    for (const SettingsProblem& problem : loaded.load.problems.kept()) {
+        context.log.add(SettingsProblemText(problem));
+    }
+    const std::string problems = SettingsProblemsStatusText(loaded.load.problems.count());
+    if (!problems.empty()) {
+        StatusPrintf(context.reporter, "%s", problems.c_str());
+    }
+    supervisor_.SetAutoReconnect(loaded.values.autoReconnect);
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        if (OpensAtStartUp(loaded.values, unit)) {
+            Open(unit);
+        }
     }
 }
 
@@ -20,11 +43,6 @@ void ConnectionPage::InitialiseWindow(ConnectionPageView& view) {
     }
     created_ = true;
     view_ = &view;
-    for (UnitDestination& destination : destinations_) {
-        destination.local = false;
-        destination.useName = false;
-        destination.port = protocol::kDefaultPort;
-    }
     for (int unit = 0; unit < kUnitCount; ++unit) {
         // Showing the texts raises their change events, which cut the name to the box's limit.
         view.showAddress(unit, destinations_[unit].address);

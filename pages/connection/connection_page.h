@@ -34,8 +34,14 @@ public:
 // Each unit's address, name, port and Local option, and its Open button.
 class ConnectionPage {
 public:
-    // Takes every unit's address and name from the settings.
+    // Takes every unit's address, name, port, Local tick and Use choice from the settings.
     ConnectionPage(UnitSupervisor& supervisor, const Settings& settings);
+
+    // Once the console is up: tells the operator what the settings file held that the console
+    // did not understand (each in the log, a count on the status line), takes the reconnect
+    // setting, and opens the units the settings open at start-up, as their Open buttons would.
+    // The page's window must exist.
+    void StartUp(const LoadedSettings& loaded);
 
     // The first initialisation of the page's window; later calls do nothing.
     void InitialiseWindow(ConnectionPageView& view);

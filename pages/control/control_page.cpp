@@ -90,7 +90,9 @@ Task<void> SendToConnectedUnits(ConsoleContext& context, SendCommand send,
 }  // namespace
 
 ControlPage::ControlPage(ConsoleContext& context, UnitSupervisor& supervisor)
-    : context_(context), supervisor_(supervisor), operations_(context) {}
+    : context_(context), supervisor_(supervisor), operations_(context) {
+    operations_.Describe("the Control page's commands");
+}
 
 void ControlPage::Initialise(ControlPageView& view) {
     created_ = true;
@@ -145,7 +147,7 @@ Task<void> ControlPage::shootAll() {
 // Stop All is a stop like the stop keys: every operation ends and every unit is sent Stop at
 // once.
 void ControlPage::AllStop() {
-    supervisor_.StopEverything();
+    supervisor_.StopEverything("Stop All");
     StatusPrintf(context_.reporter, "All Stop");
 }
 

@@ -145,7 +145,7 @@ Task<void> StepSequencer::forwardStep() {
 }
 
 void StepSequencer::StopStepping() {
-    supervisor_.StopEverything();
+    supervisor_.StopEverything("Stop (Step page)");
 }
 
 void StepSequencer::CancelStepping() {

@@ -206,7 +206,7 @@ TEST_F(UnitSupervisorTest, StopKeyCancelsSteppingFirstThenStopsEachConnectedUnit
         [&] { order.push_back("cancel with " + std::to_string(net_.sent.size())); });
     net_.attach(rig_.context, 6, 7);
     net_.attach(rig_.context, 0, 40);
-    rig_.window.StopKeyPressed();
+    rig_.window.StopKeyPressed("Esc");
     EXPECT_THAT(order, ElementsAre("cancel with 0"));
     EXPECT_THAT(net_.log(), ElementsAre("0:Stop", "6:Stop"));
 }
@@ -304,6 +304,150 @@ TEST_F(UnitSupervisorTest, AStopEndsTheJogRepeat) {
     rig_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
     rig_.window.StopEverything();
     EXPECT_FALSE(rig_.mainTimers.isRunning(kJogRepeatTimerId));
+}
+
+
+// Unit 1 opened by the operator over the fake network, so the console knows where to reach it
+// again.
+class ReconnectTest : public ::testing::Test {
+protected:
+    ReconnectTest() {
+        UnitDestination destination;
+        destination.address = 0x0A000005;
+        destination.hostName = "rig-a";
+        rig_.window.Open(0, destination);
+        rig_.reporter.clear();
+        net_.sent.clear();
+    }
+
+    std::vector<std::string> logTexts() const {
+        std::vector<std::string> texts;
+        for (const LogEntry& entry : rig_.context.log.entries()) {
+            texts.push_back(entry.text);
+        }
+        return texts;
+    }
+    const std::string& button() const { return rig_.windowView.connectButtons[0]; }
+
+    testing::FakeUnitNetwork net_;
+    testing::ConsoleRig rig_{net_};
+};
+
+TEST_F(ReconnectTest, ALostLinkIsRetriedAfterACountdownAndOnlyTheVersionIsAsked) {
+    ASSERT_EQ(button(), "rig-a");
+    net_.closeByUnit(0);
+    EXPECT_EQ(button(), "Retry 1 s");
+    EXPECT_THAT(logTexts(), ::testing::Contains("Lost: the connection was closed or reset"));
+
+    rig_.clock.advance(std::chrono::seconds(1));
+
+    EXPECT_EQ(button(), "rig-a");
+    EXPECT_TRUE(rig_.context.isReachable(0));
+    EXPECT_THAT(net_.log(true), ElementsAre("0:GetVersion"));
+    EXPECT_THAT(logTexts(), ::testing::Contains("Reconnected"));
+    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
+}
+
+TEST_F(ReconnectTest, EachFailedTryDoublesThePauseUpToThirtySecondsWithoutABox) {
+    net_.connectError = wsa_error::kConnectionRefused;
+    net_.closeByUnit(0);
+    net_.connectAttempts.clear();
+    // Tries at 1, 3, 7, 15, 31, 61 and 91 s after the loss.
+    const struct {
+        int second;
+        std::size_t tries;
+        const char* button;
+    } moments[] = {{1, 1, "Retry 2 s"}, {3, 2, "Retry 4 s"},  {7, 3, "Retry 8 s"},
+                   {15, 4, "Retry 16 s"}, {31, 5, "Retry 30 s"}, {61, 6, "Retry 30 s"},
+                   {62, 6, "Retry 29 s"}, {91, 7, "Retry 30 s"}};
+    int now = 0;
+    for (const auto& moment : moments) {
+        rig_.clock.advance(std::chrono::seconds(moment.second - now));
+        now = moment.second;
+        EXPECT_EQ(net_.connectAttempts.size(), moment.tries) << moment.second;
+        EXPECT_EQ(button(), moment.button) << moment.second;
+    }
+    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
+    EXPECT_THAT(logTexts(), ::testing::Contains("Connection Refused"));
+}
+
+TEST_F(ReconnectTest, TheConnectButtonEndsTheRetriesAndDisconnects) {
+    net_.closeByUnit(0);
+    net_.connectAttempts.clear();
+    rig_.window.DisconnectUnit(0);
+    rig_.clock.advance(std::chrono::minutes(2));
+    EXPECT_TRUE(net_.connectAttempts.empty());
+    EXPECT_EQ(button(), "Disconnected");
+    EXPECT_THAT(logTexts(), ::testing::Contains("Disconnected"));
+}
+
+TEST_F(ReconnectTest, WithReconnectTurnedOffALostUnitStaysLost) {
+    rig_.window.SetAutoReconnect(false);
+    net_.closeByUnit(0);
+    net_.connectAttempts.clear();
+    rig_.clock.advance(std::chrono::minutes(2));
+    EXPECT_TRUE(net_.connectAttempts.empty());
+    EXPECT_EQ(button(), "Lost");
+}
+
+TEST_F(ReconnectTest, AStopPressedWhileTheLinkIsDownIsTheFirstCommandAfterTheVersionCheck) {
+    rig_.context.unitTable.units[0].runState = run_state::kRunning;
+    rig_.wallTime += std::chrono::minutes(3);
+    net_.closeByUnit(0);
+    rig_.window.StopKeyPressed("Esc key");
+    EXPECT_THAT(net_.log(true), IsEmpty());
+    EXPECT_THAT(logTexts(), ::testing::Contains("Esc key: no unit to send Stop to; kept for Tarlo 1 "
+                                                "until it is back"));
+
+    rig_.clock.advance(std::chrono::seconds(1));
+    rig_.window.StatusPoll();
+
+    EXPECT_THAT(net_.log(true), ElementsAre("0:GetVersion", "0:Stop", "0:GetStatus", "0:GetFrame"));
+    EXPECT_THAT(logTexts(),
+                ::testing::Contains("Stop pressed at " + ClockTime(rig_.wallTime) +
+                                    " sent on reconnection"));
+    // Once: the next return of the unit sends no stop.
+    net_.sent.clear();
+    net_.closeByUnit(0);
+    rig_.clock.advance(std::chrono::seconds(1));
+    EXPECT_THAT(net_.log(true), ElementsAre("0:GetVersion"));
+}
+
+TEST_F(ReconnectTest, ADisconnectForgetsTheStopKeptForTheUnit) {
+    net_.closeByUnit(0);
+    rig_.window.StopEverything("Stop All");
+    rig_.window.DisconnectUnit(0);
+    UnitDestination destination;
+    rig_.window.Open(0, destination);
+    EXPECT_THAT(net_.log(true), ElementsAre("0:GetVersion"));
+}
+
+TEST_F(ReconnectTest, ASlowLinkIsToldInTheLogAndSoIsItsRecovery) {
+    const auto pollWithRepliesAfter = [&](std::chrono::milliseconds delay) {
+        net_.unit(0).holdReplies = true;
+        rig_.window.StatusPoll();
+        rig_.clock.advance(delay);
+        net_.releaseReplies(0);
+        net_.releaseReplies(0);
+    };
+    for (int poll = 0; poll < 20; ++poll) {
+        pollWithRepliesAfter(std::chrono::milliseconds(1));
+    }
+    for (int poll = 0; poll < 20; ++poll) {
+        pollWithRepliesAfter(std::chrono::milliseconds(200));
+    }
+    EXPECT_EQ(rig_.windowView.health[0], "link 200 ms, 0 late replies");
+    for (int poll = 0; poll < 20; ++poll) {
+        pollWithRepliesAfter(std::chrono::milliseconds(1));
+    }
+    EXPECT_THAT(logTexts(), ::testing::Contains("Link slow: replies in 200 ms, usually 5 ms"));
+    EXPECT_THAT(logTexts(), ::testing::Contains("Link back to normal: replies in 1 ms"));
+}
+
+TEST_F(ReconnectTest, AStopTellsTheLogWhatItEnded) {
+    rig_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
+    rig_.window.StopKeyPressed("Middle button");
+    EXPECT_THAT(logTexts(), ::testing::Contains("Middle button: stopped the jog; Stop sent to Tarlo 1"));
 }
 
 }  // namespace

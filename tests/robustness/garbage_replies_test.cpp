@@ -94,7 +94,7 @@ TEST_P(GarbageReplies, IsNeverShownAsAStateNorTakenForTheNextReply) {
         EXPECT_EQ(rig_.windowView.connectButtons[0], "Connected");
     } else {
         EXPECT_EQ(next->error, protocol::error_code::kConnectionBroken);
-        EXPECT_EQ(rig_.windowView.connectButtons[0], "Lost");
+        EXPECT_EQ(rig_.windowView.connectButtons[0], "Retry 1 s");  // lost, and retried
     }
     EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
 }
@@ -124,8 +124,8 @@ TEST(PartialReply, PartOfAFrameAndThenSilenceFailsEachRequestAndLosesTheUnitAfte
     rig.clock.advance(kReplyTimeout);
     EXPECT_THAT(rig.reporter.traces, ElementsAre(console.brokenConnectionTrace(0)));
     EXPECT_EQ(rig.windowView.connectButtons[0], "Connected");
-    rig.clock.advance(kSilenceLimit);
-    EXPECT_EQ(rig.windowView.connectButtons[0], "Lost");
+    rig.clock.advance(kSilenceLimit - kReplyTimeout);
+    EXPECT_EQ(rig.windowView.connectButtons[0], "Retry 1 s");  // lost, and retried
     EXPECT_THAT(rig.reporter.boxes, IsEmpty());
 }
 

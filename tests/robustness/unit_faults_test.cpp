@@ -65,7 +65,7 @@ TEST_F(FaultyUnits, ASilentUnitHoldsUpNobodyAndIsLostAfterTheSilenceLimit) {
     EXPECT_THAT(rig_.reporter.traces, ElementsAre(console_.brokenConnectionTrace(1)));
     EXPECT_EQ(rig_.windowView.connectButtons[1], "Connected");
     rig_.clock.advance(kSilenceLimit - kReplyTimeout);
-    EXPECT_EQ(rig_.windowView.connectButtons[1], "Lost");
+    EXPECT_EQ(rig_.windowView.connectButtons[1], "Retry 1 s");  // lost, and retried
     EXPECT_EQ(rig_.windowView.statusButtons[1], before.statusButtons[1]);
     EXPECT_EQ(rig_.windowView.frameCounts[1], before.frameCounts[1]);
     EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
@@ -164,7 +164,7 @@ TEST_F(FaultyUnits, UnitClosingMidReplyIsLostWhileTheOthersCarryOn) {
 
     console_.expectStripShowsPlacedUnit(0);
     console_.expectStripShowsPlacedUnit(1);
-    EXPECT_EQ(rig_.windowView.connectButtons[kClosing], "Lost");
+    EXPECT_EQ(rig_.windowView.connectButtons[kClosing], "Retry 1 s");  // lost, and retried
     EXPECT_EQ(rig_.windowView.statusButtons[kClosing], "");
     EXPECT_THAT(rig_.reporter.traces, ElementsAre(HasSubstr("Connection broken socket")));
     EXPECT_THAT(rig_.reporter.boxes, IsEmpty());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "console/console_context.h"
 #include "console/unit_supervisor.h"
 #include "tests/support/manual_scheduler.h"
@@ -13,13 +15,16 @@ namespace orvanta::testing {
 // and the per-unit strip are recorded, the supervisor's timers fire only when the test calls
 // window.onTimer, and the bounds only when it advances the clock.
 struct ConsoleRig {
-    explicit ConsoleRig(UnitNetwork& network) : context(network, clock, reporter) {}
+    explicit ConsoleRig(UnitNetwork& network)
+        : context(network, clock, reporter, [this] { return wallTime; }) {}
     // The context and the supervisor hold references into the rig.
     ConsoleRig(const ConsoleRig&) = delete;
     ConsoleRig& operator=(const ConsoleRig&) = delete;
 
     RecordingReporter reporter;
     ManualScheduler clock;
+    // The time of day the log stamps its lines with.
+    std::chrono::system_clock::time_point wallTime{std::chrono::hours(10)};
     ConsoleContext context;
     ManualTimerService mainTimers;
     RecordingUnitStripView windowView;

@@ -19,12 +19,14 @@ public:
     void setFrameCountText(int unit, std::string_view text) override { frameCounts[unit] = text; }
     void setStatusLook(int unit, UnitLook look) override { looks[unit] = look; }
     void setUnitLive(int unit, bool isLive) override { live[unit] = isLive; }
+    void setLinkHealth(int unit, std::string_view text) override { health[unit] = text; }
 
     std::array<std::string, kUnitCount> connectButtons;
     std::array<std::string, kUnitCount> statusButtons;
     std::array<std::string, kUnitCount> frameCounts;
     std::array<UnitLook, kUnitCount> looks{};
     std::array<bool, kUnitCount> live{};
+    std::array<std::string, kUnitCount> health;
 };
 
 }  // namespace orvanta::testing

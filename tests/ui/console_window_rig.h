@@ -24,6 +24,12 @@
 
 namespace orvanta::testing {
 
+// The first line of a hover text or accessible description: a status button's second line tells
+// how the unit's link fares.
+inline QString FirstLine(const QString& text) {
+    return text.section(QLatin1Char('\n'), 0, 0);
+}
+
 // Replaces the edit's text by typing `text` into it, as the operator would.
 inline void TypeInto(QLineEdit* edit, const QString& text) {
     edit->setFocus();

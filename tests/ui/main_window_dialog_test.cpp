@@ -92,7 +92,7 @@ TEST_F(MainWindowDialogTest, PollFillsTheStripAndStateTextsAreDescribedToo) {
     rig_.window->supervisor().onTimer(kStatusPollTimerId);
     EXPECT_EQ(button(1050)->text(), "Going To");
     // The description says in words what the button's colour shows.
-    EXPECT_EQ(button(1050)->accessibleDescription(), "Going To, moving");
+    EXPECT_EQ(testing::FirstLine(button(1050)->accessibleDescription()), "Going To, moving");
     EXPECT_EQ(rig_.control<QLineEdit>(1054)->text(), "    12");
     // The one-line status line shows the text up to its line feed.
     EXPECT_EQ(rig_.statusLine(), "Tarlo Status 5");

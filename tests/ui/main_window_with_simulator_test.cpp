@@ -118,7 +118,7 @@ TEST_F(MainWindowWithSimulator, DisconnectFreesTheUnitAndKeepsItsLastTexts) {
     ASSERT_TRUE(rig_.openUnits(2, units_.server.port()));
     poll();
     EXPECT_FALSE(isStale(1));
-    EXPECT_EQ(hoverText(kStatusButtons[1]), "Status - unit 2");
+    EXPECT_EQ(testing::FirstLine(hoverText(kStatusButtons[1])), "Status - unit 2");
 }
 
 TEST_F(MainWindowWithSimulator, UnitThatStopsAnsweringIsMarkedLostAndTheOthersGoOn) {
@@ -133,12 +133,12 @@ TEST_F(MainWindowWithSimulator, UnitThatStopsAnsweringIsMarkedLostAndTheOthersGo
     EXPECT_EQ(buttonText(kStatusButtons[2]), "Goto Ready");
     EXPECT_EQ(buttonText(kConnectButtons[1]), "localhost");
     rig_.clock.advance(kSilenceLimit);
-    EXPECT_EQ(buttonText(kConnectButtons[1]), "Lost");
+    EXPECT_EQ(buttonText(kConnectButtons[1]), "Retry 1 s");  // lost, and retried
     EXPECT_EQ(buttonText(kStatusButtons[1]), "HHB State");
     EXPECT_EQ(frameText(1), "     0");
     EXPECT_TRUE(isStale(1));
-    EXPECT_EQ(hoverText(kStatusButtons[1]), "Status - unit 2: last known at 10:00:01");
-    EXPECT_EQ(rig_.control<QPushButton>(kStatusButtons[1])->accessibleDescription(),
+    EXPECT_EQ(testing::FirstLine(hoverText(kStatusButtons[1])), "Status - unit 2: last known at 10:00:01");
+    EXPECT_EQ(testing::FirstLine(rig_.control<QPushButton>(kStatusButtons[1])->accessibleDescription()),
               "HHB State, fault: last known at 10:00:01");
     EXPECT_EQ(buttonText(kStatusButtons[2]), "Goto Ready");
     EXPECT_FALSE(isStale(2));

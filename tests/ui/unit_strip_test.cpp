@@ -58,11 +58,11 @@ TEST_F(UnitStripTest, StatusButtonsAreColouredByWhatTheUnitDoesAndSayItInWords) 
     EXPECT_EQ(faces.size(), 4) << "idle, ready, moving and fault each look different";
     EXPECT_EQ(face(2), face(3)) << "Running and Browsing both move";
 
-    EXPECT_EQ(status(0)->accessibleDescription(), "HHB State, idle");
-    EXPECT_EQ(status(1)->accessibleDescription(), "Goto Ready, ready");
-    EXPECT_EQ(status(2)->accessibleDescription(), "Running, moving");
-    EXPECT_EQ(status(3)->accessibleDescription(), "Browsing, moving");
-    EXPECT_EQ(status(4)->accessibleDescription(), "HHB State, fault: last known at 10:00:01");
+    EXPECT_EQ(testing::FirstLine(status(0)->accessibleDescription()), "HHB State, idle");
+    EXPECT_EQ(testing::FirstLine(status(1)->accessibleDescription()), "Goto Ready, ready");
+    EXPECT_EQ(testing::FirstLine(status(2)->accessibleDescription()), "Running, moving");
+    EXPECT_EQ(testing::FirstLine(status(3)->accessibleDescription()), "Browsing, moving");
+    EXPECT_EQ(testing::FirstLine(status(4)->accessibleDescription()), "HHB State, fault: last known at 10:00:01");
     // The caption is readable on every face.
     for (const int unit : {0, 1, 2, 4}) {
         const QColor caption =
@@ -83,9 +83,9 @@ TEST_F(UnitStripTest, LostUnitKeepsItsLastTextsGreyedWithTheTimeOfItsLastReport)
     EXPECT_EQ(frame(2)->text(), "   173");
     EXPECT_FALSE(status(2)->isEnabled());
     EXPECT_FALSE(frame(2)->isEnabled());
-    EXPECT_EQ(status(2)->toolTip(), "Status - unit 3: last known at 10:00:01");
+    EXPECT_EQ(testing::FirstLine(status(2)->toolTip()), "Status - unit 3: last known at 10:00:01");
     EXPECT_EQ(frame(2)->toolTip(), "Frame count - unit 3: last known at 10:00:01");
-    EXPECT_EQ(status(2)->accessibleDescription(), "Running, fault: last known at 10:00:01");
+    EXPECT_EQ(testing::FirstLine(status(2)->accessibleDescription()), "Running, fault: last known at 10:00:01");
     // Faded, not the live fault colour and not the idle face either.
     EXPECT_NE(face(2, QPalette::Disabled), face(2, QPalette::Active));
     EXPECT_NE(face(2, QPalette::Disabled), face(0, QPalette::Disabled));
@@ -98,8 +98,8 @@ TEST_F(UnitStripTest, LostUnitKeepsItsLastTextsGreyedWithTheTimeOfItsLastReport)
     EXPECT_TRUE(status(2)->isEnabled());
     EXPECT_TRUE(frame(2)->isEnabled());
     EXPECT_EQ(frame(2)->text(), "    12");
-    EXPECT_EQ(status(2)->toolTip(), "Status - unit 3");
-    EXPECT_EQ(status(2)->accessibleDescription(), "Shoot Ready, ready");
+    EXPECT_EQ(testing::FirstLine(status(2)->toolTip()), "Status - unit 3");
+    EXPECT_EQ(testing::FirstLine(status(2)->accessibleDescription()), "Shoot Ready, ready");
 }
 
 TEST_F(UnitStripTest, DisconnectedUnitIsStaleUntilItReportsAgain) {
@@ -115,7 +115,7 @@ TEST_F(UnitStripTest, DisconnectedUnitIsStaleUntilItReportsAgain) {
 
     // A unit disconnected before it ever reported says so.
     rig_.control<QPushButton>(kConnectButtons[7])->click();
-    EXPECT_EQ(status(7)->toolTip(), "Status - unit 8: not reported yet");
+    EXPECT_EQ(testing::FirstLine(status(7)->toolTip()), "Status - unit 8: not reported yet");
 }
 
 TEST_F(UnitStripTest, FrameCountsAreRightAlignedSoDigitsStayInPlace) {

@@ -353,13 +353,13 @@ TEST_F(StepSequencerTest, StopKeysEndContinuousModeOnceThePageHasAWindow) {
 
     // Every stop ends the run's timer; only a page with a window has a Continuous box to clear.
     display.created = false;
-    console.window.StopKeyPressed();
+    console.window.StopKeyPressed("Esc");
     EXPECT_FALSE(stepTimerRunning());
     EXPECT_EQ(sequencer.settings().continuous, 1);
 
     display.created = true;
     net.sent.clear();
-    console.window.StopKeyPressed();
+    console.window.StopKeyPressed("Esc");
     EXPECT_FALSE(stepTimerRunning());
     EXPECT_EQ(sequencer.settings().continuous, 0);
     EXPECT_EQ(display.continuousUnchecked, 1);
