@@ -147,9 +147,8 @@ void ExchangeCheck::verifyAnswer(const CommandFrame& result,
             "a caller gets only a reply that came whole while its request waited, before the "
             "framing was lost");
     if (IsErrorReply(result)) {
-        Require(reporter.closing() &&
-                    reporter.lastClosedBox ==
-                        UnitErrorText(result.major, result.minor, result.error),
+        Require(reporter.closing() && reporter.lastClosedBox ==
+                                          UnitErrorText(result.major, result.minor, result.error),
                 "an error reply reaches its caller once its box has been closed");
     } else if (IsWellFormedReply(result) && result.major == 3 && result.minor == 1) {
         Require(reporter.lastStatus ==

@@ -147,7 +147,8 @@ void FuzzedUnitNetwork::queueUnasked(UnitWire& wire) {
             Append(wire.outbox, wire.lastReply);
             break;
         default: {
-            const auto& command = protocol::kCommands[input_.byte() % std::size(protocol::kCommands)];
+            const auto& command =
+                protocol::kCommands[input_.byte() % std::size(protocol::kCommands)];
             CommandFrame reply;
             reply.magic = kFrameMagic;
             reply.major = command.code.major;
@@ -195,7 +196,8 @@ std::unique_ptr<UnitSocket> FuzzedUnitNetwork::createSocket() {
 }
 
 std::unique_ptr<Lookup> FuzzedUnitNetwork::lookUpName(
-    std::string_view, std::function<void(std::optional<HostEntry> host, std::uint32_t error)> done) {
+    std::string_view,
+    std::function<void(std::optional<HostEntry> host, std::uint32_t error)> done) {
     done(std::nullopt, wsa_error::kHostNotFound);
     return std::make_unique<Lookup>();
 }

@@ -181,9 +181,11 @@ SEEDS = {
     + catalogue(GET_STATUS, 0) + catalogue(GET_STATUS, 0)
     + reply(0, plain(3), KEEP) + unasked(0, bytes([LAST_REPLY_AGAIN]))
     + reply(0, plain(4)),
-    # A unit answering a request out of turn, and one sending a raw frame of its own.
+    # Unit 0 answers its newest request before its oldest; unit 1 sends raw frames, the second
+    # one of a command nobody asked for.
     "out_of_turn": bytes([0b11, ACCEPT, ACCEPT]) + version(0) + version(1)
-    + catalogue(GET_STATUS, 0) + catalogue(GET_FRAME, 0) + reply(0, bytes([TO_NEWEST, 0]) + f32(1.0))
+    + catalogue(GET_STATUS, 0) + catalogue(GET_FRAME, 0)
+    + reply(0, bytes([TO_NEWEST, 0]) + f32(1.0))
     + bytes([STATUS_POLL]) + reply(1, bytes([RAW_BYTES]) + frame(3, 1, param=3))
     + reply(1, bytes([RAW_BYTES]) + frame(9, 9)),
 }

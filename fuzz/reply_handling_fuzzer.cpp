@@ -24,7 +24,6 @@
 #include "fuzz/byte_source.h"
 #include "fuzz/console_check.h"
 #include "fuzz/exchange_check.h"
-#include "fuzz/fuzz_require.h"
 #include "fuzz/fuzzed_unit_network.h"
 #include "fuzz/held_box_reporter.h"
 #include "fuzz/unit_wire.h"
@@ -308,7 +307,8 @@ private:
     void open(int unit) {
         letGoOfLink(unit);
         UnitDestination destination;
-        destination.address = FuzzedUnitNetwork::kFirstUnitAddress + static_cast<std::uint32_t>(unit);
+        destination.address =
+            FuzzedUnitNetwork::kFirstUnitAddress + static_cast<std::uint32_t>(unit);
         window_.Open(unit, destination);
     }
 

@@ -21,8 +21,7 @@ void UnitWire::requestWritten(const FrameBytes& request, TimePoint now) {
     requests_.push_back(request);
 }
 
-void UnitWire::bytesArrived(std::span<const std::uint8_t> bytes, bool linkOnWire,
-                            TimePoint now) {
+void UnitWire::bytesArrived(std::span<const std::uint8_t> bytes, bool linkOnWire, TimePoint now) {
     if (!linkOnWire) {
         claimable_ = std::min(claimable_, stream_.size());
     } else if (unanswered() > 0) {
