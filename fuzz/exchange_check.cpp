@@ -11,13 +11,15 @@ namespace orvanta::fuzz {
 
 namespace {
 
-SocketHandle SocketOf(const ConsoleContext& context, std::uint16_t unit) {
-    return unit < kUnitCount ? context.unitTable.units[unit].socket : kNoSocket;
+namespace error_code = protocol::error_code;
+
+// The acceptance rule written out again rather than taken from the code under test.
+bool IsWellFormedReply(const CommandFrame& reply) {
+    return reply.magic == kFrameMagic && reply.count != 0;
 }
 
-CommandFrame WithError(CommandFrame frame, std::int16_t error) {
-    frame.error = error;
-    return frame;
+bool IsErrorReply(const CommandFrame& reply) {
+    return IsWellFormedReply(reply) && reply.error != 0;
 }
 
 // Float slots compared bit for bit: a NaN from a unit must come back as that NaN.
@@ -25,122 +27,46 @@ bool SameBits(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
-// The acceptance rule written out again rather than taken from the code under test.
-bool IsWellFormedReply(const CommandFrame& reply) {
-    return reply.magic == kFrameMagic && reply.count != 0;
-}
-
 std::size_t ValuesUsed(const ExchangeArgs& args) {
     return std::min<std::size_t>({args.values.size(), args.count, kFrameValueSlots});
 }
 
+int LinkSocket(const ConsoleContext& context, std::uint16_t unit) {
+    return unit < kUnitCount ? context.link(unit).socketHandle() : -1;
+}
+
 }  // namespace
 
-ExchangeCheck::ExchangeCheck(const ConsoleContext& context, const FuzzedPeerLayer& layer,
-                             const NestingReporter& reporter, std::uint16_t unit)
-    : layer_(layer),
-      reporter_(reporter),
+ExchangeCheck::ExchangeCheck(const ConsoleContext& context, const FuzzedUnitNetwork& network,
+                             std::uint16_t unit)
+    : network_(network),
       unit_(unit),
-      socket_(SocketOf(context, unit)),
+      socketHandle_(LinkSocket(context, unit)),
+      wire_(network.wireOf(socketHandle_)),
+      requestIndex_(wire_ ? wire_->requestCount() : 0),
+      writesBefore_(network.writes()),
       requestBefore_(context.request),
-      replyBefore_(context.reply),
-      receivesBefore_(layer.receives().size()),
-      sendsBefore_(layer.sends().size()),
-      statusesBefore_(reporter.statuses.size()),
-      boxesBefore_(reporter.boxes.size()),
-      tracesBefore_(reporter.traces.size()) {}
+      sentAt_(context.scheduler.now()),
+      replyBound_(unit < kUnitCount ? context.link(unit).replyTimeout : kReplyTimeout) {}
 
-void ExchangeCheck::verify(const CommandFrame& result) const {
+void ExchangeCheck::verifySent(const HeldBoxReporter& reporter) const {
+    if (wire_) {
+        Require(wire_->requestCount() > requestIndex_, "an exchange writes its request at once");
+        return;
+    }
+    Require(network_.writes() == writesBefore_,
+            "nothing is written to an illegal destination or over a link that is down");
     if (unit_ >= kUnitCount) {
-        verifyIllegalDestination(result);
-        return;
+        Require(reporter.lastStatus == FormatBounded("Illegal destination api %d",
+                                                     static_cast<std::int16_t>(unit_) + 1),
+                "an illegal destination is shown on the status line");
     }
-    const std::optional<FrameBytes> arrived = arrivedFrame();
-    if (!arrived) {
-        verifyBroken(result);
-        return;
-    }
-    Require(EncodeFrame(result) == *arrived, "the reply is the frame of the call's own receives");
-    verifyReports(result);
-}
-
-void ExchangeCheck::verify(const CommandFrame& result, const ExchangeArgs& args,
-                           std::span<const float> valuesAfter) const {
-    verify(result);
-    if (unit_ < kUnitCount) {
-        verifyRequest(args);
-    }
-    verifyCopyBack(result, args, valuesAfter);
-}
-
-// The exchange's own receives come first after the snapshot; anything later belongs to
-// exchanges nested in its message box.
-std::optional<FrameBytes> ExchangeCheck::arrivedFrame() const {
-    FrameBytes frame{};
-    std::size_t filled = 0;
-    const auto& receives = layer_.receives();
-    for (std::size_t i = receivesBefore_; i < receives.size() && filled < kFrameSize; ++i) {
-        Require(receives[i].socket == socket_, "an exchange reads its own unit's socket");
-        if (receives[i].result <= 0) {
-            return std::nullopt;
-        }
-        Require(filled + receives[i].bytes.size() <= kFrameSize, "no byte read beyond the frame");
-        std::copy(receives[i].bytes.begin(), receives[i].bytes.end(), frame.begin() + filled);
-        filled += receives[i].bytes.size();
-    }
-    return filled == kFrameSize ? std::optional(frame) : std::nullopt;
-}
-
-void ExchangeCheck::verifyIllegalDestination(const CommandFrame& result) const {
-    Require(EncodeFrame(result) ==
-                EncodeFrame(WithError(replyBefore_, protocol::error_code::kIllegalDestination)),
-            "an illegal destination gives the last reply with code 17");
-    Require(layer_.sends().size() == sendsBefore_ && layer_.receives().size() == receivesBefore_,
-            "nothing is sent to an illegal destination");
-    const std::string text =
-        FormatBounded("Illegal destination api %d", static_cast<std::int16_t>(unit_) + 1);
-    Require(reporter_.statuses.size() == statusesBefore_ + 1 && reporter_.statuses.back() == text,
-            "an illegal destination is shown on the status line");
-}
-
-void ExchangeCheck::verifyBroken(const CommandFrame& result) const {
-    Require(EncodeFrame(result) ==
-                EncodeFrame(WithError(replyBefore_, protocol::error_code::kConnectionBroken)),
-            "a broken exchange gives the last reply with code 13");
-    const std::string text = FormatBounded("Connection broken socket %d Error\n", socket_);
-    Require(reporter_.traces.size() == tracesBefore_ + 1 && reporter_.traces.back() == text,
-            "a broken connection is traced once");
-    Require(reporter_.boxes.size() == boxesBefore_ && reporter_.statuses.size() == statusesBefore_,
-            "a broken connection raises no box and no status text");
-    Require(socket_ == kNoSocket || layer_.isShut(socket_),
-            "a broken connection is shut so that a late reply is never read");
-}
-
-void ExchangeCheck::verifyReports(const CommandFrame& result) const {
-    const bool accepted = IsWellFormedReply(result);
-    if (accepted && result.error != 0) {
-        Require(reporter_.boxes.size() > boxesBefore_ &&
-                    reporter_.boxes[boxesBefore_] ==
-                        UnitErrorText(result.major, result.minor, result.error),
-                "an error reply raises its box");
-        return;
-    }
-    // Without a box of its own nothing can have run nested in this exchange.
-    Require(reporter_.boxes.size() == boxesBefore_, "only an accepted error reply raises a box");
-    Require(reporter_.traces.size() == tracesBefore_, "a whole reply is not traced");
-    const bool isStatus = accepted && result.major == 3 && result.minor == 1;
-    if (!isStatus) {
-        Require(reporter_.statuses.size() == statusesBefore_,
-                "only an accepted status reply writes the status line");
-        return;
-    }
-    const std::string text =
-        FormatBounded("Tarlo Status %d\n", static_cast<std::int16_t>(result.param));
-    Require(reporter_.statuses.size() == statusesBefore_ + 1 && reporter_.statuses.back() == text,
-            "a status reply shows the unit's run state");
 }
 
 void ExchangeCheck::verifyRequest(const ExchangeArgs& args) const {
+    if (!wire_) {
+        return;
+    }
     CommandFrame expected = requestBefore_;
     expected.magic = kFrameMagic;
     expected.major = args.major;
@@ -149,22 +75,85 @@ void ExchangeCheck::verifyRequest(const ExchangeArgs& args) const {
     expected.flag = args.flag;
     expected.param = args.param;
     std::copy_n(args.values.begin(), ValuesUsed(args), expected.values.begin());
-    const FrameBytes bytes = EncodeFrame(expected);
-    Require(layer_.sends().size() > sendsBefore_, "an exchange sends its request");
-    const FuzzedPeerLayer::Send& sent = layer_.sends()[sendsBefore_];
-    Require(sent.socket == socket_ && std::ranges::equal(sent.bytes, bytes),
+    Require(wire_->request(requestIndex_) == EncodeFrame(expected),
             "the request carries the call's fields and keeps the slots it does not fill");
 }
 
-void ExchangeCheck::verifyCopyBack(const CommandFrame& result, const ExchangeArgs& args,
+void ExchangeCheck::verifyWaiting(TimePoint now) const {
+    Require(wire_ != nullptr, "an exchange that writes nothing ends at once");
+    if (now - sentAt_ < replyBound_) {
+        return;
+    }
+    const std::optional<FrameBytes> reply = wire_->replyAt(requestIndex_);
+    const bool cameInTime = reply && wire_->replyArrival(requestIndex_) < sentAt_ + replyBound_;
+    Require(cameInTime && wire_->mayHandOut(requestIndex_) && IsErrorReply(DecodeFrame(*reply)),
+            "a caller whose reply did not come within its bound has been failed");
+}
+
+// A failure hands back the program-wide reply frame with code 13, which may hold the very bytes
+// of the caller's own reply: such a result counts as the failure it may be.
+bool ExchangeCheck::verifyResult(const CommandFrame& result, const HeldBoxReporter& reporter,
+                                 TimePoint now) const {
+    if (unit_ >= kUnitCount) {
+        Require(result.error == error_code::kIllegalDestination,
+                "an illegal destination gives code 17");
+        return false;
+    }
+    if (isFailure(result, reporter, now)) {
+        return false;
+    }
+    Require(isOwnReply(result),
+            "a caller gets its own reply, or code 13 when its link went down or its reply bound "
+            "passed, and the failure is traced with its socket");
+    verifyAnswer(result, reporter);
+    return true;
+}
+
+void ExchangeCheck::verifyCopyBack(const CommandFrame& result, bool ownReply,
+                                   const ExchangeArgs& args,
                                    std::span<const float> valuesAfter) const {
-    const bool copied =
-        unit_ < kUnitCount && arrivedFrame() && IsWellFormedReply(result) && args.flag == 0;
+    const bool copied = ownReply && IsWellFormedReply(result) && args.flag == 0;
     const std::size_t used = copied ? ValuesUsed(args) : 0;
     for (std::size_t i = 0; i < args.values.size(); ++i) {
         const float expected = i < used ? result.values[i] : args.values[i];
         Require(SameBits(valuesAfter[i], expected),
                 "a query copies back exactly the values it asked for, nothing else is touched");
+    }
+}
+
+bool ExchangeCheck::isOwnReply(const CommandFrame& result) const {
+    if (!wire_) {
+        return false;
+    }
+    const std::optional<FrameBytes> reply = wire_->replyAt(requestIndex_);
+    return reply && *reply == EncodeFrame(result);
+}
+
+bool ExchangeCheck::isFailure(const CommandFrame& result, const HeldBoxReporter& reporter,
+                              TimePoint now) const {
+    const bool linkLeft = wire_ == nullptr || !network_.linkIsOn(*wire_);
+    return result.error == error_code::kConnectionBroken &&
+           reporter.lastTrace ==
+               FormatBounded("Connection broken socket %d Error\n", socketHandle_) &&
+           (linkLeft || now - sentAt_ >= replyBound_);
+}
+
+void ExchangeCheck::verifyAnswer(const CommandFrame& result,
+                                 const HeldBoxReporter& reporter) const {
+    const CommandFrame request = DecodeFrame(wire_->request(requestIndex_));
+    Require(result.major == request.major && result.minor == request.minor,
+            "a reply handed to a caller echoes the caller's own major and minor");
+    Require(wire_->mayHandOut(requestIndex_),
+            "a caller gets only a reply that came whole while its request waited, before the "
+            "framing was lost");
+    if (IsErrorReply(result)) {
+        Require(reporter.closing() && reporter.lastClosedBox ==
+                                          UnitErrorText(result.major, result.minor, result.error),
+                "an error reply reaches its caller once its box has been closed");
+    } else if (IsWellFormedReply(result) && result.major == 3 && result.minor == 1) {
+        Require(reporter.lastStatus ==
+                    FormatBounded("Tarlo Status %d\n", static_cast<std::int16_t>(result.param)),
+                "a status reply shows the unit's run state");
     }
 }
 

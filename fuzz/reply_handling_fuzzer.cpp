@@ -1,45 +1,55 @@
-// Plays a fuzz input through the console's exchange as everything the units send back: which
-// units have connections, which operations the console runs (the status poll, catalogue
-// commands, raw exchanges, the stop and speed keys, the jog repeat, disconnecting and
-// reopening), how each receive is cut and what bytes arrive. Message boxes run further timer
-// work nested inside them. Every exchange is checked against what crossed the wire (see
-// ExchangeCheck); after each operation every connected unit whose connection broke must show
-// "Lost".
+// Plays a fuzz input as a session between the console and units that misbehave in every way
+// the input can say. Step by step, front to back, the input chooses what the console does (the
+// status poll, catalogue commands and raw exchanges of its own, the jog repeat, the stop and
+// speed keys, disconnecting and opening units, the Step page's run and ticks, the Browse page's
+// sync and its ticks), what a unit sends (a reply of any shape to its oldest request, bytes no
+// request asked for, what it queued in pieces of any size) or that it closes, how much time
+// passes on the console's clock (reply bounds, the silence limit, the connect bound), and which
+// message box the operator closes. Every exchange the fuzzer starts itself is checked against
+// what crossed its unit's wire (see ExchangeCheck), and after every step the whole console is:
+// its links against the framing rules, the "Lost" marks and the unit table (see ConsoleCheck).
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <list>
 #include <span>
+#include <vector>
 
+#include "base/task.h"
+#include "base/task_scope.h"
 #include "console/console_context.h"
 #include "console/jog_repeat.h"
 #include "console/unit_supervisor.h"
 #include "fuzz/byte_source.h"
+#include "fuzz/console_check.h"
 #include "fuzz/exchange_check.h"
-#include "fuzz/fuzz_require.h"
-#include "fuzz/fuzzed_peer_layer.h"
-#include "fuzz/nesting_reporter.h"
+#include "fuzz/fuzzed_unit_network.h"
+#include "fuzz/held_box_reporter.h"
+#include "fuzz/unit_wire.h"
+#include "pages/browse/browse_sync.h"
+#include "pages/step/step_display.h"
+#include "pages/step/step_sequencer.h"
+#include "tests/support/manual_scheduler.h"
 #include "tests/support/manual_timer_service.h"
 #include "tests/support/recording_unit_strip_view.h"
 #include "unitlink/api_exchange.h"
 #include "unitlink/command_catalogue.h"
-#include "unitlink/open_unit.h"
 
 namespace orvanta::fuzz {
 namespace {
 
-// Long enough never to expire on a slow machine: the layer answers at once, and an expiry
-// still reads as the broken connection it is.
-constexpr std::chrono::milliseconds kReplyBound{10000};
-constexpr int kMaxOperations = 64;
-// Units 0..3 may start with a connection; any unit can be reopened later.
+constexpr int kMaxSteps = 256;
+// Units 0..3 may be opened before the first step; any unit can be opened later.
 constexpr int kUnitsAtStart = 4;
 // Catalogue commands go to units 0..10: unit 10 is an illegal destination.
 constexpr int kCatalogueUnits = kUnitCount + 1;
 // Raw exchanges go to a unit 0..9 or, for a pick from here up, to that illegal index itself.
 constexpr std::uint16_t kFirstIllegalPick = 0xFF00;
+// A piece byte that leaves everything the unit queued where it is (0 sends all of it).
+constexpr std::uint8_t kKeepQueued = 0xFF;
 
-using CatalogueCall = CommandFrame (*)(ConsoleContext&, int unit, ByteSource& input);
+using CatalogueCall = Task<CommandFrame> (*)(ConsoleContext&, int unit, ByteSource& input);
 
 const std::array<CatalogueCall, 16> kCatalogue = {
     [](ConsoleContext& c, int u, ByteSource&) { return command::GetVersion(c, u); },
@@ -63,51 +73,113 @@ const std::array<CatalogueCall, 16> kCatalogue = {
     },
 };
 
-// What the console does; the first ones are timer work, which also runs inside message boxes.
-enum Operation : std::uint8_t {
+// One step of the session, chosen by a byte.
+enum SessionStep : std::uint8_t {
+    // What the console does.
     kStatusPoll,
     kCatalogueCommand,
     kRawExchange,
     kJogRepeat,
-    kTimerOperations,
-    kStopKey = kTimerOperations,
+    kStopKey,
     kSpeedKey,
     kDisconnect,
-    kReopen,
-    kOperations,
+    kOpen,
+    kStepPage,
+    kBrowsePage,
+    // What a unit does.
+    kUnitReplies,
+    kFirstWorldStep = kUnitReplies,
+    kUnitSendsUnasked,
+    kUnitSendsQueued,
+    kUnitCloses,
+    // Time, and the operator's boxes.
+    kTimePasses,
+    kBoxClosed,
+    kSteps,
 };
+
+enum StepPageAction : std::uint8_t {
+    kExecute,
+    kForwardStep,
+    kStepTick,
+    kStepStop,
+    kStepCancel,
+    kStepPageActions,
+};
+
+enum BrowsePageAction : std::uint8_t {
+    kSync,
+    kSyncBrowse,
+    kSyncTick,
+    kFollowPass,
+    kChooseMaster,
+    kSyncStop,
+    kBrowsePageActions,
+};
+
+// The Step page's view of the sequencer's progress: nothing to see here.
+class UnseenStepDisplay : public StepDisplay {
+public:
+    void setStepStatus(std::string_view) override {}
+    void showFramePosition(int) override {}
+    void uncheckContinuous() override {}
+    bool windowCreated() const override { return true; }
+};
+
+// An exchange the fuzzer started, until its caller has its result.
+struct CheckedExchange {
+    ExchangeCheck check;
+    bool finished = false;
+};
+
+// 0..1990 ms in steps of 10, then 2 s to 13 s in steps of 200 ms.
+std::chrono::milliseconds TimeStep(std::uint8_t code) {
+    constexpr int kFineSteps = 200;
+    return std::chrono::milliseconds(code < kFineSteps ? code * 10
+                                                       : 2000 + (code - kFineSteps) * 200);
+}
 
 class ConsoleUnderFuzz {
 public:
     explicit ConsoleUnderFuzz(ByteSource& input) : input_(input) {
-        context_.replyTimeout = kReplyBound;
-        reporter_.whileBoxOpen = [this] { runOperation(kTimerOperations); };
+        network_.linkIsOn = [this](const UnitWire& wire) {
+            const UnitLink& link = context_.link(wire.unit());
+            return link.isUp() && link.socketHandle() == wire.handle();
+        };
     }
 
     void play() {
-        connectUnitsAtStart();
-        for (int i = 0; i < kMaxOperations && !input_.empty(); ++i) {
-            runOperation(kOperations);
-            verifyBrokenUnitsShowLost();
+        openUnitsAtStart();
+        verifyAfterStep();
+        for (int step = 0; step < kMaxSteps && !input_.empty(); ++step) {
+            runStep();
+            verifyAfterStep();
         }
     }
 
 private:
-    // Two bits per unit: no connection, an open one, or a socket left by a failed Open.
-    void connectUnitsAtStart() {
+    void openUnitsAtStart() {
         const std::uint8_t layout = input_.byte();
         for (int unit = 0; unit < kUnitsAtStart; ++unit) {
-            const int kind = (layout >> (2 * unit)) & 3;
-            if (kind == 1 || kind == 3) {
-                reopen(unit);
-            } else if (kind == 2) {
-                context_.unitTable.units[unit].socket = layer_.createTcpSocket();
+            if ((layout >> unit) & 1) {
+                open(unit);
             }
         }
     }
 
-    void runOperation(std::uint8_t operationCount) {
-        switch (input_.byte() % operationCount) {
+    int unitFromInput() { return input_.byte() % kUnitCount; }
+
+    void runStep() {
+        const auto step = static_cast<SessionStep>(input_.byte() % kSteps);
+        if (step < kFirstWorldStep) {
+            runConsoleStep(step);
+        } else {
+            runWorldStep(step);
+        }
+    }
+
+    void runConsoleStep(SessionStep step) {
+        switch (step) {
             case kStatusPoll:
                 window_.onTimer(kStatusPollTimerId);
                 break;
@@ -121,16 +193,46 @@ private:
                 repeatJog();
                 break;
             case kStopKey:
-                window_.StopEverything();
+                window_.StopKeyPressed();
                 break;
             case kSpeedKey:
                 window_.StepSpeed(input_.byte() % 2 == 0 ? 1 : -1);
                 break;
             case kDisconnect:
-                window_.DisconnectUnit(input_.byte() % kUnitCount);
+                disconnect(unitFromInput());
                 break;
-            case kReopen:
-                reopen(input_.byte() % kUnitCount);
+            case kOpen:
+                open(unitFromInput());
+                break;
+            case kStepPage:
+                useStepPage();
+                break;
+            default:
+                useBrowsePage();
+                break;
+        }
+    }
+
+    // What the units, the clock and the operator do.
+    void runWorldStep(SessionStep step) {
+        switch (step) {
+            case kUnitReplies:
+                unitReplies(unitFromInput());
+                break;
+            case kUnitSendsUnasked:
+                unitSendsUnasked(unitFromInput());
+                break;
+            case kUnitSendsQueued:
+                unitSendsQueued(unitFromInput());
+                break;
+            case kUnitCloses:
+                unitCloses(unitFromInput());
+                break;
+            case kTimePasses:
+                clock_.advance(TimeStep(input_.byte()));
+                break;
+            default:
+                closeBox();
                 break;
         }
     }
@@ -138,8 +240,15 @@ private:
     void sendCatalogueCommand() {
         const CatalogueCall call = kCatalogue[input_.byte() % kCatalogue.size()];
         const int unit = input_.byte() % kCatalogueUnits;
-        const ExchangeCheck check(context_, layer_, reporter_, static_cast<std::uint16_t>(unit));
-        check.verify(call(context_, unit, input_));
+        CheckedExchange& entry = startCheck(static_cast<std::uint16_t>(unit));
+        checkTasks_.Spawn(checkCatalogueCommand(entry, call(context_, unit, input_)));
+    }
+
+    Task<void> checkCatalogueCommand(CheckedExchange& entry, Task<CommandFrame> exchange) {
+        entry.check.verifySent(reporter_);
+        const CommandFrame result = co_await exchange;
+        entry.check.verifyResult(result, reporter_, clock_.now());
+        entry.finished = true;
     }
 
     void sendRawExchange() {
@@ -155,44 +264,182 @@ private:
         for (float& value : args.values) {
             value = input_.f32();
         }
+        CheckedExchange& entry = startCheck(args.unit);
+        checkTasks_.Spawn(checkRawExchange(entry, std::move(args)));
+    }
+
+    Task<void> checkRawExchange(CheckedExchange& entry, ExchangeArgs args) {
         std::vector<float> values = args.values;
-        const ExchangeCheck check(context_, layer_, reporter_, args.unit);
-        const CommandFrame reply = ApiExchange(context_, args.unit, args.major, args.minor,
-                                               args.param, values, args.count, args.flag);
-        check.verify(reply, args, values);
+        Task<CommandFrame> exchange = ApiExchange(context_, args.unit, args.major, args.minor,
+                                                  args.param, values, args.count, args.flag);
+        entry.check.verifySent(reporter_);
+        entry.check.verifyRequest(args);
+        const CommandFrame result = co_await exchange;
+        const bool ownReply = entry.check.verifyResult(result, reporter_, clock_.now());
+        entry.check.verifyCopyBack(result, ownReply, args, values);
+        entry.finished = true;
+    }
+
+    // Taken before the exchange starts: it writes its request at once.
+    CheckedExchange& startCheck(std::uint16_t unit) {
+        checks_.push_back(CheckedExchange{ExchangeCheck(context_, network_, unit)});
+        return checks_.back();
     }
 
     void repeatJog() {
         context_.jogTarget = static_cast<std::int8_t>(input_.byte());
         context_.jogSpeed = input_.f32();
-        timers_.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
         window_.onTimer(kJogRepeatTimerId);
     }
 
-    // As the Connection page's Open button does it, version check included.
-    void reopen(int unit) {
-        UnitDestination destination;
-        destination.address = kLocalAddress;
-        OpenUnit(context_, window_, unit, destination);
-    }
-
-    void verifyBrokenUnitsShowLost() const {
-        for (int unit = 0; unit < kUnitCount; ++unit) {
-            const UnitSlot& slot = context_.unitTable.units[unit];
-            if (context_.unitTable.isConnected(unit) && layer_.isShut(slot.socket)) {
-                Require(view_.connectButtons[unit] == "Lost",
-                        "a connected unit whose connection broke shows Lost");
-            }
+    // The link's connection, let go on purpose, may be given up for no other reason.
+    void letGoOfLink(int unit) {
+        if (UnitWire* wire = network_.wireOf(context_.link(unit).socketHandle())) {
+            wire->letGoByConsole();
         }
     }
 
+    void disconnect(int unit) {
+        letGoOfLink(unit);
+        window_.DisconnectUnit(unit);
+    }
+
+    void open(int unit) {
+        letGoOfLink(unit);
+        UnitDestination destination;
+        destination.address =
+            FuzzedUnitNetwork::kFirstUnitAddress + static_cast<std::uint32_t>(unit);
+        window_.Open(unit, destination);
+    }
+
+    void useStepPage() {
+        switch (input_.byte() % kStepPageActions) {
+            case kExecute:
+                setUpMove();
+                sequencer_.StartStepping();
+                break;
+            case kForwardStep:
+                sequencer_.ForwardStep();
+                break;
+            case kStepTick:
+                sequencer_.onTimer(kStepTimerId);
+                break;
+            case kStepStop:
+                sequencer_.StopStepping();
+                break;
+            default:
+                sequencer_.CancelStepping();
+                break;
+        }
+    }
+
+    // A move of one to four frames; the take, continuous mode, pause and camera units as the
+    // input says.
+    void setUpMove() {
+        StepSettings& settings = sequencer_.settings();
+        const std::uint8_t shape = input_.byte();
+        settings.moveStart = 0.0f;
+        settings.moveEnd = static_cast<float>(1 + shape % 4);
+        settings.framesPerTake = static_cast<float>(1 + (shape >> 2) % 2);
+        settings.framesPerStep = 1.0f;
+        settings.continuous = (shape >> 3) & 1;
+        settings.pauseBeforeTake = ((shape >> 4) & 1) != 0 ? 0.25f : 0.0f;
+        const std::uint16_t cameras = input_.u16();
+        for (int unit = 0; unit < kUnitCount; ++unit) {
+            settings.hasCamera[unit] = (cameras >> unit) & 1;
+        }
+    }
+
+    void useBrowsePage() {
+        switch (input_.byte() % kBrowsePageActions) {
+            case kSync:
+                sync_.Sync();
+                break;
+            case kSyncBrowse:
+                sync_.SyncBrowse();
+                break;
+            case kSyncTick:
+                sync_.onTimer(kSyncTimerId);
+                break;
+            case kFollowPass:
+                sync_.onTimer(kFollowTimerId);
+                break;
+            case kChooseMaster:
+                sync_.setMasterUnit(unitFromInput());
+                break;
+            default:
+                sync_.StopAll();
+                break;
+        }
+    }
+
+    void unitReplies(int unit) {
+        if (UnitWire* wire = network_.latestWire(unit)) {
+            network_.queueReply(*wire);
+            sendPiece(*wire);
+        }
+    }
+
+    void unitSendsUnasked(int unit) {
+        if (UnitWire* wire = network_.latestWire(unit)) {
+            network_.queueUnasked(*wire);
+            sendPiece(*wire);
+        }
+    }
+
+    void unitSendsQueued(int unit) {
+        if (UnitWire* wire = network_.latestWire(unit)) {
+            sendPiece(*wire);
+        }
+    }
+
+    // The piece byte: how many of the queued bytes go out now.
+    void sendPiece(UnitWire& wire) {
+        const std::uint8_t piece = input_.byte();
+        if (piece != kKeepQueued) {
+            network_.sendQueued(wire, piece);
+        }
+    }
+
+    void unitCloses(int unit) {
+        if (UnitWire* wire = network_.latestWire(unit)) {
+            network_.close(*wire, input_.byte() % 2 == 0 ? 0 : wsa_error::kConnectionReset);
+        }
+    }
+
+    void closeBox() {
+        if (reporter_.openBoxes() > 0) {
+            reporter_.closeBox(input_.byte() % reporter_.openBoxes());
+        }
+    }
+
+    void verifyAfterStep() {
+        const TimePoint now = clock_.now();
+        std::erase_if(checks_, [](const CheckedExchange& entry) { return entry.finished; });
+        for (const CheckedExchange& entry : checks_) {
+            entry.check.verifyWaiting(now);
+        }
+        consoleCheck_.verify(now);
+    }
+
     ByteSource& input_;
-    FuzzedPeerLayer layer_{input_, kReplyBound};
-    NestingReporter reporter_;
-    ConsoleContext context_{layer_, reporter_};
+    testing::ManualScheduler clock_;
+    FuzzedUnitNetwork network_{input_, clock_};
+    HeldBoxReporter reporter_;
+    ConsoleContext context_{network_, clock_, reporter_};
     testing::RecordingUnitStripView view_;
-    testing::ManualTimerService timers_;
-    UnitSupervisor window_{context_, view_, timers_};
+    testing::ManualTimerService windowTimers_;
+    UnitSupervisor window_{context_, view_, windowTimers_};
+    UnseenStepDisplay stepDisplay_;
+    testing::ManualTimerService stepTimers_;
+    StepSequencer sequencer_{context_, window_, stepTimers_, stepDisplay_};
+    testing::ManualTimerService browseTimers_;
+    BrowseSync sync_{context_, window_, browseTimers_};
+
+    ConsoleCheck consoleCheck_{context_, network_, view_};
+    std::list<CheckedExchange> checks_;
+    // Last: the checking tasks go before everything they look at.
+    TaskScope checkTasks_;
 };
 
 }  // namespace

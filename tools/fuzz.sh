@@ -2,7 +2,9 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer) and runs
 # each in turn, from its seed corpus in fuzz/corpus/, for the given number of seconds:
 #
-#   tools/fuzz.sh [seconds-per-target]      (default 600)
+#   tools/fuzz.sh [seconds-per-target [target...]]      (default 600, every target)
+#
+# Targets: settings_reader, reply_handling.
 #
 # Prints one result line per target and the machine, as docs/robustness.md records them. Each
 # run starts from the seeds alone; its corpus, log and any failing input stay in
@@ -10,10 +12,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+all_targets=(settings_reader reply_handling)
 seconds=${1:-600}
+if [ $# -gt 0 ]; then
+  shift
+fi
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=("${all_targets[@]}")
+fi
+for target in "${targets[@]}"; do
+  if [[ " ${all_targets[*]} " != *" $target "* ]]; then
+    echo "usage: tools/fuzz.sh [seconds-per-target [target...]]; targets: ${all_targets[*]}" >&2
+    exit 2
+  fi
+done
 root=$(pwd)
 build=${FUZZ_BUILD_DIR:-build/fuzz}
-targets=(settings_reader reply_handling)
 
 tools/install-deps.sh fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -61,5 +76,5 @@ cpu=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
 os=$(. /etc/os-release && echo "$PRETTY_NAME")
 compiler=$(clang++ --version | head -1)
 echo "machine: $(nproc) CPUs (nproc), $cpu, $os, $compiler"
-echo "command: tools/fuzz.sh $seconds"
+echo "command: tools/fuzz.sh $seconds ${targets[*]}"
 exit "$status"

@@ -84,6 +84,13 @@ void UnitLink::replyBoundPassed(std::uint64_t id) {
 
 void UnitLink::received(std::span<const std::uint8_t> bytes) {
     inbox_.insert(inbox_.end(), bytes.begin(), bytes.end());
+    // Bytes beyond the replies of the requests waiting now were sent before anybody asked for
+    // them. Judged before any reply is handed out: a caller given its reply may write the next
+    // request at once, and those bytes must never become that request's reply.
+    if (inbox_.size() > kFrameSize * waiting_.size()) {
+        giveUp(LinkLoss::FramingLost);
+        return;
+    }
     if (!waiting_.empty()) {
         restartSilenceWatch();
     }
@@ -103,15 +110,8 @@ void UnitLink::takeBytes() {
 }
 
 // Takes the oldest waiting request's reply from the inbox when it is whole; false when there is
-// nothing more to take.
+// nothing more to take. The inbox never holds more than the replies of the waiting requests.
 bool UnitLink::takeOneReply() {
-    if (inbox_.empty()) {
-        return false;
-    }
-    if (waiting_.empty()) {
-        giveUp(LinkLoss::FramingLost);
-        return false;
-    }
     if (inbox_.size() < kFrameSize) {
         return false;
     }

@@ -346,6 +346,30 @@ TEST_F(UnitLinkTest, AReplyForAnotherCommandLosesTheFraming) {
     EXPECT_EQ(statusReply->error, protocol::error_code::kConnectionBroken);
 }
 
+// The status poll's way: the frame is asked for the moment the status reply is handed out.
+Task<CommandFrame> StatusThenFrame(ConsoleContext& context) {
+    const CommandFrame status = co_await command::GetStatus(context, kUnit);
+    EXPECT_EQ(status.error, protocol::error_code::kConnectionBroken);
+    co_return co_await command::GetFrame(context, kUnit);
+}
+
+TEST_F(UnitLinkTest, AReplySentBeforeItsRequestWasWrittenLosesTheFraming) {
+    Task<CommandFrame> frame = StatusThenFrame(context_);
+    // A frame reply in the same piece as the status reply: the unit sent it before the console
+    // had asked for the frame.
+    std::vector<std::uint8_t> both;
+    for (const FrameBytes& reply :
+         {replyTo(command_code::kGetStatus), replyTo(command_code::kGetFrame, 123.0f)}) {
+        both.insert(both.end(), reply.begin(), reply.end());
+    }
+    net_.deliverBytes(kUnit, both);
+    EXPECT_THAT(losses_, ElementsAre(LinkLoss::FramingLost));
+    const std::optional<CommandFrame> frameReply = ResultNow(std::move(frame));
+    ASSERT_TRUE(frameReply.has_value());
+    EXPECT_EQ(frameReply->error, protocol::error_code::kConnectionBroken);
+    EXPECT_THAT(net_.log(true), ElementsAre("2:GetStatus"));
+}
+
 TEST(ApiExchange, UnitBeyondTheTableIsAnIllegalDestination) {
     testing::FakeUnitNetwork network;
     testing::ManualScheduler clock;

@@ -1,0 +1,105 @@
+#include "fuzz/console_check.h"
+
+#include <bit>
+#include <chrono>
+
+#include "fuzz/fuzz_require.h"
+
+namespace orvanta::fuzz {
+
+namespace {
+
+std::uint32_t Bits(float value) {
+    return std::bit_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+ConsoleCheck::ConsoleCheck(const ConsoleContext& context, const FuzzedUnitNetwork& network,
+                           const testing::RecordingUnitStripView& view)
+    : context_(context), network_(network), view_(view) {
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        tableRunStates_[unit] = context.unitTable.units[unit].runState;
+        tableFrames_[unit] = Bits(context.unitTable.units[unit].framePosition);
+    }
+}
+
+void ConsoleCheck::verify(TimePoint now) {
+    verifyWires(now);
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        verifyLostShown(unit);
+        verifyTableValues(unit);
+    }
+}
+
+void ConsoleCheck::verifyWires(TimePoint now) {
+    const std::deque<UnitWire>& wires = network_.wires();
+    wasLinked_.resize(wires.size(), false);
+    for (std::size_t i = 0; i < wires.size(); ++i) {
+        const UnitWire& wire = wires[i];
+        const bool linked = network_.linkIsOn(wire);
+        const std::chrono::milliseconds silenceLimit = context_.link(wire.unit()).silenceLimit;
+        Require(!linked || !wire.framingLost(), "a link whose framing is lost gives its unit up");
+        Require(!linked || !wire.isClosedByUnit(), "a link the unit closed gives its unit up");
+        Require(!linked || !wire.silentTooLong(now, silenceLimit),
+                "a link whose requests waited through the silence limit gives its unit up");
+        Require(linked || !wasLinked_[i] || wire.mayBeGivenUp(now, silenceLimit),
+                "a link is given up only when its unit closed it, its framing was lost, it was "
+                "silent too long or the console let it go");
+        wasLinked_[i] = linked;
+    }
+}
+
+void ConsoleCheck::verifyLostShown(int unit) const {
+    if (context_.unitTable.isConnected(unit) && !context_.link(unit).isUp()) {
+        Require(view_.connectButtons[unit] == "Lost",
+                "a connected unit whose link was given up shows Lost");
+    }
+}
+
+void ConsoleCheck::verifyTableValues(int unit) {
+    const UnitSlot& slot = context_.unitTable.units[unit];
+    if (slot.runState != tableRunStates_[unit]) {
+        Require(unitSent(unit, protocol::command_code::kGetStatus,
+                         [&](const CommandFrame& reply) {
+                             return static_cast<std::int16_t>(reply.param) == slot.runState;
+                         }),
+                "a run state in the unit table is the param of a successful status reply of "
+                "that unit's");
+        tableRunStates_[unit] = slot.runState;
+    }
+    if (Bits(slot.framePosition) != tableFrames_[unit]) {
+        Require(unitSent(unit, protocol::command_code::kGetFrame,
+                         [&](const CommandFrame& reply) {
+                             return Bits(reply.values[0]) == Bits(slot.framePosition);
+                         }),
+                "a frame in the unit table is value 0 of a successful frame reply of that "
+                "unit's");
+        tableFrames_[unit] = Bits(slot.framePosition);
+    }
+}
+
+bool ConsoleCheck::unitSent(int unit, protocol::CommandCode command,
+                            const std::function<bool(const CommandFrame&)>& holds) const {
+    for (const UnitWire& wire : network_.wires()) {
+        if (wire.unit() != unit) {
+            continue;
+        }
+        for (std::size_t index = 0; index < wire.wholeReplies(); ++index) {
+            if (!wire.mayHandOut(index)) {
+                continue;
+            }
+            // The acceptance rule written out again rather than taken from the code under test.
+            const CommandFrame reply = DecodeFrame(*wire.replyAt(index));
+            const bool successful = reply.magic == kFrameMagic && reply.count != 0 &&
+                                    reply.error == 0 &&
+                                    protocol::CommandCode{reply.major, reply.minor} == command;
+            if (successful && holds(reply)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace orvanta::fuzz
