@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the console, the unit simulator and the snapshot tool (and no tests), starts ten
 # simulated units on loopback and opens the console against them; the simulator stops when the
-# console closes. Without a display the console runs on a virtual one, opens all ten units and
-# saves a picture of itself.
+# console closes. The console connects the ten units as it starts. Without a display it runs
+# on a virtual one, opens all ten units and saves a picture of itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,8 +32,12 @@ until grep -q "listening" "$sim_log"; do
 done
 cat "$sim_log"
 
+# The console opens every simulated unit when it starts; its Save button writes here too.
+settings="$build/run-settings.ini"
+[ -f "$settings" ] || printf '# Settings of the console that tools/run.sh starts.\n*ConnectAll:TRUE\n' >"$settings"
+
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  "$build/app/orvanta"
+  "$build/app/orvanta" --settings "$settings"
   exit 0
 fi
 
