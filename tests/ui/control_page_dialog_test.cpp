@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <ostream>
 #include <array>
 #include <chrono>
 #include <string>
@@ -124,6 +125,10 @@ struct UnitRowCase {
     const char* acknowledgement;
 };
 
+void PrintTo(const UnitRowCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class ControlPageUnitRow : public ControlPageDialogTest,
                            public ::testing::WithParamInterface<UnitRowCase> {};
 
@@ -164,6 +169,10 @@ struct PageButtonCase {
     std::vector<std::string> sent;
     const char* status;
 };
+
+void PrintTo(const PageButtonCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ControlPageButton : public ControlPageDialogTest,
                           public ::testing::WithParamInterface<PageButtonCase> {};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,10 @@ struct UnitOperationCase {
     std::vector<std::string> sent;
     std::string status;
 };
+
+void PrintTo(const UnitOperationCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ControlPageUnitOperation : public ControlPageTest,
                                  public ::testing::WithParamInterface<UnitOperationCase> {};
@@ -128,6 +133,10 @@ struct AllUnitCase {
     std::vector<std::string> sent;
     std::vector<std::string> statuses;
 };
+
+void PrintTo(const AllUnitCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ControlPageAllUnitOperation : public ControlPageTest,
                                     public ::testing::WithParamInterface<AllUnitCase> {};
@@ -199,6 +208,10 @@ struct ErrorReplyCase {
     std::string box;
     std::string lastStatus;
 };
+
+void PrintTo(const ErrorReplyCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ControlPageErrorReply : public ControlPageTest,
                               public ::testing::WithParamInterface<ErrorReplyCase> {};
@@ -289,6 +302,10 @@ struct GotoFrameTextCase {
     float frame;
     std::string status;
 };
+
+void PrintTo(const GotoFrameTextCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ControlPageGotoFrameText : public ControlPageTest,
                                  public ::testing::WithParamInterface<GotoFrameTextCase> {};
