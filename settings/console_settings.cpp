@@ -51,7 +51,7 @@ void AddUnitRows(std::vector<SettingRow>& table, const char* keyPrefix, SettingT
 void AddSwitchRow(std::vector<SettingRow>& table, const char* key, bool& destination,
                   bool defaultValue) {
     table.push_back({.name = key,
-                     .type = SettingBool,
+                     .type = SettingType::SettingBool,
                      .destination = &destination,
                      .defaultText = DefaultText(defaultValue)});
 }
@@ -71,14 +71,14 @@ std::vector<SettingRow> MakeConsoleSettingsTable(Settings& settings) {
     // The defaults are the values a Settings object starts with.
     const Settings defaults;
     std::vector<SettingRow> table;
-    AddUnitRows(table, keys::kAddress, SettingString, settings.addresses, defaults.addresses,
+    AddUnitRows(table, keys::kAddress, SettingType::SettingString, settings.addresses, defaults.addresses,
                 AddressValueProblem, kNoAddress);
-    AddUnitRows(table, keys::kName, SettingString, settings.names, defaults.names);
-    AddUnitRows(table, keys::kPort, SettingInt, settings.ports, defaults.ports, PortValueProblem,
+    AddUnitRows(table, keys::kName, SettingType::SettingString, settings.names, defaults.names);
+    AddUnitRows(table, keys::kPort, SettingType::SettingInt, settings.ports, defaults.ports, PortValueProblem,
                 DefaultText(std::int32_t{protocol::kDefaultPort}));
-    AddUnitRows(table, keys::kLocal, SettingBool, settings.local, defaults.local);
-    AddUnitRows(table, keys::kUseName, SettingBool, settings.useName, defaults.useName);
-    AddUnitRows(table, keys::kConnect, SettingBool, settings.connectAtStart,
+    AddUnitRows(table, keys::kLocal, SettingType::SettingBool, settings.local, defaults.local);
+    AddUnitRows(table, keys::kUseName, SettingType::SettingBool, settings.useName, defaults.useName);
+    AddUnitRows(table, keys::kConnect, SettingType::SettingBool, settings.connectAtStart,
                 defaults.connectAtStart);
     AddSwitchRow(table, keys::kConnectAll, settings.connectAll, defaults.connectAll);
     AddSwitchRow(table, keys::kAutoReconnect, settings.autoReconnect, defaults.autoReconnect);

@@ -16,11 +16,11 @@ int ElementCount(const SettingDestination& destination) {
 
 int SettingRow::itemCount() const {
     switch (type) {
-        case SettingInt:
+        case SettingType::SettingInt:
             return static_cast<int>(std::min(valueNames.size(), kMaxSettingValueNames));
-        case SettingIntArray:
+        case SettingType::SettingIntArray:
             return ElementCount<std::int32_t>(destination);
-        case SettingFloatArray:
+        case SettingType::SettingFloatArray:
             return ElementCount<float>(destination);
         default:
             return 0;

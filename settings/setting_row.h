@@ -10,7 +10,7 @@
 namespace orvanta {
 
 // The type code of a settings table row; it decides how a default and a file value are stored.
-enum SettingType : std::int32_t {
+enum class SettingType : std::int32_t {
     SettingBool = 1,
     SettingInt = 2,
     SettingFloat = 3,
@@ -33,7 +33,7 @@ inline constexpr std::size_t kMaxSettingValueNames = 20;
 struct SettingRow {
     // Compared with the file's keys regardless of letter case.
     std::string name{};
-    SettingType type = SettingString;
+    SettingType type = SettingType::SettingString;
     SettingDestination destination{};
     // Stored into the destination before any file is read.
     std::string defaultText{};

@@ -130,7 +130,7 @@ SettingProblem StoreElementValue(Reporter& reporter, const SettingRow& row, cons
         return FormatBounded("%s: index %d is too high - it has %d elements", key.c_str(),
                              shownIndex, row.itemCount());
     }
-    if (row.type == SettingIntArray) {
+    if (row.type == SettingType::SettingIntArray) {
         StoreElement(row, index.value, text_scan::ScanDecimal(value));
     } else {
         StoreElement(row, index.value, text_scan::ScanFloat(value));
@@ -141,25 +141,25 @@ SettingProblem StoreElementValue(Reporter& reporter, const SettingRow& row, cons
 SettingProblem StoreValueByType(Reporter& reporter, const SettingRow& row, const std::string& key,
                                 const std::string& value) {
     switch (row.type) {
-        case SettingBool:
+        case SettingType::SettingBool:
             return StoreBoolValue(reporter, row, key, value);
-        case SettingInt:
+        case SettingType::SettingInt:
             return StoreIntValue(reporter, row, key, value);
-        case SettingFloat:
+        case SettingType::SettingFloat:
             if (!IsNoEntry(value)) {
                 Store(row, text_scan::ScanFloat(value));
             }
             return std::nullopt;
-        case SettingText:
+        case SettingType::SettingText:
             // A SettingText keeps its default; the file cannot change it.
             return std::nullopt;
-        case SettingString:
+        case SettingType::SettingString:
             StoreStringValue(reporter, row, key, value);
             return std::nullopt;
-        case SettingIntArray:
-        case SettingFloatArray:
+        case SettingType::SettingIntArray:
+        case SettingType::SettingFloatArray:
             return StoreElementValue(reporter, row, key, value);
-        case SettingBuffer:
+        case SettingType::SettingBuffer:
             Store(row, value);
             return std::nullopt;
     }
@@ -170,23 +170,23 @@ SettingProblem StoreValueByType(Reporter& reporter, const SettingRow& row, const
 
 void ApplySettingDefault(const SettingRow& row) {
     switch (row.type) {
-        case SettingBool:
+        case SettingType::SettingBool:
             Store(row, StartsWithNoCase(row.defaultText, "TRUE"));
             break;
-        case SettingInt:
+        case SettingType::SettingInt:
             Store(row, text_scan::ScanDecimal(row.defaultText));
             break;
-        case SettingFloat:
+        case SettingType::SettingFloat:
             Store(row, FloatDefault(row.defaultText));
             break;
-        case SettingText:
-        case SettingString:
-        case SettingBuffer:
+        case SettingType::SettingText:
+        case SettingType::SettingString:
+        case SettingType::SettingBuffer:
             Store(row, row.defaultText);
             break;
-        case SettingIntArray:
+        case SettingType::SettingIntArray:
             break;
-        case SettingFloatArray:
+        case SettingType::SettingFloatArray:
             FillElements(row, FloatDefault(row.defaultText));
             break;
     }

@@ -12,7 +12,7 @@ namespace orvanta {
 namespace {
 
 bool KeyMatches(const SettingRow& row, std::string_view key) {
-    if (row.type == SettingIntArray || row.type == SettingFloatArray) {
+    if (row.type == SettingType::SettingIntArray || row.type == SettingType::SettingFloatArray) {
         return key.size() > row.name.size() && text_scan::StartsWithNoCase(key, row.name) &&
                text_scan::IsDecimalDigit(key[row.name.size()]);
     }

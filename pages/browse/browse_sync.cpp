@@ -84,7 +84,7 @@ Task<void> BrowseSync::sync() {
         }
     }
     if (stoppedAny) {
-        syncState_ = SyncState::SYNC_NEEDSSYNC;
+        syncState_ = SyncState::NeedsSync;
         stepPollMark_ = context_.unitTable.pollMarkNow();
         timers_.start(kSyncTimerId, kSyncPeriodMs);
     }
@@ -134,16 +134,16 @@ Task<void> BrowseSync::syncStep() {
         co_return;
     }
     switch (syncState_) {
-        case SyncState::SYNC_NEEDSSYNC:
+        case SyncState::NeedsSync:
             co_await stepNeedsSync();
             break;
-        case SyncState::SYNC_NEEDSGOTO:
+        case SyncState::NeedsGoto:
             co_await stepNeedsGoto();
             break;
-        case SyncState::SYNC_NEEDSBROWSE:
+        case SyncState::NeedsBrowse:
             co_await stepNeedsBrowse();
             break;
-        case SyncState::SYNC_DONE:
+        case SyncState::Done:
             co_return;
     }
     stepPollMark_ = context_.unitTable.pollMarkNow();
@@ -164,7 +164,7 @@ Task<void> BrowseSync::stepNeedsSync() {
         }
     }
     if (!stillStopping) {
-        syncState_ = SyncState::SYNC_NEEDSGOTO;
+        syncState_ = SyncState::NeedsGoto;
     }
 }
 
@@ -182,7 +182,7 @@ Task<void> BrowseSync::stepNeedsGoto() {
         }
     }
     if (ready) {
-        syncState_ = SyncState::SYNC_NEEDSBROWSE;
+        syncState_ = SyncState::NeedsBrowse;
     }
 }
 
@@ -207,7 +207,7 @@ Task<bool> BrowseSync::gotoIfQuick(int unit) {
 }
 
 Task<void> BrowseSync::abortSync(std::string text) {
-    syncState_ = SyncState::SYNC_DONE;
+    syncState_ = SyncState::Done;
     timers_.stop(kSyncTimerId);
     StatusPrintf(context_.reporter, "%s", text.c_str());
     co_await MessageBoxPrintf(context_.reporter, "%s", text.c_str());
@@ -224,7 +224,7 @@ Task<void> BrowseSync::stepNeedsBrowse() {
         }
     }
     if (all) {
-        syncState_ = SyncState::SYNC_DONE;
+        syncState_ = SyncState::Done;
         timers_.stop(kSyncTimerId);
         StatusPrintf(context_.reporter, "All Browsing in Sync now");
     }

@@ -19,10 +19,10 @@ inline constexpr int kFollowPeriodMs = 100;
 inline constexpr float kInitialDamping = 10.0f;
 
 enum class SyncState {
-    SYNC_NEEDSSYNC = 0,
-    SYNC_NEEDSGOTO = 1,
-    SYNC_NEEDSBROWSE = 2,
-    SYNC_DONE = 3
+    NeedsSync = 0,
+    NeedsGoto = 1,
+    NeedsBrowse = 2,
+    Done = 3,
 };
 
 // Brings the other connected units onto the master's frame (the sync sequence, one step per
@@ -69,7 +69,7 @@ private:
     std::int16_t masterUnit_ = 0;
     float damping_ = kInitialDamping;
     float syncTarget_ = 0.0f;
-    SyncState syncState_ = SyncState::SYNC_DONE;
+    SyncState syncState_ = SyncState::Done;
     // The status poll pass after which the run states in the unit table reflect the last
     // commands of the sequence; no step runs on older ones.
     PollMark stepPollMark_{};

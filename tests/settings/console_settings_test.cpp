@@ -46,9 +46,9 @@ TEST_F(ConsoleSettingsFile, TableHoldsTheConsoleKeysInOrder) {
         const char* prefix;
         SettingType type;
     };
-    const Group perUnit[] = {{"TarloIP", SettingString},    {"TarloName", SettingString},
-                             {"TarloPort", SettingInt},     {"TarloLocal", SettingBool},
-                             {"TarloUseName", SettingBool}, {"TarloConnect", SettingBool}};
+    const Group perUnit[] = {{"TarloIP", SettingType::SettingString},    {"TarloName", SettingType::SettingString},
+                             {"TarloPort", SettingType::SettingInt},     {"TarloLocal", SettingType::SettingBool},
+                             {"TarloUseName", SettingType::SettingBool}, {"TarloConnect", SettingType::SettingBool}};
     std::vector<std::pair<std::string, SettingType>> expected;
     for (const Group& group : perUnit) {
         for (int unit = 1; unit <= 10; ++unit) {
@@ -56,7 +56,7 @@ TEST_F(ConsoleSettingsFile, TableHoldsTheConsoleKeysInOrder) {
         }
     }
     for (const char* key : {"ConnectAll", "AutoReconnect", "LogFile"}) {
-        expected.emplace_back(key, SettingBool);
+        expected.emplace_back(key, SettingType::SettingBool);
     }
     std::vector<std::pair<std::string, SettingType>> rows;
     for (const SettingRow& row : table_) {

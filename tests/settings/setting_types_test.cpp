@@ -37,25 +37,25 @@ protected:
     std::array<float, 2> speeds_{};
     std::string note_;
     const std::vector<SettingRow> table_ = {
-        {.name = "Flag", .type = SettingBool, .destination = &flag_, .defaultText = "true"},
+        {.name = "Flag", .type = SettingType::SettingBool, .destination = &flag_, .defaultText = "true"},
         {.name = "Mode",
-         .type = SettingInt,
+         .type = SettingType::SettingInt,
          .destination = &mode_,
          .defaultText = "2",
          .valueNames = {"off", "slow", "fast"}},
-        {.name = "Gain", .type = SettingFloat, .destination = &gain_, .defaultText = "1.5"},
-        {.name = "Label", .type = SettingText, .destination = &label_, .defaultText = "fixed"},
-        {.name = "Host", .type = SettingString, .destination = &host_, .defaultText = "rig"},
+        {.name = "Gain", .type = SettingType::SettingFloat, .destination = &gain_, .defaultText = "1.5"},
+        {.name = "Label", .type = SettingType::SettingText, .destination = &label_, .defaultText = "fixed"},
+        {.name = "Host", .type = SettingType::SettingString, .destination = &host_, .defaultText = "rig"},
         {.name = "Limit",
-         .type = SettingIntArray,
+         .type = SettingType::SettingIntArray,
          .destination = std::span<std::int32_t>(limits_),
          .defaultText = "9"},
         {.name = "Speed",
-         .type = SettingFloatArray,
+         .type = SettingType::SettingFloatArray,
          .destination = std::span<float>(speeds_),
          .defaultText = "none"},
-        {.name = "Note", .type = SettingBuffer, .destination = &note_, .defaultText = "n/a"},
-        {.name = "Unplaced", .type = SettingBuffer, .destination = std::monostate{}},
+        {.name = "Note", .type = SettingType::SettingBuffer, .destination = &note_, .defaultText = "n/a"},
+        {.name = "Unplaced", .type = SettingType::SettingBuffer, .destination = std::monostate{}},
     };
 };
 
@@ -84,7 +84,7 @@ TEST_F(SettingTypesFile, FloatDefaultWithoutDigitsIsInfinity) {
     for (const Case& c : cases) {
         float value = -1.0f;
         const SettingRow row{
-            .name = "Gain", .type = SettingFloat, .destination = &value, .defaultText = c.text};
+            .name = "Gain", .type = SettingType::SettingFloat, .destination = &value, .defaultText = c.text};
         ApplySettingDefaults(std::span(&row, 1));
         EXPECT_EQ(value, c.value) << '"' << c.text << '"';
     }
@@ -231,11 +231,11 @@ TEST_F(DebugRowFile, TracesEveryComparisonAndAssignment) {
     std::string lens;
     const std::vector<SettingRow> table = {
         {.name = "Camera",
-         .type = SettingString,
+         .type = SettingType::SettingString,
          .destination = &camera,
          .defaultText = "cam-a",
          .debug = true},
-        {.name = "Lens", .type = SettingString, .destination = &lens, .defaultText = "50mm"},
+        {.name = "Lens", .type = SettingType::SettingString, .destination = &lens, .defaultText = "50mm"},
     };
 
     EXPECT_EQ(load("*Lens:85mm\n*include:nothing.ini\n*CAMERA:\n*Camera:cam-b\n", table), 1);
@@ -259,16 +259,16 @@ TEST_F(DebugRowFile, TracesEveryComparisonAndAssignment) {
 TEST(SettingRow, ItemCountFollowsTheType) {
     std::array<float, 4> elements{};
     const std::vector<std::string> names(25, "name");
-    EXPECT_EQ((SettingRow{.type = SettingFloatArray, .destination = std::span<float>(elements)})
+    EXPECT_EQ((SettingRow{.type = SettingType::SettingFloatArray, .destination = std::span<float>(elements)})
                   .itemCount(),
               4);
-    EXPECT_EQ((SettingRow{.type = SettingInt, .valueNames = {"a", "b"}}).itemCount(), 2);
-    EXPECT_EQ((SettingRow{.type = SettingInt, .valueNames = names}).itemCount(), 20);
-    EXPECT_EQ((SettingRow{.type = SettingIntArray, .destination = std::span<float>(elements)})
+    EXPECT_EQ((SettingRow{.type = SettingType::SettingInt, .valueNames = {"a", "b"}}).itemCount(), 2);
+    EXPECT_EQ((SettingRow{.type = SettingType::SettingInt, .valueNames = names}).itemCount(), 20);
+    EXPECT_EQ((SettingRow{.type = SettingType::SettingIntArray, .destination = std::span<float>(elements)})
                   .itemCount(),
               0)
         << "float elements do not suit an int array";
-    EXPECT_EQ((SettingRow{.type = SettingString, .valueNames = {"a"}}).itemCount(), 0);
+    EXPECT_EQ((SettingRow{.type = SettingType::SettingString, .valueNames = {"a"}}).itemCount(), 0);
 }
 
 }  // namespace

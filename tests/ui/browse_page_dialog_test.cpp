@@ -517,8 +517,8 @@ TEST_F(BrowsePageDialogWithSimulator, SyncThenSyncBrowseBringsTheOthersOntoTheJo
     ASSERT_TRUE(rig_.settle());
     QTest::mouseClick(rig_.control<QPushButton>(kSyncButton), Qt::LeftButton);
     ASSERT_TRUE(rig_.settle());
-    run(std::chrono::seconds(6), [this] { return sync().syncState() == SyncState::SYNC_DONE; });
-    ASSERT_EQ(sync().syncState(), SyncState::SYNC_DONE);
+    run(std::chrono::seconds(6), [this] { return sync().syncState() == SyncState::Done; });
+    ASSERT_EQ(sync().syncState(), SyncState::Done);
     EXPECT_EQ(rig_.statusLine(), "All Browsing in Sync now");
     for (int other = 1; other < kSimUnits; ++other) {
         EXPECT_EQ(unit(other).runState, run_state::kBrowsing) << other;

@@ -109,9 +109,9 @@ TEST_P(BrowseSyncWithSimulator, SyncThenSyncBrowseKeepsUnitsOnTheJoggedMaster) {
 
     sync_.Sync();
     ASSERT_TRUE(console_.settle());
-    runFor(6s, [this] { return sync_.syncState() == SyncState::SYNC_DONE; });
+    runFor(6s, [this] { return sync_.syncState() == SyncState::Done; });
 
-    ASSERT_EQ(sync_.syncState(), SyncState::SYNC_DONE);
+    ASSERT_EQ(sync_.syncState(), SyncState::Done);
     EXPECT_EQ(rig_.reporter.lastStatus(), "All Browsing in Sync now");
     for (int other = 1; other < kUnits; ++other) {
         EXPECT_EQ(unit(other).runState, run_state::kBrowsing) << other;

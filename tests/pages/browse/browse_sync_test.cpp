@@ -76,7 +76,7 @@ protected:
         sync_.Sync();
         pollPass();
         syncTick();
-        ASSERT_EQ(sync_.syncState(), SyncState::SYNC_NEEDSGOTO);
+        ASSERT_EQ(sync_.syncState(), SyncState::NeedsGoto);
         report(1, kGotoReady, 100.0f);
         report(2, kGotoReady, 300.0f);
         pollPass();
@@ -144,7 +144,7 @@ TEST_F(BrowseSyncTest, SequenceBringsOtherUnitsOntoMasterFrameTickByTick) {
     syncTick();
     EXPECT_THAT(sent(), ElementsAre("1:GotoFrame(250)", "3:GotoFrame(250)"));
     EXPECT_THAT(reporter_.statuses, ElementsAre("Unit 3 is in state 9 SYNC_NEEDSSYNC"));
-    EXPECT_EQ(sync_.syncState(), SyncState::SYNC_NEEDSSYNC);
+    EXPECT_EQ(sync_.syncState(), SyncState::NeedsSync);
 
     report(1, kGotoReady, 100.0f);
     report(2, kHhb, 300.0f);
@@ -152,14 +152,14 @@ TEST_F(BrowseSyncTest, SequenceBringsOtherUnitsOntoMasterFrameTickByTick) {
     pollPass();
     syncTick();
     EXPECT_THAT(sent(), ElementsAre("2:GotoFrame(250)"));
-    EXPECT_EQ(sync_.syncState(), SyncState::SYNC_NEEDSGOTO);
+    EXPECT_EQ(sync_.syncState(), SyncState::NeedsGoto);
 
     report(2, kGotoReady, 300.0f);
     pollPass();
     syncTick();
     EXPECT_THAT(sent(), ElementsAre("1:GetGotoTime", "1:Goto", "2:GetGotoTime", "2:Goto",
                                     "3:GetGotoTime", "3:Goto"));
-    EXPECT_EQ(sync_.syncState(), SyncState::SYNC_NEEDSBROWSE);
+    EXPECT_EQ(sync_.syncState(), SyncState::NeedsBrowse);
 
     report(1, kGoingTo, 180.0f);
     report(2, kHhb, kMasterFrame);
@@ -175,7 +175,7 @@ TEST_F(BrowseSyncTest, SequenceBringsOtherUnitsOntoMasterFrameTickByTick) {
     syncTick();
     EXPECT_THAT(sent(), ElementsAre("1:BrowseMode"));
     EXPECT_EQ(reporter_.lastStatus(), "All Browsing in Sync now");
-    EXPECT_EQ(sync_.syncState(), SyncState::SYNC_DONE);
+    EXPECT_EQ(sync_.syncState(), SyncState::Done);
     EXPECT_THAT(timers_.running, IsEmpty());
     EXPECT_THAT(reporter_.boxes, IsEmpty());
 }
@@ -211,7 +211,7 @@ TEST_F(BrowseSyncTest, StepWaitsForPollPassBegunAfterItsCommands) {
     pollPass();
     syncTick();
     EXPECT_THAT(sent(), ElementsAre("2:GetGotoTime", "2:Goto"));
-    EXPECT_EQ(sync_.syncState(), SyncState::SYNC_NEEDSBROWSE);
+    EXPECT_EQ(sync_.syncState(), SyncState::NeedsBrowse);
     EXPECT_THAT(reporter_.boxes, IsEmpty());
 }
 
@@ -244,7 +244,7 @@ TEST_P(GotoTimeLimit, OneSecondPassesLongerOrFailedAborts) {
     if (aborted) {
         EXPECT_EQ(reporter_.lastStatus(), testCase.expectedBoxes.back());
     }
-    EXPECT_EQ(sync_.syncState(), aborted ? SyncState::SYNC_DONE : SyncState::SYNC_NEEDSBROWSE);
+    EXPECT_EQ(sync_.syncState(), aborted ? SyncState::Done : SyncState::NeedsBrowse);
     EXPECT_EQ(timers_.isRunning(kSyncTimerId), !aborted);
 }
 
@@ -283,7 +283,7 @@ TEST_F(BrowseSyncTest, ABrokenGotoTimeExchangeAbortsWithItsOwnFailure) {
 
     EXPECT_THAT(reporter_.boxes, ElementsAre("Goto time of Tarlo 2 not received - aborting Sync"));
     EXPECT_THAT(sent(), IsEmpty());
-    EXPECT_EQ(sync_.syncState(), SyncState::SYNC_DONE);
+    EXPECT_EQ(sync_.syncState(), SyncState::Done);
 }
 
 TEST_F(BrowseSyncTest, AbortPartWayLeavesEarlierGotoRunningAndVisitsNoMore) {
@@ -370,7 +370,7 @@ TEST_F(BrowseSyncTest, SyncBrowseEndsTheSequenceWhereItStands) {
     sync_.onTimer(kFollowTimerId);
 
     EXPECT_THAT(timers_.running, ElementsAre(Pair(kFollowTimerId, kFollowPeriodMs)));
-    EXPECT_EQ(sync_.syncState(), SyncState::SYNC_NEEDSGOTO);
+    EXPECT_EQ(sync_.syncState(), SyncState::NeedsGoto);
     EXPECT_THAT(sent(), IsEmpty());
 }
 
