@@ -2,8 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 namespace orvanta {
 namespace {
+
+// The frame's bytes written out as hex, two digits each, blanks between fields ignored.
+FrameBytes FromHex(std::string_view hex) {
+    FrameBytes bytes{};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i + 1 < hex.size();) {
+        if (hex[i] == ' ') {
+            ++i;
+            continue;
+        }
+        bytes.at(at++) = static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+        i += 2;
+    }
+    EXPECT_EQ(at, kFrameSize) << "the hex text holds " << at << " bytes";
+    return bytes;
+}
 
 TEST(CommandFrame, FieldsLandAtTheirLittleEndianOffsets) {
     CommandFrame frame;
@@ -12,34 +31,19 @@ TEST(CommandFrame, FieldsLandAtTheirLittleEndianOffsets) {
     frame.minor = 0x0304;
     frame.count = 1;
     frame.flag = 0x7E;
-    frame.param = 0xBEEF;
+    frame.param = 0xBEEF;  // unaligned, at offset 9
     frame.error = -2;
-    frame.values[0] = 1.0f;
-    frame.values[15] = -2.5f;
+    frame.values[0] = 1.0f;     // 0x3F800000
+    frame.values[15] = -2.5f;   // 0xC0200000, the last slot ends the frame
 
-    const FrameBytes bytes = EncodeFrame(frame);
-    EXPECT_EQ(bytes[0], 0xCF);
-    EXPECT_EQ(bytes[1], 0xAB);
-    EXPECT_EQ(bytes[2], 0x02);
-    EXPECT_EQ(bytes[3], 0x01);
-    EXPECT_EQ(bytes[4], 0x04);
-    EXPECT_EQ(bytes[5], 0x03);
-    EXPECT_EQ(bytes[6], 0x01);
-    EXPECT_EQ(bytes[7], 0x00);
-    EXPECT_EQ(bytes[8], 0x7E);
-    EXPECT_EQ(bytes[9], 0xEF);  // param is unaligned
-    EXPECT_EQ(bytes[10], 0xBE);
-    EXPECT_EQ(bytes[11], 0xFE);
-    EXPECT_EQ(bytes[12], 0xFF);
-    // 1.0f is 0x3F800000
-    EXPECT_EQ(bytes[21], 0x00);
-    EXPECT_EQ(bytes[23], 0x80);
-    EXPECT_EQ(bytes[24], 0x3F);
-    // -2.5f is 0xC0200000, the last slot ends the frame
-    EXPECT_EQ(bytes[83], 0x20);
-    EXPECT_EQ(bytes[84], 0xC0);
-
-    EXPECT_EQ(DecodeFrame(bytes), frame);
+    const FrameBytes expected = FromHex(
+        // magic major minor count flag param error reserved
+        "CFAB 0201 0403 0100 7E EFBE FEFF 0000000000000000"
+        // values 0..15
+        "0000803F 00000000 00000000 00000000 00000000 00000000 00000000 00000000"
+        "00000000 00000000 00000000 00000000 00000000 00000000 00000000 000020C0");
+    EXPECT_EQ(EncodeFrame(frame), expected);
+    EXPECT_EQ(DecodeFrame(expected), frame);
 }
 
 TEST(CommandFrame, AcceptedOnlyWithMagicAndNonZeroCount) {
