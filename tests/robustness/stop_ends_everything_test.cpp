@@ -1,0 +1,156 @@
+// A stop pressed while an operation is under way: every unit gets Stop at once, and nothing
+// but the stop goes out afterwards, whatever the operation was waiting for.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console/jog_repeat.h"
+#include "pages/browse/browse_page.h"
+#include "pages/browse/jog_control.h"
+#include "pages/control/control_page.h"
+#include "pages/step/step_page.h"
+#include "tests/pages/step/recording_step_page_view.h"
+#include "tests/support/console_rig.h"
+#include "tests/support/fake_unit_network.h"
+
+namespace orvanta {
+namespace {
+
+using ::testing::Each;
+using ::testing::EndsWith;
+using ::testing::IsEmpty;
+
+class SilentControlPageView : public ControlPageView {
+public:
+    void setGotoFrameText(std::string_view) override {}
+};
+
+// Units 0, 1 and 2 on an in-memory network, unit 1 slow (its replies held back), and every
+// page of the console over them.
+class StopMidOperation : public ::testing::Test {
+protected:
+    StopMidOperation() {
+        for (int unit : {0, 1, 2}) {
+            net_.attach(rig_.context, unit);
+        }
+        net_.unit(1).holdReplies = true;
+        control_.Initialise(controlView_);
+        step_.InitialiseView(stepView_, 600);
+    }
+
+    // The commands sent from now on, without the status poll's.
+    std::vector<std::string> sentFromNow() {
+        std::vector<std::string> log = net_.log();
+        net_.sent.clear();
+        return log;
+    }
+    // After the stop: the slow unit answers everything and, for a while, every window's timer
+    // that still runs fires and the poll goes on; only Stops went out.
+    void expectOnlyStopsAfter() {
+        rig_.window.StopKeyPressed("Esc key");
+        EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("0:Stop", "1:Stop", "2:Stop"));
+        for (int round = 0; round < 20; ++round) {
+            net_.releaseReplies(1);
+            rig_.clock.advance(std::chrono::milliseconds(100));
+            rig_.window.onTimer(kStatusPollTimerId);
+            fireIfRunning(rig_.mainTimers, kJogRepeatTimerId,
+                          [&] { rig_.window.onTimer(kJogRepeatTimerId); });
+            fireIfRunning(stepTimers_, kStepTimerId,
+                          [&] { step_.sequencer().onTimer(kStepTimerId); });
+            for (int timerId : {kSyncTimerId, kFollowTimerId}) {
+                fireIfRunning(browseTimers_, timerId,
+                              [&] { browse_.sync().onTimer(timerId); });
+            }
+        }
+        EXPECT_THAT(sentFromNow(), IsEmpty());
+    }
+    static void fireIfRunning(const testing::ManualTimerService& timers, int timerId,
+                              const std::function<void()>& fire) {
+        if (timers.isRunning(timerId)) {
+            fire();
+        }
+    }
+
+    testing::FakeUnitNetwork net_;
+    testing::ConsoleRig rig_{net_};
+    SilentControlPageView controlView_;
+    ControlPage control_{rig_.context, rig_.window};
+    testing::ManualTimerService stepTimers_;
+    StepPage step_{rig_.context, rig_.window, stepTimers_};
+    testing::RecordingStepPageView stepView_;
+    testing::ManualTimerService browseTimers_;
+    BrowsePage browse_{rig_.context, rig_.window, browseTimers_};
+};
+
+TEST_F(StopMidOperation, GotoAllWaitingOnASlowUnitSendsNoMoreGotos) {
+    for (int unit : {0, 1, 2}) {
+        rig_.context.unitTable.units[unit].runState = run_state::kGotoReady;
+    }
+    control_.GotoAll();
+    EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("0:Goto", "1:Goto"));
+    expectOnlyStopsAfter();
+}
+
+TEST_F(StopMidOperation, StepRunSendsNothingMore) {
+    step_.sequencer().settings().moveStart = 0.0f;
+    step_.sequencer().settings().moveEnd = 10.0f;
+    step_.sequencer().settings().continuous = 1;
+    net_.unit(1).holdReplies = false;
+    step_.sequencer().StartStepping();
+    net_.unit(1).holdReplies = true;
+    for (int tick = 0; tick < 4; ++tick) {
+        rig_.window.onTimer(kStatusPollTimerId);
+        step_.sequencer().onTimer(kStepTimerId);
+    }
+    EXPECT_THAT(sentFromNow(), ::testing::Contains(EndsWith("GotoFrame(0)")));
+    expectOnlyStopsAfter();
+}
+
+TEST_F(StopMidOperation, SyncAndFollowSendNothingMore) {
+    rig_.context.unitTable.units[0].framePosition = 100.0f;
+    rig_.context.unitTable.units[2].runState = run_state::kBrowsing;
+    browse_.sync().SyncBrowse();
+    browse_.sync().onTimer(kFollowTimerId);
+    EXPECT_THAT(sentFromNow(), ::testing::Contains(EndsWith("BrowseSpeed(1)")));
+    browse_.sync().Sync();
+    expectOnlyStopsAfter();
+}
+
+TEST_F(StopMidOperation, AHeldJogSendsNothingMoreNotEvenAtItsRelease) {
+    JogButton forwards{rig_.context, rig_.mainTimers, browse_.operations(), kAllUnitsTarget, 1.0f};
+    forwards.Press();
+    rig_.window.onTimer(kJogRepeatTimerId);
+    EXPECT_THAT(sentFromNow(), Each(EndsWith("BrowseSpeed(1, param 65535)")));
+    expectOnlyStopsAfter();
+    forwards.Release();
+    EXPECT_THAT(sentFromNow(), IsEmpty());
+}
+
+// The operator presses a stop key while the error box of the first unit is open: every unit is
+// stopped at once, and the interrupted Shoot All does not go on to the other units when the box
+// closes.
+TEST_F(StopMidOperation, AStopInsideAnErrorBoxEndsTheOperationThatRaisedIt) {
+    net_.unit(1).holdReplies = false;
+    for (int unit : {0, 1, 2}) {
+        rig_.context.unitTable.units[unit].runState = run_state::kShootReady;
+    }
+    net_.unit(0).errors[{1, 1}] = 3;
+    rig_.reporter.holdBoxes = true;
+    control_.ShootAll();
+    EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("0:Shoot"));
+
+    rig_.window.StopKeyPressed("Esc key");
+    EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("0:Stop", "1:Stop", "2:Stop"));
+    rig_.reporter.closeBoxes();
+
+    EXPECT_THAT(sentFromNow(), IsEmpty());
+    EXPECT_THAT(rig_.reporter.boxes, ::testing::ElementsAre("Function 1 1 Illegal run state\n"));
+}
+
+}  // namespace
+}  // namespace orvanta
