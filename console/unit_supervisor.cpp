@@ -157,6 +157,10 @@ void UnitSupervisor::StopKeyPressed() {
 void UnitSupervisor::StopEverything() {
     ++context_.stopsPressed;
     StopEveryOperation(context_);
+    StopEveryUnit();
+}
+
+void UnitSupervisor::StopEveryUnit() {
     for (int unit : ConnectedUnits(context_)) {
         context_.replies.Spawn(AwaitStopReply(context_, command::SendStopNow(context_, unit)));
     }

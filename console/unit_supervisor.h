@@ -61,6 +61,9 @@ public:
     // Every stop: ends every operation under way and writes Stop to every connected unit at
     // once, without waiting for any reply.
     void StopEverything();
+    // Writes Stop to every connected unit at once and ends nothing: for an operation that stops
+    // the units from inside itself.
+    void StopEveryUnit();
     // The plus (+1) and minus (-1) keys.
     void StepSpeed(int direction);
 
