@@ -25,6 +25,11 @@ public:
     void setFrameLabelText(std::string_view text) override { frameLabel = text; }
     int frameLabelWidth() const override { return kLabelWidth; }
     void moveFrameLabel(int left) override { labelLeft = left; }
+    void setProgressText(std::string_view text) override {
+        progress = text;
+        ++progressWrites;
+    }
+    void setResumeCaption(std::string_view caption) override { resumeCaption = caption; }
 
     static constexpr int kLabelWidth = 18;
     std::string stepStatus;
@@ -36,6 +41,9 @@ public:
     int sliderPosition = -1;
     std::string frameLabel;
     int labelLeft = -1;
+    std::string progress;
+    int progressWrites = 0;
+    std::string resumeCaption;
 };
 
 }  // namespace orvanta::testing
