@@ -8,8 +8,8 @@
 namespace orvanta {
 
 // The units an all-unit operation did not reach: the exchange with them failed (the link down
-// or lost, or no reply within the bound), or the operation ended before them. A unit that answered, even with a refusal, was
-// reached; its refusal has its own box.
+// or lost, or no reply within the bound), or the operation ended before them. A unit that answered,
+// even with a refusal, was reached; its refusal has its own box.
 class UnitsMissed {
 public:
     void note(int unit, const CommandFrame& reply);

@@ -184,8 +184,8 @@ void COrvantaDlg::QuitOnSignal(int signalNumber) {
         QDialog::reject();
         return;
     }
-    stopAndQuit(FormatBounded("Signal %d: every unit sent Stop before the console ended",
-                              signalNumber));
+    stopAndQuit(
+        FormatBounded("Signal %d: every unit sent Stop before the console ended", signalNumber));
 }
 
 // The stops are written out before anything closes; their replies are not waited for.
@@ -199,13 +199,12 @@ void COrvantaDlg::stopAndQuit(const std::string& why) {
 }
 
 std::vector<std::string> COrvantaDlg::thingsInMotion() const {
-    return ThingsInMotion(
-        setup_.context,
-        {.jogRepeating = timers_->isRunning(kJogRepeatTimerId),
-         .jogSpeed = setup_.context.jogSpeed,
-         .browseSyncRunning = browseTimers_->isRunning(kSyncTimerId) ||
-                              browseTimers_->isRunning(kFollowTimerId),
-         .stepRunActive = stepPage_->sequencer().runActive()});
+    return ThingsInMotion(setup_.context,
+                          {.jogRepeating = timers_->isRunning(kJogRepeatTimerId),
+                           .jogSpeed = setup_.context.jogSpeed,
+                           .browseSyncRunning = browseTimers_->isRunning(kSyncTimerId) ||
+                                                browseTimers_->isRunning(kFollowTimerId),
+                           .stepRunActive = stepPage_->sequencer().runActive()});
 }
 
 // The console's own windows: the main window and every box or dialog it owns, so the stop keys

@@ -58,8 +58,8 @@ QMessageBox* OpenQuitQuestion(QWidget* parent, const std::vector<std::string>& i
     question->setWindowTitle(QStringLiteral("Multi Tarlo Api"));
     question->setText(FromConsoleText("Still in motion: " + JoinedWithCommas(inMotion) +
                                       ".\n\nStop every unit and quit?"));
-    QPushButton* stop = question->addButton(QStringLiteral("Stop and Quit"),
-                                            QMessageBox::DestructiveRole);
+    QPushButton* stop =
+        question->addButton(QStringLiteral("Stop and Quit"), QMessageBox::DestructiveRole);
     // Enter on the question keeps the console running: quitting takes a deliberate choice.
     question->setDefaultButton(question->addButton(QMessageBox::Cancel));
     QObject::connect(stop, &QPushButton::clicked, parent, std::move(stopAndQuit));

@@ -77,7 +77,7 @@ std::optional<StepTiming::Clock::duration> StepTiming::medianPerPosition() const
 }
 
 std::optional<std::chrono::seconds> StepTiming::left(int positionsLeft,
-                                                    Clock::time_point now) const {
+                                                     Clock::time_point now) const {
     const std::optional<Clock::duration> median = medianPerPosition();
     if (!median) {
         return std::nullopt;
@@ -87,8 +87,8 @@ std::optional<std::chrono::seconds> StepTiming::left(int positionsLeft,
     }
     using Seconds = std::chrono::duration<double>;
     const Clock::duration underWay = activeSince_ ? now - positionSince_ : Clock::duration::zero();
-    const double seconds = Seconds(*median).count() * positionsLeft -
-                           Seconds(std::min(underWay, *median)).count();
+    const double seconds =
+        Seconds(*median).count() * positionsLeft - Seconds(std::min(underWay, *median)).count();
     return std::chrono::seconds(static_cast<long long>(std::ceil(std::min(seconds, kLongest))));
 }
 

@@ -386,10 +386,10 @@ void StepSequencer::endRun(const std::string& why, bool resumable) {
     timing_.stop(now);
     const std::chrono::seconds elapsed =
         std::chrono::floor<std::chrono::seconds>(timing_.elapsed(now));
-    const std::string summary = FormatBounded(
-        "Step run: frames shot %d, exposures %lld, elapsed %s; ended: %s at frame %d",
-        positionsShot_, static_cast<long long>(exposuresShot_), DurationText(elapsed).c_str(),
-        why.c_str(), frameShown());
+    const std::string summary =
+        FormatBounded("Step run: frames shot %d, exposures %lld, elapsed %s; ended: %s at frame %d",
+                      positionsShot_, static_cast<long long>(exposuresShot_),
+                      DurationText(elapsed).c_str(), why.c_str(), frameShown());
     context_.log.add(summary);
     display_.showProgress(summary);
     if (resumable && lastShotFrame_) {

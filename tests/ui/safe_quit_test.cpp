@@ -69,9 +69,7 @@ protected:
         ASSERT_TRUE(rig_.window->stepPage().sequencer().runActive());
         net_.sent.clear();
     }
-    std::vector<std::string> stopsToEveryUnit() const {
-        return {"0:Stop", "1:Stop", "2:Stop"};
-    }
+    std::vector<std::string> stopsToEveryUnit() const { return {"0:Stop", "1:Stop", "2:Stop"}; }
     bool logHas(const std::string& text) const {
         for (const LogEntry& entry : rig_.context.log.entries()) {
             if (entry.text == text) {
@@ -157,8 +155,11 @@ TEST(ThingsInMotion, NamesWhatAQuitWouldLeaveMoving) {
     net.attach(rig.context, 1, run_state::kRunning);
     net.attach(rig.context, 2, run_state::kPrerolling);
     // Standing, waiting, exposing, stopping already, or browsing at no speed the console sent.
-    const std::int16_t standing[] = {0, run_state::kGotoReady, run_state::kShootReady,
-                                     run_state::kExposing, run_state::kStopping,
+    const std::int16_t standing[] = {0,
+                                     run_state::kGotoReady,
+                                     run_state::kShootReady,
+                                     run_state::kExposing,
+                                     run_state::kStopping,
                                      run_state::kBrowsing};
     for (int unit = 3; unit < 3 + static_cast<int>(std::size(standing)); ++unit) {
         net.attach(rig.context, unit, standing[unit - 3]);

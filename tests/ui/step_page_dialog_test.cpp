@@ -309,8 +309,9 @@ TEST_F(StepPageDialogTest, ProgressLineShowsTheRunAndAStoppedRunOffersAResume) {
     click(kStop);
     EXPECT_TRUE(resume->isVisible());
     EXPECT_EQ(resume->text(), "Resume from frame 11");
-    EXPECT_EQ(progress->text(), "Step run: frames shot 2, exposures 2, elapsed 0:00:00; ended: "
-                                "stopped at frame 12");
+    EXPECT_EQ(progress->text(),
+              "Step run: frames shot 2, exposures 2, elapsed 0:00:00; ended: "
+              "stopped at frame 12");
     EXPECT_EQ(progress->accessibleDescription(), progress->text());
 
     net_.sent.clear();
@@ -335,8 +336,8 @@ TEST_F(StepPageDialogTest, ProgressLineAndResumeUseTheFreeRowsUnderTheSlider) {
     for (const auto& c : added) {
         SCOPED_TRACE(c.id);
         QWidget* widget = control<QWidget>(c.id);
-        EXPECT_EQ(widget->geometry(), units.toPixels(c.place.x(), c.place.y(), c.place.width(),
-                                                     c.place.height()));
+        EXPECT_EQ(widget->geometry(),
+                  units.toPixels(c.place.x(), c.place.y(), c.place.width(), c.place.height()));
         EXPECT_TRUE(widget->isVisible());
         EXPECT_TRUE(pageWindow->rect().contains(widget->geometry()));
         for (QWidget* other : pageWindow->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {

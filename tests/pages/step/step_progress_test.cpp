@@ -82,7 +82,8 @@ TEST(StepTiming, EstimatesFromTheMedianTimePerFramePositionOnceTwoWereTimed) {
         const Clock::time_point now = TimePositions(timing, c.took);
         EXPECT_EQ(timing.medianPerPosition(), c.median);
         if (c.median) {
-            EXPECT_EQ(timing.left(10, now), std::chrono::ceil<std::chrono::seconds>(*c.median * 10));
+            EXPECT_EQ(timing.left(10, now),
+                      std::chrono::ceil<std::chrono::seconds>(*c.median * 10));
         } else {
             EXPECT_EQ(timing.left(10, now), std::nullopt);
         }

@@ -79,8 +79,7 @@ TEST(StepRunEnd, EndsAtTheEndFrameWithoutEverGoingPastIt) {
         int endFrame;
         const char* summary;
     } cases[] = {
-        {"step not dividing the move", 10, 20, 10, 3, {10, 13, 16, 19}, 20,
-         "frames shot 4, exposures 8"},
+        {"uneven step", 10, 20, 10, 3, {10, 13, 16, 19}, 20, "frames shot 4, exposures 8"},
         {"step longer than the move", 10, 12, 10, 5, {10}, 12, "frames shot 1, exposures 2"},
         {"backward move", 20, 10, 20, -3, {20, 17, 14, 11}, 10, "frames shot 4, exposures 8"},
         {"start frame beyond the end", 10, 20, 25, 1, {}, 20, "frames shot 0, exposures 0"},
@@ -224,15 +223,21 @@ const InterruptionCase kInterruptions[] = {
      // The stop keys end continuous mode: the operator ticks Continuous again.
      [](StepBench& b) { b.sequencer.settings().continuous = 1; }},
     {"GotoFrameRefused", "Exposed frame 12",
-     [](StepBench& b) { b.net.unit(1).errors[{2, 0}] = 4; },
+     [](StepBench& b) {
+         b.net.unit(1).errors[{2, 0}] = 4;
+     },
      StoppedAt13("Tarlo 2 refused Goto Frame (error 4)"), "Tarlo 2 refused Goto Frame (error 4)",
      [](StepBench& b) { b.net.unit(1).errors.clear(); }},
     {"GotoRefused", "Ready to Move to frame 13",
-     [](StepBench& b) { b.net.unit(2).errors[{1, 5}] = 6; },
+     [](StepBench& b) {
+         b.net.unit(2).errors[{1, 5}] = 6;
+     },
      StoppedAt13("Tarlo 3 refused Goto (error 6)"), "Tarlo 3 refused Goto (error 6)",
      [](StepBench& b) { b.net.unit(2).errors.clear(); }},
     {"ExposeRefused", "Ready for frame 13",
-     [](StepBench& b) { b.net.unit(2).errors[{1, 9}] = 3; },
+     [](StepBench& b) {
+         b.net.unit(2).errors[{1, 9}] = 3;
+     },
      StoppedAt13("Tarlo 3 refused Expose (error 3)"), "Tarlo 3 refused Expose (error 3)",
      [](StepBench& b) { b.net.unit(2).errors.clear(); }},
     // Its replies are held past the reply bound.
@@ -297,12 +302,11 @@ TEST_P(StepRunResume, ResumeGoesOnAtTheFrameAfterTheLastOneShot) {
     ASSERT_TRUE(bench_.runToEnd());
 
     EXPECT_THAT(bench_.framesShot(), ElementsAreArray(Frames(10, 19)));
-    EXPECT_THAT(bench_.logOf(1), ElementsAreArray({"ForwardRun", "Stop", "GotoFrame(13)", "Goto",
-                                                   "GotoFrame(14)", "Goto", "GotoFrame(15)",
-                                                   "Goto", "GotoFrame(16)", "Goto",
-                                                   "GotoFrame(17)", "Goto", "GotoFrame(18)",
-                                                   "Goto", "GotoFrame(19)", "Goto",
-                                                   "GotoFrame(20)", "Goto"}));
+    EXPECT_THAT(bench_.logOf(1),
+                ElementsAreArray({"ForwardRun", "Stop", "GotoFrame(13)", "Goto", "GotoFrame(14)",
+                                  "Goto", "GotoFrame(15)", "Goto", "GotoFrame(16)", "Goto",
+                                  "GotoFrame(17)", "Goto", "GotoFrame(18)", "Goto", "GotoFrame(19)",
+                                  "Goto", "GotoFrame(20)", "Goto"}));
     EXPECT_EQ(bench_.display.statuses().back(), "Done");
     EXPECT_THAT(LinesStartingWith(bench_, "Step run: ").back(),
                 StartsWith("Step run: frames shot 10, exposures 20"));
@@ -355,12 +359,16 @@ TEST(StepRunGotoFrame, NamesTheUnitsItDidNotReach) {
         const char* acknowledgement;
         const char* why;
     } cases[] = {
-        {"first unit refuses", [](StepBench& b) { b.net.unit(0).errors[{2, 0}] = 4; },
+        {"first unit refuses",
+         [](StepBench& b) {
+             b.net.unit(0).errors[{2, 0}] = 4;
+         },
          "Goto Frame 10 sent to All - not reached: Tarlo 2, 3",
          "Tarlo 1 refused Goto Frame (error 4)"},
         // Its replies never come: the exchange gives up after the reply bound.
         {"middle unit does not answer", [](StepBench& b) { b.net.unit(1).holdReplies = true; },
-         "Goto Frame 10 sent to All - not reached: Tarlo 2, 3", "Tarlo 2 did not answer Goto Frame"},
+         "Goto Frame 10 sent to All - not reached: Tarlo 2, 3",
+         "Tarlo 2 did not answer Goto Frame"},
         {"every unit takes it", [](StepBench&) {}, "Goto Frame 10 sent to All ", nullptr},
     };
     for (const auto& c : cases) {
