@@ -4,6 +4,7 @@
 #include <clocale>
 #include <iostream>
 
+#include "app/signal_quit.h"
 #include "console/console_context.h"
 #include "platform/qt_scheduler.h"
 #include "platform/qt_unit_network.h"
@@ -11,6 +12,12 @@
 #include "ui/qt_reporter.h"
 
 namespace orvanta {
+
+namespace {
+
+constexpr int kSignalExitBase = 128;
+
+}  // namespace
 
 int COrvantaApp::Run(int argc, char** argv, const CommandLine& commandLine) {
     QApplication application(argc, argv);
@@ -27,8 +34,15 @@ int COrvantaApp::Run(int argc, char** argv, const CommandLine& commandLine) {
     ui::COrvantaDlg mainWindow(ui::ConsoleSetup{
         context, reporter, ui::QtTimers(),
         [&commandLine](Reporter& out) { return LoadStartSettings(commandLine, out, std::cerr); }});
+    // A signal stops whatever moves and ends the console with the status a shell expects of
+    // a program the signal ended (128 + its number).
+    int exitStatus = 0;
+    const SignalQuit signalQuit([&](int signalNumber) {
+        exitStatus = kSignalExitBase + signalNumber;
+        mainWindow.QuitOnSignal(signalNumber);
+    });
     mainWindow.exec();
-    return 0;
+    return exitStatus;
 }
 
 }  // namespace orvanta

@@ -287,12 +287,20 @@ void UnitSupervisor::StopKeyPressed(std::string_view pressed) {
 void UnitSupervisor::StopEverything(std::string_view pressed) {
     ++context_.stopsPressed;
     const std::vector<std::string> ended = StopEveryOperation(context_);
+    stopUnitsAndLog(pressed, ended);
+}
+
+void UnitSupervisor::StopEveryUnit(std::string_view why) {
+    stopUnitsAndLog(why, {});
+}
+
+void UnitSupervisor::stopUnitsAndLog(std::string_view why, const std::vector<std::string>& ended) {
     std::vector<int> sent;
     std::vector<int> kept;
     for (int unit : ConnectedUnits(context_)) {
         (stopUnit(unit) ? sent : kept).push_back(unit);
     }
-    context_.log.add(StopText(pressed, ended, sent, kept));
+    context_.log.add(StopText(why, ended, sent, kept));
 }
 
 bool UnitSupervisor::stopUnit(int unit) {

@@ -73,6 +73,9 @@ public:
     // and writes Stop to every connected unit at once, without waiting for any reply. A unit
     // whose link is down gets its Stop first thing when it is reached again.
     void StopEverything(std::string_view pressed = "Stop");
+    // Writes Stop to every connected unit at once and ends nothing (`why` names it in the log):
+    // for an operation that stops the units from inside itself.
+    void StopEveryUnit(std::string_view why);
     // The plus (+1) and minus (-1) keys.
     void StepSpeed(int direction);
 
@@ -101,6 +104,7 @@ private:
     OpenOptions openOptions(int unit, OpenKind kind);
     // Writes Stop to the unit now, or keeps it for the unit's return; false when kept.
     bool stopUnit(int unit);
+    void stopUnitsAndLog(std::string_view why, const std::vector<std::string>& ended);
     Task<void> jogRound();
 
     ConsoleContext& context_;

@@ -193,7 +193,7 @@ private:
                 repeatJog();
                 break;
             case kStopKey:
-                window_.StopKeyPressed();
+                window_.StopKeyPressed("Esc key");
                 break;
             case kSpeedKey:
                 window_.StepSpeed(input_.byte() % 2 == 0 ? 1 : -1);

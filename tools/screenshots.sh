@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the pictures in docs/ with the console's own snapshot tool: the console with ten
-# simulated units on each of its four pages, the units in different states, and the window at
-# twice the scale on a 1600 x 1000 screen, where it scrolls. Each picture gets a fresh simulator
-# and a virtual display of its own.
+# simulated units on each of its four pages, the units in different states, the window at
+# twice the scale on a 1600 x 1000 screen, where it scrolls, and a step run under way. Each
+# picture gets a fresh simulator and a virtual display of its own.
 #
 #   tools/screenshots.sh [PRESET]     # the CMake preset to build with, "default" unless given
 set -euo pipefail
@@ -22,13 +22,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# snapshot SCREEN SCALE SNAPSHOT-ARGUMENTS...: one picture on a virtual screen of SCREEN pixels
-# (WIDTHxHEIGHT) with the console at SCALE. The simulator's sixth unit stops answering after
-# twelve commands, so a picture with --states also shows a lost unit.
+# snapshot SCREEN SCALE FAULTS SNAPSHOT-ARGUMENTS...: one picture on a virtual screen of SCREEN
+# pixels (WIDTHxHEIGHT) with the console at SCALE, against a simulator with the fault options
+# FAULTS ("" for none).
 snapshot() {
-  local screen=$1 scale=$2
-  shift 2
-  "$build/sim/tarlo-sim" --units 10 --stop-answering-after 6:12 >/dev/null 2>&1 &
+  local screen=$1 scale=$2 faults=$3
+  shift 3
+  # shellcheck disable=SC2086 # FAULTS is a list of options
+  "$build/sim/tarlo-sim" --units 10 $faults >/dev/null 2>&1 &
   sim_pid=$!
   local display=":$((90 + RANDOM % 100))"
   Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
@@ -41,9 +42,13 @@ snapshot() {
   cleanup
 }
 
-snapshot 1600x1200 1 docs/console-ten-units.png 0
-snapshot 1600x1200 1 docs/console-connection.png 0 --states
-snapshot 1600x1200 1 docs/console-control.png 1 --states
-snapshot 1600x1200 1 docs/console-step.png 2 --states
-snapshot 1600x1200 1 docs/console-browse.png 3 --states
-snapshot 1600x1000 2 docs/console-scale-2-small-screen.png 1 --states --screen
+# The sixth unit stops answering after twelve commands, so a picture with --states also shows a
+# lost unit; a step run needs every unit answering.
+lost_unit="--stop-answering-after 6:12"
+snapshot 1600x1200 1 "$lost_unit" docs/console-ten-units.png 0
+snapshot 1600x1200 1 "$lost_unit" docs/console-connection.png 0 --states
+snapshot 1600x1200 1 "$lost_unit" docs/console-control.png 1 --states
+snapshot 1600x1200 1 "$lost_unit" docs/console-step.png 2 --states
+snapshot 1600x1200 1 "$lost_unit" docs/console-browse.png 3 --states
+snapshot 1600x1000 2 "$lost_unit" docs/console-scale-2-small-screen.png 1 --states --screen
+snapshot 1600x1200 1 "" docs/console-step-run.png --step-run

@@ -5,10 +5,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 
 #include "base/text_helpers.h"
+#include "console/jog_repeat.h"
+#include "pages/browse/browse_sync.h"
 #include "ui/about_dialog.h"
 #include "ui/api_tab_ctrl.h"
 #include "ui/browse_page_dialog.h"
@@ -16,6 +19,7 @@
 #include "ui/dialog_controls.h"
 #include "ui/focus_ring.h"
 #include "ui/program_icon.h"
+#include "ui/quit_guard.h"
 #include "ui/return_key_presses.h"
 #include "ui/screen_fit.h"
 #include "ui/step_page_dialog.h"
@@ -180,6 +184,43 @@ void COrvantaDlg::setLinkHealth(int unit, std::string_view text) {
 
 void COrvantaDlg::setUnitLive(int unit, bool live) {
     strip_->setLive(unit, live);
+}
+
+void COrvantaDlg::reject() {
+    const std::vector<std::string> inMotion = thingsInMotion();
+    if (inMotion.empty()) {
+        QDialog::reject();
+    } else if (!quitQuestion_ || !quitQuestion_->isVisible()) {
+        quitQuestion_ =
+            OpenQuitQuestion(this, inMotion, [this] { stopAndQuit("Quit"); });
+    }
+}
+
+void COrvantaDlg::QuitOnSignal(int signalNumber) {
+    if (thingsInMotion().empty()) {
+        QDialog::reject();
+        return;
+    }
+    stopAndQuit(
+        FormatBounded("Quit on signal %d", signalNumber));
+}
+
+// The stops are written out before anything closes; their replies are not waited for.
+void COrvantaDlg::stopAndQuit(const std::string& why) {
+    supervisor_->StopEverything(why);
+    if (quitQuestion_) {
+        quitQuestion_->close();
+    }
+    QDialog::reject();
+}
+
+std::vector<std::string> COrvantaDlg::thingsInMotion() const {
+    return ThingsInMotion(setup_.context,
+                          {.jogRepeating = timers_->isRunning(kJogRepeatTimerId),
+                           .jogSpeed = setup_.context.jogSpeed,
+                           .browseSyncRunning = browseTimers_->isRunning(kSyncTimerId) ||
+                                                browseTimers_->isRunning(kFollowTimerId),
+                           .stepRunActive = stepPage_->sequencer().runActive()});
 }
 
 // The console's own windows: the main window and every box or dialog it owns, so the stop keys

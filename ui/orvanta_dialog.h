@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "console/unit_supervisor.h"
 #include "pages/browse/browse_page.h"
@@ -13,6 +16,7 @@
 #include "ui/qt_timer_service.h"
 
 class QLabel;
+class QMessageBox;
 
 namespace orvanta::ui {
 
@@ -53,6 +57,13 @@ public:
 
     void showAbout();
 
+    // Cancel and the window's close button: while anything is moving the operator is asked
+    // first, and a confirmed quit sends Stop to every connected unit before the window closes.
+    void reject() override;
+    // A signal ends the program: whatever is moving is stopped without asking, then the
+    // window closes.
+    void QuitOnSignal(int signalNumber);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -65,6 +76,9 @@ private:
     bool handleKeyPress(const QKeyEvent& key);
     bool handleKeyRelease(const QKeyEvent& key);
     bool handleMiddleButton(const QMouseEvent& mouse);
+    std::vector<std::string> thingsInMotion() const;
+    // Stops every unit, logs `why` and closes the window.
+    void stopAndQuit(const std::string& why);
 
     ConsoleSetup setup_;
     std::unique_ptr<TimerService> timers_;
@@ -79,6 +93,7 @@ private:
     std::unique_ptr<UnitStrip> strip_;
     ApiTabCtrl* tabs_ = nullptr;
     QLabel* statusLine_ = nullptr;
+    QPointer<QMessageBox> quitQuestion_;
 };
 
 }  // namespace orvanta::ui

@@ -18,6 +18,9 @@ namespace {
 constexpr int kPageWidth = 381;
 constexpr int kPageHeight = 227;
 
+constexpr int kProgressLineId = 1300;
+constexpr int kResumeId = 1301;
+
 constexpr std::array<int, kUnitCount> kCameraIds{1103, 1104, 1105, 1106, 1192,
                                                  1193, 1194, 1195, 1196, 1197};
 
@@ -155,9 +158,21 @@ void CStepPageDlg::buildProgress(DialogBuilder& builder) {
     frameLabel_->setAlignment(Qt::AlignCenter);
     SetStateText(frameLabel_, QStringLiteral("0"));
 
+    // In the free rows between the frame label and the Step Status box: two lines, for a run's
+    // summary is longer than its figures.
+    progressLine_ = builder.label(kProgressLineId, QString(), Du(7, 172, 367, 20),
+                                  QStringLiteral("Run progress"));
+    progressLine_->setWordWrap(true);
+    progressLine_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
     builder.label(0, QStringLiteral("Step Status"), Du(15, 198, 40, 8));
     stepStatus_ = builder.edit(1143, Du(67, 195, 293, 14), QStringLiteral("Step Status"));
     stepStatus_->setReadOnly(true);
+
+    // Below the Step Status box, ending where it ends; shown only while a resume is offered.
+    resume_ = builder.button(kResumeId, QString(), Du(242, 212, 118, 14), QStringLiteral("Resume"));
+    resume_->hide();
+    connect(resume_, &QPushButton::clicked, this, [this] { page_.sequencer().ResumeStepping(); });
 }
 
 QLineEdit*& CStepPageDlg::settingBox(StepSetting setting) {
@@ -208,6 +223,15 @@ int CStepPageDlg::frameLabelWidth() const {
 
 void CStepPageDlg::moveFrameLabel(int left) {
     frameLabel_->move(left, frameLabel_->y());
+}
+
+void CStepPageDlg::setProgressText(std::string_view text) {
+    SetStateText(progressLine_, FromConsoleText(text));
+}
+
+void CStepPageDlg::setResumeCaption(std::string_view caption) {
+    SetStateText(resume_, FromConsoleText(caption));
+    resume_->setVisible(!caption.empty());
 }
 
 }  // namespace orvanta::ui

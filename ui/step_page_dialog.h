@@ -8,6 +8,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSlider;
 
 namespace orvanta::ui {
@@ -15,8 +16,8 @@ namespace orvanta::ui {
 class DialogBuilder;
 
 // Dialog 133: which units carry a camera, the stepping settings, the move range from Upload,
-// the run buttons, and the run's progress on a slider with a frame label and in the Step Status
-// box.
+// the run buttons, and the run's progress on a slider with a frame label, on the progress line
+// under it and in the Step Status box, with a Resume button below once a run can be resumed.
 class CStepPageDlg : public QWidget, public StepPageView {
 public:
     CStepPageDlg(StepPage& page, QWidget* parent);
@@ -31,6 +32,8 @@ public:
     void setFrameLabelText(std::string_view text) override;
     int frameLabelWidth() const override;
     void moveFrameLabel(int left) override;
+    void setProgressText(std::string_view text) override;
+    void setResumeCaption(std::string_view caption) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,7 +56,9 @@ private:
     QLineEdit* moveLength_ = nullptr;
     QSlider* progress_ = nullptr;
     QLabel* frameLabel_ = nullptr;
+    QLabel* progressLine_ = nullptr;
     QLineEdit* stepStatus_ = nullptr;
+    QPushButton* resume_ = nullptr;
 };
 
 }  // namespace orvanta::ui

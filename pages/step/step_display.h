@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace orvanta {
@@ -13,6 +14,10 @@ public:
     virtual void setStepStatus(std::string_view text) = 0;
     // Moves the progress slider and the frame label under it to `frame`.
     virtual void showFramePosition(int frame) = 0;
+    // The line under the slider: the run's figures while it is active, its summary after.
+    virtual void showProgress(std::string_view text) = 0;
+    // Offers "Resume from frame F" for frame `frame`; nothing withdraws the offer.
+    virtual void offerResume(std::optional<int> frame) = 0;
     virtual void uncheckContinuous() = 0;
     // False until the page's window has been initialised for the first time.
     virtual bool windowCreated() const = 0;

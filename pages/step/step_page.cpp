@@ -31,8 +31,11 @@ std::optional<int> FirstReachableUnit(const LinkContext& context) {
 
 }  // namespace
 
-StepPage::StepPage(ConsoleContext& context, UnitSupervisor& supervisor, TimerService& timers)
-    : context_(context), sequencer_(context, supervisor, timers, *this), operations_(context) {}
+StepPage::StepPage(ConsoleContext& context, UnitSupervisor& supervisor, TimerService& timers,
+                   OperatorLog::WallClock wallClock)
+    : context_(context),
+      sequencer_(context, supervisor, timers, *this, std::move(wallClock)),
+      operations_(context) {}
 
 void StepPage::InitialiseView(StepPageView& view, int pageWidth) {
     view_ = &view;
@@ -149,6 +152,17 @@ void StepPage::showFramePosition(int frame) {
         (static_cast<std::int64_t>(frame) - TruncateToInt(sequencer_.settings().moveStart));
     const double offset = std::trunc(static_cast<double>(travel) / moveLength_);
     view_->moveFrameLabel(TruncateToInt(kFrameLabelInset + offset));
+}
+
+void StepPage::showProgress(std::string_view text) {
+    if (text != progressShown_) {
+        progressShown_ = text;
+        view_->setProgressText(text);
+    }
+}
+
+void StepPage::offerResume(std::optional<int> frame) {
+    view_->setResumeCaption(frame ? FormatBounded("Resume from frame %d", *frame) : "");
 }
 
 void StepPage::uncheckContinuous() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/task.h"
@@ -18,7 +20,9 @@ namespace orvanta {
 // with the page's window, the first time the Step tab is shown.
 class StepPage : public StepDisplay {
 public:
-    StepPage(ConsoleContext& context, UnitSupervisor& supervisor, TimerService& timers);
+    // `wallClock` gives the time of day of a run's estimated finish.
+    StepPage(ConsoleContext& context, UnitSupervisor& supervisor, TimerService& timers,
+             OperatorLog::WallClock wallClock = std::chrono::system_clock::now);
     StepPage(const StepPage&) = delete;
     StepPage& operator=(const StepPage&) = delete;
 
@@ -41,6 +45,8 @@ public:
 
     void setStepStatus(std::string_view text) override;
     void showFramePosition(int frame) override;
+    void showProgress(std::string_view text) override;
+    void offerResume(std::optional<int> frame) override;
     void uncheckContinuous() override;
     bool windowCreated() const override { return view_ != nullptr; }
 
@@ -55,6 +61,8 @@ private:
     StepPageView* view_ = nullptr;
     float moveLength_ = 0.0f;
     int sliderWidth_ = 0;
+    // The progress line as last shown: it is rewritten only when its text changes.
+    std::string progressShown_;
     Operations operations_;
 };
 

@@ -25,6 +25,10 @@ public:
     virtual int frameLabelWidth() const = 0;
     // Moves the frame label's left edge to `left` (page client pixels), keeping its top and size.
     virtual void moveFrameLabel(int left) = 0;
+    // The progress line under the slider; screen readers read the same text.
+    virtual void setProgressText(std::string_view text) = 0;
+    // Shows the Resume button with `caption`; an empty caption hides it.
+    virtual void setResumeCaption(std::string_view caption) = 0;
 };
 
 }  // namespace orvanta

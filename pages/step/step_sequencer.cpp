@@ -1,5 +1,7 @@
 #include "pages/step/step_sequencer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <optional>
 #include <string>
@@ -7,6 +9,8 @@
 
 #include "base/scoped_flag.h"
 #include "base/truncate_to_int.h"
+#include "console/units_missed.h"
+#include "pages/step/step_frames.h"
 #include "unitlink/api_exchange.h"
 #include "unitlink/command_catalogue.h"
 
@@ -19,6 +23,7 @@ constexpr int kTicksBeforeGoto = 3;
 // An exposure is counted from this many ticks after it was triggered.
 constexpr int kTicksBeforeExposureCounted = 3;
 constexpr double kTicksPerSecond = 1000.0 / kStepTimerPeriodMs;
+constexpr int kTenths = 10;
 
 std::vector<int> BusyUnits(const UnitTable& table) {
     std::vector<int> busy;
@@ -35,36 +40,51 @@ std::optional<int> FirstBusyUnit(const UnitTable& table) {
     return busy.empty() ? std::nullopt : std::optional<int>(busy.front());
 }
 
-// The reply that ended a send-until-error loop and the unit that sent it; unit -1 when no
-// unit is connected.
-struct LastReply {
-    int unit = -1;
-    CommandFrame reply{};
-};
-
 // Sends to the connected units in index order; the first error reply ends the loop, and the
-// units after it get nothing.
+// units after it get nothing. `missed` learns the units the loop did not reach.
 template <typename Send>
-Task<LastReply> SendUntilError(ConsoleContext& context, Send send) {
+Task<LastReply> SendUntilError(ConsoleContext& context, Send send, UnitsMissed& missed) {
     LastReply last;
     for (int unit : ConnectedUnits(context)) {
-        last = {unit, co_await send(unit)};
         if (last.reply.error != 0) {
-            break;
+            missed.noteSkipped(unit);
+            continue;
         }
+        last = {unit, co_await send(unit)};
+        missed.note(unit, last.reply);
     }
     co_return last;
+}
+
+// Why a unit's reply to `command` ends the run: "Tarlo 2 refused Expose (error 3)".
+std::string FailureText(int unit, const char* command, const CommandFrame& reply) {
+    if (reply.error == protocol::error_code::kConnectionBroken) {
+        return FormatBounded("Tarlo %d did not answer %s", unit + 1, command);
+    }
+    return FormatBounded("Tarlo %d refused %s (error %d)", unit + 1, command, reply.error);
+}
+
+// Exposures at each frame position: a fraction of Frames Per Take rounds up, and there is at
+// least one.
+int ExposuresPerTake(float framesPerTake) {
+    return std::max(1, TruncateToInt(std::ceil(static_cast<double>(framesPerTake))));
 }
 
 }  // namespace
 
 StepSequencer::StepSequencer(ConsoleContext& context, UnitSupervisor& supervisor,
-                             TimerService& timers, StepDisplay& display)
+                             TimerService& timers, StepDisplay& display,
+                             OperatorLog::WallClock wallClock)
     : context_(context),
       supervisor_(supervisor),
       timers_(timers),
       display_(display),
-      operations_(context, [this] { timers_.stop(kStepTimerId); }) {}
+      wallClock_(std::move(wallClock)),
+      // Every stop, from whatever page or key, stops the run too.
+      operations_(context, [this] {
+          timers_.stop(kStepTimerId);
+          endRun("stopped", true);
+      }) {}
 
 void StepSequencer::onTimer(int timerId) {
     if (timerId == kStepTimerId) {
@@ -73,10 +93,16 @@ void StepSequencer::onTimer(int timerId) {
 }
 
 void StepSequencer::StartStepping() {
-    operations_.Spawn(startStepping());
+    operations_.Spawn(startRun(std::nullopt));
 }
 
-Task<void> StepSequencer::startStepping() {
+void StepSequencer::ResumeStepping() {
+    if (resumeAfter_) {
+        operations_.Spawn(startRun(resumeAfter_));
+    }
+}
+
+Task<void> StepSequencer::startRun(std::optional<float> resumeAfter) {
     if (settings_.moveEnd == 0.0f || settings_.moveStart == -1.0f) {
         co_await MessageBoxPrintf(context_.reporter, "Please upload move data first");
         co_return;
@@ -97,17 +123,38 @@ Task<void> StepSequencer::startStepping() {
     if (!armed) {
         co_return;
     }
-    currentFrame_ = settings_.startFrame;
+    endRun("started again", false);
+    beginRun(resumeAfter);
     stepState_ = StepState::StepMoveToFrame;
     display_.showFramePosition(frameShown());
     timers_.start(kStepTimerId, kStepTimerPeriodMs);
     tickCount_ = 0;
+    showProgress();
+}
+
+void StepSequencer::beginRun(std::optional<float> resumeAfter) {
+    const Scheduler::Clock::time_point now = context_.scheduler.now();
+    if (resumeAfter) {
+        currentFrame_ = NextRunFrame(*resumeAfter, settings_);
+        timing_.resume(now);
+    } else {
+        currentFrame_ = FirstRunFrame(settings_.startFrame, settings_);
+        timing_.start(now);
+        positionsShot_ = 0;
+        exposuresShot_ = 0;
+        lastShotFrame_.reset();
+        tenthsLogged_ = 0;
+    }
+    runActive_ = true;
+    resumeAfter_.reset();
+    display_.offerResume(std::nullopt);
 }
 
 // A forward run followed by a stop brings every unit into a state that takes a goto target.
 Task<bool> StepSequencer::armUnits() {
+    UnitsMissed ignored;
     const LastReply run = co_await SendUntilError(
-        context_, [&](int unit) { return command::ForwardRun(context_, unit); });
+        context_, [&](int unit) { return command::ForwardRun(context_, unit); }, ignored);
     if (run.reply.error != 0) {
         StatusPrintf(context_.reporter, "Tarlo %d error %d\n", run.unit + 1, run.reply.error);
         co_await MessageBoxPrintf(context_.reporter, "Tarlo %d not ready to run", run.unit + 1);
@@ -157,21 +204,23 @@ void StepSequencer::CancelStepping() {
     timers_.stop(kStepTimerId);
 }
 
-Task<CommandFrame> StepSequencer::GotoFrameAll(float frame) {
+Task<LastReply> StepSequencer::GotoFrameAll(float frame) {
     if (const std::optional<int> busy = FirstBusyUnit(context_.unitTable)) {
         StatusPrintf(context_.reporter, "Tarlo %d is in run state %d", *busy + 1,
                      context_.unitTable.units[*busy].runState);
-        CommandFrame refused{};
-        refused.error = protocol::error_code::kIllegalRunState;
+        LastReply refused;
+        refused.reply.error = protocol::error_code::kIllegalRunState;
         co_return refused;
     }
+    UnitsMissed missed;
     const LastReply last = co_await SendUntilError(
-        context_, [&](int unit) { return command::GotoFrame(context_, unit, frame); });
+        context_, [&](int unit) { return command::GotoFrame(context_, unit, frame); }, missed);
     if (last.unit >= 0) {
         markCommandsSent();
     }
-    StatusPrintf(context_.reporter, "Goto Frame %d sent to All ", TruncateToInt(frame));
-    co_return last.reply;
+    const std::string sent = FormatBounded("Goto Frame %d sent to All ", TruncateToInt(frame));
+    StatusPrintf(context_.reporter, "%s", missed.acknowledgement(sent).c_str());
+    co_return last;
 }
 
 void StepSequencer::StepTick() {
@@ -185,7 +234,22 @@ void StepSequencer::StepTick() {
 Task<void> StepSequencer::stepTick() {
     const ScopedFlag ticking(ticking_);
     ++tickCount_;
+    if (const std::optional<int> lost = firstLostUnit(); lost && runActive_) {
+        co_await failRun(FormatBounded("Tarlo %d link lost", *lost + 1));
+        co_return;
+    }
     co_await runStep();
+    showProgress();
+}
+
+// A unit still marked connected whose link the console gave up.
+std::optional<int> StepSequencer::firstLostUnit() const {
+    for (int unit : ConnectedUnits(context_)) {
+        if (!context_.link(unit).isUp()) {
+            return unit;
+        }
+    }
+    return std::nullopt;
 }
 
 Task<void> StepSequencer::runStep() {
@@ -219,10 +283,14 @@ Task<void> StepSequencer::moveToFrame() {
         co_return;
     }
     display_.showFramePosition(frameShown());
-    const CommandFrame result = co_await GotoFrameAll(currentFrame_);
-    if (result.error != 0) {
-        // Retried on every tick until the units take the frame or the operator steps in.
-        SetStepStatus("Move to frame %d error %d", frameShown(), result.error);
+    const LastReply result = co_await GotoFrameAll(currentFrame_);
+    if (result.reply.error != 0 && result.unit < 0) {
+        // A unit is busy: retried on every tick until none is or the operator steps in.
+        SetStepStatus("Move to frame %d error %d", frameShown(), result.reply.error);
+        co_return;
+    }
+    if (result.reply.error != 0) {
+        co_await failRun(FailureText(result.unit, "Goto Frame", result.reply));
         co_return;
     }
     stepState_ = StepState::StepSendGoto;
@@ -237,8 +305,12 @@ Task<void> StepSequencer::sendGoto() {
     bool sentAny = false;
     for (int unit : ConnectedUnits(context_)) {
         if (context_.unitTable.units[unit].runState == run_state::kGotoReady) {
-            co_await sendGotoTo(unit);
+            const CommandFrame reply = co_await sendGotoTo(unit);
             sentAny = true;
+            if (reply.error != 0) {
+                co_await failRun(FailureText(unit, "Goto", reply));
+                co_return;
+            }
         } else {
             StatusPrintf(context_.reporter, "Tarlo %d state", unit + 1);
         }
@@ -251,13 +323,14 @@ Task<void> StepSequencer::sendGoto() {
     SetStepStatus("Going to frame %d", frameShown());
 }
 
-Task<void> StepSequencer::sendGotoTo(int unit) {
+Task<CommandFrame> StepSequencer::sendGotoTo(int unit) {
     const CommandFrame reply = co_await command::Goto(context_, unit);
     if (reply.error == 0) {
         StatusPrintf(context_.reporter, "Tarlo %d sent Goto", unit + 1);
     } else {
         StatusPrintf(context_.reporter, "Tarlo %d error %d on send Goto", unit + 1, reply.error);
     }
+    co_return reply;
 }
 
 Task<void> StepSequencer::waitArrival() {
@@ -286,9 +359,43 @@ Task<void> StepSequencer::waitArrival() {
 
 // The end frame is moved to but not shot.
 Task<void> StepSequencer::finishRun() {
-    timers_.stop(kStepTimerId);
+    SetStepStatus("Done");
+    endRun("Done", false);
     co_await ShowMessageBox(context_.reporter, BoxMessage("Done", BoxMessage::Kind::Information));
     StatusPrintf(context_.reporter, "Shot up to frame %d", TruncateToInt(settings_.moveEnd));
+}
+
+// Units left waiting in Goto Ready would refuse every later command as busy, and units already
+// moving or exposing belong to a run that has ended: all are stopped.
+Task<void> StepSequencer::failRun(std::string reason) {
+    const std::string text =
+        FormatBounded("Step run stopped at frame %d: %s", frameShown(), reason.c_str());
+    SetStepStatus("%s", text.c_str());
+    endRun(reason, true);
+    supervisor_.StopEveryUnit("Step run stopped");
+    co_await ShowMessageBox(context_.reporter, BoxMessage(text));
+}
+
+void StepSequencer::endRun(const std::string& why, bool resumable) {
+    if (!runActive_) {
+        return;
+    }
+    runActive_ = false;
+    timers_.stop(kStepTimerId);
+    const Scheduler::Clock::time_point now = context_.scheduler.now();
+    timing_.stop(now);
+    const std::chrono::seconds elapsed =
+        std::chrono::floor<std::chrono::seconds>(timing_.elapsed(now));
+    const std::string summary =
+        FormatBounded("Step run: frames shot %d, exposures %lld, elapsed %s; ended: %s at frame %d",
+                      positionsShot_, static_cast<long long>(exposuresShot_),
+                      DurationText(elapsed).c_str(), why.c_str(), frameShown());
+    context_.log.add(summary);
+    display_.showProgress(summary);
+    if (resumable && lastShotFrame_) {
+        resumeAfter_ = lastShotFrame_;
+        display_.offerResume(TruncateToInt(*lastShotFrame_));
+    }
 }
 
 Task<void> StepSequencer::pauseBeforeTake() {
@@ -309,9 +416,15 @@ Task<void> StepSequencer::expose() {
     tickCount_ = 0;
     bool sentAny = false;
     for (int unit : ConnectedUnits(context_)) {
-        if (settings_.hasCamera[unit] != 0) {
-            co_await command::Expose(context_, unit);
-            sentAny = true;
+        if (settings_.hasCamera[unit] == 0) {
+            continue;
+        }
+        const CommandFrame reply = co_await command::Expose(context_, unit);
+        sentAny = true;
+        // The frame counts as not shot: a resume shoots it again.
+        if (reply.error != 0) {
+            co_await failRun(FailureText(unit, "Expose", reply));
+            co_return;
         }
     }
     if (sentAny) {
@@ -336,11 +449,62 @@ Task<void> StepSequencer::waitExposed() {
     if (static_cast<float>(takeExposures_) >= settings_.framesPerTake) {
         stepState_ = StepState::StepMoveToFrame;
         SetStepStatus("Exposed frame %d", frameShown());
-        currentFrame_ += settings_.framesPerStep;
+        positionShot();
     } else {
         stepState_ = StepState::StepExpose;
         SetStepStatus("Expose next frame this take %d", frameShown());
     }
+}
+
+void StepSequencer::positionShot() {
+    lastShotFrame_ = currentFrame_;
+    ++positionsShot_;
+    exposuresShot_ += takeExposures_;
+    timing_.positionShot(context_.scheduler.now());
+    currentFrame_ = NextRunFrame(currentFrame_, settings_);
+    logTenths();
+}
+
+StepFigures StepSequencer::figures() const {
+    const Scheduler::Clock::time_point now = context_.scheduler.now();
+    const bool takeUnderWay =
+        stepState_ == StepState::StepExpose || stepState_ == StepState::StepWaitExposed;
+    StepFigures figures;
+    figures.position = positionsShot_ + 1;
+    figures.exposures = exposuresShot_ + (takeUnderWay ? takeExposures_ : 0);
+    figures.elapsed = std::chrono::floor<std::chrono::seconds>(timing_.elapsed(now));
+    const std::optional<int> left = PositionsLeft(currentFrame_, settings_);
+    if (!left) {
+        return figures;
+    }
+    figures.positions = positionsShot_ + *left;
+    figures.position = std::min(figures.position, *figures.positions);
+    figures.exposuresInAll =
+        exposuresShot_ + std::int64_t{ExposuresPerTake(settings_.framesPerTake)} * *left;
+    figures.left = timing_.left(*left, now);
+    if (figures.left) {
+        figures.finish = wallClock_() + *figures.left;
+    }
+    return figures;
+}
+
+void StepSequencer::showProgress() {
+    if (runActive_) {
+        display_.showProgress(ProgressText(figures()));
+    }
+}
+
+void StepSequencer::logTenths() {
+    const StepFigures now = figures();
+    if (!now.positions || *now.positions <= 0) {
+        return;
+    }
+    const int tenth = std::min(kTenths, positionsShot_ * kTenths / *now.positions);
+    if (tenth <= tenthsLogged_) {
+        return;
+    }
+    tenthsLogged_ = tenth;
+    context_.log.add(FormatBounded("Step run %d%%: ", tenth * (100 / kTenths)) + ProgressText(now));
 }
 
 void StepSequencer::markCommandsSent() {

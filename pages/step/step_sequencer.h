@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
+#include "base/operator_log.h"
 #include "base/task.h"
 #include "base/text_helpers.h"
 #include "base/timer_service.h"
@@ -9,6 +12,7 @@
 #include "console/operations.h"
 #include "console/unit_supervisor.h"
 #include "pages/step/step_display.h"
+#include "pages/step/step_progress.h"
 #include "pages/step/step_settings.h"
 #include "protocol/command_frame.h"
 
@@ -29,22 +33,41 @@ enum class StepState : std::int16_t {
     StepWaitExposed = 7,
 };
 
+// The reply that ended an all-unit loop and the unit that sent it; unit -1 when nothing was sent.
+struct LastReply {
+    int unit = -1;
+    CommandFrame reply{};
+};
+
 // Shoots the move frame by frame with every connected unit: moves all units to a frame, waits
 // until none is moving, exposes the camera units a take's worth of frames, then advances by the
-// frame step until the move's end. Each StepTimer expiry runs one step.
+// frame step until the move's end, never beyond it. Each StepTimer expiry runs one step.
+//
+// A run is active from its start until it reaches the end, is stopped or fails: a command a unit
+// refuses or does not answer, or a unit's link lost, stops it with a text naming the unit. While
+// active, the page shows how far it has got and how long it will take; at its end one summary line
+// goes to the operator's log. A run that was stopped or failed can be resumed after the last frame
+// position every camera unit finished.
 //
 // Run states come from the main window's status poll. After sending commands the sequencer only
 // decides on run states reported by a poll pass that began after those commands, so it never
 // acts on what a unit was doing before it was told something new.
 class StepSequencer {
 public:
+    // `wallClock` gives the time of day of the estimated finish.
     StepSequencer(ConsoleContext& context, UnitSupervisor& supervisor, TimerService& timers,
-                  StepDisplay& display);
+                  StepDisplay& display,
+                  OperatorLog::WallClock wallClock = std::chrono::system_clock::now);
 
     void onTimer(int timerId);
 
-    // Execute: checks the move range and the units, arms the units, starts from startFrame.
+    // Execute: checks the move range and the units, arms the units, starts afresh from startFrame
+    // (the end frame when startFrame lies beyond it).
     void StartStepping();
+    // Resume from frame F: after a stop or a failure, starts like Execute but at the frame after
+    // F, the last frame position shot, and goes on counting the same run. Nothing when no resume
+    // is offered.
+    void ResumeStepping();
     // Forward Step: starts the next take while waiting at a frame in single-step mode.
     void ForwardStep();
     // Stop: a stop like the stop keys (every unit, every operation, the timer); the state and
@@ -54,9 +77,9 @@ public:
     void CancelStepping();
     // One step of the run; a tick falling due while the last one still waits is dropped.
     void StepTick();
-    // Loads `frame` as the goto target of every connected unit unless one is busy; the error
-    // of the returned reply tells whether every unit took it.
-    Task<CommandFrame> GotoFrameAll(float frame);
+    // Loads `frame` as the goto target of every connected unit unless one is busy (then nothing
+    // is sent and the reply says error 3); the first unit to refuse it ends the loop.
+    Task<LastReply> GotoFrameAll(float frame);
 
     StepSettings& settings() { return settings_; }
     const StepSettings& settings() const { return settings_; }
@@ -65,9 +88,16 @@ public:
     int tickCount() const { return tickCount_; }
     int pauseTicks() const { return pauseTicks_; }
     int takeExposures() const { return takeExposures_; }
+    bool runActive() const { return runActive_; }
+    // The frame a resume goes on after, while one is offered.
+    std::optional<float> resumeAfter() const { return resumeAfter_; }
+    // The run's figures now: its frame positions, exposures, time elapsed and left.
+    StepFigures figures() const;
 
 private:
-    Task<void> startStepping();
+    // A fresh run, or with `resumeAfter` the run resumed after that frame.
+    Task<void> startRun(std::optional<float> resumeAfter);
+    void beginRun(std::optional<float> resumeAfter);
     Task<void> forwardStep();
     Task<void> stepTick();
     Task<void> runStep();
@@ -78,8 +108,19 @@ private:
     Task<void> expose();
     Task<void> waitExposed();
 
-    Task<void> sendGotoTo(int unit);
+    Task<CommandFrame> sendGotoTo(int unit);
     Task<void> finishRun();
+    // The run fails: it ends at the frame under way, every unit is sent Stop, and the operator
+    // is told why.
+    Task<void> failRun(std::string reason);
+    // The run ends for `why`; a resume is offered when `resumable` and a frame was shot.
+    void endRun(const std::string& why, bool resumable);
+    // A take is complete: its frame position counts as shot and the run moves on.
+    void positionShot();
+    void showProgress();
+    // Logs the figures when the run has passed another tenth of its frame positions.
+    void logTenths();
+    std::optional<int> firstLostUnit() const;
     void startTake();
     Task<bool> armUnits();
     // Remembers that the units were just commanded; see unitsReportedSinceCommands().
@@ -101,6 +142,16 @@ private:
     int takeExposures_ = 0;
     PollMark commandsPollMark_{};
     bool ticking_ = false;
+
+    OperatorLog::WallClock wallClock_;
+    bool runActive_ = false;
+    StepTiming timing_;
+    int positionsShot_ = 0;
+    // The exposures of the frame positions shot.
+    std::int64_t exposuresShot_ = 0;
+    std::optional<float> lastShotFrame_;
+    int tenthsLogged_ = 0;
+    std::optional<float> resumeAfter_;
     Operations operations_;
 };
 

@@ -28,6 +28,7 @@ constexpr int kPauseBox = 1147, kStartFrameBox = 1091, kFramesPerTakeBox = 1084,
 constexpr int kUpload = 1112, kContinuous = 1108, kExecute = 1110, kGoto = 1115,
               kForwardStep = 1107, kStop = 1113, kProgress = 1109, kFrameLabel = 1114;
 constexpr int kCameraUnit1 = 1103, kCameraUnit2 = 1104;
+constexpr int kProgressLine = 1300, kResume = 1301;
 
 class StepPageDialogTest : public ::testing::Test {
 protected:
@@ -56,6 +57,12 @@ protected:
     void pollThenTick() {
         rig_.window->supervisor().onTimer(kStatusPollTimerId);
         sequencer().onTimer(kStepTimerId);
+    }
+    void tickUntilFrame(float frame) {
+        for (int tick = 0; tick < 100 && sequencer().currentFrame() < frame; ++tick) {
+            pollThenTick();
+        }
+        ASSERT_EQ(sequencer().currentFrame(), frame);
     }
     void tickUntil(StepState state) {
         for (int tick = 0; tick < 50 && sequencer().stepState() != state; ++tick) {
@@ -280,6 +287,67 @@ TEST_F(StepPageDialogTest, RunButtonsReachTheirOperations) {
     click(kGoto);
     EXPECT_THAT(net_.log(), ElementsAre("0:Goto"));
     EXPECT_EQ(rig_.statusLine(), "Tarlo 1 sent Goto");
+}
+
+TEST_F(StepPageDialogTest, ProgressLineShowsTheRunAndAStoppedRunOffersAResume) {
+    uploadMove();
+    click(kContinuous);
+    click(kCameraUnit1);
+    auto* progress = control<QLabel>(kProgressLine);
+    auto* resume = control<QPushButton>(kResume);
+    EXPECT_EQ(progress->text(), "");
+    EXPECT_FALSE(resume->isVisible());
+
+    click(kExecute);
+    EXPECT_EQ(progress->text(),
+              "Frame 1 of 240, exposures 0 of 240, elapsed 0:00:00, estimating time left");
+    EXPECT_EQ(progress->accessibleDescription(), progress->text());
+    tickUntilFrame(12.0f);
+    EXPECT_THAT(progress->text().toStdString(),
+                ::testing::StartsWith("Frame 3 of 240, exposures 2 of 240, elapsed 0:00:00, left"));
+
+    click(kStop);
+    EXPECT_TRUE(resume->isVisible());
+    EXPECT_EQ(resume->text(), "Resume from frame 11");
+    EXPECT_EQ(progress->text(),
+              "Step run: frames shot 2, exposures 2, elapsed 0:00:00; ended: "
+              "stopped at frame 12");
+    EXPECT_EQ(progress->accessibleDescription(), progress->text());
+
+    net_.sent.clear();
+    click(kResume);
+    EXPECT_FALSE(resume->isVisible());
+    tickUntil(StepState::StepSendGoto);
+    EXPECT_THAT(net_.log(), ElementsAre("0:ForwardRun", "0:Stop", "0:GotoFrame(12)"));
+}
+
+TEST_F(StepPageDialogTest, ProgressLineAndResumeUseTheFreeRowsUnderTheSlider) {
+    uploadMove();
+    click(kContinuous);
+    click(kExecute);
+    tickUntilFrame(11.0f);
+    click(kStop);
+    QWidget* pageWindow = rig_.window->tabs()->pageWindow(kStepTab);
+    const ui::DialogUnits units(rig_.window->font());
+    const struct {
+        int id;
+        QRect place;
+    } added[] = {{kProgressLine, ui::Du(7, 172, 367, 20)}, {kResume, ui::Du(242, 212, 118, 14)}};
+    for (const auto& c : added) {
+        SCOPED_TRACE(c.id);
+        QWidget* widget = control<QWidget>(c.id);
+        EXPECT_EQ(widget->geometry(),
+                  units.toPixels(c.place.x(), c.place.y(), c.place.width(), c.place.height()));
+        EXPECT_TRUE(widget->isVisible());
+        EXPECT_TRUE(pageWindow->rect().contains(widget->geometry()));
+        for (QWidget* other : pageWindow->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other != widget && other->isVisible()) {
+                EXPECT_FALSE(widget->geometry().intersects(other->geometry()))
+                    << other->objectName().toStdString() << " "
+                    << other->accessibleName().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(StepPageDialogTest, ProgressSliderIsReadableButTakesNoInput) {

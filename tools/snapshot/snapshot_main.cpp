@@ -4,6 +4,9 @@
 // README and docs/.
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QStringList>
 #include <QTimer>
@@ -12,6 +15,7 @@
 
 #include "settings/console_settings.h"
 #include "ui/api_tab_ctrl.h"
+#include "ui/dialog_controls.h"
 #include "ui/orvanta_dialog.h"
 #include "platform/qt_scheduler.h"
 #include "platform/qt_unit_network.h"
@@ -22,14 +26,19 @@ constexpr int kOpenDelayMs = 200;
 constexpr int kPollsBeforeSnapshot = 4;
 // Long enough for a shoot to start running and for a unit that stops answering to be lost.
 constexpr int kPollsBeforeSnapshotOfStates = 10;
+// Long enough for a step run to shoot a few frames and estimate its time left.
+constexpr int kPollsBeforeSnapshotOfStepRun = 40;
+constexpr int kStepTab = 2;
 
 constexpr const char* kUsage =
-    "usage: orvanta-snapshot OUTPUT.png [TAB] [--page | --screen] [--states]\n"
+    "usage: orvanta-snapshot OUTPUT.png [TAB] [--page | --screen] [--states | --step-run]\n"
     "  TAB       the page shown: 0 Connection (default), 1 Control, 2 Step, 3 Browse\n"
     "  --page    save the page alone instead of the whole window\n"
     "  --screen  save the whole screen with the window on it\n"
     "  --states  first bring units into different states: unit 2 ready to shoot,\n"
-    "            unit 3 running, unit 5 disconnected\n";
+    "            unit 3 running, unit 5 disconnected\n"
+    "  --step-run  start a continuous step run on the Step page (shown) over every fifth\n"
+    "            frame, cameras on units 1 and 2, and show it under way\n";
 
 enum class Picture { Window, Page, Screen };
 
@@ -38,6 +47,7 @@ struct Options {
     int tab = 0;
     Picture picture = Picture::Window;
     bool states = false;
+    bool stepRun = false;
 };
 
 std::optional<Options> ParseOptions(const QStringList& arguments) {
@@ -51,6 +61,8 @@ std::optional<Options> ParseOptions(const QStringList& arguments) {
             options.picture = Picture::Screen;
         } else if (argument == QLatin1String("--states")) {
             options.states = true;
+        } else if (argument == QLatin1String("--step-run")) {
+            options.stepRun = true;
         } else if (isNumber && !options.output.isEmpty() && number >= 0 && number <= 3) {
             options.tab = number;
         } else if (options.output.isEmpty() && !argument.startsWith(QLatin1Char('-'))) {
@@ -59,8 +71,12 @@ std::optional<Options> ParseOptions(const QStringList& arguments) {
             return std::nullopt;
         }
     }
-    if (options.output.isEmpty()) {
+    if (options.output.isEmpty() || (options.states && options.stepRun)) {
         return std::nullopt;
+    }
+    // The run is started from the Step page's own controls.
+    if (options.stepRun) {
+        options.tab = kStepTab;
     }
     return options;
 }
@@ -76,6 +92,23 @@ void BringUnitsIntoStates(orvanta::ui::COrvantaDlg& window) {
     QTimer::singleShot(5 * orvanta::kStatusPollPeriodMs, &window, [&window] {
         window.controlPage().ShootUnit(2);
         window.supervisor().DisconnectUnit(4);
+    });
+}
+
+// Once the units have been polled, on the Step page's own controls: Upload, then cameras on
+// units 1 and 2, every fifth frame, Continuous, and Execute.
+void StartStepRun(orvanta::ui::COrvantaDlg& window) {
+    using orvanta::ui::FindControl;
+    QTimer::singleShot(2 * orvanta::kStatusPollPeriodMs, &window, [&window] {
+        FindControl<QPushButton>(window.tabs()->pageWindow(kStepTab), 1112)->click();
+    });
+    QTimer::singleShot(3 * orvanta::kStatusPollPeriodMs, &window, [&window] {
+        const QWidget* page = window.tabs()->pageWindow(kStepTab);
+        FindControl<QCheckBox>(page, 1103)->setChecked(true);
+        FindControl<QCheckBox>(page, 1104)->setChecked(true);
+        FindControl<QLineEdit>(page, 1086)->setText(QStringLiteral("5"));
+        FindControl<QCheckBox>(page, 1108)->setChecked(true);
+        FindControl<QPushButton>(page, 1110)->click();
     });
 }
 
@@ -125,8 +158,13 @@ int main(int argc, char** argv) {
         if (options->states) {
             BringUnitsIntoStates(window);
         }
+        if (options->stepRun) {
+            StartStepRun(window);
+        }
     });
-    const int polls = options->states ? kPollsBeforeSnapshotOfStates : kPollsBeforeSnapshot;
+    const int polls = options->stepRun  ? kPollsBeforeSnapshotOfStepRun
+                      : options->states ? kPollsBeforeSnapshotOfStates
+                                        : kPollsBeforeSnapshot;
     QTimer::singleShot(kOpenDelayMs + polls * orvanta::kStatusPollPeriodMs, &window, [&] {
         const bool saved = TakePicture(window, *options).save(options->output);
         std::printf("%s %s\n", saved ? "Saved" : "Could not save", qPrintable(options->output));

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pages/step/step_page_view.h"
 #include "unitlink/unit_table.h"
@@ -25,6 +26,8 @@ public:
     void setFrameLabelText(std::string_view text) override { frameLabel = text; }
     int frameLabelWidth() const override { return kLabelWidth; }
     void moveFrameLabel(int left) override { labelLeft = left; }
+    void setProgressText(std::string_view text) override { progress.emplace_back(text); }
+    void setResumeCaption(std::string_view caption) override { resumeCaption = caption; }
 
     static constexpr int kLabelWidth = 18;
     std::string stepStatus;
@@ -36,6 +39,9 @@ public:
     int sliderPosition = -1;
     std::string frameLabel;
     int labelLeft = -1;
+    // Every text the progress line was given, in order.
+    std::vector<std::string> progress;
+    std::string resumeCaption;
 };
 
 }  // namespace orvanta::testing

@@ -33,19 +33,43 @@ void StepBench::setMove(float start, float end) {
 
 void StepBench::tick() {
     ++display.tick;
+    console.clock.advance(std::chrono::milliseconds(kStepTimerPeriodMs));
     if (rig) {
         rig->advance();
     }
     if ((display.tick + pollPhase) % pollEveryTicks == 0) {
         console.window.StatusPoll();
     }
-    sequencer.onTimer(kStepTimerId);
+    if (stepTimerRunning()) {
+        sequencer.onTimer(kStepTimerId);
+    }
 }
 
 void StepBench::runTicks(int count) {
     for (int i = 0; i < count; ++i) {
         tick();
     }
+}
+
+bool StepBench::runUntilShown(std::string_view text, int limit) {
+    for (int i = 0; i < limit; ++i) {
+        tick();
+        if (!display.timeline.empty() && display.timeline.back().second == text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<int> StepBench::framesShot() const {
+    const std::string shot = "Exposed frame ";
+    std::vector<int> frames;
+    for (const std::string& text : display.statuses()) {
+        if (text.starts_with(shot)) {
+            frames.push_back(std::stoi(text.substr(shot.size())));
+        }
+    }
+    return frames;
 }
 
 bool StepBench::runToEnd(int limit) {
@@ -72,6 +96,14 @@ std::vector<std::string> StepBench::logOf(int unit) const {
         }
     }
     return commands;
+}
+
+std::vector<std::string> StepBench::logTexts() const {
+    std::vector<std::string> texts;
+    for (const LogEntry& entry : console.context.log.entries()) {
+        texts.push_back(entry.text);
+    }
+    return texts;
 }
 
 }  // namespace orvanta::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ public:
         timeline.emplace_back(tick, std::string(text));
     }
     void showFramePosition(int frame) override { framesShown.push_back(frame); }
+    void showProgress(std::string_view text) override { progress = text; }
+    void offerResume(std::optional<int> frame) override { resumeOffered = frame; }
     void uncheckContinuous() override { ++continuousUnchecked; }
     bool windowCreated() const override { return created; }
 
@@ -37,12 +40,18 @@ public:
     // Sees each text as it is shown, while the units are as the sequencer left them.
     std::function<void(std::string_view)> onStatus;
     std::vector<int> framesShown;
+    std::string progress;
+    std::optional<int> resumeOffered;
     int continuousUnchecked = 0;
 };
 
-// A sequencer over fake units with a real status poll: each tick lets the units' own time run
-// on, runs a poll pass when one is due, then steps the sequencer.
+// A sequencer over fake units with a real status poll: each tick moves the console's clock on by
+// one step period, lets the units' own time run on, runs a poll pass when one is due, then steps
+// the sequencer while its timer runs. The time of day starts at `kWallStart`.
 struct StepBench {
+    static constexpr std::chrono::system_clock::time_point kWallStart{
+        std::chrono::hours(24 * 365 * 30)};
+
     void attachIdle(std::initializer_list<int> units);
     // The uploaded move range; runs start at its first frame.
     void setMove(float start, float end);
@@ -50,6 +59,10 @@ struct StepBench {
 
     void tick();
     void runTicks(int count);
+    // Ticks until the Step Status box shows `text`; false when it did not within `limit` ticks.
+    bool runUntilShown(std::string_view text, int limit = 2000);
+    // The frames whose take was completed ("Exposed frame N"), in order.
+    std::vector<int> framesShot() const;
     // Ticks until the step timer stops; false when it still runs after `limit` ticks.
     bool runToEnd(int limit = 2000);
 
@@ -58,12 +71,20 @@ struct StepBench {
     // Commands one unit received, in order.
     std::vector<std::string> logOf(int unit) const;
     bool stepTimerRunning() const { return timers.isRunning(kStepTimerId); }
+    std::chrono::system_clock::time_point wallNow() const {
+        return kWallStart + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                console.clock.now().time_since_epoch());
+    }
+    // The operator's log as text, without the time of each line.
+    std::vector<std::string> logTexts() const;
 
     FakeUnitNetwork net;
     ConsoleRig console{net};
     ManualTimerService timers;
     RecordingStepDisplay display;
-    StepSequencer sequencer{console.context, console.window, timers, display};
+    // The time of day moves with the console's clock.
+    StepSequencer sequencer{console.context, console.window, timers, display,
+                            [this] { return wallNow(); }};
     std::optional<UnitRig> rig;
     int pollEveryTicks = 1;
     // Shifts the poll passes against the step ticks.

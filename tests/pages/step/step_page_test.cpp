@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -230,6 +231,23 @@ TEST_F(StepPageTest, CameraBoxesApplyToTheNextExposure) {
     }
 
     EXPECT_THAT(net_.log(), ElementsAre("1:Expose"));
+}
+
+TEST_F(StepPageTest, ProgressLineIsWrittenOnlyWhenItsTextChanges) {
+    open();
+    net_.attach(context_, 0);
+    page_.UploadMoveRange();
+    page_.ContinuousClicked(true);
+    page_.sequencer().StartStepping();
+    for (int tick = 0; tick < 40; ++tick) {
+        tickAfterPoll();
+    }
+
+    ASSERT_GE(view_.progress.size(), 3u);
+    EXPECT_EQ(view_.progress.front(),
+              "Frame 1 of 250, exposures 0 of 250, elapsed 0:00:00, estimating time left");
+    EXPECT_EQ(std::adjacent_find(view_.progress.begin(), view_.progress.end()),
+              view_.progress.end());
 }
 
 TEST_F(StepPageTest, CancelSteppingWaitsForThePageWindow) {

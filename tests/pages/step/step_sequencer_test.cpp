@@ -77,7 +77,7 @@ TEST_F(StepSequencerTest, ContinuousRunMovesExposesAndAdvancesUntilTheEndFrame) 
     }
     Append(commands, ToEveryUnit("GotoFrame(12)", {0, 1, 2}));
     Append(commands, ToEveryUnit("Goto", {0, 1, 2}));
-    Append(texts, {"Ready to Move to frame 12", "Going to frame 12"});
+    Append(texts, {"Ready to Move to frame 12", "Going to frame 12", "Done"});
 
     EXPECT_THAT(net.log(), ElementsAreArray(commands));
     EXPECT_THAT(display.statuses(), ElementsAreArray(texts));
@@ -249,33 +249,6 @@ TEST_F(StepSequencerTest, ForwardRunErrorStopsTheStartAtThatUnit) {
     EXPECT_EQ(sequencer.stepState(), StepState::StepIdle);
 }
 
-TEST_F(StepSequencerTest, GotoFrameErrorIsRetriedOnEveryTickUntilTheUnitTakesIt) {
-    setUpShortContinuousMove();
-    net.unit(1).errors[{2, 0}] = 5;
-
-    sequencer.StartStepping();
-    runTicks(4);
-    EXPECT_THAT(display.statuses(),
-                ElementsAre("Move to frame 10 error 5", "Move to frame 10 error 5",
-                            "Move to frame 10 error 5"));
-    EXPECT_EQ(console.reporter.lastStatus(), "Goto Frame 10 sent to All ");
-    EXPECT_EQ(console.reporter.boxes.size(), 3u);
-
-    net.unit(1).errors.clear();
-    tick();
-
-    std::vector<std::string> commands;
-    Append(commands, ToEveryUnit("ForwardRun", {0, 1, 2}));
-    Append(commands, ToEveryUnit("Stop", {0, 1, 2}));
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        Append(commands, ToEveryUnit("GotoFrame(10)", {0, 1}));
-    }
-    Append(commands, ToEveryUnit("GotoFrame(10)", {0, 1, 2}));
-    EXPECT_THAT(net.log(), ElementsAreArray(commands));
-    EXPECT_EQ(display.statuses().back(), "Ready to Move to frame 10");
-    EXPECT_EQ(sequencer.stepState(), StepState::StepSendGoto);
-}
-
 TEST_F(StepSequencerTest, BusyUnitHoldsTheMoveWithoutCommandingAnyUnit) {
     setUpShortContinuousMove();
     useRig({.stopTicks = 5});
@@ -296,7 +269,6 @@ TEST_F(StepSequencerTest, BusyUnitHoldsTheMoveWithoutCommandingAnyUnit) {
 
 TEST_F(StepSequencerTest, GotoGoesToUnitsInGotoReadyAndArrivalWaitsForTheOthers) {
     setUpShortContinuousMove();
-    net.unit(2).errors[{1, 5}] = 6;
     sequencer.StartStepping();
     runTicks(2);
     net.unit(0).runState = run_state::kGotoReady;
@@ -306,7 +278,7 @@ TEST_F(StepSequencerTest, GotoGoesToUnitsInGotoReadyAndArrivalWaitsForTheOthers)
     runTicks(5);
 
     EXPECT_THAT(mainStatuses(),
-                ElementsAre("Tarlo 1 sent Goto", "Tarlo 2 state", "Tarlo 3 error 6 on send Goto",
+                ElementsAre("Tarlo 1 sent Goto", "Tarlo 2 state", "Tarlo 3 sent Goto",
                             "Tarlo 1 still moving", "Tarlo 1 still moving"));
     EXPECT_EQ(display.statuses().back(), "Going to frame 10");
     EXPECT_EQ(sequencer.stepState(), StepState::StepWaitArrival);
@@ -325,8 +297,9 @@ TEST_F(StepSequencerTest, TickFallingDueInsideAMessageBoxIsDropped) {
     runTicks(2);
 
     EXPECT_EQ(tickCountInBox, 2);
-    EXPECT_THAT(logOf(0), ElementsAre("ForwardRun", "Stop", "GotoFrame(10)"));
-    EXPECT_EQ(console.reporter.boxes.size(), 1u);
+    // The refusal's own box, then the box saying the run stopped.
+    EXPECT_THAT(logOf(0), ElementsAre("ForwardRun", "Stop", "GotoFrame(10)", "Stop"));
+    EXPECT_EQ(console.reporter.boxes.size(), 2u);
 }
 
 TEST_F(StepSequencerTest, StopStopsUnitsAndTimerButKeepsTheState) {

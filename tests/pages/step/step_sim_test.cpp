@@ -95,7 +95,7 @@ TEST_F(StepRunAgainstSimulator, ContinuousRunShootsEveryFrameOfAShortMove) {
     EXPECT_FALSE(pageTimers_.isRunning(kStepTimerId));
     EXPECT_THAT(rig_.reporter.boxes, ElementsAre("Done"));
     EXPECT_EQ(rig_.reporter.lastStatus(), "Shot up to frame 3");
-    EXPECT_EQ(view_.stepStatus, "Going to frame 3");
+    EXPECT_EQ(view_.stepStatus, "Done");
     std::vector<std::string> camera{"ForwardRun", "Stop"};
     std::vector<std::string> other{"ForwardRun", "Stop"};
     for (const std::string frame : {"0", "1", "2"}) {

@@ -1,0 +1,188 @@
+// Quitting the console: Cancel, the window's close button and the signals that end a program.
+// Whatever would go on moving is stopped first: after the operator's yes for the window, at once
+// for a signal; a console with nothing moving simply closes.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/signal_quit.h"
+#include "console/jog_repeat.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/fake_unit_network.h"
+#include "tests/ui/console_window_rig.h"
+#include "ui/api_tab_ctrl.h"
+#include "ui/quit_guard.h"
+
+namespace orvanta {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+constexpr int kCancel = 2;
+constexpr int kStepTab = 2, kBrowseTab = 3;
+constexpr int kExecute = 1110, kUpload = 1112, kContinuous = 1108;
+constexpr int kBrowseForwardUnit2 = 1129;
+
+class SafeQuitTest : public ::testing::Test {
+protected:
+    SafeQuitTest() {
+        for (int unit : {0, 1, 2}) {
+            net_.attach(rig_.context, unit);
+        }
+    }
+
+    void click(int id) { QTest::mouseClick(rig_.control<QAbstractButton>(id), Qt::LeftButton); }
+    // The question on screen; one closed may wait to be deleted.
+    QMessageBox* question() const {
+        for (auto* box : rig_.window->findChildren<QMessageBox*>(QStringLiteral("quitQuestion"))) {
+            if (box->isVisible()) {
+                return box;
+            }
+        }
+        return nullptr;
+    }
+    void answer(const QString& button) {
+        for (QAbstractButton* choice : question()->buttons()) {
+            if (choice->text() == button) {
+                QTest::mouseClick(choice, Qt::LeftButton);
+                return;
+            }
+        }
+        FAIL() << "no button " << button.toStdString();
+    }
+    void startStepRun() {
+        rig_.window->tabs()->setCurrentIndex(kStepTab);
+        click(kUpload);
+        click(kContinuous);
+        click(kExecute);
+        ASSERT_TRUE(rig_.window->stepPage().sequencer().runActive());
+        net_.sent.clear();
+    }
+    std::vector<std::string> stopsToEveryUnit() const { return {"0:Stop", "1:Stop", "2:Stop"}; }
+    bool logHas(const std::string& text) const {
+        for (const LogEntry& entry : rig_.context.log.entries()) {
+            if (entry.text == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    testing::FakeUnitNetwork net_;
+    testing::ConsoleWindowRig rig_{net_};
+};
+
+TEST_F(SafeQuitTest, QuitWithNothingMovingAsksNothingAndStopsNothing) {
+    net_.unit(1).runState = run_state::kShootReady;
+    rig_.window->supervisor().onTimer(kStatusPollTimerId);
+
+    click(kCancel);
+
+    EXPECT_FALSE(rig_.window->isVisible());
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_THAT(net_.log(), IsEmpty());
+}
+
+TEST_F(SafeQuitTest, QuitDuringAStepRunAsksAndStopsEveryUnitOnceConfirmed) {
+    startStepRun();
+
+    click(kCancel);
+    ASSERT_NE(question(), nullptr);
+    EXPECT_EQ(question()->text(), "Still in motion: the step run.\n\nStop every unit and quit?");
+    answer(QStringLiteral("Cancel"));
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_TRUE(rig_.window->isVisible());
+    EXPECT_THAT(net_.log(), IsEmpty());
+
+    // The window's close button asks the same.
+    rig_.window->close();
+    ASSERT_NE(question(), nullptr);
+    EXPECT_TRUE(rig_.window->isVisible());
+    answer(QStringLiteral("Stop and Quit"));
+
+    EXPECT_THAT(net_.log(), ElementsAreArray(stopsToEveryUnit()));
+    EXPECT_FALSE(rig_.window->isVisible());
+    EXPECT_FALSE(rig_.window->stepPage().sequencer().runActive());
+    EXPECT_TRUE(logHas("Quit: every unit sent Stop"));
+}
+
+TEST_F(SafeQuitTest, SigtermWhileJoggingStopsEveryUnitWithoutAsking) {
+    std::optional<int> received;
+    const SignalQuit signalQuit([&](int signalNumber) {
+        received = signalNumber;
+        rig_.window->QuitOnSignal(signalNumber);
+    });
+    ASSERT_TRUE(signalQuit.installed());
+    rig_.window->tabs()->setCurrentIndex(kBrowseTab);
+    QTest::mousePress(rig_.control<QWidget>(kBrowseForwardUnit2), Qt::LeftButton);
+    ASSERT_TRUE(rig_.timers().isRunning(kJogRepeatTimerId));
+    net_.sent.clear();
+
+    std::raise(SIGTERM);
+    ASSERT_TRUE(testing::RunEventsUntil([&] { return !rig_.window->isVisible(); }));
+
+    EXPECT_EQ(received, SIGTERM);
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_THAT(net_.log(), ElementsAreArray(stopsToEveryUnit()));
+    EXPECT_FALSE(rig_.timers().isRunning(kJogRepeatTimerId));
+    EXPECT_TRUE(logHas("Signal 15: every unit sent Stop before the console ended"));
+}
+
+TEST_F(SafeQuitTest, SignalWithNothingMovingEndsWithoutStopping) {
+    const SignalQuit signalQuit([&](int signalNumber) { rig_.window->QuitOnSignal(signalNumber); });
+
+    std::raise(SIGINT);
+    ASSERT_TRUE(testing::RunEventsUntil([&] { return !rig_.window->isVisible(); }));
+
+    EXPECT_THAT(net_.log(), IsEmpty());
+}
+
+TEST(ThingsInMotion, NamesWhatAQuitWouldLeaveMoving) {
+    testing::FakeUnitNetwork net;
+    testing::ConsoleWindowRig rig(net);
+    net.attach(rig.context, 0, run_state::kGoingTo);
+    net.attach(rig.context, 1, run_state::kRunning);
+    net.attach(rig.context, 2, run_state::kPrerolling);
+    // Standing, waiting, exposing, stopping already, or browsing at no speed the console sent.
+    const std::int16_t standing[] = {0,
+                                     run_state::kGotoReady,
+                                     run_state::kShootReady,
+                                     run_state::kExposing,
+                                     run_state::kStopping,
+                                     run_state::kBrowsing};
+    for (int unit = 3; unit < 3 + static_cast<int>(std::size(standing)); ++unit) {
+        net.attach(rig.context, unit, standing[unit - 3]);
+    }
+    // A lost unit's last state tells nothing, and no Stop can reach it.
+    net.attach(rig.context, 9, run_state::kRunning);
+    rig.context.link(9).close();
+
+    EXPECT_THAT(ui::ThingsInMotion(rig.context, {}),
+                ElementsAre("Tarlo 1 (Going To)", "Tarlo 2 (Running)", "Tarlo 3 (Prerolling)"));
+
+    for (int unit : {0, 1, 2}) {
+        rig.context.unitTable.units[unit].runState = 0;
+    }
+    EXPECT_THAT(ui::ThingsInMotion(rig.context, {.jogRepeating = true, .jogSpeed = 0.0f}),
+                IsEmpty())
+        << "the browse slider held at its centre";
+    EXPECT_THAT(ui::ThingsInMotion(rig.context, {.jogRepeating = true,
+                                                 .jogSpeed = -0.5f,
+                                                 .browseSyncRunning = true,
+                                                 .stepRunActive = true}),
+                ElementsAre("the step run", "the browse sync", "a jog at speed -0.50"));
+}
+
+}  // namespace
+}  // namespace orvanta
