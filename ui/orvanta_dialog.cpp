@@ -71,7 +71,7 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     timers_ = setup_.makeTimers([this](int timerId) { supervisor_->onTimer(timerId); });
     supervisor_ = std::make_unique<UnitSupervisor>(context, *this, *timers_);
     connectionPage_ =
-        std::make_unique<ConnectionPage>(*supervisor_, setup_.loadSettings(context.reporter).values);
+        std::make_unique<ConnectionPage>(*supervisor_, setup_.loadSettings(context.reporter));
     controlPage_ = std::make_unique<ControlPage>(context, *supervisor_);
     stepTimers_ =
         setup_.makeTimers([this](int timerId) { stepPage_->sequencer().onTimer(timerId); });

@@ -224,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
         PageChain{"Connection", kConnectionTab,
                   [] {
                       // A radio group is one stop, on its selected radio.
-                      return ForEachUnit({"Address", "Use IP", "Local", "Open", "Name", "Port"});
+                      return ForEachUnit({"Address", "Use IP", "Local", "Open", "Name", "Port"}) +
+                             QStringList{"Save connection settings"};
                   }},
         PageChain{"Control", kControlTab,
                   [] {
