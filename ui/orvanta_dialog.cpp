@@ -15,6 +15,7 @@
 #include "ui/connection_page_dialog.h"
 #include "ui/dialog_controls.h"
 #include "ui/focus_ring.h"
+#include "ui/log_page_dialog.h"
 #include "ui/program_icon.h"
 #include "ui/return_key_presses.h"
 #include "ui/screen_fit.h"
@@ -80,6 +81,7 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     browseTimers_ =
         setup_.makeTimers([this](int timerId) { browsePage_->sync().onTimer(timerId); });
     browsePage_ = std::make_unique<BrowsePage>(context, *supervisor_, *browseTimers_);
+    logPage_ = std::make_unique<LogPage>(context.log, context.reporter);
 
     // The controls are built in the order the keyboard focus visits them.
     buildUnitStrip();
@@ -127,6 +129,8 @@ void COrvantaDlg::buildPages() {
     tabs_->addPage(QStringLiteral("Browse"), 135, [this](QWidget* parent) {
         return new CBrowsePageDlg(*browsePage_, setup_.context, *timers_, parent);
     });
+    tabs_->addPage(QStringLiteral("Log"), 136,
+                   [this](QWidget* parent) { return new CLogPageDlg(*logPage_, parent); });
     tabs_->switchPage(0);
 }
 
