@@ -151,10 +151,10 @@ void DailyLogFile::writeCount(const LogEntry& entry, std::chrono::system_clock::
     LogEntry summary = entry;
     summary.at = now;
     summary.repeats = 1;
-    writeLine(FormatLogEntry(summary) + FormatBounded(" (%d times in all, the last at %s)",
-                                                      entry.repeats,
-                                                      ClockTime(entry.lastAt).c_str()),
-              now);
+    writeLine(
+        FormatLogEntry(summary) + FormatBounded(" (%d times in all, the last at %s)", entry.repeats,
+                                                ClockTime(entry.lastAt).c_str()),
+        now);
 }
 
 void DailyLogFile::writeLine(std::string_view line, std::chrono::system_clock::time_point at) {

@@ -60,8 +60,8 @@ CLogPageDlg::CLogPageDlg(LogPage& page, QWidget* parent)
     DialogBuilder builder(this, units);
 
     builder.label(0, QStringLiteral("Show"), Du(kMargin, 8, 20, 8));
-    filter_ = builder.place(new QComboBox, kFilterId, Du(30, 5, 70, 14),
-                            QStringLiteral("Unit filter"));
+    filter_ =
+        builder.place(new QComboBox, kFilterId, Du(30, 5, 70, 14), QStringLiteral("Unit filter"));
     filter_->addItem(QStringLiteral("All units"));
     for (int unit = 1; unit <= protocol::kUnitCount; ++unit) {
         filter_->addItem(QStringLiteral("Unit %1").arg(unit));
@@ -114,9 +114,8 @@ void CLogPageDlg::copyShownLines() {
 }
 
 void CLogPageDlg::saveShownLines() {
-    askSavePath_(this, [this](const QString& path) {
-        page_.SaveAs(QFile::encodeName(path).toStdString());
-    });
+    askSavePath_(
+        this, [this](const QString& path) { page_.SaveAs(QFile::encodeName(path).toStdString()); });
 }
 
 void CLogPageDlg::scrollToEnd() {
@@ -137,8 +136,8 @@ void CLogPageDlg::appendLine(std::string_view line) {
 
 void CLogPageDlg::replaceLine(std::size_t fromEnd, std::string_view line) {
     QTextDocument* document = lines_->document();
-    QTextCursor cursor(document->findBlockByNumber(document->blockCount() - 1 -
-                                                   static_cast<int>(fromEnd)));
+    QTextCursor cursor(
+        document->findBlockByNumber(document->blockCount() - 1 - static_cast<int>(fromEnd)));
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     cursor.insertText(FromConsoleText(line));
 }

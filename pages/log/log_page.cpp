@@ -14,7 +14,8 @@ void LogPage::InitialiseWindow(LogPageView& view) {
     showAll();
     subscription_ = log_.listen(OperatorLog::Listener{
         .added = [this](const LogEntry& entry) { added(entry); },
-        .repeated = [this](const LogEntry& entry, std::size_t fromEnd) { repeated(entry, fromEnd); },
+        .repeated = [this](const LogEntry& entry,
+                           std::size_t fromEnd) { repeated(entry, fromEnd); },
         .droppedOldest = [this] { droppedOldest(); },
     });
 }
@@ -55,10 +56,9 @@ void LogPage::SaveAs(const std::string& path, FileCalls& calls) {
         reporter_.showStatus("Log saved to " + path);
         return;
     }
-    reporter_.openMessageBox(
-        BoxMessage("Log could not be saved: " + path + ": " +
-                   std::generic_category().message(error)),
-        [] {});
+    reporter_.openMessageBox(BoxMessage("Log could not be saved: " + path + ": " +
+                                        std::generic_category().message(error)),
+                             [] {});
 }
 
 void LogPage::showAll() {

@@ -19,14 +19,14 @@ namespace orvanta {
 namespace {
 
 namespace fs = std::filesystem;
+using std::chrono::day;
+using std::chrono::December;
+using std::chrono::November;
+using std::chrono::year;
+using std::chrono::year_month_day;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-using std::chrono::December;
-using std::chrono::November;
-using std::chrono::year_month_day;
-using std::chrono::year;
-using std::chrono::day;
 
 // A moment of a day in local time, so that the file names do not depend on the time zone.
 std::chrono::system_clock::time_point LocalTime(year_month_day date, int hour, int minute,
@@ -208,8 +208,8 @@ TEST_P(DailyLogFileFailure, IsSaidOnceAndTheConsoleGoesOn) {
     // Said after the log has told everybody of the line being added.
     EXPECT_THAT(shown_.statuses, ElementsAre("Tarlo Status 1\n"));
     scheduler_.advance(std::chrono::milliseconds(0));
-    const std::string said = "Log file could not be written: " + named.string() + ": " +
-                             GetParam().reason;
+    const std::string said =
+        "Log file could not be written: " + named.string() + ": " + GetParam().reason;
     EXPECT_EQ(log_.entries().back().text, said);
     for (int poll = 0; poll < 3; ++poll) {
         reporter_.showStatus("Tarlo Status 2\n");
@@ -218,9 +218,8 @@ TEST_P(DailyLogFileFailure, IsSaidOnceAndTheConsoleGoesOn) {
     now_ = LocalTime(kNextDay, 9, 0, 0);
     reporter_.showStatus("Next day");
     scheduler_.advance(std::chrono::milliseconds(500));
-    EXPECT_THAT(shown_.statuses,
-                ElementsAre("Tarlo Status 1\n", said, "Tarlo Status 2\n", "Tarlo Status 2\n",
-                            "Tarlo Status 2\n", "Next day"));
+    EXPECT_THAT(shown_.statuses, ElementsAre("Tarlo Status 1\n", said, "Tarlo Status 2\n",
+                                             "Tarlo Status 2\n", "Tarlo Status 2\n", "Next day"));
     EXPECT_TRUE(file_->failed());
     EXPECT_EQ(scheduler_.pending(), 0u);
 }
@@ -276,9 +275,9 @@ TEST(LogFileName, NamesTheDayAndReadsBack) {
     EXPECT_EQ(LogFileName(kShootDay), "orvanta-2026-12-16.log");
     EXPECT_EQ(LogFileName(year(2027) / std::chrono::January / day(2)), "orvanta-2027-01-02.log");
     EXPECT_EQ(LogFileDay("orvanta-2026-12-16.log"), kShootDay);
-    for (const char* other : {"orvanta-2026-12-16.txt", "orvanta-2026-13-01.log",
-                              "orvanta-2026_12_16.log", "orvanta-+026-12-16.log",
-                              "Orvanta-2026-12-16.log", "orvanta-2026-12-1.log"}) {
+    for (const char* other :
+         {"orvanta-2026-12-16.txt", "orvanta-2026-13-01.log", "orvanta-2026_12_16.log",
+          "orvanta-+026-12-16.log", "Orvanta-2026-12-16.log", "orvanta-2026-12-1.log"}) {
         EXPECT_EQ(LogFileDay(other), std::nullopt) << other;
     }
 }

@@ -1,3 +1,5 @@
+#include "ui/log_page_dialog.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,7 +19,6 @@
 #include "tests/support/recording_reporter.h"
 #include "tests/ui/console_window_rig.h"
 #include "ui/api_tab_ctrl.h"
-#include "ui/log_page_dialog.h"
 
 namespace orvanta {
 namespace {
@@ -97,11 +98,12 @@ TEST_F(LogPageDialogTest, TheFilterShowsOneUnitWithTheConsolesOwnLines) {
     EXPECT_EQ(filter->itemText(0), "All units");
     EXPECT_EQ(filter->itemText(10), "Unit 10");
     filter->setCurrentIndex(1);
-    EXPECT_THAT(Untimed(shown()), ElementsAre("Not Connected", "Unit 1  Lost", "Unit 1  Reconnected"));
+    EXPECT_THAT(Untimed(shown()),
+                ElementsAre("Not Connected", "Unit 1  Lost", "Unit 1  Reconnected"));
     log.add("Lost", 2);
     log.add("Stop All");
-    EXPECT_THAT(Untimed(shown()), ElementsAre("Not Connected", "Unit 1  Lost", "Unit 1  Reconnected",
-                                              "Stop All"));
+    EXPECT_THAT(Untimed(shown()),
+                ElementsAre("Not Connected", "Unit 1  Lost", "Unit 1  Reconnected", "Stop All"));
     filter->setCurrentIndex(0);
     EXPECT_EQ(shown().size(), 6);
 }

@@ -70,9 +70,9 @@ TEST_F(LogPageTest, ShowsTheLogSoFarAndEachLineAsItComes) {
     add("Connection Refused", 1);
     add("Tarlo Status 1\n");
     add("Tarlo Status 1\n");
-    EXPECT_THAT(view_.lines, ElementsAre(at(0) + "  Not Connected",
-                                         at(1) + "  Unit 2  Connection Refused",
-                                         at(2) + "  Tarlo Status 1 (x2, last " + at(3) + ")"));
+    EXPECT_THAT(view_.lines,
+                ElementsAre(at(0) + "  Not Connected", at(1) + "  Unit 2  Connection Refused",
+                            at(2) + "  Tarlo Status 1 (x2, last " + at(3) + ")"));
     // A window made again finds the page already initialised.
     RecordingLogPageView second;
     page_.InitialiseWindow(second);
@@ -86,8 +86,8 @@ TEST_F(LogPageTest, AUnitsFilterHidesTheOtherUnitsLinesAndKeepsTheConsolesOwn) {
     add("Connection Refused", 4);
     add("Lost", 2);
     page_.SetUnitFilter(2);
-    EXPECT_THAT(view_.lines,
-                ElementsAre(at(0) + "  Stop All", at(1) + "  Unit 3  Lost (x2, last " + at(3) + ")"));
+    EXPECT_THAT(view_.lines, ElementsAre(at(0) + "  Stop All",
+                                         at(1) + "  Unit 3  Lost (x2, last " + at(3) + ")"));
     add("Shoot refused", 4);
     add("Reconnected", 2);
     EXPECT_EQ(view_.lines.back(), at(5) + "  Unit 3  Reconnected");
@@ -161,8 +161,8 @@ TEST_F(LogPageSaveTest, AFailedSaveNamesThePathAndTheReasonInABox) {
         FileCalls& calls;
         const char* reason;
     } cases[] = {
-        {"NoSuchDirectory", (directory_.path() / "gone" / "shoot.log").string(),
-         SystemFileCalls(), "No such file or directory"},
+        {"NoSuchDirectory", (directory_.path() / "gone" / "shoot.log").string(), SystemFileCalls(),
+         "No such file or directory"},
         {"DiskFull", (directory_.path() / "shoot.log").string(), fullDisk,
          "No space left on device"},
     };
