@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <clocale>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include "app/signal_quit.h"
 #include "console/console_context.h"
+#include "console/daily_log_file.h"
 #include "platform/qt_scheduler.h"
 #include "platform/qt_unit_network.h"
 #include "ui/orvanta_dialog.h"
@@ -16,6 +19,17 @@ namespace orvanta {
 namespace {
 
 constexpr int kSignalExitBase = 128;
+
+// The operator's log in a file of the day under the user's state directory.
+std::unique_ptr<DailyLogFile> StartDailyLogFile(ConsoleContext& context) {
+    const auto directory = LogFileDirectory(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    if (!directory) {
+        context.reporter.showStatus("Log file could not be written: HOME is not set");
+        return nullptr;
+    }
+    return std::make_unique<DailyLogFile>(context.log, *directory, context.reporter,
+                                          context.scheduler);
+}
 
 }  // namespace
 
@@ -31,9 +45,16 @@ int COrvantaApp::Run(int argc, char** argv, const CommandLine& commandLine) {
     platform::QtScheduler scheduler;
     ui::QtReporter reporter;
     ConsoleContext context(network, scheduler, reporter);
+    // The log file starts as soon as the settings say whether to keep one.
+    std::unique_ptr<DailyLogFile> logFile;
     ui::COrvantaDlg mainWindow(ui::ConsoleSetup{
-        context, reporter, ui::QtTimers(),
-        [&commandLine](Reporter& out) { return LoadStartSettings(commandLine, out, std::cerr); }});
+        context, reporter, ui::QtTimers(), [&](Reporter& out) {
+            LoadedSettings loaded = LoadStartSettings(commandLine, out, std::cerr);
+            if (loaded.values.logFile) {
+                logFile = StartDailyLogFile(context);
+            }
+            return loaded;
+        }});
     // A signal stops whatever moves and ends the console with the status a shell expects of
     // a program the signal ended (128 + its number).
     int exitStatus = 0;

@@ -34,6 +34,16 @@ std::string FormatLogEntry(const LogEntry& entry) {
 OperatorLog::OperatorLog(WallClock clock, std::size_t capacity)
     : clock_(std::move(clock)), capacity_(capacity) {}
 
+LogSubscription OperatorLog::listen(Listener listener) {
+    const std::uint64_t id = listeners_->nextId++;
+    listeners_->byId.emplace_back(id, std::move(listener));
+    return LogSubscription([weak = std::weak_ptr<Listeners>(listeners_), id] {
+        if (const auto listeners = weak.lock()) {
+            std::erase_if(listeners->byId, [id](const auto& entry) { return entry.first == id; });
+        }
+    });
+}
+
 void OperatorLog::add(std::string_view text, std::optional<int> unit) {
     const auto now = clock_();
     if (foldIntoRecent(text, unit, now)) {
@@ -42,13 +52,13 @@ void OperatorLog::add(std::string_view text, std::optional<int> unit) {
     entries_.push_back(LogEntry{now, unit, std::string(text), 1, now});
     if (entries_.size() > capacity_) {
         entries_.pop_front();
-        for (const Listener& listener : listeners_) {
+        for (const auto& [id, listener] : listeners_->byId) {
             if (listener.droppedOldest) {
                 listener.droppedOldest();
             }
         }
     }
-    for (const Listener& listener : listeners_) {
+    for (const auto& [id, listener] : listeners_->byId) {
         if (listener.added) {
             listener.added(entries_.back());
         }
@@ -63,7 +73,7 @@ bool OperatorLog::foldIntoRecent(std::string_view text, std::optional<int> unit,
         if (recent.text == text && recent.unit == unit) {
             ++recent.repeats;
             recent.lastAt = now;
-            for (const Listener& listener : listeners_) {
+            for (const auto& [id, listener] : listeners_->byId) {
                 if (listener.repeated) {
                     listener.repeated(recent, fromEnd);
                 }

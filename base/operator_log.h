@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvanta {
@@ -25,6 +28,34 @@ struct LogEntry {
 std::string FormatLogEntry(const LogEntry& entry);
 // "HH:MM:SS" of a moment in local time.
 std::string ClockTime(std::chrono::system_clock::time_point at);
+
+// Listening to the log: the listener is told until the subscription goes (or is reset), so a
+// listener that dies before the log never hears from it. Outliving the log does no harm.
+class LogSubscription {
+public:
+    LogSubscription() = default;
+    explicit LogSubscription(std::function<void()> stop) : stop_(std::move(stop)) {}
+    LogSubscription(LogSubscription&& other) noexcept : stop_(std::exchange(other.stop_, {})) {}
+    LogSubscription& operator=(LogSubscription&& other) noexcept {
+        if (this != &other) {
+            reset();
+            stop_ = std::exchange(other.stop_, {});
+        }
+        return *this;
+    }
+    LogSubscription(const LogSubscription&) = delete;
+    LogSubscription& operator=(const LogSubscription&) = delete;
+    ~LogSubscription() { reset(); }
+
+    void reset() {
+        if (stop_) {
+            std::exchange(stop_, {})();
+        }
+    }
+
+private:
+    std::function<void()> stop_;
+};
 
 // What happened on the console, for the operator to read back after a shoot: every status-line
 // text, message box, connect, disconnect, loss and reconnect, refused command and stop. Kept in
@@ -49,20 +80,27 @@ public:
     explicit OperatorLog(WallClock clock = std::chrono::system_clock::now,
                          std::size_t capacity = kDefaultCapacity);
 
+    // Listeners are told in the order they began to listen. A listener must not add to the log
+    // or stop listening while it is being told something.
     void add(std::string_view text, std::optional<int> unit = std::nullopt);
     // The log's own time: when a line added now would be stamped.
     std::chrono::system_clock::time_point now() const { return clock_(); }
     const std::deque<LogEntry>& entries() const { return entries_; }
-    void listen(Listener listener) { listeners_.push_back(std::move(listener)); }
+    [[nodiscard]] LogSubscription listen(Listener listener);
 
 private:
+    struct Listeners {
+        std::uint64_t nextId = 0;
+        std::vector<std::pair<std::uint64_t, Listener>> byId;
+    };
+
     bool foldIntoRecent(std::string_view text, std::optional<int> unit,
                         std::chrono::system_clock::time_point now);
 
     WallClock clock_;
     std::size_t capacity_;
     std::deque<LogEntry> entries_;
-    std::vector<Listener> listeners_;
+    std::shared_ptr<Listeners> listeners_ = std::make_shared<Listeners>();
 };
 
 }  // namespace orvanta

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the pictures in docs/ with the console's own snapshot tool: the console with ten
-# simulated units on each of its four pages, the units in different states, the window at
+# simulated units on each of its five pages, the units in different states, the window at
 # twice the scale on a 1600 x 1000 screen, where it scrolls, and a step run under way. Each
 # picture gets a fresh simulator and a virtual display of its own.
 #
@@ -50,5 +50,6 @@ snapshot 1600x1200 1 "$lost_unit" docs/console-connection.png 0 --states
 snapshot 1600x1200 1 "$lost_unit" docs/console-control.png 1 --states
 snapshot 1600x1200 1 "$lost_unit" docs/console-step.png 2 --states
 snapshot 1600x1200 1 "$lost_unit" docs/console-browse.png 3 --states
+snapshot 1600x1200 1 "$lost_unit" docs/console-log.png 4 --states
 snapshot 1600x1000 2 "$lost_unit" docs/console-scale-2-small-screen.png 1 --states --screen
 snapshot 1600x1200 1 "" docs/console-step-run.png --step-run

@@ -33,6 +33,10 @@ constexpr std::array<UnitIds, kUnitCount> kUnitIds{{
     {1171, 1176, 1166, 1181, 1186, 1191, 1161},
 }};
 
+// Save stands right of the groups, in the room the tab gives the page beyond its layout.
+constexpr int kSaveId = 1300;
+const QRect kSaveRect = Du(485, 16, 50, 14);
+
 QRect GroupRect(int unit) {
     const bool leftColumn = unit < 5;
     const int row = leftColumn ? unit : unit - 5;
@@ -49,7 +53,17 @@ CConnectionPageDlg::CConnectionPageDlg(ConnectionPage& page, QWidget* parent)
         buildUnitGroup(unit);
         bindUnit(unit);
     }
+    buildSaveButton();
     page_.InitialiseWindow(*this);
+}
+
+void CConnectionPageDlg::buildSaveButton() {
+    QPushButton* save = DialogBuilder(this, DialogUnits(font()))
+                            .button(kSaveId, QStringLiteral("Save"), kSaveRect,
+                                    QStringLiteral("Save connection settings"));
+    save->setToolTip(QStringLiteral("Keep every unit's connection settings in %1")
+                         .arg(FromConsoleText(page_.settingsPath())));
+    connect(save, &QPushButton::clicked, this, [this] { page_.Save(); });
 }
 
 void CConnectionPageDlg::buildUnitGroup(int unit) {

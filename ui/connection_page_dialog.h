@@ -14,7 +14,7 @@ namespace orvanta::ui {
 class HostNameBox;
 class Ipv4AddressField;
 
-// Dialog 104: for each unit its address, name, port, Use IP / Use name, Local and Open.
+// Dialog 104: for each unit its address, name, port, Use IP / Use name, Local and Open; and Save.
 class CConnectionPageDlg : public QWidget, public ConnectionPageView {
 public:
     CConnectionPageDlg(ConnectionPage& page, QWidget* parent);
@@ -41,6 +41,7 @@ private:
 
     void buildUnitGroup(int unit);
     void bindUnit(int unit);
+    void buildSaveButton();
 
     ConnectionPage& page_;
     std::array<UnitControls, kUnitCount> units_{};

@@ -18,6 +18,7 @@
 #include "ui/connection_page_dialog.h"
 #include "ui/dialog_controls.h"
 #include "ui/focus_ring.h"
+#include "ui/log_page_dialog.h"
 #include "ui/program_icon.h"
 #include "ui/quit_guard.h"
 #include "ui/return_key_presses.h"
@@ -87,7 +88,7 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     timers_ = setup_.makeTimers([this](int timerId) { supervisor_->onTimer(timerId); });
     supervisor_ = std::make_unique<UnitSupervisor>(context, *this, *timers_);
     const LoadedSettings settings = setup_.loadSettings(context.reporter);
-    connectionPage_ = std::make_unique<ConnectionPage>(*supervisor_, settings.values);
+    connectionPage_ = std::make_unique<ConnectionPage>(*supervisor_, settings);
     controlPage_ = std::make_unique<ControlPage>(context, *supervisor_);
     stepTimers_ =
         setup_.makeTimers([this](int timerId) { stepPage_->sequencer().onTimer(timerId); });
@@ -96,6 +97,7 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     browseTimers_ =
         setup_.makeTimers([this](int timerId) { browsePage_->sync().onTimer(timerId); });
     browsePage_ = std::make_unique<BrowsePage>(context, *supervisor_, *browseTimers_);
+    logPage_ = std::make_unique<LogPage>(context.log, context.reporter);
 
     // The controls are built in the order the keyboard focus visits them.
     buildUnitStrip();
@@ -144,6 +146,8 @@ void COrvantaDlg::buildPages() {
     tabs_->addPage(QStringLiteral("Browse"), 135, [this](QWidget* parent) {
         return new CBrowsePageDlg(*browsePage_, setup_.context, *timers_, parent);
     });
+    tabs_->addPage(QStringLiteral("Log"), 136,
+                   [this](QWidget* parent) { return new CLogPageDlg(*logPage_, parent); });
     tabs_->switchPage(0);
 }
 

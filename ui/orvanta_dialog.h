@@ -10,6 +10,7 @@
 #include "console/unit_supervisor.h"
 #include "pages/browse/browse_page.h"
 #include "pages/connection/connection_page.h"
+#include "pages/log/log_page.h"
 #include "pages/step/step_page.h"
 #include "ui/control_page_dialog.h"
 #include "ui/qt_reporter.h"
@@ -32,7 +33,7 @@ struct ConsoleSetup {
     std::function<LoadedSettings(Reporter&)> loadSettings;
 };
 
-// Dialog 102, the main window: the per-unit strip, the four pages, the status line, the stop
+// Dialog 102, the main window: the per-unit strip, the five pages, the status line, the stop
 // and speed keys and the About box.
 class COrvantaDlg : public QDialog, public UnitStripView {
 public:
@@ -44,6 +45,7 @@ public:
     ControlPage& controlPage() { return *controlPage_; }
     StepPage& stepPage() { return *stepPage_; }
     BrowsePage& browsePage() { return *browsePage_; }
+    LogPage& logPage() { return *logPage_; }
     ApiTabCtrl* tabs() const { return tabs_; }
     UnitStrip& unitStrip() { return *strip_; }
     TimerService& timers() { return *timers_; }
@@ -89,6 +91,7 @@ private:
     std::unique_ptr<StepPage> stepPage_;
     std::unique_ptr<TimerService> browseTimers_;
     std::unique_ptr<BrowsePage> browsePage_;
+    std::unique_ptr<LogPage> logPage_;
     QWidget* content_ = nullptr;
     std::unique_ptr<UnitStrip> strip_;
     ApiTabCtrl* tabs_ = nullptr;

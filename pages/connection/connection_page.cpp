@@ -3,20 +3,20 @@
 #include "base/text_helpers.h"
 #include "base/text_scan.h"
 #include "settings/dotted_address.h"
+#include "settings/unit_settings_save.h"
 
 namespace orvanta {
 
-// A settings file without the port, Local and Use name keys gives their defaults: port 53025,
-// Local off, Use IP.
-ConnectionPage::ConnectionPage(UnitSupervisor& supervisor, const Settings& settings)
-    : supervisor_(supervisor) {
+ConnectionPage::ConnectionPage(UnitSupervisor& supervisor, const LoadedSettings& settings)
+    : supervisor_(supervisor), settingsPath_(settings.path) {
+    const Settings& values = settings.values;
     for (int unit = 0; unit < kUnitCount; ++unit) {
         UnitDestination& destination = destinations_[unit];
-        destination.address = ParseDottedAddress(settings.addresses[unit]);
-        destination.hostName = settings.names[unit].substr(0, kHostNameSettingLimit);
-        destination.port = static_cast<std::uint16_t>(settings.ports[unit]);
-        destination.local = settings.local[unit];
-        destination.useName = settings.useName[unit];
+        destination.address = ParseDottedAddress(values.addresses[unit]);
+        destination.hostName = values.names[unit].substr(0, kHostNameSettingLimit);
+        destination.port = static_cast<std::uint16_t>(values.ports[unit]);
+        destination.local = values.local[unit];
+        destination.useName = values.useName[unit];
     }
 }
 
@@ -84,11 +84,32 @@ void ConnectionPage::ApplyLocalState(int unit) {
     view_->setAddressChoiceEnabled(unit, !destination.local);
 }
 
-void ConnectionPage::Open(int unit) {
+UnitDestination ConnectionPage::destinationShown(int unit) const {
     UnitDestination destination = destinations_[unit];
     destination.local = view_->isLocalTicked(unit);
     destination.useName = view_->isUseNameTicked(unit);
-    supervisor_.Open(unit, destination);
+    return destination;
+}
+
+void ConnectionPage::Open(int unit) {
+    supervisor_.Open(unit, destinationShown(unit));
+}
+
+void ConnectionPage::Save(FileCalls& calls) {
+    PerUnit<SavedUnit> units;
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        const UnitDestination destination = destinationShown(unit);
+        units[unit] = SavedUnit{destination.address, destination.hostName, destination.port,
+                                destination.local, destination.useName};
+    }
+    const SettingsSaveResult result = SaveUnitSettings(units, settingsPath_, calls);
+    Reporter& reporter = supervisor_.context().reporter;
+    if (result.saved()) {
+        reporter.showStatus("Settings saved to " + result.path);
+        return;
+    }
+    reporter.openMessageBox(
+        BoxMessage("Settings could not be saved: " + result.path + ": " + result.reason), [] {});
 }
 
 }  // namespace orvanta

@@ -7,6 +7,7 @@
 
 #include "console/unit_supervisor.h"
 #include "settings/console_settings.h"
+#include "settings/file_replacement.h"
 #include "unitlink/open_unit.h"
 
 namespace orvanta {
@@ -31,11 +32,13 @@ public:
     virtual bool isUseNameTicked(int unit) const = 0;
 };
 
-// Each unit's address, name, port and Local option, and its Open button.
+// Each unit's address, name, port, Local option and Use IP / Use name choice, its Open button,
+// and Save, which keeps them in the settings file for the next start-up.
 class ConnectionPage {
 public:
-    // Takes every unit's address, name, port, Local tick and Use choice from the settings.
-    ConnectionPage(UnitSupervisor& supervisor, const Settings& settings);
+    // Takes every unit's address, name, port, Local tick and Use choice from the settings;
+    // Save writes to the file they were read from (or would have been).
+    ConnectionPage(UnitSupervisor& supervisor, const LoadedSettings& settings);
 
     // Once the console is up: tells the operator what the settings file held that the console
     // did not understand (each in the log, a count on the status line), takes the reconnect
@@ -51,11 +54,21 @@ public:
     void NameTextChanged(int unit, std::string_view text);
     void ApplyLocalState(int unit);
     void Open(int unit);
+    // Writes every unit's connection settings as the page shows them into the settings file.
+    // Says where on the status line, or, when it fails, in a message box with the path and the
+    // system's reason.
+    void Save(FileCalls& calls = SystemFileCalls());
 
     const UnitDestination& destination(int unit) const { return destinations_[unit]; }
+    // The settings file Save writes.
+    const std::string& settingsPath() const { return settingsPath_; }
 
 private:
+    // What Open uses for the unit: the page's values with the ticks the view shows.
+    UnitDestination destinationShown(int unit) const;
+
     UnitSupervisor& supervisor_;
+    std::string settingsPath_;
     ConnectionPageView* view_ = nullptr;
     std::array<UnitDestination, kUnitCount> destinations_{};
     bool created_ = false;

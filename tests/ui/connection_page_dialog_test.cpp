@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "settings/console_settings.h"
+#include "tests/settings/settings_test_files.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/recording_reporter.h"
 #include "tests/ui/console_window_rig.h"
@@ -27,6 +28,7 @@ using ::testing::ElementsAre;
 // Control ids of unit 2's group.
 constexpr int kAddress2 = 1007, kName2 = 1065, kPort2 = 1009, kUseIp2 = 1071, kUseName2 = 1075,
               kLocal2 = 1079, kOpen2 = 1011;
+constexpr int kSave = 1300;
 
 Settings StudioSettings() {
     Settings texts;
@@ -256,6 +258,82 @@ TEST_F(ConnectionPageDialogTest, FailedOpenShowsItsBoxes) {
     QTest::mouseClick(control<QPushButton>(kOpen2), Qt::LeftButton);
     EXPECT_EQ(rig_.control<QPushButton>(1044)->text(), "Refused");
     EXPECT_EQ(rig_.boxes, QStringList{"Connection Refused"});
+}
+
+// Saving through the page, in a working directory of the test's own (include lines resolve
+// against it).
+class ConnectionPageSaveTest : public ::testing::Test {
+protected:
+    testing::TempDirectory directory_;
+    testing::ScopedWorkingDirectory inDirectory_{directory_.path()};
+};
+
+TEST_F(ConnectionPageSaveTest, SavedSettingsAreReadBackAtTheNextStartUp) {
+    directory_.write("stage-b.ini", "*TarloIP3:10.0.0.30\n");
+    directory_.write(kSettingsFileName,
+                     "# Studio 4\n*TarloIP2:10.0.0.2 ; dolly\n*include: stage-b.ini\n"
+                     "*Gaffer:keep me\n");
+    {
+        testing::FakeUnitNetwork net;
+        testing::ConsoleWindowRig rig(net, ReadSettingsFrom(kSettingsFileName));
+        rig.typeInto(kAddress2, "10.0.0.22");
+        rig.typeInto(kPort2, "6100");
+        rig.typeInto(1067, "turntable");  // unit 3's name
+        QTest::mouseClick(rig.control<QRadioButton>(1076), Qt::LeftButton);  // unit 3 Use name
+        QTest::mouseClick(rig.control<QCheckBox>(1081), Qt::LeftButton);     // unit 4 Local
+        QPushButton* save = rig.control<QPushButton>(kSave);
+        save->setFocus();
+        QTest::keyClick(save, Qt::Key_Return);
+        EXPECT_EQ(rig.statusLine(), "Settings saved to " + QString::fromLatin1(kSettingsFileName));
+        EXPECT_THAT(rig.boxes, ::testing::IsEmpty());
+    }
+    const std::string saved = testing::ReadWholeFile(kSettingsFileName);
+    EXPECT_TRUE(saved.starts_with(
+        "# Studio 4\n*TarloIP2:10.0.0.22 ; dolly\n*include: stage-b.ini\n*TarloIP3:10.0.0.30\n"))
+        << saved;
+    EXPECT_NE(saved.find("\n*Gaffer:keep me\n"), std::string::npos) << saved;
+    EXPECT_EQ(testing::ReadWholeFile("stage-b.ini"), "*TarloIP3:10.0.0.30\n");
+
+    testing::FakeUnitNetwork net;
+    testing::ConsoleWindowRig next(net, ReadSettingsFrom(kSettingsFileName));
+    EXPECT_EQ(next.control<QLineEdit>(kAddress2)->text(), "10.0.0.22");
+    EXPECT_EQ(next.control<QLineEdit>(kPort2)->text(), "6100");
+    EXPECT_EQ(next.control<QLineEdit>(1067)->text(), "turntable");
+    EXPECT_TRUE(next.control<QRadioButton>(1076)->isChecked());
+    EXPECT_TRUE(next.control<QCheckBox>(1081)->isChecked());
+    EXPECT_EQ(next.control<QLineEdit>(1021)->text(), "127.0.0.1");  // unit 4's address, Local
+    EXPECT_TRUE(next.control<QRadioButton>(1070)->isChecked());     // unit 1 still Use IP
+    EXPECT_EQ(next.window->connectionPage().destination(1).port, 6100);
+}
+
+TEST_F(ConnectionPageSaveTest, AFailedSaveSaysThePathAndTheReasonInABox) {
+    const std::string path = (directory_.path() / "gone" / kSettingsFileName).string();
+    testing::FakeUnitNetwork net;
+    testing::ConsoleWindowRig rig(net, testing::ConsoleWindowRig::DefaultSettings(), path);
+    QTest::mouseClick(rig.control<QPushButton>(kSave), Qt::LeftButton);
+    const QString said = QString::fromStdString("Settings could not be saved: " + path +
+                                                ": No such file or directory");
+    EXPECT_EQ(rig.boxes, QStringList{said});
+    EXPECT_EQ(rig.statusLine(), "Not Connected");
+    EXPECT_EQ(rig.context.log.entries().back().text, said.toStdString());
+}
+
+TEST(ConnectionPageLayout, SaveStandsInTheRoomRightOfTheGroups) {
+    testing::FakeUnitNetwork net;
+    testing::ConsoleWindowRig rig(net);
+    const QWidget* page = rig.window->tabs()->pageWindow(0);
+    const QPushButton* save = rig.control<QPushButton>(kSave);
+    const QRect place(save->mapTo(page, QPoint(0, 0)), save->size());
+    EXPECT_TRUE(page->rect().contains(place));
+    EXPECT_TRUE(save->isVisible());
+    EXPECT_EQ(save->text(), "Save");
+    EXPECT_EQ(save->accessibleName(), "Save connection settings");
+    for (const QGroupBox* group : page->findChildren<QGroupBox*>()) {
+        EXPECT_FALSE(group->geometry().intersects(place)) << group->title().toStdString();
+    }
+    // The groups keep the layout's places: unit 10's box ends 477 units across.
+    const QGroupBox* group10 = page->findChildren<QGroupBox*>().at(9);
+    EXPECT_EQ(group10->geometry(), ui::DialogUnits(page->font()).toPixels(245, 205, 232, 46));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "console/console_context.h"
@@ -43,7 +44,9 @@ inline void TypeInto(QLineEdit* edit, const QString& text) {
 // bounds that pass only when the test advances the clock.
 class ConsoleWindowRig {
 public:
-    explicit ConsoleWindowRig(UnitNetwork& network, Settings settings = DefaultSettings())
+    // The settings as if read from `settingsPath`, where Save writes.
+    explicit ConsoleWindowRig(UnitNetwork& network, Settings settings = DefaultSettings(),
+                              std::string settingsPath = kSettingsFileName)
         : context(network, clock, reporter) {
         reporter.setBoxPresenter([this](const BoxMessage& message, std::function<void()> closed) {
             boxes << QString::fromStdString(message.text);
@@ -51,9 +54,10 @@ public:
             closed();
         });
         window = std::make_unique<ui::COrvantaDlg>(ui::ConsoleSetup{
-            context, reporter, recordTimers(), [settings](Reporter&) {
+            context, reporter, recordTimers(), [settings, settingsPath](Reporter&) {
                 LoadedSettings loaded;
                 loaded.values = settings;
+                loaded.path = settingsPath;
                 return loaded;
             }});
         window->show();

@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -26,9 +28,10 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-constexpr int kConnectionTab = 0, kControlTab = 1, kStepTab = 2, kBrowseTab = 3;
+constexpr int kConnectionTab = 0, kControlTab = 1, kStepTab = 2, kBrowseTab = 3, kLogTab = 4;
 constexpr int kOpen2 = 1011, kLocal2 = 1079, kUseName2 = 1075, kAddress2 = 1007, kName1 = 1063;
 constexpr int kContinuous = 1108, kCamera4 = 1106, kMaster3 = 1136, kMaster5 = 1216;
+constexpr int kLogCopy = 1302;
 
 // A control the operator works by keyboard or through an assistive tool, on its page, and what
 // the console holds once it has been worked.
@@ -113,6 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                                         [](testing::ConsoleWindowRig& rig) {
                                             return rig.window->browsePage().sync().masterUnit() ==
                                                    2;
+                                        }},
+                          WorkedControl{"CopyButton", kLogTab, kLogCopy,
+                                        [](testing::ConsoleWindowRig&) {
+                                            return QApplication::clipboard()->text().endsWith(
+                                                "  Not Connected\n");
                                         }}),
         ::testing::Values(ActivationKey{"Return", Qt::Key_Return, Qt::NoModifier},
                           ActivationKey{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier})),
@@ -224,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
         PageChain{"Connection", kConnectionTab,
                   [] {
                       // A radio group is one stop, on its selected radio.
-                      return ForEachUnit({"Address", "Use IP", "Local", "Open", "Name", "Port"});
+                      return ForEachUnit({"Address", "Use IP", "Local", "Open", "Name", "Port"}) +
+                             QStringList{"Save connection settings"};
                   }},
         PageChain{"Control", kControlTab,
                   [] {
@@ -256,6 +265,10 @@ INSTANTIATE_TEST_SUITE_P(
                                          "Browse All forwards", "Browse slider"} +
                              QStringList{"Master unit 1", "Browse",      "Goto",
                                          "Sync",          "Sync Browse", "STOP"};
+                  }},
+        PageChain{"Log", kLogTab,
+                  [] {
+                      return QStringList{"Unit filter", "Copy", "Save as...", "Log lines"};
                   }}),
     [](const ::testing::TestParamInfo<PageChain>& info) { return std::string(info.param.name); });
 

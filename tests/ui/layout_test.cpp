@@ -23,7 +23,7 @@
 namespace orvanta {
 namespace {
 
-constexpr int kPageCount = 4;
+constexpr int kPageCount = 5;
 
 class PageLayoutTest : public ::testing::TestWithParam<int> {
 protected:
@@ -119,7 +119,8 @@ TEST_P(PageLayoutTest, NoCaptionIsCutShort) {
 }
 
 std::string PageName(const ::testing::TestParamInfo<int>& info) {
-    static const char* const kNames[kPageCount] = {"Connection", "Control", "Step", "Browse"};
+    static const char* const kNames[kPageCount] = {"Connection", "Control", "Step", "Browse",
+                                                     "Log"};
     return kNames[info.param];
 }
 

@@ -32,13 +32,16 @@ TEST_F(MainWindowDialogTest, StartsWithItsCaptionTabsAndNotConnected) {
     EXPECT_EQ(rig_.window->windowTitle(), "Multi Tarlo API v1.50");
     EXPECT_EQ(rig_.statusLine(), "Not Connected");
     ui::ApiTabCtrl* tabs = rig_.window->tabs();
-    ASSERT_EQ(tabs->count(), 4);
+    ASSERT_EQ(tabs->count(), 5);
     EXPECT_EQ(tabs->tabText(0), "Connection");
     EXPECT_EQ(tabs->tabText(1), "Control");
     EXPECT_EQ(tabs->tabText(2), "Step");
     EXPECT_EQ(tabs->tabText(3), "Browse");
+    EXPECT_EQ(tabs->tabText(4), "Log");
+    EXPECT_EQ(tabs->dialogIdOf(4), 136);
     EXPECT_NE(tabs->pageWindow(0), nullptr);
     EXPECT_EQ(tabs->pageWindow(1), nullptr);
+    EXPECT_EQ(tabs->pageWindow(4), nullptr);
     EXPECT_EQ(rig_.timers().periodOf(kStatusPollTimerId), 500);
     EXPECT_EQ(button(1042)->text(), "--");
     EXPECT_EQ(rig_.context.speedPercent, 50);

@@ -23,16 +23,18 @@
 namespace {
 
 constexpr int kOpenDelayMs = 200;
+constexpr int kLastTab = 4;
 constexpr int kPollsBeforeSnapshot = 4;
 // Long enough for a shoot to start running and for a unit that stops answering to be lost.
-constexpr int kPollsBeforeSnapshotOfStates = 10;
+constexpr int kPollsBeforeSnapshotOfStates = 20;
 // Long enough for a step run to shoot a few frames and estimate its time left.
 constexpr int kPollsBeforeSnapshotOfStepRun = 40;
 constexpr int kStepTab = 2;
 
 constexpr const char* kUsage =
     "usage: orvanta-snapshot OUTPUT.png [TAB] [--page | --screen] [--states | --step-run]\n"
-    "  TAB       the page shown: 0 Connection (default), 1 Control, 2 Step, 3 Browse\n"
+    "  TAB       the page shown: 0 Connection (default), 1 Control, 2 Step, 3 Browse,\n"
+    "            4 Log\n"
     "  --page    save the page alone instead of the whole window\n"
     "  --screen  save the whole screen with the window on it\n"
     "  --states  first bring units into different states: unit 2 ready to shoot,\n"
@@ -63,7 +65,7 @@ std::optional<Options> ParseOptions(const QStringList& arguments) {
             options.states = true;
         } else if (argument == QLatin1String("--step-run")) {
             options.stepRun = true;
-        } else if (isNumber && !options.output.isEmpty() && number >= 0 && number <= 3) {
+        } else if (isNumber && !options.output.isEmpty() && number >= 0 && number <= kLastTab) {
             options.tab = number;
         } else if (options.output.isEmpty() && !argument.startsWith(QLatin1Char('-'))) {
             options.output = argument;

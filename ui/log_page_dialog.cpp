@@ -1,0 +1,159 @@
+#include "ui/log_page_dialog.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <algorithm>
+
+#include "protocol/protocol.h"
+#include "ui/console_text.h"
+#include "ui/dialog_controls.h"
+
+namespace orvanta::ui {
+
+namespace {
+
+constexpr int kPageWidth = 483;
+constexpr int kPageHeight = 252;
+constexpr int kFilterId = 1301;
+constexpr int kCopyId = 1302;
+constexpr int kSaveAsId = 1303;
+constexpr int kLinesId = 1304;
+// The lines fill the page below the row of controls, this far from its edges.
+constexpr int kLinesTop = 24;
+constexpr int kMargin = 7;
+
+QString ShownText(const std::vector<std::string>& lines) {
+    QString text;
+    for (const std::string& line : lines) {
+        text += FromConsoleText(line);
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+// The file dialog, window-modal and without blocking: the console goes on while it is open.
+void AskForSavePath(QWidget* parent, std::function<void(const QString& path)> chosen) {
+    auto* dialog = new QFileDialog(parent, QStringLiteral("Save the log as"), QString(),
+                                   QStringLiteral("Text files (*.txt *.log);;All files (*)"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("txt"));
+    dialog->selectFile(QStringLiteral("orvanta-log.txt"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::fileSelected, parent,
+                     [chosen = std::move(chosen)](const QString& path) { chosen(path); });
+    dialog->open();
+}
+
+}  // namespace
+
+CLogPageDlg::CLogPageDlg(LogPage& page, QWidget* parent)
+    : QWidget(parent), page_(page), askSavePath_(AskForSavePath) {
+    const DialogUnits units(font());
+    setMinimumSize(units.toPixels(kPageWidth, kPageHeight));
+    DialogBuilder builder(this, units);
+
+    builder.label(0, QStringLiteral("Show"), Du(kMargin, 8, 20, 8));
+    filter_ =
+        builder.place(new QComboBox, kFilterId, Du(30, 5, 70, 14), QStringLiteral("Unit filter"));
+    filter_->addItem(QStringLiteral("All units"));
+    for (int unit = 1; unit <= protocol::kUnitCount; ++unit) {
+        filter_->addItem(QStringLiteral("Unit %1").arg(unit));
+    }
+    QPushButton* copy =
+        builder.button(kCopyId, QStringLiteral("Copy"), Du(110, 5, 50, 14), QStringLiteral("Copy"));
+    QPushButton* saveAs = builder.button(kSaveAsId, QStringLiteral("Save as..."),
+                                         Du(165, 5, 50, 14), QStringLiteral("Save as..."));
+
+    lines_ = builder.place(new QPlainTextEdit, kLinesId, Du(kMargin, kLinesTop, 469, 223),
+                           QStringLiteral("Log lines"));
+    lines_->setReadOnly(true);
+    lines_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    lines_->setUndoRedoEnabled(false);
+    // Tab goes on to the next control; the arrow keys and Page Up/Down scroll the lines.
+    lines_->setTabChangesFocus(true);
+    lines_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    // The operator's scrolling decides whether the lines follow the end; while the page is
+    // hidden nobody scrolls, and the end is found again once it shows.
+    QScrollBar* bar = lines_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (lines_->isVisible()) {
+            following_ = value == bar->maximum();
+        }
+    });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (following_) {
+            scrollToEnd();
+        }
+    });
+    connect(filter_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        page_.SetUnitFilter(index == 0 ? std::nullopt : std::optional(index - 1));
+    });
+    connect(copy, &QPushButton::clicked, this, &CLogPageDlg::copyShownLines);
+    connect(saveAs, &QPushButton::clicked, this, &CLogPageDlg::saveShownLines);
+    page_.InitialiseWindow(*this);
+}
+
+void CLogPageDlg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const DialogUnits units(font());
+    const int left = units.xToPixels(kMargin);
+    const int top = units.yToPixels(kLinesTop);
+    lines_->setGeometry(left, top, width() - 2 * left, height() - top - units.yToPixels(5));
+}
+
+void CLogPageDlg::copyShownLines() {
+    QGuiApplication::clipboard()->setText(ShownText(page_.ShownLines()));
+}
+
+void CLogPageDlg::saveShownLines() {
+    askSavePath_(
+        this, [this](const QString& path) { page_.SaveAs(QFile::encodeName(path).toStdString()); });
+}
+
+void CLogPageDlg::scrollToEnd() {
+    lines_->verticalScrollBar()->setValue(lines_->verticalScrollBar()->maximum());
+}
+
+void CLogPageDlg::showLines(const std::vector<std::string>& lines) {
+    QString text = ShownText(lines);
+    text.chop(1);
+    lines_->setPlainText(text);
+    following_ = true;
+    scrollToEnd();
+}
+
+void CLogPageDlg::appendLine(std::string_view line) {
+    lines_->appendPlainText(FromConsoleText(line));
+}
+
+void CLogPageDlg::replaceLine(std::size_t fromEnd, std::string_view line) {
+    QTextDocument* document = lines_->document();
+    QTextCursor cursor(
+        document->findBlockByNumber(document->blockCount() - 1 - static_cast<int>(fromEnd)));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(FromConsoleText(line));
+}
+
+// The rows below move up by one; a view scrolled up keeps showing the same rows.
+void CLogPageDlg::removeFirstLine() {
+    QScrollBar* bar = lines_->verticalScrollBar();
+    const int firstShown = bar->value();
+    QTextCursor cursor(lines_->document()->firstBlock());
+    if (!cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor)) {
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+    if (!following_) {
+        bar->setValue(std::max(0, firstShown - 1));
+    }
+}
+
+}  // namespace orvanta::ui
