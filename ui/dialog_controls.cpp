@@ -69,7 +69,29 @@ QSlider* DialogBuilder::slider(int id, QRect at, const QString& accessibleName) 
     return slider;
 }
 
+namespace {
+
+QString ShownText(const QWidget* control) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        return button->text();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        return label->text();
+    }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
+        return edit->text();
+    }
+    return {};
+}
+
+}  // namespace
+
 void SetStateText(QWidget* control, const QString& text) {
+    // The status poll gives most controls the text they already show: that costs nothing, not
+    // even a repaint.
+    if (control->accessibleDescription() == text && ShownText(control) == text) {
+        return;
+    }
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->setText(text);
     } else if (auto* label = qobject_cast<QLabel*>(control)) {

@@ -161,8 +161,13 @@ void COrvantaDlg::setStatusButtonText(int unit, std::string_view text) {
     SetStateText(statusButtons_[unit], FromConsoleText(text));
 }
 
+// Set at every poll, mostly to what it already shows: setting the same text again would only
+// repaint the field and drop a selection the operator made in it.
 void COrvantaDlg::setFrameCountText(int unit, std::string_view text) {
-    frameCounts_[unit]->setText(FromConsoleText(text));
+    const QString shown = FromConsoleText(text);
+    if (frameCounts_[unit]->text() != shown) {
+        frameCounts_[unit]->setText(shown);
+    }
 }
 
 void COrvantaDlg::setStatusLook(int, UnitLook) {}
