@@ -4,19 +4,23 @@
 # they were taken on. Every figure is a ratio against a baseline taken in the same run, so a
 # busy machine slows subject and baseline alike; repetitions and medians damp the rest.
 #
-#   tools/bench.sh           the full run, about three minutes after the build
-#   tools/bench.sh --quick   fewer repetitions and a 5 s idle span, for a first look
+#   tools/bench.sh           the full run, about five minutes after the build
+#   tools/bench.sh --quick   fewer repetitions, shorter spans, for a first look
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 exchange_args=()
-freeze_args=()
+poll_args=()
+stop_args=()
+responsiveness_args=()
 process_args=()
 case "${1:-}" in
   "") ;;
   --quick)
     exchange_args+=(--benchmark_repetitions=5)
-    freeze_args=(1)
+    poll_args=(100)
+    stop_args=(2)
+    responsiveness_args=(2)
     process_args=(--repetitions 3 --idle-seconds 5 --idle-repetitions 1)
     ;;
   *)
@@ -30,8 +34,8 @@ tools/install-deps.sh bench
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_BENCH=ON \
   -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" \
-  --target orvanta-bench-exchange orvanta-bench-freeze orvanta-bench-processes
+cmake --build "$build" -j "$(nproc)" --target orvanta-bench-exchange orvanta-bench-poll \
+  orvanta-bench-stop orvanta-bench-responsiveness orvanta-bench-processes
 
 logs="$build/logs"
 mkdir -p "$logs"
@@ -48,8 +52,10 @@ run_bench() {
   fi
 }
 run_bench exchange "$build/bench/orvanta-bench-exchange" "${exchange_args[@]}"
+run_bench poll "$build/bench/orvanta-bench-poll" "${poll_args[@]}"
+run_bench stop "$build/bench/orvanta-bench-stop" "${stop_args[@]}"
+run_bench responsiveness "$build/bench/orvanta-bench-responsiveness" "${responsiveness_args[@]}"
 run_bench processes "$build/bench/orvanta-bench-processes" "${process_args[@]}"
-run_bench freeze "$build/bench/orvanta-bench-freeze" "${freeze_args[@]}"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -73,7 +79,8 @@ it holds on a busy machine: whatever slows the console there slows its baseline 
 | Figure | Measured | Baseline (same run) | Ratio | Goal | Result |
 |---|---|---|---|---|---|
 EOF
-  cat "$logs/exchange.rows" "$logs/processes.rows" "$logs/freeze.rows"
+  cat "$logs/exchange.rows" "$logs/poll.rows" "$logs/stop.rows" "$logs/responsiveness.rows" \
+    "$logs/processes.rows"
   cat <<EOF
 
 ## Machine
