@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>

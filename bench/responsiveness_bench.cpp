@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +39,6 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 
 constexpr std::chrono::milliseconds kProbePeriod{10};
 constexpr std::chrono::milliseconds kSlowReplyDelay{800};
-constexpr int kHealthyUnits = 7;
 constexpr int kSlowUnit = 7;
 constexpr int kSilentUnit = 8;
 constexpr int kConnectingUnit = 9;

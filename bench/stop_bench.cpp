@@ -1,4 +1,4 @@
-// Figure 2: how long a stop takes to reach ten units, and that a slow unit costs it nothing.
+// Figure 3: how long a stop takes to reach ten units, and that a slow unit costs it nothing.
 // The console's window, in this process, has ten units of the simulator open and polls them
 // on its own timer. Each stop is the Esc key sent to the window; it is timed from just before
 // the key event to the moment the simulator has read the Stop frame of the tenth unit (its
