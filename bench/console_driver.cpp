@@ -1,7 +1,7 @@
 // The console as the operator runs it, for orvanta-bench-processes: the real main window with
-// its Qt timers, run modally as the application runs it. Once the window has first been painted
-// it opens all ten units on the simulator's port, lets one status poll period go by, measures
-// its own CPU time over SPAN_MS of polling and closes.
+// its Qt timers on QtNetwork, run modally as the application runs it. Once the window has first
+// been painted it opens all ten units on the simulator's port, lets one status poll period go
+// by, measures its own CPU time over SPAN_MS of polling and closes.
 //
 // Usage: orvanta-bench-console PORT SPAN_MS
 
@@ -13,14 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <string>
 
 #include "bench/child_report.h"
+#include "bench/console_window.h"
 #include "bench/first_paint_probe.h"
-#include "settings/console_settings.h"
-#include "ui/orvanta_dialog.h"
-#include "unitlink/open_unit.h"
-#include "unitlink/posix_socket_layer.h"
 
 namespace {
 
@@ -50,29 +46,6 @@ private:
     Clock::time_point wallStart_ = Clock::now();
 };
 
-Settings LoadUnitSettings(Reporter& reporter) {
-    Settings settings;
-    LoadConsoleSettings(reporter, settings);
-    return settings;
-}
-
-// As the operator would: each unit's address and port typed in, then its Open button.
-bool OpenAllUnits(ui::COrvantaDlg& window, ConsoleContext& context, const std::string& port) {
-    ConnectionPage& page = window.connectionPage();
-    for (int unit = 0; unit < kUnitCount; ++unit) {
-        page.AddressChanged(unit, kLocalAddress);
-        page.PortTextChanged(unit, port);
-        page.Open(unit);
-    }
-    for (int unit = 0; unit < kUnitCount; ++unit) {
-        if (!context.unitTable.isConnected(unit)) {
-            std::fprintf(stderr, "orvanta-bench-console: unit %d did not open\n", unit + 1);
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,23 +53,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: orvanta-bench-console PORT SPAN_MS\n");
         return 2;
     }
-    const std::string port = argv[1];
+    const auto port = static_cast<std::uint16_t>(std::atoi(argv[1]));
     const int spanMs = std::atoi(argv[2]);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Multi Tarlo Api"));
-    PosixSocketLayer sockets;
-    ui::QtReporter reporter;
-    // Nobody is there to dismiss a box: it goes to standard error instead.
-    reporter.setBoxPresenter(
-        [](const QString& text) { std::fprintf(stderr, "message box: %s\n", qPrintable(text)); });
-    ConsoleContext context(sockets, reporter);
-    ui::COrvantaDlg window(ui::ConsoleSetup{context, reporter, ui::QtTimers(), LoadUnitSettings});
+    bench::ConsoleWindow console;
+    ui::COrvantaDlg& window = console.window();
 
     int result = 0;
     std::optional<CpuShareMeter> meter;
     bench::ReportFirstPaint(window, [&] {
-        if (!OpenAllUnits(window, context, port)) {
+        if (!console.openInTurn(kUnitCount, port)) {
             result = 1;
             window.reject();
             return;

@@ -6,11 +6,24 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "bench/raw_frame_io.h"
 
 namespace orvanta::bench {
 
-EchoPeer::EchoPeer() {
+namespace {
+
+// The request itself, counting at least one value: a unit's reply to an action carries one too.
+FrameBytes EchoReply(const FrameBytes& request) {
+    CommandFrame reply = DecodeFrame(request);
+    reply.count = std::max<std::uint16_t>(reply.count, 1);
+    return EncodeFrame(reply);
+}
+
+}  // namespace
+
+EchoPeer::EchoPeer(std::chrono::microseconds replyDelay) : replyDelay_(replyDelay) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in record{};
     record.sin_family = AF_INET;
@@ -53,9 +66,29 @@ void EchoPeer::serve() {
     connection_ = connection;
     const int on = 1;
     ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    FrameBytes frame{};
-    while (ReceiveFrame(connection, frame) && SendFrame(connection, frame)) {
+    FrameBytes request{};
+    while (ReceiveFrame(connection, request)) {
+        if (replyDelay_.count() > 0) {
+            std::this_thread::sleep_for(replyDelay_);
+        }
+        if (!SendFrame(connection, EchoReply(request))) {
+            return;
+        }
     }
+}
+
+EchoUnits::EchoUnits(std::chrono::microseconds replyDelay) {
+    for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
+        peers_.push_back(std::make_unique<EchoPeer>(replyDelay));
+    }
+}
+
+std::array<std::uint16_t, protocol::kUnitCount> EchoUnits::ports() const {
+    std::array<std::uint16_t, protocol::kUnitCount> ports{};
+    for (std::size_t unit = 0; unit < ports.size(); ++unit) {
+        ports[unit] = peers_[unit]->port();
+    }
+    return ports;
 }
 
 }  // namespace orvanta::bench

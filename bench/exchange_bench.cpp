@@ -1,15 +1,22 @@
-// Figures 1 and 2: what the console's exchange and its status poll cost over a loopback
-// connection, against raw round trips to the same peer in the same run. Repetitions of the
-// four benchmarks are interleaved in random order and compared by their medians, so a load
-// that comes and goes on the machine falls on subject and baseline alike; client and peers
-// run on one CPU, so that every repetition meets the same hand-over between them.
+// Figure 1: what the console's exchange costs over a loopback connection, against a raw round
+// trip in the same run. The console co_awaits ApiExchange over QtUnitNetwork, on its reply bound
+// and silence watch, while Qt's event loop delivers the reply; the raw client sends the same
+// frame and waits for the answer in blocking calls. Repetitions of the two benchmarks are
+// interleaved in random order and compared by their medians, so a load that comes and goes on
+// the machine falls on subject and baseline alike; client and peers run on one CPU, so that
+// every repetition meets the same hand-over between them.
 //
 // Google Benchmark's own report goes to standard error; the figures table rows to standard
 // output. Any --benchmark_* option overrides the defaults below.
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <algorithm>
 #include <array>
 #include <iostream>
 #include <map>
@@ -17,127 +24,142 @@
 #include <string>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "bench/echo_peer.h"
+#include "bench/event_wait.h"
 #include "bench/figure_table.h"
 #include "bench/raw_frame_io.h"
-#include "bench/sim_units.h"
-#include "base/text_helpers.h"
+#include "platform/qt_scheduler.h"
+#include "platform/qt_unit_network.h"
+#include "tests/support/recording_reporter.h"
+#include "tests/support/simulated_units.h"
 #include "unitlink/api_exchange.h"
-#include "unitlink/open_unit.h"
 
 namespace orvanta::bench {
 
 namespace {
 
-constexpr std::uint16_t kGetStatusMajor = 3;
-constexpr std::uint16_t kGetStatusMinor = 1;
-constexpr std::uint16_t kGetFrameMajor = 3;
-constexpr std::uint16_t kGetFrameMinor = 6;
-// A status poll pass makes two round trips to each of the ten units.
-constexpr int kPollPassRoundTrips = 2 * kUnitCount;
+constexpr protocol::CommandCode kGetFrame = protocol::command_code::kGetFrame;
 
-// The console's exchange and a raw client on one connection to an EchoPeer; unit 0 of the
-// console is that connection.
-class EchoLink {
+// The toolkit's own floor for a round trip through its event loop: a bare QTcpSocket, opened
+// unbuffered as the console opens its own, writing the frame and counting the answer's bytes as
+// they are read, with none of the console's work.
+class BareQtClient {
 public:
-    EchoLink() : context_(sockets_, reporter_) {
-        sockets_.startup();
-        socket_ = sockets_.createTcpSocket();
-        connected_ = peer_.port() != 0 &&
-                     sockets_.connect(socket_, kLocalAddress, peer_.port(), kConnectTimeout);
-        context_.unitTable.units[0].socket = socket_;
-        context_.unitTable.units[0].connected = 1;
+    BareQtClient(std::uint16_t port, EventWait& events) : events_(events) {
+        QObject::connect(&socket_, &QTcpSocket::readyRead, [this] {
+            std::array<char, kFrameSize> chunk;
+            const qint64 got = socket_.read(chunk.data(), static_cast<qint64>(chunk.size()));
+            received_ += static_cast<std::size_t>(std::max<qint64>(0, got));
+        });
+        socket_.connectToHost(QHostAddress(QHostAddress::LocalHost), port,
+                              QIODevice::ReadWrite | QIODevice::Unbuffered);
+        events_.until([this] { return socket_.state() == QAbstractSocket::ConnectedState; });
+        socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     }
-    ~EchoLink() { sockets_.close(socket_); }
-    EchoLink(const EchoLink&) = delete;
-    EchoLink& operator=(const EchoLink&) = delete;
 
-    bool connected() const { return connected_; }
-    SocketHandle socket() const { return socket_; }
-    ConsoleContext& context() { return context_; }
+    bool roundTrip(const FrameBytes& request) {
+        received_ = 0;
+        socket_.write(reinterpret_cast<const char*>(request.data()), kFrameSize);
+        return events_.until([this] { return received_ >= kFrameSize; });
+    }
 
 private:
-    EchoPeer peer_;
-    PosixSocketLayer sockets_;
-    QuietReporter reporter_;
-    ConsoleContext context_;
-    SocketHandle socket_ = kNoSocket;
-    bool connected_ = false;
+    QTcpSocket socket_;
+    EventWait& events_;
+    std::size_t received_ = 0;
+};
+
+// The console's exchange on unit 0's link to one EchoPeer, a raw client and a bare QTcpSocket
+// on connections to two others: each connection has a peer thread of its own, as a unit would.
+class EchoLinks {
+public:
+    EchoLinks()
+        : context_(network_, scheduler_, reporter_), bareQtClient_(qtPeer_.port(), events_) {
+        consoleConnected_ = consolePeer_.port() != 0 &&
+                            testing::ConnectOverLoopback(context_, 0, consolePeer_.port());
+        rawSocket_ = rawPeer_.port() != 0 ? ConnectToLoopback(rawPeer_.port()) : -1;
+    }
+    ~EchoLinks() {
+        if (rawSocket_ >= 0) {
+            ::close(rawSocket_);
+        }
+    }
+    EchoLinks(const EchoLinks&) = delete;
+    EchoLinks& operator=(const EchoLinks&) = delete;
+
+    bool consoleConnected() const { return consoleConnected_; }
+    LinkContext& context() { return context_; }
+    int rawSocket() const { return rawSocket_; }
+    BareQtClient& bareQtClient() { return bareQtClient_; }
+    EventWait& events() { return events_; }
+
+private:
+    EchoPeer consolePeer_;
+    EchoPeer rawPeer_;
+    EchoPeer qtPeer_;
+    platform::QtUnitNetwork network_;
+    platform::QtScheduler scheduler_;
+    testing::RecordingReporter reporter_;
+    LinkContext context_;
+    EventWait events_;
+    BareQtClient bareQtClient_;
+    bool consoleConnected_ = false;
+    int rawSocket_ = -1;
 };
 
 // Built on first use and kept for the whole run: every repetition meets the same peers.
-EchoLink& SharedEchoLink() {
-    static EchoLink link;
-    return link;
-}
-
-ConnectedSimUnits& SharedSimUnits() {
-    static ConnectedSimUnits units;
-    return units;
+EchoLinks& SharedEchoLinks() {
+    static EchoLinks links;
+    return links;
 }
 
 void RawPingPong(benchmark::State& state) {
-    EchoLink& link = SharedEchoLink();
-    const FrameBytes request = QueryRequest(kGetFrameMajor, kGetFrameMinor);
+    const int socket = SharedEchoLinks().rawSocket();
+    const FrameBytes request = QueryRequest(kGetFrame);
     FrameBytes reply{};
     for (auto _ : state) {
-        if (!link.connected() || !RawRoundTrip(link.socket(), request, reply)) {
+        if (socket < 0 || !RawRoundTrip(socket, request, reply)) {
             state.SkipWithError("the echo peer did not answer");
             break;
         }
     }
+}
+
+void BareQtPingPong(benchmark::State& state) {
+    BareQtClient& client = SharedEchoLinks().bareQtClient();
+    const FrameBytes request = QueryRequest(kGetFrame);
+    for (auto _ : state) {
+        if (!client.roundTrip(request)) {
+            state.SkipWithError("the echo peer did not answer");
+            break;
+        }
+    }
+}
+
+// One exchange as an operation makes it: GetFrame (3,6), flag 0, its value copied back.
+Task<void> ExchangeInto(LinkContext& context, std::optional<CommandFrame>& reply) {
+    std::array<float, 1> value{};
+    reply = co_await ApiExchange(context, 0, kGetFrame.major, kGetFrame.minor, 0, std::span(value),
+                                 1, 0);
 }
 
 void ConsoleExchange(benchmark::State& state) {
-    EchoLink& link = SharedEchoLink();
-    std::array<float, 1> value{};
+    EchoLinks& links = SharedEchoLinks();
     for (auto _ : state) {
-        const CommandFrame reply = ApiExchange(link.context(), 0, kGetFrameMajor, kGetFrameMinor, 0,
-                                               std::span(value), 1, 0);
-        if (!link.connected() || reply.error != 0) {
+        std::optional<CommandFrame> reply;
+        const Task<void> exchange = ExchangeInto(links.context(), reply);
+        links.events().until([&] { return reply.has_value(); });
+        if (!links.consoleConnected() || !reply || reply->error != 0) {
             state.SkipWithError("the echo peer did not answer");
             break;
         }
-    }
-}
-
-void RawPollRoundTrips(benchmark::State& state) {
-    ConnectedSimUnits& units = SharedSimUnits();
-    const FrameBytes getStatus = QueryRequest(kGetStatusMajor, kGetStatusMinor);
-    const FrameBytes getFrame = QueryRequest(kGetFrameMajor, kGetFrameMinor);
-    FrameBytes reply{};
-    for (auto _ : state) {
-        bool answered = units.allConnected();
-        for (int unit = 0; answered && unit < kUnitCount; ++unit) {
-            answered = RawRoundTrip(units.socket(unit), getStatus, reply) &&
-                       RawRoundTrip(units.socket(unit), getFrame, reply);
-        }
-        if (!answered) {
-            state.SkipWithError("a simulated unit did not answer");
-            break;
-        }
-    }
-}
-
-void StatusPollPass(benchmark::State& state) {
-    ConnectedSimUnits& units = SharedSimUnits();
-    if (!units.allConnected()) {
-        state.SkipWithError("the simulated units did not all open");
-        return;
-    }
-    for (auto _ : state) {
-        units.supervisor().StatusPoll();
-    }
-    // A pass skips a unit whose exchange failed, which would only look fast.
-    if (!units.allConnected()) {
-        state.SkipWithError("a simulated unit stopped answering");
     }
 }
 
 BENCHMARK(RawPingPong)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareQtPingPong)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(ConsoleExchange)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(RawPollRoundTrips)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(StatusPollPass)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Shows Google Benchmark's usual report and keeps the median real time of each benchmark.
 class MedianCollector final : public benchmark::ConsoleReporter {
@@ -164,46 +186,25 @@ private:
     std::map<std::string, double> medianMicroseconds_;
 };
 
-Figure ExchangeFigure(const char* name, double exchangeUs, double rawUs) {
-    const double ratio = rawUs / exchangeUs;
-    return {
-        name, FormatBounded("%.0f round trips/s", 1e6 / exchangeUs),
-        FormatBounded("%.0f round trips/s (raw 85-byte ping-pong, same echo peer)", 1e6 / rawUs),
-        ratio, AtLeast(ratio, 0.9)};
-}
-
-Figure PollFigure(const char* name, double passUs, double rawUs) {
-    const double ratio = passUs / rawUs;
-    return {name, FormatBounded("%.0f µs per pass", passUs),
-            FormatBounded("%.0f µs for %d raw round trips (same units, same sockets)", rawUs,
-                          kPollPassRoundTrips),
-            ratio, AtMost(ratio, 1.2)};
-}
-
-// A figure from the median times of a benchmark and of its baseline.
-struct PairedFigure {
-    const char* name;
-    const char* subject;
-    const char* baseline;
-    Figure (*describe)(const char* name, double subjectUs, double baselineUs);
-};
-
-constexpr PairedFigure kFigures[] = {
-    {"Exchange cost: `ApiExchange` round trips/s ÷ raw ping-pong round trips/s", "ConsoleExchange",
-     "RawPingPong", ExchangeFigure},
-    {"Status poll of ten simulated units: one pass ÷ 20 raw round trips", "StatusPollPass",
-     "RawPollRoundTrips", PollFigure},
-};
+const char* const kExchangeName =
+    "Exchange cost: `ApiExchange` round trips/s ÷ raw ping-pong round trips/s";
 
 // False when either benchmark has no result.
-bool PrintPairedFigure(const MedianCollector& medians, const PairedFigure& figure) {
-    const double subject = medians.medianMicroseconds(figure.subject);
-    const double baseline = medians.medianMicroseconds(figure.baseline);
-    if (subject <= 0.0 || baseline <= 0.0) {
-        PrintUnmeasured(figure.name, "a benchmark failed");
+bool PrintExchangeFigure(const MedianCollector& medians) {
+    const double exchangeUs = medians.medianMicroseconds("ConsoleExchange");
+    const double rawUs = medians.medianMicroseconds("RawPingPong");
+    const double bareQtUs = medians.medianMicroseconds("BareQtPingPong");
+    if (exchangeUs <= 0.0 || rawUs <= 0.0 || bareQtUs <= 0.0) {
+        PrintUnmeasured(kExchangeName, "a benchmark failed");
         return false;
     }
-    PrintFigure(figure.describe(figure.name, subject, baseline));
+    const double ratio = rawUs / exchangeUs;
+    PrintFigure(
+        {kExchangeName, FormatBounded("%.0f round trips/s", 1e6 / exchangeUs),
+         FormatBounded("%.0f round trips/s (raw 85-byte ping-pong, an echo peer alike); a bare "
+                       "`QTcpSocket` on Qt's event loop: %.0f/s, %.3f of raw",
+                       1e6 / rawUs, 1e6 / bareQtUs, rawUs / bareQtUs),
+         ratio, AtLeast(ratio, 0.9)});
     return true;
 }
 
@@ -243,14 +244,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     ShareOneCpu();
+    // The console's sockets and timers report through Qt's event loop.
+    int qtArgc = 1;
+    QCoreApplication application(qtArgc, argv);
     MedianCollector collector;
     collector.SetOutputStream(&std::cerr);
     collector.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
-    bool allMeasured = true;
-    for (const PairedFigure& figure : kFigures) {
-        allMeasured = PrintPairedFigure(collector, figure) && allMeasured;
-    }
-    return allMeasured ? 0 : 1;
+    return PrintExchangeFigure(collector) ? 0 : 1;
 }

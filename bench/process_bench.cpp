@@ -1,25 +1,29 @@
-// Figures 3 and 4: the console's idle cost, footprint and start-up, each program in a process
-// of its own on Qt's offscreen platform. The console (orvanta-bench-console) and the toolkit's
-// floor (orvanta-bench-minimal-dialog) are started alternately by fork/exec from here, every
-// console against a fresh tarlo-sim process, so that
+// Figures 5 and 6: the console's idle cost, footprint and start-up, each program in a process
+// of its own on Qt's offscreen platform. The console (orvanta-bench-console), the toolkit's
+// floor (orvanta-bench-minimal-dialog) and the same floor loading QtNetwork as the console does
+// (orvanta-bench-network-dialog) take turns, started by fork/exec from here, every console
+// against a fresh tarlo-sim process, so that
 // - the peak RSS is the child's own, from wait4();
 // - the start-up runs from the fork to the child's first painted window;
 // - the idle cost is the CPU time the console measured of itself while polling ten units.
 // Each console run is paired with the floor's run next to it, which met the same load on the
-// machine; a figure is the median of the pairs' ratios.
+// machine; a figure is the median of the pairs' ratios. The floor with QtNetwork is shown
+// beside it: the share of the figure that is the toolkit's library and not the console's work.
 //
 // Usage: orvanta-bench-processes [--repetitions N] [--idle-seconds S] [--idle-repetitions R]
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "bench/child_process.h"
 #include "bench/child_report.h"
 #include "bench/figure_table.h"
-#include "base/text_helpers.h"
 
 namespace orvanta::bench {
 
@@ -91,14 +95,21 @@ Run RunMinimalDialog() {
     return RunToEnd({ORVANTA_BENCH_MINIMAL_DIALOG, kFootprintSpanMs});
 }
 
-// One value of the console and the floor's value from the run next to it.
+Run RunNetworkDialog() {
+    return RunToEnd({ORVANTA_BENCH_NETWORK_DIALOG, kFootprintSpanMs});
+}
+
+// One value of the console and the floor's value from the run next to it, and the value of the
+// floor with QtNetwork from the same turn.
 struct Paired {
     std::vector<double> console;
     std::vector<double> floor;
+    std::vector<double> networkFloor;
 
-    void add(double consoleValue, double floorValue) {
+    void add(double consoleValue, double floorValue, double networkFloorValue) {
         console.push_back(consoleValue);
         floor.push_back(floorValue);
+        networkFloor.push_back(networkFloorValue);
     }
     double medianRatio() const {
         std::vector<double> ratios;
@@ -115,32 +126,42 @@ struct Samples {
     std::vector<double> idleShare;
 };
 
-bool AddFootprintRuns(const Run& console, const Run& dialog, Samples& samples) {
+// The three programs of one turn.
+struct Turn {
+    Run console;
+    Run dialog;
+    Run networkDialog;
+};
+
+bool AddFootprintRuns(const Turn& turn, Samples& samples) {
     std::fprintf(stderr,
                  "console: shown after %.1f ms, peak RSS %.1f MiB; "
-                 "minimal dialog: shown after %.1f ms, peak RSS %.1f MiB\n",
-                 console.shownMs, console.peakRssMiB, dialog.shownMs, dialog.peakRssMiB);
-    if (!console.ok || !dialog.ok) {
+                 "minimal dialog: %.1f ms, %.1f MiB; with QtNetwork: %.1f ms, %.1f MiB\n",
+                 turn.console.shownMs, turn.console.peakRssMiB, turn.dialog.shownMs,
+                 turn.dialog.peakRssMiB, turn.networkDialog.shownMs, turn.networkDialog.peakRssMiB);
+    if (!turn.console.ok || !turn.dialog.ok || !turn.networkDialog.ok) {
         return false;
     }
-    samples.shownMs.add(console.shownMs, dialog.shownMs);
-    samples.peakRssMiB.add(console.peakRssMiB, dialog.peakRssMiB);
+    samples.shownMs.add(turn.console.shownMs, turn.dialog.shownMs, turn.networkDialog.shownMs);
+    samples.peakRssMiB.add(turn.console.peakRssMiB, turn.dialog.peakRssMiB,
+                           turn.networkDialog.peakRssMiB);
     return true;
 }
 
-// Alternating which goes first, so that neither always meets a warmer cache.
+// Each program goes first in turn, so that none always meets a warmer cache.
 bool TakeFootprintSamples(const Options& options, Samples& samples) {
     for (int repetition = 0; repetition < options.repetitions; ++repetition) {
-        Run console;
-        Run dialog;
-        if (repetition % 2 == 0) {
-            console = RunConsole(kFootprintSpanMs);
-            dialog = RunMinimalDialog();
-        } else {
-            dialog = RunMinimalDialog();
-            console = RunConsole(kFootprintSpanMs);
+        Turn turn;
+        const std::function<void()> runs[] = {
+            [&] { turn.console = RunConsole(kFootprintSpanMs); },
+            [&] { turn.dialog = RunMinimalDialog(); },
+            [&] { turn.networkDialog = RunNetworkDialog(); },
+        };
+        const std::size_t first = static_cast<std::size_t>(repetition) % std::size(runs);
+        for (std::size_t index = 0; index < std::size(runs); ++index) {
+            runs[(first + index) % std::size(runs)]();
         }
-        if (!AddFootprintRuns(console, dialog, samples)) {
+        if (!AddFootprintRuns(turn, samples)) {
             return false;
         }
     }
@@ -180,7 +201,10 @@ void PrintPairedFigure(const char* name, const Paired& paired, const char* value
     const double ratio = paired.medianRatio();
     const std::string console = FormatBounded(valueFormat, Median(paired.console));
     const std::string floor = FormatBounded(valueFormat, Median(paired.floor));
-    PrintFigure({name, "median " + console, "median " + floor + " (minimal Qt Widgets dialog)",
+    const std::string networkFloor = FormatBounded(valueFormat, Median(paired.networkFloor));
+    PrintFigure({name, "median " + console,
+                 "median " + floor + " (minimal Qt Widgets dialog); " + networkFloor +
+                     " with QtNetwork loaded as the console loads it",
                  ratio, AtMost(ratio, limit)});
 }
 

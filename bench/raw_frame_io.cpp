@@ -1,8 +1,29 @@
 #include "bench/raw_frame_io.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace orvanta::bench {
+
+int ConnectToLoopback(std::uint16_t port) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    peer.sin_port = htons(port);
+    const int on = 1;
+    const bool connected =
+        socket >= 0 &&
+        ::connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0 &&
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
+    if (!connected && socket >= 0) {
+        ::close(socket);
+    }
+    return connected ? socket : -1;
+}
 
 bool ReceiveFrame(int socket, FrameBytes& bytes) {
     std::size_t received = 0;
@@ -25,13 +46,26 @@ bool RawRoundTrip(int socket, const FrameBytes& request, FrameBytes& reply) {
     return SendFrame(socket, request) && ReceiveFrame(socket, reply);
 }
 
-FrameBytes QueryRequest(std::uint16_t major, std::uint16_t minor) {
+namespace {
+
+FrameBytes Request(protocol::CommandCode command, std::uint16_t count, std::uint8_t flag) {
     CommandFrame request;
     request.magic = kFrameMagic;
-    request.major = major;
-    request.minor = minor;
-    request.count = 1;
+    request.major = command.major;
+    request.minor = command.minor;
+    request.count = count;
+    request.flag = flag;
     return EncodeFrame(request);
+}
+
+}  // namespace
+
+FrameBytes QueryRequest(protocol::CommandCode command) {
+    return Request(command, 1, protocol::kQueryFlag);
+}
+
+FrameBytes ActionRequest(protocol::CommandCode command) {
+    return Request(command, 0, protocol::kActionFlag);
 }
 
 }  // namespace orvanta::bench

@@ -3,17 +3,24 @@
 #include <cstdint>
 
 #include "protocol/command_frame.h"
+#include "protocol/protocol.h"
 
 // Frames over a socket with plain blocking calls and nothing else: the least a round trip can
 // cost, the baseline the console's own exchange is held against.
 namespace orvanta::bench {
+
+// A blocking TCP socket connected to a peer on this machine's `port`, with Nagle's delay off as
+// the console has it; -1 when the connection failed.
+int ConnectToLoopback(std::uint16_t port);
 
 // Reads until all 85 bytes have arrived; false when the connection ends or fails first.
 bool ReceiveFrame(int socket, FrameBytes& bytes);
 bool SendFrame(int socket, const FrameBytes& bytes);
 bool RawRoundTrip(int socket, const FrameBytes& request, FrameBytes& reply);
 
-// A query as the console sends it (count 1, flag 0, no values), e.g. GetStatus (3,1).
-FrameBytes QueryRequest(std::uint16_t major, std::uint16_t minor);
+// A request as the console sends a query (count 1, the query flag, no values), e.g. GetFrame.
+FrameBytes QueryRequest(protocol::CommandCode command);
+// A request as the console sends an action (count 0, the action flag), e.g. GetStatus or Stop.
+FrameBytes ActionRequest(protocol::CommandCode command);
 
 }  // namespace orvanta::bench

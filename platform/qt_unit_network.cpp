@@ -4,12 +4,16 @@
 #include <QHostInfo>
 #include <QPointer>
 #include <QTcpSocket>
+#include <array>
 #include <memory>
 #include <utility>
 
 namespace orvanta::platform {
 
 namespace {
+
+// Replies are 85 bytes: one read takes in every reply a link can have waiting.
+constexpr std::size_t kReadChunk = 4096;
 
 std::uint32_t WinsockErrorOf(QAbstractSocket::SocketError error) {
     switch (error) {
@@ -64,24 +68,35 @@ public:
             socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             std::exchange(connected_, {})(0);
         });
-        socket_->connectToHost(QHostAddress(address), port);
+        // Unbuffered: a write goes to the socket at once and a read comes from it straight, with
+        // no copy kept in between and no notifier switched on and off around each write.
+        socket_->connectToHost(QHostAddress(address), port,
+                               QIODevice::ReadWrite | QIODevice::Unbuffered);
     }
 
+    // Out now, not at the next turn of the event loop: a stop must not wait for anything. What
+    // the socket cannot take at once, Qt keeps and sends as soon as it can.
     void write(std::span<const std::uint8_t> bytes) override {
-        socket_->write(reinterpret_cast<const char*>(bytes.data()),
-                       static_cast<qint64>(bytes.size()));
-        // Out now, not at the next turn of the event loop: a stop must not wait for anything.
-        socket_->flush();
+        const qint64 written = socket_->write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<qint64>(bytes.size()));
+        if (written < 0) {
+            failed(socket_->error());
+        }
     }
 
     int handle() const override { return static_cast<int>(socket_->socketDescriptor()); }
 
 private:
+    // One read a notification: bytes left over raise the next one. An unbuffered socket tells
+    // of the unit closing the connection, or of a failure, only by a read that fails.
     void readAvailable() {
-        const QByteArray bytes = socket_->readAll();
-        if (onReceived && !bytes.isEmpty()) {
-            onReceived(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                 static_cast<std::size_t>(bytes.size())));
+        std::array<char, kReadChunk> chunk;
+        const qint64 got = socket_->read(chunk.data(), static_cast<qint64>(chunk.size()));
+        if (got < 0) {
+            failed(socket_->error());
+        } else if (got > 0 && onReceived) {
+            onReceived(std::span(reinterpret_cast<const std::uint8_t*>(chunk.data()),
+                                 static_cast<std::size_t>(got)));
         }
     }
 

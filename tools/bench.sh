@@ -4,19 +4,23 @@
 # they were taken on. Every figure is a ratio against a baseline taken in the same run, so a
 # busy machine slows subject and baseline alike; repetitions and medians damp the rest.
 #
-#   tools/bench.sh           the full run, about three minutes after the build
-#   tools/bench.sh --quick   fewer repetitions and a 5 s idle span, for a first look
+#   tools/bench.sh           the full run, about five minutes after the build
+#   tools/bench.sh --quick   fewer repetitions, shorter spans, for a first look
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 exchange_args=()
-freeze_args=()
+poll_args=()
+stop_args=()
+responsiveness_args=()
 process_args=()
 case "${1:-}" in
   "") ;;
   --quick)
     exchange_args+=(--benchmark_repetitions=5)
-    freeze_args=(1)
+    poll_args=(100)
+    stop_args=(2)
+    responsiveness_args=(2)
     process_args=(--repetitions 3 --idle-seconds 5 --idle-repetitions 1)
     ;;
   *)
@@ -30,8 +34,8 @@ tools/install-deps.sh bench
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_BENCH=ON \
   -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" \
-  --target orvanta-bench-exchange orvanta-bench-freeze orvanta-bench-processes
+cmake --build "$build" -j "$(nproc)" --target orvanta-bench-exchange orvanta-bench-poll \
+  orvanta-bench-stop orvanta-bench-responsiveness orvanta-bench-processes
 
 logs="$build/logs"
 mkdir -p "$logs"
@@ -48,8 +52,10 @@ run_bench() {
   fi
 }
 run_bench exchange "$build/bench/orvanta-bench-exchange" "${exchange_args[@]}"
+run_bench poll "$build/bench/orvanta-bench-poll" "${poll_args[@]}"
+run_bench stop "$build/bench/orvanta-bench-stop" "${stop_args[@]}"
+run_bench responsiveness "$build/bench/orvanta-bench-responsiveness" "${responsiveness_args[@]}"
 run_bench processes "$build/bench/orvanta-bench-processes" "${process_args[@]}"
-run_bench freeze "$build/bench/orvanta-bench-freeze" "${freeze_args[@]}"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -73,7 +79,8 @@ it holds on a busy machine: whatever slows the console there slows its baseline 
 | Figure | Measured | Baseline (same run) | Ratio | Goal | Result |
 |---|---|---|---|---|---|
 EOF
-  cat "$logs/exchange.rows" "$logs/processes.rows" "$logs/freeze.rows"
+  cat "$logs/exchange.rows" "$logs/poll.rows" "$logs/stop.rows" "$logs/responsiveness.rows" \
+    "$logs/processes.rows"
   cat <<EOF
 
 ## Machine
@@ -93,91 +100,138 @@ EOF
   cat <<'EOF'
 ## How each figure is taken
 
+The console's timers and sockets report through Qt's event loop. The benchmarks wait in that
+loop asleep until an event comes, as the program's own loop waits; the programs that show the
+window (figures 2 to 4) use the console's main window as the application builds it
+(`bench/console_window.cpp`: `platform::QtUnitNetwork`, `platform::QtScheduler`, the Qt timers),
+shown on the offscreen platform.
+
 1. **Exchange cost** (`orvanta-bench-exchange`, Google Benchmark, `bench/exchange_bench.cpp`).
-   An echo peer (`bench/echo_peer.cpp`) accepts one loopback connection and sends every 85-byte
-   request straight back; an echoed query is a reply the console accepts. `ConsoleExchange`
-   calls `ApiExchange` with (3,6) `GetFrame`, flag 0 and one value copied back, on that
-   connection; `RawPingPong` sends the same 85 bytes with `send()` and reads the answer with
-   blocking `recv()` calls on the same socket from the same peer. Ratio: exchange round trips
-   per second ÷ raw round trips per second.
-2. **Status poll** (same program). Ten units of the simulator behind `tarlo-sim`, in-process,
-   each opened by the console's own `OpenUnit`. `StatusPollPass` times one
-   `MainWindow::StatusPoll()`: `GetStatus` and `GetFrame` to each unit, with the strip's texts
-   formatted for a view that drops them. `RawPollRoundTrips` sends the same 20 frames raw over
-   the same ten sockets. Ratio: one pass ÷ 20 raw round trips.
+   Echo peers (`bench/echo_peer.cpp`) each accept one loopback connection and send every 85-byte
+   request back on a thread of their own; an echoed query is a reply the console accepts.
+   `ConsoleExchange` co_awaits `ApiExchange` with (3,6) `GetFrame`, flag 0 and one value copied
+   back, on a unit link of `QtUnitNetwork` with its reply bound on `QtScheduler`, and waits in the
+   event loop until the reply is in. `RawPingPong` sends the same 85 bytes with `send()` and reads
+   the answer with blocking `recv()` calls. `BareQtPingPong`, the toolkit's floor, writes them on
+   a bare unbuffered `QTcpSocket` and waits in the same event loop until the 85 bytes of the
+   answer have been read. Ratio: exchange round trips per second ÷ raw round trips per second.
+   15 repetitions of each benchmark, interleaved in random order
+   (`--benchmark_enable_random_interleaving`), compared by the medians of real time. The program
+   keeps itself and its peers' threads on one CPU: left free, the scheduler puts client and peer
+   on one CPU or on two by chance, and a round trip takes a third longer or shorter from one
+   repetition to the next.
+2. **Status poll** (`orvanta-bench-poll`, `bench/poll_bench.cpp`). The window's ten units are
+   connected to ten echo peers, each answering on a thread of its own as a unit on a machine of
+   its own would (an echoed action counts one value, so it is a status the console accepts). The
+   window's poll timer is stopped; each pass is `UnitSupervisor::StatusPoll()`, what the timer
+   calls, timed until every unit's poll has finished: `GetStatus` and `GetFrame` to each unit,
+   and their replies shown in the strip and the status line. Two figures, each of 300 passes
+   taking turns with their baseline and compared by medians:
+   - peers answering at once: a pass ÷ the same twenty round trips made by a raw client over ten
+     connections to ten peers of its own (`bench/raw_units.cpp`), `GetStatus` to every unit at
+     once and `GetFrame` to each as its status comes back;
+   - peers answering 1 ms after each request, standing for units across a network: a pass ÷ one
+     raw round trip to such a peer. A poll that asked the units one after the other would take
+     twenty round trips; one that asks them all at once takes two and what the console does
+     with the replies.
+3. **Stop** (`orvanta-bench-stop`, `bench/stop_bench.cpp`). The window has ten units of the
+   simulator, in this process on the wall clock, opened from its Connection page, and polls them
+   on its own timer. A stop is the Esc key sent to the window (`QApplication::sendEvent`), timed
+   from just before the key event to the moment the simulator has read the Stop frame of the
+   tenth unit (its command log notes the moment on the simulator's own thread). Healthy: every
+   unit answers at once. Slow: unit 5 answers every command 0.8 s late (`FaultPlan::replyDelay`)
+   and has a poll waiting for its answer when the key is pressed. Raw: a plain client writes one
+   Stop frame to each of ten further units of the same simulator with blocking `send()` calls,
+   timed until the simulator has read the tenth. Eight rounds, each of three healthy and three
+   slow stops, every stop followed by a raw one; medians.
+4. **Responsiveness** (`orvanta-bench-responsiveness`, `bench/responsiveness_bench.cpp`). A
+   probe timer on the window's thread asks to fire 10 ms after each firing and notes how late it
+   came; a span's figure is its longest lateness, the longest the event loop was held up. Troubled
+   spans: units 1 to 7 of a simulator healthy, unit 8 answering every command 0.8 s late, unit 9
+   silent after its version check (it reads every request and never answers) and unit 10
+   connecting to a local listener whose one-connection backlog is full, so that the connection
+   request is never answered; each connect that runs out of its bound is followed by another
+   Open. Idle spans: the same window with no unit connected. A span lasts 7 s, long enough for
+   the 3-s connect bound and the 5-s silence limit to run out inside it; five rounds of one span
+   of each kind after one troubled span left unmeasured (the window's first paint and first
+   look-ups belong to no unit), each round on a simulator of its own; medians. This replaces the
+   freeze figures of the console that waited for its units in the window's thread (the longest
+   poll pass when one unit of ten stops answering): the window no longer waits on a unit, and
+   what is left to measure is how long its event loop is ever held up while units misbehave.
+5. **Idle cost** (`orvanta-bench-processes` starting `orvanta-bench-console`). The console
+   driver (`bench/console_driver.cpp`) is the console as the application builds it, run modally,
+   on the offscreen platform. After its first paint it opens the ten units of a `tarlo-sim`
+   process as an operator would (address and port, then Open, one unit after the other), lets
+   one poll period pass, and takes its own user + system CPU time (`getrusage`) over 20 s of
+   polling. The simulator runs in a process of its own and is not counted. Median of three runs;
+   the baseline is one core.
+6. **Footprint and start-up** (`orvanta-bench-processes`). The console driver (ten units
+   connected, three poll passes), `orvanta-bench-minimal-dialog` (a `QDialog` with a label and an
+   OK button, run modally) and `orvanta-bench-network-dialog` (the same dialog loading QtNetwork
+   and the libraries it brings, as the console does) take turns, each going first in turn,
+   started by fork/exec 11 times each with `QT_QPA_PLATFORM=offscreen`; every console run gets a
+   fresh `tarlo-sim`. Peak RSS is the ended child's `ru_maxrss` from `wait4()`. Start-up runs
+   from just before the fork to the end of the window's first paint (the child reports the
+   `CLOCK_MONOTONIC` time once its first paint event has been handled). Each console run is
+   paired with the minimal dialog's run of the same turn; the ratio is the median of the pairs'
+   ratios, the other two columns show the medians.
 
-   Both: 15 repetitions of each benchmark, interleaved in random order
-   (`--benchmark_enable_random_interleaving`), compared by the medians of real time. The
-   program keeps itself and its peers' threads on one CPU: left free, the scheduler puts client
-   and peer on one CPU or on two by chance, and a round trip takes a third longer or shorter
-   from one repetition to the next.
-3. **Idle cost** (`orvanta-bench-processes` starting `orvanta-bench-console`). The console
-   driver (`bench/console_driver.cpp`) is the console as the application builds it: the main
-   window with its Qt timers, run modally, on the offscreen platform. After its first paint it
-   opens the ten units of a `tarlo-sim` process as an operator would (address and port, then
-   Open), lets one poll period pass, and takes its own user + system CPU time (`getrusage`)
-   over 20 s of polling. The simulator runs in a process of its own and is not counted.
-   Median of three runs; the baseline is one core.
-4. **Footprint and start-up** (`orvanta-bench-processes`). The console driver (ten units
-   connected, three poll passes) and `orvanta-bench-minimal-dialog` (a `QDialog` with a label
-   and an OK button, run modally) are started by fork/exec, alternately, 11 times each, with
-   `QT_QPA_PLATFORM=offscreen`; every console run gets a fresh `tarlo-sim`. Peak RSS is the
-   ended child's `ru_maxrss` from `wait4()`. Start-up runs from just before the fork to the end
-   of the window's first paint (the child reports the `CLOCK_MONOTONIC` time once its first
-   paint event has been handled). Each console run is paired with the dialog run next to it;
-   the ratio is the median of the pairs' ratios, the other two columns show the medians.
-5. **Freeze** (`orvanta-bench-freeze`, `bench/freeze_bench.cpp`). Ten in-process simulated
-   units opened with `OpenUnit`; four timed poll passes, then unit 5 gets the simulator's
-   stop-answering fault (it reads every request and never answers), then eleven more timed
-   passes. The status poll runs on the window's thread, so a pass's duration is the time the
-   window is frozen. Reported: the worst pass ÷ the reply bound (`ConsoleContext::replyTimeout`,
-   1000 ms), with the number of passes longer than half a bound, which must be exactly one; and
-   the worst of the passes after it ÷ the bound. The 2 % slack on the first goal covers the nine
-   answering units' work in the same pass and the wake-up after the wait. Median of three
-   rounds, each on fresh units.
-
-With `--quick` the script takes 5 repetitions for figures 1 and 2, three pairs and one 5-s
-idle run for figures 3 and 4, and one round for figure 5.
+With `--quick` the script takes 5 repetitions for figure 1, 100 passes of each kind for
+figure 2, two rounds for figures 3 and 4, three turns and one 5-s idle run for figures 5 and 6.
 
 Speed goals are checked here only, never by timed assertions in the tests.
 
 ## What holds each figure where it is
 
-Findings from profiling the console while the benchmarks were written (2 cores, Release
-build, offscreen platform); the figures above are from the run named at the top.
+Findings from profiling the console (valgrind's callgrind) while the benchmarks were written (2
+cores, Release build, offscreen platform); the figures above are from the run named at the top.
 
-- **Exchange cost.** The console bounds its wait for a reply. `PosixSocketLayer::receive` used
-  to wait in `poll()` and then call `recv()`: one system call per exchange more than the raw
-  client's blocking `recv()`. On this virtual machine a `poll()` on a ready socket costs about
-  2.4 µs against a loopback round trip of 20 to 30 µs, which held the ratio at 0.89 to 0.91
-  with client and peer on one CPU. The receive now makes one blocking `recv()` bounded by the
-  socket's own receive timeout (`SO_RCVTIMEO`, set again only when it changes). The kernel runs
-  that timeout on its coarse timer wheel, which may end a one-second timeout some 30 ms late,
-  so it is set 50 ms short of the bound and `poll()` waits out the rest: a silent unit still
-  costs the bound to the millisecond (figure 5). What is left between the exchange and the raw
-  ping-pong is encoding and decoding the frames and reading the clock for the deadline.
-- **Status poll.** Twenty exchanges, and per unit the status-line and strip texts formatted;
-  the simulator's own work is in the baseline too.
+- **Exchange cost.** An exchange that waits in the event loop pays what the loop costs: a
+  `poll()` before the `read()`, Qt's socket notifier and signal, and glib's preparing and
+  checking of the loop's sources, where the raw client sleeps in one blocking `recv()`. The
+  bare `QTcpSocket` shows that floor in the same run; the console's exchange costs little more
+  than it. Three things held the exchange far below it and were changed: a QTimer was made,
+  started and deleted later for every reply bound and for every move of the silence watch
+  (three per exchange; `QtScheduler` now keeps every callback in time order on one QTimer, and
+  the silence watch is one timer that checks, when it fires, whether the silence has lasted); a
+  buffered `QTcpSocket` switched its write notifier on and off around every request, and glib
+  wakes its loop at each switch (the sockets are now unbuffered: one `write()`, one `poll()`,
+  one `read()` per exchange); and the benchmark's own waiting had spun the event loop, taking
+  the CPU from the peer. With those, the exchange went from about a third of the raw ping-pong's
+  rate to the toolkit's floor. The goal of 0.9 was set for a console that blocked in `recv()`;
+  no client that waits in Qt's event loop reaches it on this machine.
+- **Status poll.** Ten units asked at once: with peers answering at once the pass is as much
+  work as twenty raw round trips, and on two processors shared by eleven threads the work
+  cannot overlap; with units answering after 1 ms a pass takes two round trips and the
+  console's handling of twenty replies. The strip and the status line used to be set again,
+  and repainted, with the same texts at every pass; an unchanged text is now left alone. What
+  is left per reply is the toolkit's floor (as in figure 1), formatting "Tarlo Status %d" and
+  the frame count, and the two coroutines of each unit's poll.
+- **Stop.** The stop writes its ten frames while the key event is handled, before anything
+  waits: a unit that answers late holds up nothing, since its Stop goes out behind its waiting
+  poll and is read at once. What the window adds to ten raw `send()` calls is building the ten
+  frames, and a reply bound and a task awaiting the reply for each.
+- **Responsiveness.** The window's work while units misbehave is a few milliseconds of CPU a
+  second: poll replies, bounds that run out, a connect that fails and starts again. The longest
+  stalls, in troubled and idle spans alike, are the machine's: the window's thread waiting for a
+  processor.
 - **Idle cost.** Forty small exchanges a second and the repaint of the texts that changed.
 - **Footprint.** Both processes are mostly the toolkit: its libraries, the font database and
   the window's backing store, which for the console is about 2 MB against the floor's 50 KB.
-  The console's widgets, its code and ten sockets make up the rest.
+  QtNetwork and the libraries it brings (Kerberos, libproxy) are the console's since its unit
+  connections went to `QTcpSocket`; the floor loading them shows their share. The console's
+  widgets, its code and ten sockets make up the rest.
 - **Start-up.** The console's first window is the main window at its fixed size, 558 × 396
   dialog units (837 × 594 pixels here), with 155 widgets: the unit strip, the tab control and
   the Connection page with its ten unit groups. The floor has 3 widgets in 200 × 64 pixels.
-  The toolkit's own start is common to both: loading its libraries (about 33 ms),
-  `QApplication` (about 8 ms) and the font database on first use (about 14 ms). On a quiet
-  machine an empty dialog as large as the console reaches its first paint about 8 ms after the
-  minimal dialog (filling a backing store forty times larger, whose fresh pages are costly to
-  fault in on a virtual machine); creating, polishing and painting the console's widgets take
-  about 18 ms more, of which the ten address fields' regular-expression validators take about
-  1.5 ms. Every widget on that first page is part of the console's fixed layout, and the other
-  pages are created only when their tab is first chosen, so nothing is left to defer. This puts
-  the ratio near 1.5 on a quiet machine; on a loaded one it swings either way, because the
-  console's longer start-up is more often interrupted.
-- **Freeze.** The only wait is the reply bound, once: when it expires the exchange shuts the
-  unit's connection down (its connect button shows "Lost"), so every later exchange with that
-  unit fails at once and the poll passes go back to their ordinary length.
+  The toolkit's own start is common to both: loading its libraries, `QApplication` and the font
+  database on first use. The console also loads QtNetwork and the eight libraries it brings; the
+  floor that loads them too shows what they cost. Creating, polishing and painting the
+  console's widgets take about 18 ms more on a quiet machine, of which the ten address fields'
+  regular-expression validators take about 1.5 ms. Every widget on that first page is part of
+  the console's fixed layout, and the other pages are created only when their tab is first
+  chosen, so nothing is left to defer. On a loaded machine the ratio swings either way, because
+  the console's longer start-up is more often interrupted.
 EOF
 } >docs/performance.md
 

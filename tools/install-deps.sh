@@ -24,7 +24,8 @@ for purpose in "$@"; do
     run) packages+=("${console[@]}" xvfb x11-utils) ;;
     # The validators keep the desktop entry and the metainfo valid.
     test) packages+=("${console[@]}" libgtest-dev libgmock-dev desktop-file-utils appstream) ;;
-    bench) packages+=("${console[@]}" libbenchmark-dev) ;;
+    # The benchmarks drive the console through the tests' harness, which is built on GoogleTest.
+    bench) packages+=("${console[@]}" libbenchmark-dev libgtest-dev libgmock-dev) ;;
     # The fuzz build leaves out the Qt front end.
     fuzz) packages+=(cmake ninja-build clang libclang-rt-14-dev) ;;
     # dpkg-shlibdeps and file work out the package's library dependencies.

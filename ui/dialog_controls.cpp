@@ -134,7 +134,29 @@ void WidenToTexts(QLineEdit* box, const QStringList& texts) {
     box->setGeometry(box->geometry().adjusted(box->width() - needed, 0, 0, 0));
 }
 
+namespace {
+
+QString ShownText(const QWidget* control) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        return button->text();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        return label->text();
+    }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
+        return edit->text();
+    }
+    return {};
+}
+
+}  // namespace
+
 void SetStateText(QWidget* control, const QString& text) {
+    // The status poll gives most controls the text they already show: that costs nothing, not
+    // even a repaint.
+    if (control->accessibleDescription() == text && ShownText(control) == text) {
+        return;
+    }
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->setText(LiteralCaption(text));
     } else if (auto* label = qobject_cast<QLabel*>(control)) {

@@ -174,6 +174,8 @@ void COrvantaDlg::setStatusButtonText(int unit, std::string_view text) {
     strip_->setStatusText(unit, FromConsoleText(text));
 }
 
+// Set at every poll, mostly to what it already shows: setting the same text again would only
+// repaint the field and drop a selection the operator made in it.
 void COrvantaDlg::setFrameCountText(int unit, std::string_view text) {
     strip_->setFrameText(unit, FromConsoleText(text));
 }

@@ -43,7 +43,8 @@ void QtReporter::registerStatusLine(QLabel* statusLine) {
 void QtReporter::showStatus(std::string_view text) {
     if (statusLine_) {
         // The status line is one line high: a text ending in a line feed shows its first line.
-        SetStateText(statusLine_, FromConsoleText(text).section(QLatin1Char('\n'), 0, 0));
+        const QString shown = FromConsoleText(text);
+        SetStateText(statusLine_, shown.left(shown.indexOf(QLatin1Char('\n'))));
     }
 }
 

@@ -144,7 +144,11 @@ void UnitStrip::setFrameText(int unit, const QString& text) {
     if (!units_[unit].live) {
         return;
     }
-    units_[unit].frame->setText(text);
+    // The poll gives most frame boxes the text they already show; that costs no repaint and
+    // keeps a selection in the box.
+    if (units_[unit].frame->text() != text) {
+        units_[unit].frame->setText(text);
+    }
     reported(unit);
 }
 

@@ -58,13 +58,14 @@ Completion<LinkReply> UnitLink::send(const FrameBytes& request, protocol::Comman
         return reply;
     }
     const std::uint64_t id = nextRequestId_++;
+    const bool firstWaiting = waiting_.empty();
     // Waiting before the write: a reply may come back while the write is still under way.
     waiting_.push_back(Waiting{id, command, reply.resolver(), scheduler_.now(),
                                scheduler_.callAfter(replyTimeout, [this, id] {
                                    replyBoundPassed(id);
                                })});
-    if (!silence_.armed()) {
-        restartSilenceWatch();
+    if (firstWaiting) {
+        countSilenceFromNow();
     }
     socket_->write(request);
     return reply;
@@ -92,7 +93,7 @@ void UnitLink::received(std::span<const std::uint8_t> bytes) {
         return;
     }
     if (!waiting_.empty()) {
-        restartSilenceWatch();
+        countSilenceFromNow();
     }
     // A reply handed out below may lead to more requests on this link, and a peer may answer
     // them at once, from inside that write: those bytes queue behind the ones being taken here.
@@ -126,9 +127,6 @@ bool UnitLink::takeOneReply() {
     waiting_.pop_front();
     noteRoundTrip(std::chrono::duration_cast<std::chrono::milliseconds>(scheduler_.now() -
                                                                         answered.sentAt));
-    if (waiting_.empty()) {
-        silence_.cancel();
-    }
     answered.resolver(LinkReply{LinkReply::Outcome::Answered, reply});
     return true;
 }
@@ -163,9 +161,27 @@ void UnitLink::retireSocket() {
 }
 
 // The silence limit runs while requests wait, counted from the last byte received or, when
-// nothing came since, from the first request that still waits.
-void UnitLink::restartSilenceWatch() {
-    silence_ = scheduler_.callAfter(silenceLimit, [this] { giveUp(LinkLoss::Silent); });
+// nothing came since, from the first request that still waits. Its timer is not moved at every
+// byte: set once, it looks when it fires whether the silence has lasted, and when not it is set
+// again for the rest. With no request waiting it simply ends.
+void UnitLink::countSilenceFromNow() {
+    silenceEnds_ = scheduler_.now() + silenceLimit;
+    if (!silence_.armed()) {
+        silence_ = scheduler_.callAfter(silenceLimit, [this] { silenceWatchFired(); });
+    }
+}
+
+void UnitLink::silenceWatchFired() {
+    const Scheduler::Clock::time_point now = scheduler_.now();
+    if (waiting_.empty()) {
+        silence_ = TimerHandle();
+    } else if (now < silenceEnds_) {
+        silence_ =
+            scheduler_.callAfter(std::chrono::ceil<std::chrono::milliseconds>(silenceEnds_ - now),
+                                 [this] { silenceWatchFired(); });
+    } else {
+        giveUp(LinkLoss::Silent);
+    }
 }
 
 void UnitLink::noteRoundTrip(std::chrono::milliseconds roundTrip) {

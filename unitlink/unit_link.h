@@ -93,7 +93,8 @@ private:
     void failEveryWaiting();
     void retireSocket();
     void replyBoundPassed(std::uint64_t id);
-    void restartSilenceWatch();
+    void countSilenceFromNow();
+    void silenceWatchFired();
     void noteRoundTrip(std::chrono::milliseconds roundTrip);
 
     Scheduler& scheduler_;
@@ -110,6 +111,7 @@ private:
     std::vector<std::uint8_t> inbox_;
     bool takingBytes_ = false;
     TimerHandle silence_;
+    Scheduler::Clock::time_point silenceEnds_;
 
     std::deque<std::chrono::milliseconds> roundTrips_;
     int lateReplies_ = 0;

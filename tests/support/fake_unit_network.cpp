@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "base/text_helpers.h"
 #include "protocol/protocol.h"
 
 namespace orvanta::testing {
@@ -13,7 +14,7 @@ std::string CommandName(int major, int minor) {
     if (!name.empty()) {
         return std::string(name);
     }
-    return "(" + std::to_string(major) + "," + std::to_string(minor) + ")";
+    return FormatBounded("(%d,%d)", major, minor);
 }
 
 // One fake connection: it belongs to a unit once connected, and its requests go to the network.

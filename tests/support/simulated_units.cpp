@@ -18,8 +18,9 @@ sim::SimConfig OnAFreePort(sim::SimConfig config) {
 
 }  // namespace
 
-SimulatedUnits::SimulatedUnits(sim::SimConfig config)
-    : server(OnAFreePort(std::move(config)), clock) {}
+SimulatedUnits::SimulatedUnits(sim::SimConfig config, SimulatorClock time)
+    : server(OnAFreePort(std::move(config)),
+             time == SimulatorClock::Manual ? static_cast<sim::SimClock&>(clock) : wallClock) {}
 
 ::testing::AssertionResult SimulatedUnits::start() {
     if (!server.start()) {

@@ -10,12 +10,19 @@
 
 namespace orvanta::testing {
 
+// What the simulator's units and fault delays run on.
+enum class SimulatorClock {
+    Manual,  // `clock`, which moves only when the test advances it
+    Wall,    // `wallClock`, for the benchmarks: delayed replies fall due by themselves
+};
+
 // The unit simulator in this process on a free loopback port, on a clock that moves only when
-// the test advances it.
+// the test advances it unless told to run on the wall clock.
 class SimulatedUnits {
 public:
     // Serves as `config` says, but on a free port.
-    explicit SimulatedUnits(sim::SimConfig config = {});
+    explicit SimulatedUnits(sim::SimConfig config = {},
+                            SimulatorClock time = SimulatorClock::Manual);
 
     // Binds and starts serving; a failure says why the simulator could not.
     ::testing::AssertionResult start();
@@ -26,6 +33,7 @@ public:
     ::testing::AssertionResult connect(ConsoleContext& context, int count);
 
     sim::ManualClock clock;
+    sim::SteadyClock wallClock;
     sim::SimServer server;
 };
 

@@ -310,6 +310,24 @@ TEST_F(UnitLinkTest, ALinkSilentBeyondItsLimitIsGivenUpAndEveryWaitingRequestFai
     EXPECT_EQ(afterwards->error, protocol::error_code::kConnectionBroken);
 }
 
+TEST_F(UnitLinkTest, SilenceIsCountedFromTheLastByteAndNeverWhileNothingWaits) {
+    Task<CommandFrame> status = command::GetStatus(context_, kUnit);
+    clock_.advance(std::chrono::milliseconds(800));
+    net_.releaseReplies(kUnit);
+    ASSERT_TRUE(status.done());
+    // Nothing waits for four seconds: no silence is counted.
+    clock_.advance(std::chrono::milliseconds(4000));
+    const Task<CommandFrame> frame = command::GetFrame(context_, kUnit);
+    clock_.advance(std::chrono::milliseconds(3000));
+    const FrameBytes reply = replyTo(command_code::kGetFrame);
+    net_.deliverBytes(kUnit, std::span(reply).first(10));
+    clock_.advance(std::chrono::milliseconds(4999));
+    EXPECT_TRUE(context_.link(kUnit).isUp());
+    clock_.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(context_.link(kUnit).isUp());
+    EXPECT_THAT(losses_, ElementsAre(LinkLoss::Silent));
+}
+
 TEST_F(UnitLinkTest, BytesThatAnswerNoWaitingRequestLoseTheFraming) {
     const struct Case {
         const char* name;

@@ -1,0 +1,70 @@
+#include "bench/console_window.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <cstdio>
+#include <cstdlib>
+
+#include "settings/console_settings.h"
+
+namespace orvanta::bench {
+
+namespace {
+
+Settings LoadUnitSettings(Reporter& reporter) {
+    Settings settings;
+    LoadConsoleSettings(reporter, settings);
+    return settings;
+}
+
+void SendKey(QWidget& window, QEvent::Type type, Qt::Key key) {
+    QKeyEvent event(type, key, Qt::NoModifier);
+    QApplication::sendEvent(&window, &event);
+}
+
+}  // namespace
+
+ConsoleWindow::ConsoleWindow()
+    : context_(network_, scheduler_, reporter_),
+      window_(ui::ConsoleSetup{context_, reporter_, ui::QtTimers(), LoadUnitSettings}) {
+    reporter_.setBoxPresenter([this](const BoxMessage& box, std::function<void()> closed) {
+        std::fprintf(stderr, "message box: %s\n", box.text.c_str());
+        closed();
+        if (onBox) {
+            onBox(box);
+        }
+    });
+}
+
+void ConsoleWindow::open(int unit, std::uint32_t address, std::uint16_t port) {
+    ConnectionPage& page = window_.connectionPage();
+    page.AddressChanged(unit, address);
+    page.PortTextChanged(unit, std::to_string(port));
+    page.Open(unit);
+}
+
+bool ConsoleWindow::openInTurn(int count, std::uint16_t port) {
+    for (int unit = 0; unit < count; ++unit) {
+        open(unit, kLocalAddress, port);
+        const bool opened = events_.until([&] {
+            return context_.unitTable.isConnected(unit) &&
+                   context_.link(unit).waitingRequests() == 0;
+        });
+        if (!opened) {
+            std::fprintf(stderr, "unit %d did not open\n", unit + 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ConsoleWindow::pressStopKey() {
+    SendKey(window_, QEvent::KeyPress, Qt::Key_Escape);
+    SendKey(window_, QEvent::KeyRelease, Qt::Key_Escape);
+}
+
+void UseOffscreenPlatform() {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+}  // namespace orvanta::bench

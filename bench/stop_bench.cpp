@@ -1,0 +1,247 @@
+// Figure 3: how long a stop takes to reach ten units, and that a slow unit costs it nothing.
+// The console's window, in this process, has ten units of the simulator open and polls them
+// on its own timer. Each stop is the Esc key sent to the window; it is timed from just before
+// the key event to the moment the simulator has read the Stop frame of the tenth unit (its
+// command log, on the simulator's thread, notes when each unit read one). Three kinds of stop
+// take turns:
+// - healthy: every unit answers at once;
+// - slow: unit 5 answers every command 0.8 s late, and has a poll waiting for its answer when
+//   the key is pressed;
+// - raw: a plain client writes one Stop frame to each of ten further simulated units with
+//   blocking send() calls: the least the same work can cost.
+//
+// Usage: orvanta-bench-stop [ROUNDS]   (default 8; each round takes three stops of each kind)
+
+#include <QApplication>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/text_helpers.h"
+#include "bench/console_window.h"
+#include "bench/figure_table.h"
+#include "bench/raw_frame_io.h"
+#include "bench/raw_units.h"
+#include "tests/support/simulated_units.h"
+
+namespace orvanta::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Microseconds = std::chrono::duration<double, std::micro>;
+
+constexpr int kSlowUnit = 4;
+constexpr std::chrono::milliseconds kSlowReplyDelay{800};
+// The console's units are the simulator's units 0..9, the raw client's its units 10..19.
+constexpr int kRawFirstUnit = kUnitCount;
+constexpr int kStopsPerKindAndRound = 3;
+constexpr int kDefaultRounds = 8;
+// Between two stops, so that the replies of the last one are in and a poll may come and go.
+constexpr std::chrono::milliseconds kPauseBetweenStops{150};
+
+// When each of ten units read its latest Stop frame, as the simulator's command log tells it.
+class StopReadings {
+public:
+    // Forgets earlier readings and waits for a Stop to each of units first..first+9.
+    void expect(int firstUnit) {
+        std::lock_guard lock(mutex_);
+        firstUnit_ = firstUnit;
+        read_.fill(false);
+        readCount_ = 0;
+    }
+
+    // The simulator's command log: "unit 3 (1,0) Stop value 0 -> ..." (units from 1).
+    void log(const std::string& line) {
+        const Clock::time_point now = Clock::now();
+        if (line.find(" (1,0) ") == std::string::npos) {
+            return;
+        }
+        const int unit = std::atoi(line.c_str() + std::string_view("unit ").size()) - 1;
+        std::lock_guard lock(mutex_);
+        const int index = unit - firstUnit_;
+        if (index < 0 || index >= kUnitCount || read_[index]) {
+            return;
+        }
+        read_[index] = true;
+        lastRead_ = now;
+        if (++readCount_ == kUnitCount) {
+            allRead_.notify_all();
+        }
+    }
+
+    bool allRead() {
+        std::lock_guard lock(mutex_);
+        return readCount_ == kUnitCount;
+    }
+    // Waits on this thread; false when the bound passed first.
+    bool waitForAll() {
+        std::unique_lock lock(mutex_);
+        return allRead_.wait_for(lock, testing::kEventLoopBound,
+                                 [this] { return readCount_ == kUnitCount; });
+    }
+    Clock::time_point lastRead() {
+        std::lock_guard lock(mutex_);
+        return lastRead_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable allRead_;
+    int firstUnit_ = 0;
+    std::array<bool, kUnitCount> read_{};
+    int readCount_ = 0;
+    Clock::time_point lastRead_;
+};
+
+sim::SimConfig TwentyLoggedUnits(StopReadings& readings) {
+    sim::SimConfig config;
+    config.units = 2 * kUnitCount;
+    config.commandLog = [&readings](const std::string& line) { readings.log(line); };
+    return config;
+}
+
+struct Samples {
+    std::vector<double> healthyUs;
+    std::vector<double> slowUs;
+    std::vector<double> rawUs;
+};
+
+class StopBench {
+public:
+    StopBench() : units_(TwentyLoggedUnits(readings_), testing::SimulatorClock::Wall) {}
+
+    bool start() {
+        console_.window().show();
+        if (!units_.start() || !console_.openInTurn(kUnitCount, units_.server.port())) {
+            return false;
+        }
+        RawUnits::Ports ports;
+        ports.fill(units_.server.port());
+        raw_.emplace(ports);
+        return raw_->connected();
+    }
+
+    bool round(Samples& samples) {
+        for (int stop = 0; stop < kStopsPerKindAndRound; ++stop) {
+            if (!consoleStop(samples.healthyUs) || !rawStop(samples.rawUs)) {
+                return false;
+            }
+        }
+        makeSlow();
+        for (int stop = 0; stop < kStopsPerKindAndRound; ++stop) {
+            if (!slowStop(samples.slowUs) || !rawStop(samples.rawUs)) {
+                return false;
+            }
+        }
+        return makeHealthy();
+    }
+
+private:
+    bool consoleStop(std::vector<double>& samplesUs) {
+        console_.events().lasting(kPauseBetweenStops);
+        readings_.expect(0);
+        const Clock::time_point pressed = Clock::now();
+        console_.pressStopKey();
+        if (!console_.events().until([this] { return readings_.allRead(); })) {
+            std::fprintf(stderr, "a unit did not read the console's Stop\n");
+            return false;
+        }
+        samplesUs.push_back(Microseconds(readings_.lastRead() - pressed).count());
+        return true;
+    }
+
+    // A stop while the slow unit has a poll waiting for its late answer.
+    bool slowStop(std::vector<double>& samplesUs) {
+        const bool slowUnitBusy = console_.events().until(
+            [this] { return console_.context().link(kSlowUnit).waitingRequests() != 0; });
+        return slowUnitBusy && consoleStop(samplesUs);
+    }
+
+    bool rawStop(std::vector<double>& samplesUs) {
+        console_.events().lasting(kPauseBetweenStops);
+        readings_.expect(kRawFirstUnit);
+        const FrameBytes stop = ActionRequest(protocol::command_code::kStop);
+        const Clock::time_point sent = Clock::now();
+        if (!raw_->sendToEach(stop) || !readings_.waitForAll() || !raw_->receiveFromEach()) {
+            std::fprintf(stderr, "a unit did not read the raw client's Stop\n");
+            return false;
+        }
+        samplesUs.push_back(Microseconds(readings_.lastRead() - sent).count());
+        return true;
+    }
+
+    // The slow unit's answers start to come late; polls meet that before the first stop.
+    void makeSlow() {
+        sim::FaultPlan slow;
+        slow.replyDelay = kSlowReplyDelay;
+        units_.server.setUnitFaults(kSlowUnit, slow);
+        console_.events().lasting(kSlowReplyDelay);
+    }
+
+    // Answers at once again, once its late answers are all in.
+    bool makeHealthy() {
+        units_.server.setUnitFaults(kSlowUnit, std::nullopt);
+        return console_.events().until(
+            [this] { return console_.context().link(kSlowUnit).waitingRequests() == 0; });
+    }
+
+    StopReadings readings_;
+    testing::SimulatedUnits units_;
+    ConsoleWindow console_;
+    std::optional<RawUnits> raw_;
+};
+
+const char* const kSlowName =
+    "Stop, key to the tenth unit's read, with one unit answering 0.8 s late ÷ all units healthy";
+const char* const kHealthyName =
+    "Stop, key to the tenth unit's read, all units healthy ÷ a raw client writing ten Stop frames";
+
+void PrintFigures(const Samples& samples) {
+    const double healthyUs = Median(samples.healthyUs);
+    const double slowUs = Median(samples.slowUs);
+    const double rawUs = Median(samples.rawUs);
+    const double slowRatio = slowUs / healthyUs;
+    PrintFigure({kSlowName, FormatBounded("median %.0f µs with unit 5 late", slowUs),
+                 FormatBounded("median %.0f µs, all healthy", healthyUs), slowRatio,
+                 AtMost(slowRatio, 1.2)});
+    const double healthyRatio = healthyUs / rawUs;
+    PrintFigure({kHealthyName, FormatBounded("median %.0f µs", healthyUs),
+                 FormatBounded("median %.0f µs (ten blocking send() calls, same simulator)", rawUs),
+                 healthyRatio, AtMost(healthyRatio, 2.0)});
+}
+
+}  // namespace
+
+}  // namespace orvanta::bench
+
+int main(int argc, char** argv) {
+    using namespace orvanta::bench;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
+    UseOffscreenPlatform();
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    StopBench bench;
+    Samples samples;
+    bool measured = bench.start();
+    for (int round = 1; measured && round <= rounds; ++round) {
+        measured = bench.round(samples);
+        std::fprintf(
+            stderr, "round %d: healthy %.0f µs, slow %.0f µs, raw %.0f µs (medians so far)\n",
+            round, Median(samples.healthyUs), Median(samples.slowUs), Median(samples.rawUs));
+    }
+    if (!measured) {
+        PrintUnmeasured(kSlowName, "the stops did not all reach the simulated units");
+        PrintUnmeasured(kHealthyName, "the stops did not all reach the simulated units");
+        return 1;
+    }
+    PrintFigures(samples);
+    return 0;
+}
