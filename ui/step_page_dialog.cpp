@@ -18,8 +18,8 @@ namespace {
 constexpr int kPageWidth = 381;
 constexpr int kPageHeight = 227;
 
-constexpr int kProgressLineId = 1300;
-constexpr int kResumeId = 1301;
+constexpr int kProgressLineId = 1310;
+constexpr int kResumeId = 1311;
 
 constexpr std::array<int, kUnitCount> kCameraIds{1103, 1104, 1105, 1106, 1192,
                                                  1193, 1194, 1195, 1196, 1197};

@@ -99,15 +99,22 @@ TEST_F(StopMidOperation, GotoAllWaitingOnASlowUnitSendsNoMoreGotos) {
 TEST_F(StopMidOperation, StepRunSendsNothingMore) {
     step_.sequencer().settings().moveStart = 0.0f;
     step_.sequencer().settings().moveEnd = 10.0f;
-    step_.sequencer().settings().continuous = 1;
     net_.unit(1).holdReplies = false;
     step_.sequencer().StartStepping();
-    net_.unit(1).holdReplies = true;
-    for (int tick = 0; tick < 4; ++tick) {
+    const auto tick = [this] {
         rig_.window.onTimer(kStatusPollTimerId);
         step_.sequencer().onTimer(kStepTimerId);
+    };
+    for (int round = 0; round < 4; ++round) {
+        tick();
     }
     EXPECT_THAT(sentFromNow(), ::testing::Contains(EndsWith("GotoFrame(0)")));
+    // The run waits on the slow unit's poll before it moves on.
+    net_.unit(1).holdReplies = true;
+    for (int round = 0; round < 4; ++round) {
+        tick();
+    }
+    EXPECT_THAT(sentFromNow(), IsEmpty());
     expectOnlyStopsAfter();
 }
 
@@ -117,7 +124,9 @@ TEST_F(StopMidOperation, SyncAndFollowSendNothingMore) {
     browse_.sync().SyncBrowse();
     browse_.sync().onTimer(kFollowTimerId);
     EXPECT_THAT(sentFromNow(), ::testing::Contains(EndsWith("BrowseSpeed(1)")));
+    // Sync stops the followers one by one and waits on the slow unit's reply.
     browse_.sync().Sync();
+    EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("1:Stop"));
     expectOnlyStopsAfter();
 }
 

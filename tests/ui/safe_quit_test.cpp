@@ -70,13 +70,12 @@ protected:
         net_.sent.clear();
     }
     std::vector<std::string> stopsToEveryUnit() const { return {"0:Stop", "1:Stop", "2:Stop"}; }
-    bool logHas(const std::string& text) const {
+    std::vector<std::string> logTexts() const {
+        std::vector<std::string> texts;
         for (const LogEntry& entry : rig_.context.log.entries()) {
-            if (entry.text == text) {
-                return true;
-            }
+            texts.push_back(entry.text);
         }
-        return false;
+        return texts;
     }
 
     testing::FakeUnitNetwork net_;
@@ -114,7 +113,7 @@ TEST_F(SafeQuitTest, QuitDuringAStepRunAsksAndStopsEveryUnitOnceConfirmed) {
     EXPECT_THAT(net_.log(), ElementsAreArray(stopsToEveryUnit()));
     EXPECT_FALSE(rig_.window->isVisible());
     EXPECT_FALSE(rig_.window->stepPage().sequencer().runActive());
-    EXPECT_TRUE(logHas("Quit: every unit sent Stop"));
+    EXPECT_THAT(logTexts(), Contains("Quit: Stop sent to Tarlo 1, 2, 3"));
 }
 
 TEST_F(SafeQuitTest, SigtermWhileJoggingStopsEveryUnitWithoutAsking) {
@@ -136,7 +135,7 @@ TEST_F(SafeQuitTest, SigtermWhileJoggingStopsEveryUnitWithoutAsking) {
     EXPECT_EQ(question(), nullptr);
     EXPECT_THAT(net_.log(), ElementsAreArray(stopsToEveryUnit()));
     EXPECT_FALSE(rig_.timers().isRunning(kJogRepeatTimerId));
-    EXPECT_TRUE(logHas("Signal 15: every unit sent Stop before the console ended"));
+    EXPECT_THAT(logTexts(), Contains("Quit on signal 15: stopped the jog; Stop sent to Tarlo 1, 2, 3"));
 }
 
 TEST_F(SafeQuitTest, SignalWithNothingMovingEndsWithoutStopping) {

@@ -28,7 +28,7 @@ constexpr int kPauseBox = 1147, kStartFrameBox = 1091, kFramesPerTakeBox = 1084,
 constexpr int kUpload = 1112, kContinuous = 1108, kExecute = 1110, kGoto = 1115,
               kForwardStep = 1107, kStop = 1113, kProgress = 1109, kFrameLabel = 1114;
 constexpr int kCameraUnit1 = 1103, kCameraUnit2 = 1104;
-constexpr int kProgressLine = 1300, kResume = 1301;
+constexpr int kProgressLine = 1310, kResume = 1311;
 
 class StepPageDialogTest : public ::testing::Test {
 protected:
