@@ -11,12 +11,6 @@ namespace orvanta::bench {
 
 namespace {
 
-Settings LoadUnitSettings(Reporter& reporter) {
-    Settings settings;
-    LoadConsoleSettings(reporter, settings);
-    return settings;
-}
-
 void SendKey(QWidget& window, QEvent::Type type, Qt::Key key) {
     QKeyEvent event(type, key, Qt::NoModifier);
     QApplication::sendEvent(&window, &event);
@@ -26,7 +20,8 @@ void SendKey(QWidget& window, QEvent::Type type, Qt::Key key) {
 
 ConsoleWindow::ConsoleWindow()
     : context_(network_, scheduler_, reporter_),
-      window_(ui::ConsoleSetup{context_, reporter_, ui::QtTimers(), LoadUnitSettings}) {
+      window_(ui::ConsoleSetup{context_, reporter_, ui::QtTimers(),
+                               [](Reporter& out) { return LoadConsoleSettingsFrom(out); }}) {
     reporter_.setBoxPresenter([this](const BoxMessage& box, std::function<void()> closed) {
         std::fprintf(stderr, "message box: %s\n", box.text.c_str());
         closed();

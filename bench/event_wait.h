@@ -9,8 +9,8 @@
 namespace orvanta::bench {
 
 // Waits in Qt's event loop the way the application's own loop waits: asleep until an event
-// comes. (testing::RunEventsUntil asks for events again and again without sleeping, which a test
-// may afford; a benchmark may not, since the spinning takes the CPU from the peers it waits
+// comes. (test_support::RunEventsUntil asks for events again and again without sleeping, which a
+// test may afford; a benchmark may not, since the spinning takes the CPU from the peers it waits
 // for.) Made once a QCoreApplication exists, and kept: its one timer wakes a wait every 10 ms,
 // to look at the bound and at what is waited for, which another thread may bring about. The
 // timer outlives a wait by one period, so that waits in a row share it, and then stops: between
@@ -23,7 +23,7 @@ public:
 
     // Lets Qt deliver events until `done` holds; false when `bound` passed first.
     bool until(const std::function<bool()>& done,
-               std::chrono::milliseconds bound = testing::kEventLoopBound);
+               std::chrono::milliseconds bound = test_support::kEventLoopBound);
     // Lets Qt deliver events for `span`, whatever happens meanwhile.
     void lasting(std::chrono::milliseconds span);
 

@@ -77,7 +77,7 @@ public:
     EchoLinks()
         : context_(network_, scheduler_, reporter_), bareQtClient_(qtPeer_.port(), events_) {
         consoleConnected_ = consolePeer_.port() != 0 &&
-                            testing::ConnectOverLoopback(context_, 0, consolePeer_.port());
+                            test_support::ConnectOverLoopback(context_, 0, consolePeer_.port());
         rawSocket_ = rawPeer_.port() != 0 ? ConnectToLoopback(rawPeer_.port()) : -1;
     }
     ~EchoLinks() {
@@ -100,7 +100,7 @@ private:
     EchoPeer qtPeer_;
     platform::QtUnitNetwork network_;
     platform::QtScheduler scheduler_;
-    testing::RecordingReporter reporter_;
+    test_support::RecordingReporter reporter_;
     LinkContext context_;
     EventWait events_;
     BareQtClient bareQtClient_;

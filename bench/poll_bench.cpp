@@ -77,7 +77,7 @@ public:
         const RawUnits::Ports ports = peers.ports();
         for (int unit = 0; unit < kUnitCount; ++unit) {
             console_.supervisor().DisconnectUnit(unit);
-            if (!testing::ConnectOverLoopback(console_.context(), unit, ports[unit])) {
+            if (!test_support::ConnectOverLoopback(console_.context(), unit, ports[unit])) {
                 return false;
             }
         }

@@ -198,7 +198,7 @@ private:
     }
 
     bool openTroubledUnits() {
-        units_.emplace(TroubledUnits(), testing::SimulatorClock::Wall);
+        units_.emplace(TroubledUnits(), test_support::SimulatorClock::Wall);
         if (!units_->start() || !console_.openInTurn(kConnectingUnit, units_->server.port())) {
             return false;
         }
@@ -221,7 +221,7 @@ private:
 
     NeverAnswering neverAnswering_;
     ConsoleWindow console_;
-    std::optional<testing::SimulatedUnits> units_;
+    std::optional<test_support::SimulatedUnits> units_;
     StallProbe probe_;
     bool troubled_ = false;
 };

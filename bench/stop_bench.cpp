@@ -84,7 +84,7 @@ public:
     // Waits on this thread; false when the bound passed first.
     bool waitForAll() {
         std::unique_lock lock(mutex_);
-        return allRead_.wait_for(lock, testing::kEventLoopBound,
+        return allRead_.wait_for(lock, test_support::kEventLoopBound,
                                  [this] { return readCount_ == kUnitCount; });
     }
     Clock::time_point lastRead() {
@@ -116,7 +116,7 @@ struct Samples {
 
 class StopBench {
 public:
-    StopBench() : units_(TwentyLoggedUnits(readings_), testing::SimulatorClock::Wall) {}
+    StopBench() : units_(TwentyLoggedUnits(readings_), test_support::SimulatorClock::Wall) {}
 
     bool start() {
         console_.window().show();
@@ -194,7 +194,7 @@ private:
     }
 
     StopReadings readings_;
-    testing::SimulatedUnits units_;
+    test_support::SimulatedUnits units_;
     ConsoleWindow console_;
     std::optional<RawUnits> raw_;
 };

@@ -16,7 +16,7 @@ std::uint32_t Bits(float value) {
 }  // namespace
 
 ConsoleCheck::ConsoleCheck(const ConsoleContext& context, const FuzzedUnitNetwork& network,
-                           const testing::RecordingUnitStripView& view)
+                           const test_support::RecordingUnitStripView& view)
     : context_(context), network_(network), view_(view) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
         tableRunStates_[unit] = context.unitTable.units[unit].runState;

@@ -23,7 +23,7 @@ namespace orvanta::fuzz {
 class ConsoleCheck {
 public:
     ConsoleCheck(const ConsoleContext& context, const FuzzedUnitNetwork& network,
-                 const testing::RecordingUnitStripView& view);
+                 const test_support::RecordingUnitStripView& view);
 
     void verify(TimePoint now);
 
@@ -38,7 +38,7 @@ private:
 
     const ConsoleContext& context_;
     const FuzzedUnitNetwork& network_;
-    const testing::RecordingUnitStripView& view_;
+    const test_support::RecordingUnitStripView& view_;
     std::vector<bool> wasLinked_;
     std::array<std::int16_t, kUnitCount> tableRunStates_{};
     std::array<std::uint32_t, kUnitCount> tableFrames_{};

@@ -423,17 +423,17 @@ private:
     }
 
     ByteSource& input_;
-    testing::ManualScheduler clock_;
+    test_support::ManualScheduler clock_;
     FuzzedUnitNetwork network_{input_, clock_};
     HeldBoxReporter reporter_;
     ConsoleContext context_{network_, clock_, reporter_};
-    testing::RecordingUnitStripView view_;
-    testing::ManualTimerService windowTimers_;
+    test_support::RecordingUnitStripView view_;
+    test_support::ManualTimerService windowTimers_;
     UnitSupervisor window_{context_, view_, windowTimers_};
     UnseenStepDisplay stepDisplay_;
-    testing::ManualTimerService stepTimers_;
+    test_support::ManualTimerService stepTimers_;
     StepSequencer sequencer_{context_, window_, stepTimers_, stepDisplay_};
-    testing::ManualTimerService browseTimers_;
+    test_support::ManualTimerService browseTimers_;
     BrowseSync sync_{context_, window_, browseTimers_};
 
     ConsoleCheck consoleCheck_{context_, network_, view_};

@@ -145,10 +145,10 @@ protected:
         return LoadStartSettings(commandLine, reporter_, err_).values;
     }
 
-    testing::TempDirectory workingDirectory_;
-    testing::ScopedWorkingDirectory inWorkingDirectory_{workingDirectory_.path()};
-    testing::TempDirectory elsewhere_;
-    testing::RecordingReporter reporter_;
+    test_support::TempDirectory workingDirectory_;
+    test_support::ScopedWorkingDirectory inWorkingDirectory_{workingDirectory_.path()};
+    test_support::TempDirectory elsewhere_;
+    test_support::RecordingReporter reporter_;
     std::ostringstream err_;
 };
 

@@ -9,7 +9,7 @@
 namespace orvanta {
 namespace {
 
-using testing::RecordingReporter;
+using test_support::RecordingReporter;
 
 TEST(TextHelpers, EachHelperReachesItsOwnDestination) {
     RecordingReporter reporter;

@@ -73,12 +73,12 @@ protected:
         }
     }
 
-    testing::TempDirectory directory_;
+    test_support::TempDirectory directory_;
     std::chrono::system_clock::time_point now_ = LocalTime(kShootDay, 14, 2, 7);
     OperatorLog log_{[this] { return now_; }};
-    testing::RecordingReporter shown_;
+    test_support::RecordingReporter shown_;
     LoggingReporter reporter_{shown_, log_};
-    testing::ManualScheduler scheduler_;
+    test_support::ManualScheduler scheduler_;
     std::unique_ptr<DailyLogFile> file_;
 };
 

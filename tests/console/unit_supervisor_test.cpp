@@ -7,7 +7,7 @@
 
 #include "console/jog_repeat.h"
 #include "protocol/protocol.h"
-#include "tests/support/console_rig.h"
+#include "tests/support/console_harness.h"
 #include "tests/support/fake_unit_network.h"
 
 namespace orvanta {
@@ -18,20 +18,20 @@ using ::testing::IsEmpty;
 
 class UnitSupervisorTest : public ::testing::Test {
 protected:
-    testing::FakeUnitNetwork net_;
-    testing::ConsoleRig rig_{net_};
+    test_support::FakeUnitNetwork net_;
+    test_support::ConsoleHarness harness_{net_};
 };
 
 TEST_F(UnitSupervisorTest, InitialiseShowsNotConnectedAndStartsThePoll) {
-    rig_.window.Initialise();
-    EXPECT_THAT(rig_.reporter.statuses, ElementsAre("Not Connected"));
-    EXPECT_EQ(rig_.mainTimers.periodOf(kStatusPollTimerId), 500);
+    harness_.window.Initialise();
+    EXPECT_THAT(harness_.reporter.statuses, ElementsAre("Not Connected"));
+    EXPECT_EQ(harness_.mainTimers.periodOf(kStatusPollTimerId), 500);
 }
 
 TEST_F(UnitSupervisorTest, PollWithNoUnitConnectedSendsAndChangesNothing) {
-    rig_.window.onTimer(kStatusPollTimerId);
+    harness_.window.onTimer(kStatusPollTimerId);
     EXPECT_THAT(net_.log(true), IsEmpty());
-    EXPECT_THAT(rig_.windowView.statusButtons[0], IsEmpty());
+    EXPECT_THAT(harness_.windowView.statusButtons[0], IsEmpty());
 }
 
 TEST_F(UnitSupervisorTest, PollShowsRunStateTextAndTruncatedFrame) {
@@ -51,75 +51,76 @@ TEST_F(UnitSupervisorTest, PollShowsRunStateTextAndTruncatedFrame) {
         {7, std::nanf(""), "Running", "     0"},
     };
     for (const auto& c : cases) {
-        net_.attach(rig_.context, 3, kRunStateNotPolled);
+        net_.attach(harness_.context, 3, kRunStateNotPolled);
         net_.unit(3).runState = c.runState;
         net_.unit(3).frame = c.frame;
-        rig_.window.StatusPoll();
-        EXPECT_EQ(rig_.windowView.statusButtons[3], c.status);
-        EXPECT_EQ(rig_.windowView.frameCounts[3], c.frameText);
-        EXPECT_EQ(rig_.context.unitTable.units[3].runState, c.runState);
-        EXPECT_EQ(rig_.reporter.lastStatus(), "Tarlo Status " + std::to_string(c.runState) + "\n");
+        harness_.window.StatusPoll();
+        EXPECT_EQ(harness_.windowView.statusButtons[3], c.status);
+        EXPECT_EQ(harness_.windowView.frameCounts[3], c.frameText);
+        EXPECT_EQ(harness_.context.unitTable.units[3].runState, c.runState);
+        EXPECT_EQ(harness_.reporter.lastStatus(),
+                  "Tarlo Status " + std::to_string(c.runState) + "\n");
     }
 }
 
 TEST_F(UnitSupervisorTest, PollAsksEveryConnectedUnitAndCountsItsPolls) {
-    net_.attach(rig_.context, 4);
-    net_.attach(rig_.context, 1);
-    rig_.window.StatusPoll();
+    net_.attach(harness_.context, 4);
+    net_.attach(harness_.context, 1);
+    harness_.window.StatusPoll();
     EXPECT_THAT(net_.log(true),
                 ElementsAre("1:GetStatus", "1:GetFrame", "4:GetStatus", "4:GetFrame"));
-    EXPECT_EQ(rig_.context.unitTable.units[4].pollsStarted, 1u);
-    EXPECT_EQ(rig_.context.unitTable.units[4].pollsFinished, 1u);
-    EXPECT_EQ(rig_.context.unitTable.units[2].pollsStarted, 0u);
+    EXPECT_EQ(harness_.context.unitTable.units[4].pollsStarted, 1u);
+    EXPECT_EQ(harness_.context.unitTable.units[4].pollsFinished, 1u);
+    EXPECT_EQ(harness_.context.unitTable.units[2].pollsStarted, 0u);
 }
 
 TEST_F(UnitSupervisorTest, ASlowUnitDelaysOnlyItsOwnStripAndIsNotAskedTwice) {
-    net_.attach(rig_.context, 0, 0, 1.0f);
-    net_.attach(rig_.context, 1, 0, 2.0f);
+    net_.attach(harness_.context, 0, 0, 1.0f);
+    net_.attach(harness_.context, 1, 0, 2.0f);
     net_.unit(0).holdReplies = true;
     net_.unit(0).runState = 7;
     net_.unit(1).runState = 40;
-    rig_.window.StatusPoll();
-    EXPECT_EQ(rig_.windowView.statusButtons[1], "Browsing");
-    EXPECT_EQ(rig_.windowView.statusButtons[0], "");
+    harness_.window.StatusPoll();
+    EXPECT_EQ(harness_.windowView.statusButtons[1], "Browsing");
+    EXPECT_EQ(harness_.windowView.statusButtons[0], "");
     // The slow unit's poll has not finished: the next pass leaves it out rather than queue
     // another poll behind it.
-    rig_.window.StatusPoll();
+    harness_.window.StatusPoll();
     EXPECT_THAT(net_.log(true), ElementsAre("0:GetStatus", "1:GetStatus", "1:GetFrame",
                                             "1:GetStatus", "1:GetFrame"));
     net_.releaseReplies(0);  // the status: the frame request goes out now
     net_.releaseReplies(0);
-    EXPECT_EQ(rig_.windowView.statusButtons[0], "Running");
-    EXPECT_EQ(rig_.context.unitTable.units[0].pollsFinished, 1u);
+    EXPECT_EQ(harness_.windowView.statusButtons[0], "Running");
+    EXPECT_EQ(harness_.context.unitTable.units[0].pollsFinished, 1u);
 }
 
 TEST_F(UnitSupervisorTest, AnErrorBoxHoldsBackOnlyThePollOfTheUnitThatRaisedIt) {
-    net_.attach(rig_.context, 0);
-    net_.attach(rig_.context, 1);
+    net_.attach(harness_.context, 0);
+    net_.attach(harness_.context, 1);
     net_.unit(0).errors[{3, 1}] = 2;
-    rig_.reporter.holdBoxes = true;
+    harness_.reporter.holdBoxes = true;
     for (int pass = 0; pass < 3; ++pass) {
-        rig_.window.StatusPoll();
+        harness_.window.StatusPoll();
     }
-    EXPECT_THAT(rig_.reporter.boxes, ElementsAre("Function 3 1 Bad Minor\n"));
-    EXPECT_EQ(rig_.context.unitTable.units[1].pollsFinished, 3u);
-    EXPECT_EQ(rig_.context.unitTable.units[0].pollsStarted, 1u);
-    rig_.reporter.closeBoxes();
-    rig_.window.StatusPoll();
-    EXPECT_EQ(rig_.context.unitTable.units[0].pollsStarted, 2u);
+    EXPECT_THAT(harness_.reporter.boxes, ElementsAre("Function 3 1 Bad Minor\n"));
+    EXPECT_EQ(harness_.context.unitTable.units[1].pollsFinished, 3u);
+    EXPECT_EQ(harness_.context.unitTable.units[0].pollsStarted, 1u);
+    harness_.reporter.closeBoxes();
+    harness_.window.StatusPoll();
+    EXPECT_EQ(harness_.context.unitTable.units[0].pollsStarted, 2u);
 }
 
 TEST_F(UnitSupervisorTest, FailedStatusKeepsTheDisplayAndSkipsTheFrame) {
-    net_.attach(rig_.context, 0, 4, 10.0f);
-    rig_.window.StatusPoll();
+    net_.attach(harness_.context, 0, 4, 10.0f);
+    harness_.window.StatusPoll();
     net_.unit(0).errors[{3, 1}] = 6;
     net_.unit(0).runState = 7;
-    rig_.window.StatusPoll();
-    EXPECT_EQ(rig_.windowView.statusButtons[0], "Shoot Ready");
-    EXPECT_EQ(rig_.context.unitTable.units[0].runState, 4);
+    harness_.window.StatusPoll();
+    EXPECT_EQ(harness_.windowView.statusButtons[0], "Shoot Ready");
+    EXPECT_EQ(harness_.context.unitTable.units[0].runState, 4);
     EXPECT_THAT(net_.log(true), ElementsAre("0:GetStatus", "0:GetFrame", "0:GetStatus"));
-    EXPECT_THAT(rig_.reporter.boxes, ElementsAre("Function 3 1 Not Done\n"));
-    EXPECT_EQ(rig_.reporter.boxMessages[0].title, "Unit 1 - fake-host");
+    EXPECT_THAT(harness_.reporter.boxes, ElementsAre("Function 3 1 Not Done\n"));
+    EXPECT_EQ(harness_.reporter.boxMessages[0].title, "Unit 1 - fake-host");
 }
 
 TEST_F(UnitSupervisorTest, OnlyASuccessfulFrameReplyIsStoredAndShown) {
@@ -140,8 +141,8 @@ TEST_F(UnitSupervisorTest, OnlyASuccessfulFrameReplyIsStoredAndShown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        net_.attach(rig_.context, 0, 0, 12.0f);
-        rig_.windowView.frameCounts[0] = "    12";
+        net_.attach(harness_.context, 0, 0, 12.0f);
+        harness_.windowView.frameCounts[0] = "    12";
         net_.responder = [&](int, const CommandFrame& request) -> std::optional<CommandFrame> {
             if (protocol::CommandCode{request.major, request.minor} !=
                 protocol::command_code::kGetFrame) {
@@ -156,15 +157,15 @@ TEST_F(UnitSupervisorTest, OnlyASuccessfulFrameReplyIsStoredAndShown) {
             reply.values[0] = 33.0f;
             return reply;
         };
-        rig_.window.StatusPoll();
-        EXPECT_EQ(rig_.windowView.frameCounts[0], c.shown);
-        EXPECT_FLOAT_EQ(rig_.context.unitTable.units[0].framePosition, c.stored);
+        harness_.window.StatusPoll();
+        EXPECT_EQ(harness_.windowView.frameCounts[0], c.shown);
+        EXPECT_FLOAT_EQ(harness_.context.unitTable.units[0].framePosition, c.stored);
     }
 }
 
 TEST_F(UnitSupervisorTest, AStatusReplyTheExchangeDidNotAcceptIsNoState) {
-    net_.attach(rig_.context, 0, 4, 12.0f);
-    rig_.window.StatusPoll();
+    net_.attach(harness_.context, 0, 4, 12.0f);
+    harness_.window.StatusPoll();
     for (const std::uint16_t magic : {std::uint16_t{0x1234}, kFrameMagic}) {
         net_.responder = [magic](int, const CommandFrame& request) -> std::optional<CommandFrame> {
             CommandFrame garbage;
@@ -175,57 +176,57 @@ TEST_F(UnitSupervisorTest, AStatusReplyTheExchangeDidNotAcceptIsNoState) {
             garbage.param = 256;
             return garbage;
         };
-        rig_.window.StatusPoll();
-        EXPECT_EQ(rig_.windowView.statusButtons[0], "Shoot Ready");
-        EXPECT_EQ(rig_.context.unitTable.units[0].runState, 4);
-        EXPECT_EQ(rig_.windowView.frameCounts[0], "    12");
+        harness_.window.StatusPoll();
+        EXPECT_EQ(harness_.windowView.statusButtons[0], "Shoot Ready");
+        EXPECT_EQ(harness_.context.unitTable.units[0].runState, 4);
+        EXPECT_EQ(harness_.windowView.frameCounts[0], "    12");
     }
 }
 
 TEST_F(UnitSupervisorTest, BrokenConnectionShowsLostStaleAndKeepsTheLastFrame) {
-    net_.attach(rig_.context, 2, 0, 80.0f);
-    rig_.window.StatusPoll();
+    net_.attach(harness_.context, 2, 0, 80.0f);
+    harness_.window.StatusPoll();
     net_.responder = [&](int unit, const CommandFrame& request) -> std::optional<CommandFrame> {
         if (unit == 2 && request.minor == 1) {
             net_.unit(2).broken = true;
         }
         return std::nullopt;
     };
-    rig_.window.StatusPoll();
-    EXPECT_EQ(rig_.windowView.connectButtons[2], "Lost");
-    EXPECT_EQ(rig_.windowView.looks[2], UnitLook::Fault);
-    EXPECT_FALSE(rig_.windowView.live[2]);
-    EXPECT_FLOAT_EQ(rig_.context.unitTable.units[2].framePosition, 80.0f);
-    EXPECT_EQ(rig_.windowView.frameCounts[2], "    80");
-    EXPECT_FALSE(rig_.context.link(2).isUp());
+    harness_.window.StatusPoll();
+    EXPECT_EQ(harness_.windowView.connectButtons[2], "Lost");
+    EXPECT_EQ(harness_.windowView.looks[2], UnitLook::Fault);
+    EXPECT_FALSE(harness_.windowView.live[2]);
+    EXPECT_FLOAT_EQ(harness_.context.unitTable.units[2].framePosition, 80.0f);
+    EXPECT_EQ(harness_.windowView.frameCounts[2], "    80");
+    EXPECT_FALSE(harness_.context.link(2).isUp());
 }
 
 TEST_F(UnitSupervisorTest, StopKeyCancelsSteppingFirstThenStopsEachConnectedUnit) {
     std::vector<std::string> order;
-    rig_.window.SetStepCanceller(
+    harness_.window.SetStepCanceller(
         [&] { order.push_back("cancel with " + std::to_string(net_.sent.size())); });
-    net_.attach(rig_.context, 6, 7);
-    net_.attach(rig_.context, 0, 40);
-    rig_.window.StopKeyPressed("Esc");
+    net_.attach(harness_.context, 6, 7);
+    net_.attach(harness_.context, 0, 40);
+    harness_.window.StopKeyPressed("Esc");
     EXPECT_THAT(order, ElementsAre("cancel with 0"));
     EXPECT_THAT(net_.log(), ElementsAre("0:Stop", "6:Stop"));
 }
 
 TEST_F(UnitSupervisorTest, StopGoesOutAtOnceBehindASlowRequestAndIsPairedInOrder) {
-    net_.attach(rig_.context, 0, 7, 10.0f);
-    net_.attach(rig_.context, 1, 7, 20.0f);
+    net_.attach(harness_.context, 0, 7, 10.0f);
+    net_.attach(harness_.context, 1, 7, 20.0f);
     net_.unit(0).holdReplies = true;
-    rig_.window.StatusPoll();
-    rig_.window.StopEverything();
+    harness_.window.StatusPoll();
+    harness_.window.StopEverything();
     // Unit 1 is not held up by the slow unit 0; unit 0 has its Stop behind the GetStatus.
-    EXPECT_THAT(net_.log(true), ElementsAre("0:GetStatus", "1:GetStatus", "1:GetFrame", "0:Stop",
-                                            "1:Stop"));
+    EXPECT_THAT(net_.log(true),
+                ElementsAre("0:GetStatus", "1:GetStatus", "1:GetFrame", "0:Stop", "1:Stop"));
     net_.releaseReplies(0, 1);
-    EXPECT_EQ(rig_.windowView.statusButtons[0], "Running");
-    EXPECT_EQ(rig_.context.link(0).waitingRequests(), 2u);  // Stop, then the GetFrame behind it
+    EXPECT_EQ(harness_.windowView.statusButtons[0], "Running");
+    EXPECT_EQ(harness_.context.link(0).waitingRequests(), 2u);  // Stop, then the GetFrame behind it
     net_.releaseReplies(0);
-    EXPECT_EQ(rig_.context.link(0).waitingRequests(), 0u);
-    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
+    EXPECT_EQ(harness_.context.link(0).waitingRequests(), 0u);
+    EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
 }
 
 TEST_F(UnitSupervisorTest, SpeedKeysStepByTenClampAndSendTheFraction) {
@@ -239,73 +240,72 @@ TEST_F(UnitSupervisorTest, SpeedKeysStepByTenClampAndSendTheFraction) {
         {0, -1, 0, "1:SetSpeed(0)"},     {5, -1, 0, "1:SetSpeed(0)"},
         {70, +1, 80, "1:SetSpeed(0.8)"},
     };
-    net_.attach(rig_.context, 1);
+    net_.attach(harness_.context, 1);
     for (const auto& c : cases) {
         net_.sent.clear();
-        rig_.context.speedPercent = c.before;
-        rig_.window.StepSpeed(c.direction);
-        EXPECT_EQ(rig_.context.speedPercent, c.after);
+        harness_.context.speedPercent = c.before;
+        harness_.window.StepSpeed(c.direction);
+        EXPECT_EQ(harness_.context.speedPercent, c.after);
         EXPECT_THAT(net_.log(), ElementsAre(c.sent));
     }
 }
 
 TEST_F(UnitSupervisorTest, DisconnectTakesTheLinkDownAndKeepsTheLastTextsAsStale) {
-    net_.attach(rig_.context, 3, 5, 42.0f);
-    rig_.window.StatusPoll();
-    rig_.window.DisconnectUnit(3);
-    rig_.window.DisconnectUnit(7);  // never connected: still marked disconnected
-    EXPECT_FALSE(rig_.context.link(3).isUp());
-    EXPECT_EQ(rig_.context.unitTable.units[3].connected, 0);
-    EXPECT_EQ(rig_.windowView.connectButtons[3], "Disconnected");
-    EXPECT_EQ(rig_.windowView.connectButtons[7], "Disconnected");
-    EXPECT_EQ(rig_.windowView.statusButtons[3], "Going To");
-    EXPECT_EQ(rig_.windowView.frameCounts[3], "    42");
-    EXPECT_FALSE(rig_.windowView.live[3]);
+    net_.attach(harness_.context, 3, 5, 42.0f);
+    harness_.window.StatusPoll();
+    harness_.window.DisconnectUnit(3);
+    harness_.window.DisconnectUnit(7);  // never connected: still marked disconnected
+    EXPECT_FALSE(harness_.context.link(3).isUp());
+    EXPECT_EQ(harness_.context.unitTable.units[3].connected, 0);
+    EXPECT_EQ(harness_.windowView.connectButtons[3], "Disconnected");
+    EXPECT_EQ(harness_.windowView.connectButtons[7], "Disconnected");
+    EXPECT_EQ(harness_.windowView.statusButtons[3], "Going To");
+    EXPECT_EQ(harness_.windowView.frameCounts[3], "    42");
+    EXPECT_FALSE(harness_.windowView.live[3]);
 }
 
 TEST_F(UnitSupervisorTest, MarkUnitConnectedShowsTheNameOrConnected) {
-    rig_.window.MarkUnitConnected(0, "rig-a");
-    rig_.window.MarkUnitConnected(1, "");
-    EXPECT_EQ(rig_.windowView.connectButtons[0], "rig-a");
-    EXPECT_EQ(rig_.windowView.connectButtons[1], "Connected");
-    EXPECT_EQ(rig_.context.unitTable.units[1].connected, 1);
+    harness_.window.MarkUnitConnected(0, "rig-a");
+    harness_.window.MarkUnitConnected(1, "");
+    EXPECT_EQ(harness_.windowView.connectButtons[0], "rig-a");
+    EXPECT_EQ(harness_.windowView.connectButtons[1], "Connected");
+    EXPECT_EQ(harness_.context.unitTable.units[1].connected, 1);
 }
 
 TEST_F(UnitSupervisorTest, JogRepeatTickSendsTheHeldSpeedToTheJogTarget) {
-    net_.attach(rig_.context, 0);
-    net_.attach(rig_.context, 2);
-    rig_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
-    rig_.context.jogTarget = kAllUnitsTarget;
-    rig_.context.jogSpeed = 0.5f;
-    rig_.window.onTimer(kJogRepeatTimerId);
-    rig_.context.jogTarget = 9;  // a single unit gets it whether connected or not
-    rig_.context.jogSpeed = -1.0f;
-    rig_.window.onTimer(kJogRepeatTimerId);
+    net_.attach(harness_.context, 0);
+    net_.attach(harness_.context, 2);
+    harness_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
+    harness_.context.jogTarget = kAllUnitsTarget;
+    harness_.context.jogSpeed = 0.5f;
+    harness_.window.onTimer(kJogRepeatTimerId);
+    harness_.context.jogTarget = 9;  // a single unit gets it whether connected or not
+    harness_.context.jogSpeed = -1.0f;
+    harness_.window.onTimer(kJogRepeatTimerId);
     EXPECT_THAT(net_.log(),
                 ElementsAre("0:BrowseSpeed(0.5, param 65535)", "2:BrowseSpeed(0.5, param 65535)"));
-    EXPECT_THAT(rig_.reporter.traces, ElementsAre("Connection broken socket -1 Error\n"));
+    EXPECT_THAT(harness_.reporter.traces, ElementsAre("Connection broken socket -1 Error\n"));
 }
 
 TEST_F(UnitSupervisorTest, AJogRoundReachesEveryUnitAtOnceAndIsNotRepeatedWhileOneIsSlow) {
-    net_.attach(rig_.context, 0);
-    net_.attach(rig_.context, 1);
+    net_.attach(harness_.context, 0);
+    net_.attach(harness_.context, 1);
     net_.unit(0).holdReplies = true;
-    rig_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
-    rig_.context.jogTarget = kAllUnitsTarget;
-    rig_.context.jogSpeed = 1.0f;
-    rig_.window.onTimer(kJogRepeatTimerId);
-    rig_.window.onTimer(kJogRepeatTimerId);
+    harness_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
+    harness_.context.jogTarget = kAllUnitsTarget;
+    harness_.context.jogSpeed = 1.0f;
+    harness_.window.onTimer(kJogRepeatTimerId);
+    harness_.window.onTimer(kJogRepeatTimerId);
     EXPECT_THAT(net_.log(),
                 ElementsAre("0:BrowseSpeed(1, param 65535)", "1:BrowseSpeed(1, param 65535)"));
 }
 
 TEST_F(UnitSupervisorTest, AStopEndsTheJogRepeat) {
-    net_.attach(rig_.context, 0);
-    rig_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
-    rig_.window.StopEverything();
-    EXPECT_FALSE(rig_.mainTimers.isRunning(kJogRepeatTimerId));
+    net_.attach(harness_.context, 0);
+    harness_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
+    harness_.window.StopEverything();
+    EXPECT_FALSE(harness_.mainTimers.isRunning(kJogRepeatTimerId));
 }
-
 
 // Unit 1 opened by the operator over the fake network, so the console knows where to reach it
 // again.
@@ -315,22 +315,22 @@ protected:
         UnitDestination destination;
         destination.address = 0x0A000005;
         destination.hostName = "rig-a";
-        rig_.window.Open(0, destination);
-        rig_.reporter.clear();
+        harness_.window.Open(0, destination);
+        harness_.reporter.clear();
         net_.sent.clear();
     }
 
     std::vector<std::string> logTexts() const {
         std::vector<std::string> texts;
-        for (const LogEntry& entry : rig_.context.log.entries()) {
+        for (const LogEntry& entry : harness_.context.log.entries()) {
             texts.push_back(entry.text);
         }
         return texts;
     }
-    const std::string& button() const { return rig_.windowView.connectButtons[0]; }
+    const std::string& button() const { return harness_.windowView.connectButtons[0]; }
 
-    testing::FakeUnitNetwork net_;
-    testing::ConsoleRig rig_{net_};
+    test_support::FakeUnitNetwork net_;
+    test_support::ConsoleHarness harness_{net_};
 };
 
 TEST_F(ReconnectTest, ALostLinkIsRetriedAfterACountdownAndOnlyTheVersionIsAsked) {
@@ -339,13 +339,13 @@ TEST_F(ReconnectTest, ALostLinkIsRetriedAfterACountdownAndOnlyTheVersionIsAsked)
     EXPECT_EQ(button(), "Retry 1 s");
     EXPECT_THAT(logTexts(), ::testing::Contains("Lost: the connection was closed or reset"));
 
-    rig_.clock.advance(std::chrono::seconds(1));
+    harness_.clock.advance(std::chrono::seconds(1));
 
     EXPECT_EQ(button(), "rig-a");
-    EXPECT_TRUE(rig_.context.isReachable(0));
+    EXPECT_TRUE(harness_.context.isReachable(0));
     EXPECT_THAT(net_.log(true), ElementsAre("0:GetVersion"));
     EXPECT_THAT(logTexts(), ::testing::Contains("Reconnected"));
-    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
+    EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
 }
 
 TEST_F(ReconnectTest, EachFailedTryDoublesThePauseUpToThirtySecondsWithoutABox) {
@@ -357,76 +357,76 @@ TEST_F(ReconnectTest, EachFailedTryDoublesThePauseUpToThirtySecondsWithoutABox) 
         int second;
         std::size_t tries;
         const char* button;
-    } moments[] = {{1, 1, "Retry 2 s"}, {3, 2, "Retry 4 s"},  {7, 3, "Retry 8 s"},
+    } moments[] = {{1, 1, "Retry 2 s"},   {3, 2, "Retry 4 s"},   {7, 3, "Retry 8 s"},
                    {15, 4, "Retry 16 s"}, {31, 5, "Retry 30 s"}, {61, 6, "Retry 30 s"},
                    {62, 6, "Retry 29 s"}, {91, 7, "Retry 30 s"}};
     int now = 0;
     for (const auto& moment : moments) {
-        rig_.clock.advance(std::chrono::seconds(moment.second - now));
+        harness_.clock.advance(std::chrono::seconds(moment.second - now));
         now = moment.second;
         EXPECT_EQ(net_.connectAttempts.size(), moment.tries) << moment.second;
         EXPECT_EQ(button(), moment.button) << moment.second;
     }
-    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
+    EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
     EXPECT_THAT(logTexts(), ::testing::Contains("Connection Refused"));
 }
 
 TEST_F(ReconnectTest, TheConnectButtonEndsTheRetriesAndDisconnects) {
     net_.closeByUnit(0);
     net_.connectAttempts.clear();
-    rig_.window.DisconnectUnit(0);
-    rig_.clock.advance(std::chrono::minutes(2));
+    harness_.window.DisconnectUnit(0);
+    harness_.clock.advance(std::chrono::minutes(2));
     EXPECT_TRUE(net_.connectAttempts.empty());
     EXPECT_EQ(button(), "Disconnected");
     EXPECT_THAT(logTexts(), ::testing::Contains("Disconnected"));
 }
 
 TEST_F(ReconnectTest, WithReconnectTurnedOffALostUnitStaysLost) {
-    rig_.window.SetAutoReconnect(false);
+    harness_.window.SetAutoReconnect(false);
     net_.closeByUnit(0);
     net_.connectAttempts.clear();
-    rig_.clock.advance(std::chrono::minutes(2));
+    harness_.clock.advance(std::chrono::minutes(2));
     EXPECT_TRUE(net_.connectAttempts.empty());
     EXPECT_EQ(button(), "Lost");
 }
 
 TEST_F(ReconnectTest, AStopPressedWhileTheLinkIsDownIsTheFirstCommandAfterTheVersionCheck) {
-    rig_.context.unitTable.units[0].runState = run_state::kRunning;
-    rig_.wallTime += std::chrono::minutes(3);
+    harness_.context.unitTable.units[0].runState = run_state::kRunning;
+    harness_.wallTime += std::chrono::minutes(3);
     net_.closeByUnit(0);
-    rig_.window.StopKeyPressed("Esc key");
+    harness_.window.StopKeyPressed("Esc key");
     EXPECT_THAT(net_.log(true), IsEmpty());
-    EXPECT_THAT(logTexts(), ::testing::Contains("Esc key: no unit to send Stop to; kept for Tarlo 1 "
-                                                "until it is back"));
+    EXPECT_THAT(logTexts(),
+                ::testing::Contains("Esc key: no unit to send Stop to; kept for Tarlo 1 "
+                                    "until it is back"));
 
-    rig_.clock.advance(std::chrono::seconds(1));
-    rig_.window.StatusPoll();
+    harness_.clock.advance(std::chrono::seconds(1));
+    harness_.window.StatusPoll();
 
     EXPECT_THAT(net_.log(true), ElementsAre("0:GetVersion", "0:Stop", "0:GetStatus", "0:GetFrame"));
-    EXPECT_THAT(logTexts(),
-                ::testing::Contains("Stop pressed at " + ClockTime(rig_.wallTime) +
-                                    " sent on reconnection"));
+    EXPECT_THAT(logTexts(), ::testing::Contains("Stop pressed at " + ClockTime(harness_.wallTime) +
+                                                " sent on reconnection"));
     // Once: the next return of the unit sends no stop.
     net_.sent.clear();
     net_.closeByUnit(0);
-    rig_.clock.advance(std::chrono::seconds(1));
+    harness_.clock.advance(std::chrono::seconds(1));
     EXPECT_THAT(net_.log(true), ElementsAre("0:GetVersion"));
 }
 
 TEST_F(ReconnectTest, ADisconnectForgetsTheStopKeptForTheUnit) {
     net_.closeByUnit(0);
-    rig_.window.StopEverything("Stop All");
-    rig_.window.DisconnectUnit(0);
+    harness_.window.StopEverything("Stop All");
+    harness_.window.DisconnectUnit(0);
     UnitDestination destination;
-    rig_.window.Open(0, destination);
+    harness_.window.Open(0, destination);
     EXPECT_THAT(net_.log(true), ElementsAre("0:GetVersion"));
 }
 
 TEST_F(ReconnectTest, ASlowLinkIsToldInTheLogAndSoIsItsRecovery) {
     const auto pollWithRepliesAfter = [&](std::chrono::milliseconds delay) {
         net_.unit(0).holdReplies = true;
-        rig_.window.StatusPoll();
-        rig_.clock.advance(delay);
+        harness_.window.StatusPoll();
+        harness_.clock.advance(delay);
         net_.releaseReplies(0);
         net_.releaseReplies(0);
     };
@@ -436,7 +436,7 @@ TEST_F(ReconnectTest, ASlowLinkIsToldInTheLogAndSoIsItsRecovery) {
     for (int poll = 0; poll < 20; ++poll) {
         pollWithRepliesAfter(std::chrono::milliseconds(200));
     }
-    EXPECT_EQ(rig_.windowView.health[0], "link 200 ms, 0 late replies");
+    EXPECT_EQ(harness_.windowView.health[0], "link 200 ms, 0 late replies");
     for (int poll = 0; poll < 20; ++poll) {
         pollWithRepliesAfter(std::chrono::milliseconds(1));
     }
@@ -445,9 +445,10 @@ TEST_F(ReconnectTest, ASlowLinkIsToldInTheLogAndSoIsItsRecovery) {
 }
 
 TEST_F(ReconnectTest, AStopTellsTheLogWhatItEnded) {
-    rig_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
-    rig_.window.StopKeyPressed("Middle button");
-    EXPECT_THAT(logTexts(), ::testing::Contains("Middle button: stopped the jog; Stop sent to Tarlo 1"));
+    harness_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
+    harness_.window.StopKeyPressed("Middle button");
+    EXPECT_THAT(logTexts(),
+                ::testing::Contains("Middle button: stopped the jog; Stop sent to Tarlo 1"));
 }
 
 }  // namespace

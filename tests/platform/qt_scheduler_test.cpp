@@ -24,7 +24,7 @@ protected:
         return [this, name] { ran_.push_back(name); };
     }
     bool runUntilRan(std::size_t count) {
-        return testing::RunEventsUntil([&] { return ran_.size() >= count; });
+        return test_support::RunEventsUntil([&] { return ran_.size() >= count; });
     }
 
     platform::QtScheduler scheduler_;

@@ -21,12 +21,11 @@ class ConsoleTalkingToSimulator : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(console_.sim.start());
-        ASSERT_TRUE(
-            testing::ConnectOverLoopback(context_, kUnit, console_.sim.server.port()));
+        ASSERT_TRUE(test_support::ConnectOverLoopback(context_, kUnit, console_.sim.server.port()));
     }
 
     CommandFrame exchange(Task<CommandFrame> task) {
-        return testing::ResultAfterEvents(std::move(task)).value_or(CommandFrame{});
+        return test_support::ResultAfterEvents(std::move(task)).value_or(CommandFrame{});
     }
 
     // The unit goes silent after this many commands, to show how the exchange meets a hung unit.
@@ -38,15 +37,16 @@ protected:
         return config;
     }
 
-    testing::ConsoleOnSimulator console_{HangingAfterTheAnsweredCommands()};
-    ConsoleContext& context_ = console_.rig.context;
-    testing::RecordingReporter& reporter_ = console_.rig.reporter;
+    test_support::ConsoleOnSimulator console_{HangingAfterTheAnsweredCommands()};
+    ConsoleContext& context_ = console_.harness.context;
+    test_support::RecordingReporter& reporter_ = console_.harness.reporter;
     ManualClock& simClock_ = console_.sim.clock;
 };
 
 TEST_F(ConsoleTalkingToSimulator, GotoFromVersionCheckToArrivalThenAHungUnit) {
     EXPECT_EQ(exchange(command::GetVersion(context_, kUnit)).values[0], 1.10f);
-    EXPECT_EQ(exchange(command::GotoFrame(context_, kUnit, 50.0f)).error, protocol::error_code::kNone);
+    EXPECT_EQ(exchange(command::GotoFrame(context_, kUnit, 50.0f)).error,
+              protocol::error_code::kNone);
     exchange(command::GetStatus(context_, kUnit));
     EXPECT_EQ(reporter_.lastStatus(), "Tarlo Status 3\n");
     EXPECT_EQ(exchange(command::GetGotoTime(context_, kUnit)).values[0], 4.0f);
@@ -62,15 +62,16 @@ TEST_F(ConsoleTalkingToSimulator, GotoFromVersionCheckToArrivalThenAHungUnit) {
     EXPECT_EQ(reporter_.lastStatus(), "Tarlo Status 0\n");
     EXPECT_THAT(reporter_.boxes, IsEmpty());
 
-    EXPECT_EQ(exchange(command::Shoot(context_, kUnit)).error, protocol::error_code::kIllegalRunState);
+    EXPECT_EQ(exchange(command::Shoot(context_, kUnit)).error,
+              protocol::error_code::kIllegalRunState);
     EXPECT_THAT(reporter_.boxes, ElementsAre("Function 1 1 Illegal run state\n"));
 
     auto hung = command::GetStatus(context_, kUnit);
-    console_.rig.clock.advance(kReplyTimeout);
-    EXPECT_EQ(testing::ResultNow(std::move(hung))->error, protocol::error_code::kConnectionBroken);
-    EXPECT_THAT(reporter_.traces,
-                ElementsAre(FormatBounded("Connection broken socket %d Error\n",
-                                          context_.link(kUnit).socketHandle())));
+    console_.harness.clock.advance(kReplyTimeout);
+    EXPECT_EQ(test_support::ResultNow(std::move(hung))->error,
+              protocol::error_code::kConnectionBroken);
+    EXPECT_THAT(reporter_.traces, ElementsAre(FormatBounded("Connection broken socket %d Error\n",
+                                                            context_.link(kUnit).socketHandle())));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "unitlink/api_exchange.h"
 #include "unitlink/command_catalogue.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 namespace {
 
 using namespace std::chrono_literals;
@@ -62,7 +62,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(console_.start()); }
 
     ConsoleOnSimulator console_;
-    ConsoleRig& rig_ = console_.rig;
+    ConsoleHarness& harness_ = console_.harness;
 };
 
 TEST_P(GarbageReplies, IsNeverShownAsAStateNorTakenForTheNextReply) {
@@ -77,26 +77,26 @@ TEST_P(GarbageReplies, IsNeverShownAsAStateNorTakenForTheNextReply) {
         return ScriptedPeer::Reply(ScriptedPeer::EchoReply(request, 0, 0, 42.0f));
     });
     ASSERT_TRUE(console_.openUnit(0, peer.port()));
-    rig_.windowView.statusButtons[0] = "HHB State";
+    harness_.windowView.statusButtons[0] = "HHB State";
 
     console_.poll();
     const std::optional<CommandFrame> next =
-        ResultAfterEvents(command::GetMoveEnd(rig_.context, 0));
+        ResultAfterEvents(command::GetMoveEnd(harness_.context, 0));
 
     // The garbage carries run state 7 (or whatever the bytes say): never shown.
-    EXPECT_EQ(rig_.windowView.statusButtons[0], "HHB State");
-    EXPECT_EQ(rig_.context.unitTable.units[0].runState, kRunStateNotPolled);
+    EXPECT_EQ(harness_.windowView.statusButtons[0], "HHB State");
+    EXPECT_EQ(harness_.context.unitTable.units[0].runState, kRunStateNotPolled);
     ASSERT_TRUE(next.has_value());
     if (garbage.answersTheRequest) {
         EXPECT_EQ(next->error, 0);
         EXPECT_EQ(next->values[0], 42.0f);
-        EXPECT_THAT(rig_.reporter.traces, IsEmpty());
-        EXPECT_EQ(rig_.windowView.connectButtons[0], "Connected");
+        EXPECT_THAT(harness_.reporter.traces, IsEmpty());
+        EXPECT_EQ(harness_.windowView.connectButtons[0], "Connected");
     } else {
         EXPECT_EQ(next->error, protocol::error_code::kConnectionBroken);
-        EXPECT_EQ(rig_.windowView.connectButtons[0], "Retry 1 s");  // lost, and retried
+        EXPECT_EQ(harness_.windowView.connectButtons[0], "Retry 1 s");  // lost, and retried
     }
-    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
+    EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,17 +117,17 @@ TEST(PartialReply, PartOfAFrameAndThenSilenceFailsEachRequestAndLosesTheUnitAfte
         return ScriptedPeer::Answer{{std::vector<std::uint8_t>(30, 0xAB)}};
     });
     ASSERT_TRUE(console.openUnit(0, peer.port()));
-    ConsoleRig& rig = console.rig;
+    ConsoleHarness& harness = console.harness;
 
-    rig.window.StatusPoll();
+    harness.window.StatusPoll();
     RunEventsUntil([&] { return peer.requests().size() == 2; });
-    rig.clock.advance(kReplyTimeout);
-    EXPECT_THAT(rig.reporter.traces, ElementsAre(console.brokenConnectionTrace(0)));
-    EXPECT_EQ(rig.windowView.connectButtons[0], "Connected");
-    rig.clock.advance(kSilenceLimit - kReplyTimeout);
-    EXPECT_EQ(rig.windowView.connectButtons[0], "Retry 1 s");  // lost, and retried
-    EXPECT_THAT(rig.reporter.boxes, IsEmpty());
+    harness.clock.advance(kReplyTimeout);
+    EXPECT_THAT(harness.reporter.traces, ElementsAre(console.brokenConnectionTrace(0)));
+    EXPECT_EQ(harness.windowView.connectButtons[0], "Connected");
+    harness.clock.advance(kSilenceLimit - kReplyTimeout);
+    EXPECT_EQ(harness.windowView.connectButtons[0], "Retry 1 s");  // lost, and retried
+    EXPECT_THAT(harness.reporter.boxes, IsEmpty());
 }
 
 }  // namespace
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

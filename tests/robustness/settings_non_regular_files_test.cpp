@@ -18,7 +18,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class SettingsNamingSpecialFiles : public testing::SettingsFileTest {
+class SettingsNamingSpecialFiles : public test_support::SettingsFileTest {
 protected:
     static std::string couldNotOpen(const char* path) {
         return FormatBounded("Could not open ini file %s, code %d\n", path, EINVAL);

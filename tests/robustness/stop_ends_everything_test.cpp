@@ -15,7 +15,7 @@
 #include "pages/control/control_page.h"
 #include "pages/step/step_page.h"
 #include "tests/pages/step/recording_step_page_view.h"
-#include "tests/support/console_rig.h"
+#include "tests/support/console_harness.h"
 #include "tests/support/fake_unit_network.h"
 
 namespace orvanta {
@@ -36,7 +36,7 @@ class StopMidOperation : public ::testing::Test {
 protected:
     StopMidOperation() {
         for (int unit : {0, 1, 2}) {
-            net_.attach(rig_.context, unit);
+            net_.attach(harness_.context, unit);
         }
         net_.unit(1).holdReplies = true;
         control_.Initialise(controlView_);
@@ -52,44 +52,43 @@ protected:
     // After the stop: the slow unit answers everything and, for a while, every window's timer
     // that still runs fires and the poll goes on; only Stops went out.
     void expectOnlyStopsAfter() {
-        rig_.window.StopKeyPressed("Esc key");
+        harness_.window.StopKeyPressed("Esc key");
         EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("0:Stop", "1:Stop", "2:Stop"));
         for (int round = 0; round < 20; ++round) {
             net_.releaseReplies(1);
-            rig_.clock.advance(std::chrono::milliseconds(100));
-            rig_.window.onTimer(kStatusPollTimerId);
-            fireIfRunning(rig_.mainTimers, kJogRepeatTimerId,
-                          [&] { rig_.window.onTimer(kJogRepeatTimerId); });
+            harness_.clock.advance(std::chrono::milliseconds(100));
+            harness_.window.onTimer(kStatusPollTimerId);
+            fireIfRunning(harness_.mainTimers, kJogRepeatTimerId,
+                          [&] { harness_.window.onTimer(kJogRepeatTimerId); });
             fireIfRunning(stepTimers_, kStepTimerId,
                           [&] { step_.sequencer().onTimer(kStepTimerId); });
             for (int timerId : {kSyncTimerId, kFollowTimerId}) {
-                fireIfRunning(browseTimers_, timerId,
-                              [&] { browse_.sync().onTimer(timerId); });
+                fireIfRunning(browseTimers_, timerId, [&] { browse_.sync().onTimer(timerId); });
             }
         }
         EXPECT_THAT(sentFromNow(), IsEmpty());
     }
-    static void fireIfRunning(const testing::ManualTimerService& timers, int timerId,
+    static void fireIfRunning(const test_support::ManualTimerService& timers, int timerId,
                               const std::function<void()>& fire) {
         if (timers.isRunning(timerId)) {
             fire();
         }
     }
 
-    testing::FakeUnitNetwork net_;
-    testing::ConsoleRig rig_{net_};
+    test_support::FakeUnitNetwork net_;
+    test_support::ConsoleHarness harness_{net_};
     SilentControlPageView controlView_;
-    ControlPage control_{rig_.context, rig_.window};
-    testing::ManualTimerService stepTimers_;
-    StepPage step_{rig_.context, rig_.window, stepTimers_};
-    testing::RecordingStepPageView stepView_;
-    testing::ManualTimerService browseTimers_;
-    BrowsePage browse_{rig_.context, rig_.window, browseTimers_};
+    ControlPage control_{harness_.context, harness_.window};
+    test_support::ManualTimerService stepTimers_;
+    StepPage step_{harness_.context, harness_.window, stepTimers_};
+    test_support::RecordingStepPageView stepView_;
+    test_support::ManualTimerService browseTimers_;
+    BrowsePage browse_{harness_.context, harness_.window, browseTimers_};
 };
 
 TEST_F(StopMidOperation, GotoAllWaitingOnASlowUnitSendsNoMoreGotos) {
     for (int unit : {0, 1, 2}) {
-        rig_.context.unitTable.units[unit].runState = run_state::kGotoReady;
+        harness_.context.unitTable.units[unit].runState = run_state::kGotoReady;
     }
     control_.GotoAll();
     EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("0:Goto", "1:Goto"));
@@ -102,7 +101,7 @@ TEST_F(StopMidOperation, StepRunSendsNothingMore) {
     net_.unit(1).holdReplies = false;
     step_.sequencer().StartStepping();
     const auto tick = [this] {
-        rig_.window.onTimer(kStatusPollTimerId);
+        harness_.window.onTimer(kStatusPollTimerId);
         step_.sequencer().onTimer(kStepTimerId);
     };
     for (int round = 0; round < 4; ++round) {
@@ -119,8 +118,8 @@ TEST_F(StopMidOperation, StepRunSendsNothingMore) {
 }
 
 TEST_F(StopMidOperation, SyncAndFollowSendNothingMore) {
-    rig_.context.unitTable.units[0].framePosition = 100.0f;
-    rig_.context.unitTable.units[2].runState = run_state::kBrowsing;
+    harness_.context.unitTable.units[0].framePosition = 100.0f;
+    harness_.context.unitTable.units[2].runState = run_state::kBrowsing;
     browse_.sync().SyncBrowse();
     browse_.sync().onTimer(kFollowTimerId);
     EXPECT_THAT(sentFromNow(), ::testing::Contains(EndsWith("BrowseSpeed(1)")));
@@ -131,9 +130,10 @@ TEST_F(StopMidOperation, SyncAndFollowSendNothingMore) {
 }
 
 TEST_F(StopMidOperation, AHeldJogSendsNothingMoreNotEvenAtItsRelease) {
-    JogButton forwards{rig_.context, rig_.mainTimers, browse_.operations(), kAllUnitsTarget, 1.0f};
+    JogButton forwards{harness_.context, harness_.mainTimers, browse_.operations(), kAllUnitsTarget,
+                       1.0f};
     forwards.Press();
-    rig_.window.onTimer(kJogRepeatTimerId);
+    harness_.window.onTimer(kJogRepeatTimerId);
     EXPECT_THAT(sentFromNow(), Each(EndsWith("BrowseSpeed(1, param 65535)")));
     expectOnlyStopsAfter();
     forwards.Release();
@@ -146,19 +146,20 @@ TEST_F(StopMidOperation, AHeldJogSendsNothingMoreNotEvenAtItsRelease) {
 TEST_F(StopMidOperation, AStopInsideAnErrorBoxEndsTheOperationThatRaisedIt) {
     net_.unit(1).holdReplies = false;
     for (int unit : {0, 1, 2}) {
-        rig_.context.unitTable.units[unit].runState = run_state::kShootReady;
+        harness_.context.unitTable.units[unit].runState = run_state::kShootReady;
     }
     net_.unit(0).errors[{1, 1}] = 3;
-    rig_.reporter.holdBoxes = true;
+    harness_.reporter.holdBoxes = true;
     control_.ShootAll();
     EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("0:Shoot"));
 
-    rig_.window.StopKeyPressed("Esc key");
+    harness_.window.StopKeyPressed("Esc key");
     EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("0:Stop", "1:Stop", "2:Stop"));
-    rig_.reporter.closeBoxes();
+    harness_.reporter.closeBoxes();
 
     EXPECT_THAT(sentFromNow(), IsEmpty());
-    EXPECT_THAT(rig_.reporter.boxes, ::testing::ElementsAre("Function 1 1 Illegal run state\n"));
+    EXPECT_THAT(harness_.reporter.boxes,
+                ::testing::ElementsAre("Function 1 1 Illegal run state\n"));
 }
 
 }  // namespace

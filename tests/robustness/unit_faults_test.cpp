@@ -9,7 +9,7 @@
 #include "unitlink/api_exchange.h"
 #include "unitlink/command_catalogue.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 namespace {
 
 using namespace std::chrono_literals;
@@ -40,35 +40,35 @@ protected:
     }
 
     ConsoleOnSimulator console_;
-    ConsoleRig& rig_ = console_.rig;
+    ConsoleHarness& harness_ = console_.harness;
 };
 
 TEST_F(FaultyUnits, ASilentUnitHoldsUpNobodyAndIsLostAfterTheSilenceLimit) {
     ASSERT_TRUE(console_.openUnits(3));
     console_.placeUnits(3);
     console_.poll();
-    const RecordingUnitStripView before = rig_.windowView;
+    const RecordingUnitStripView before = harness_.windowView;
     console_.sim.server.setUnitFaults(1, Silent());
-    rig_.reporter.clear();
+    harness_.reporter.clear();
 
-    rig_.window.StatusPoll();
+    harness_.window.StatusPoll();
     deliverWhatIsDue();
-    rig_.window.StatusPoll();
+    harness_.window.StatusPoll();
     deliverWhatIsDue();
 
     EXPECT_EQ(console_.commandsTakenBy(1).size(), 4u)
         << "the version check, one answered poll and one status request only";
     console_.expectStripShowsPlacedUnit(0);
     console_.expectStripShowsPlacedUnit(2);
-    EXPECT_EQ(rig_.context.unitTable.units[2].pollsFinished, 3u);
-    rig_.clock.advance(kReplyTimeout);
-    EXPECT_THAT(rig_.reporter.traces, ElementsAre(console_.brokenConnectionTrace(1)));
-    EXPECT_EQ(rig_.windowView.connectButtons[1], "Connected");
-    rig_.clock.advance(kSilenceLimit - kReplyTimeout);
-    EXPECT_EQ(rig_.windowView.connectButtons[1], "Retry 1 s");  // lost, and retried
-    EXPECT_EQ(rig_.windowView.statusButtons[1], before.statusButtons[1]);
-    EXPECT_EQ(rig_.windowView.frameCounts[1], before.frameCounts[1]);
-    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
+    EXPECT_EQ(harness_.context.unitTable.units[2].pollsFinished, 3u);
+    harness_.clock.advance(kReplyTimeout);
+    EXPECT_THAT(harness_.reporter.traces, ElementsAre(console_.brokenConnectionTrace(1)));
+    EXPECT_EQ(harness_.windowView.connectButtons[1], "Connected");
+    harness_.clock.advance(kSilenceLimit - kReplyTimeout);
+    EXPECT_EQ(harness_.windowView.connectButtons[1], "Retry 1 s");  // lost, and retried
+    EXPECT_EQ(harness_.windowView.statusButtons[1], before.statusButtons[1]);
+    EXPECT_EQ(harness_.windowView.frameCounts[1], before.frameCounts[1]);
+    EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
 }
 
 TEST_F(FaultyUnits, ALateReplyIsDroppedAndTheNextCommandGetsItsOwn) {
@@ -78,13 +78,13 @@ TEST_F(FaultyUnits, ALateReplyIsDroppedAndTheNextCommandGetsItsOwn) {
     late.replyDelay = 1200ms;
     console_.sim.server.setUnitFaults(0, late);
 
-    auto status = command::GetStatus(rig_.context, 0);
+    auto status = command::GetStatus(harness_.context, 0);
     deliverWhatIsDue();
-    rig_.clock.advance(kReplyTimeout);
+    harness_.clock.advance(kReplyTimeout);
     EXPECT_EQ(ResultNow(std::move(status))->error, protocol::error_code::kConnectionBroken);
     // The unit answers after the bound, and is prompt from here on.
     console_.sim.server.setUnitFaults(0, std::nullopt);
-    auto frame = command::GetFrame(rig_.context, 0);
+    auto frame = command::GetFrame(harness_.context, 0);
     console_.sim.clock.advance(1200ms);
     ASSERT_TRUE(console_.settle());
 
@@ -93,8 +93,8 @@ TEST_F(FaultyUnits, ALateReplyIsDroppedAndTheNextCommandGetsItsOwn) {
     EXPECT_EQ(frameReply->error, 0);
     EXPECT_EQ(frameReply->minor, protocol::command_code::kGetFrame.minor);
     EXPECT_EQ(frameReply->values[0], ConsoleOnSimulator::placedFrame(0));
-    EXPECT_THAT(rig_.reporter.statuses, IsEmpty()) << "the late status reply was dropped";
-    EXPECT_TRUE(rig_.context.link(0).isUp());
+    EXPECT_THAT(harness_.reporter.statuses, IsEmpty()) << "the late status reply was dropped";
+    EXPECT_TRUE(harness_.context.link(0).isUp());
 }
 
 TEST_F(FaultyUnits, RepliesInOneBytePiecesAreWholeRepliesToTheirOwnCommands) {
@@ -106,17 +106,17 @@ TEST_F(FaultyUnits, RepliesInOneBytePiecesAreWholeRepliesToTheirOwnCommands) {
     constexpr auto kFiveBytesAtATime = 5ms;
     console_.sim.server.setFaults(trickle);
 
-    rig_.window.StatusPoll();
+    harness_.window.StatusPoll();
     ASSERT_TRUE(console_.settle(kFiveBytesAtATime));
-    rig_.window.StatusPoll();
+    harness_.window.StatusPoll();
     ASSERT_TRUE(console_.settle(kFiveBytesAtATime));
 
     for (int unit = 0; unit < 3; ++unit) {
         console_.expectStripShowsPlacedUnit(unit);
-        EXPECT_EQ(rig_.windowView.connectButtons[unit], "Connected");
+        EXPECT_EQ(harness_.windowView.connectButtons[unit], "Connected");
     }
-    EXPECT_THAT(rig_.reporter.traces, IsEmpty());
-    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
+    EXPECT_THAT(harness_.reporter.traces, IsEmpty());
+    EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
 }
 
 TEST_F(FaultyUnits, TenUnitsWithOneDeadKeepPollingAndEveryUnitGetsTheStopAtOnce) {
@@ -125,11 +125,11 @@ TEST_F(FaultyUnits, TenUnitsWithOneDeadKeepPollingAndEveryUnitGetsTheStopAtOnce)
     console_.placeUnits(kUnitCount);
     console_.sim.server.setUnitFaults(kDead, Silent());
 
-    rig_.window.StatusPoll();
+    harness_.window.StatusPoll();
     deliverWhatIsDue();
-    rig_.window.StatusPoll();
+    harness_.window.StatusPoll();
     deliverWhatIsDue();
-    rig_.window.StopEverything();
+    harness_.window.StopEverything();
     deliverWhatIsDue();
 
     for (int unit = 0; unit < kUnitCount; ++unit) {
@@ -141,7 +141,7 @@ TEST_F(FaultyUnits, TenUnitsWithOneDeadKeepPollingAndEveryUnitGetsTheStopAtOnce)
     }
     // The version check, the one status request it never answered, and the stop behind it.
     EXPECT_EQ(console_.commandsTakenBy(kDead).size(), 3u);
-    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
+    EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
 }
 
 TEST_F(FaultyUnits, UnitClosingMidReplyIsLostWhileTheOthersCarryOn) {
@@ -164,44 +164,43 @@ TEST_F(FaultyUnits, UnitClosingMidReplyIsLostWhileTheOthersCarryOn) {
 
     console_.expectStripShowsPlacedUnit(0);
     console_.expectStripShowsPlacedUnit(1);
-    EXPECT_EQ(rig_.windowView.connectButtons[kClosing], "Retry 1 s");  // lost, and retried
-    EXPECT_EQ(rig_.windowView.statusButtons[kClosing], "");
-    EXPECT_THAT(rig_.reporter.traces, ElementsAre(HasSubstr("Connection broken socket")));
-    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
+    EXPECT_EQ(harness_.windowView.connectButtons[kClosing], "Retry 1 s");  // lost, and retried
+    EXPECT_EQ(harness_.windowView.statusButtons[kClosing], "");
+    EXPECT_THAT(harness_.reporter.traces, ElementsAre(HasSubstr("Connection broken socket")));
+    EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
 }
 
 TEST_F(FaultyUnits, ErrorRepliesRaiseTheirBoxesWhileTheOthersAreStillPolled) {
     ASSERT_TRUE(console_.openUnits(3));
     console_.placeUnits(3);
-    console_.sim.server.setUnitFaults(0,
-                                      Failing(1, 2, protocol::error_code::kIllegalRunState));
+    console_.sim.server.setUnitFaults(0, Failing(1, 2, protocol::error_code::kIllegalRunState));
     // A unit's own code 13 is an error like any other, not a broken connection.
     console_.sim.server.setUnitFaults(2, Failing(3, 6, protocol::error_code::kConnectionBroken));
-    rig_.reporter.holdBoxes = true;
+    harness_.reporter.holdBoxes = true;
 
-    auto run = command::ForwardRun(rig_.context, 0);
+    auto run = command::ForwardRun(harness_.context, 0);
     ASSERT_TRUE(console_.settle());
     console_.poll();
 
-    EXPECT_THAT(rig_.reporter.boxes,
+    EXPECT_THAT(harness_.reporter.boxes,
                 ElementsAre("Function 1 2 Illegal run state\n", "Function 3 6 Error 13\n"));
-    EXPECT_THAT(rig_.reporter.traces, IsEmpty());
-    EXPECT_EQ(rig_.windowView.frameCounts[2], "");
+    EXPECT_THAT(harness_.reporter.traces, IsEmpty());
+    EXPECT_EQ(harness_.windowView.frameCounts[2], "");
     console_.expectStripShowsPlacedUnit(1);
-    rig_.reporter.closeBoxes();
+    harness_.reporter.closeBoxes();
     const std::optional<CommandFrame> reply = ResultNow(std::move(run));
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->error, protocol::error_code::kIllegalRunState);
 
     console_.sim.server.setUnitFaults(0, std::nullopt);
     console_.sim.server.setUnitFaults(2, std::nullopt);
-    rig_.reporter.holdBoxes = false;
+    harness_.reporter.holdBoxes = false;
     console_.poll();
     for (int unit = 0; unit < 3; ++unit) {
         console_.expectStripShowsPlacedUnit(unit);
-        EXPECT_EQ(rig_.windowView.connectButtons[unit], "Connected");
+        EXPECT_EQ(harness_.windowView.connectButtons[unit], "Connected");
     }
 }
 
 }  // namespace
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

@@ -14,7 +14,7 @@
 namespace orvanta {
 namespace {
 
-class ConsoleSettingsFile : public testing::SettingsFileTest {
+class ConsoleSettingsFile : public test_support::SettingsFileTest {
 protected:
     int loadConsole(std::string_view text) { return load(text, table_); }
     const std::string& address1() const { return settings_.addresses[0]; }
@@ -46,9 +46,10 @@ TEST_F(ConsoleSettingsFile, TableHoldsTheConsoleKeysInOrder) {
         const char* prefix;
         SettingType type;
     };
-    const Group perUnit[] = {{"TarloIP", SettingType::SettingString},    {"TarloName", SettingType::SettingString},
-                             {"TarloPort", SettingType::SettingInt},     {"TarloLocal", SettingType::SettingBool},
-                             {"TarloUseName", SettingType::SettingBool}, {"TarloConnect", SettingType::SettingBool}};
+    const Group perUnit[] = {
+        {"TarloIP", SettingType::SettingString},    {"TarloName", SettingType::SettingString},
+        {"TarloPort", SettingType::SettingInt},     {"TarloLocal", SettingType::SettingBool},
+        {"TarloUseName", SettingType::SettingBool}, {"TarloConnect", SettingType::SettingBool}};
     std::vector<std::pair<std::string, SettingType>> expected;
     for (const Group& group : perUnit) {
         for (int unit = 1; unit <= 10; ++unit) {

@@ -13,7 +13,7 @@
 namespace orvanta {
 namespace {
 
-class ExampleSettingsFile : public testing::SettingsFileTest {
+class ExampleSettingsFile : public test_support::SettingsFileTest {
 protected:
     int loadExample() {
         std::ifstream example(ORVANTA_EXAMPLE_SETTINGS, std::ios::binary);

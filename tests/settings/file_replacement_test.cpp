@@ -14,9 +14,9 @@
 namespace orvanta {
 namespace {
 
-using testing::FailingFileCalls;
-using testing::ReadWholeFile;
-using testing::TempDirectory;
+using test_support::FailingFileCalls;
+using test_support::ReadWholeFile;
+using test_support::TempDirectory;
 
 std::vector<std::string> FileNames(const std::filesystem::path& directory) {
     std::vector<std::string> names;

@@ -20,7 +20,7 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
 // One row of each type over destinations of its own, for reading files through.
-class SettingTypesFile : public testing::SettingsFileTest {
+class SettingTypesFile : public test_support::SettingsFileTest {
 protected:
     // Reads a file holding one line "*<key>:<value>" after a fresh application of defaults.
     int loadLine(const std::string& key, const std::string& value) {
@@ -37,15 +37,27 @@ protected:
     std::array<float, 2> speeds_{};
     std::string note_;
     const std::vector<SettingRow> table_ = {
-        {.name = "Flag", .type = SettingType::SettingBool, .destination = &flag_, .defaultText = "true"},
+        {.name = "Flag",
+         .type = SettingType::SettingBool,
+         .destination = &flag_,
+         .defaultText = "true"},
         {.name = "Mode",
          .type = SettingType::SettingInt,
          .destination = &mode_,
          .defaultText = "2",
          .valueNames = {"off", "slow", "fast"}},
-        {.name = "Gain", .type = SettingType::SettingFloat, .destination = &gain_, .defaultText = "1.5"},
-        {.name = "Label", .type = SettingType::SettingText, .destination = &label_, .defaultText = "fixed"},
-        {.name = "Host", .type = SettingType::SettingString, .destination = &host_, .defaultText = "rig"},
+        {.name = "Gain",
+         .type = SettingType::SettingFloat,
+         .destination = &gain_,
+         .defaultText = "1.5"},
+        {.name = "Label",
+         .type = SettingType::SettingText,
+         .destination = &label_,
+         .defaultText = "fixed"},
+        {.name = "Host",
+         .type = SettingType::SettingString,
+         .destination = &host_,
+         .defaultText = "rig"},
         {.name = "Limit",
          .type = SettingType::SettingIntArray,
          .destination = std::span<std::int32_t>(limits_),
@@ -54,7 +66,10 @@ protected:
          .type = SettingType::SettingFloatArray,
          .destination = std::span<float>(speeds_),
          .defaultText = "none"},
-        {.name = "Note", .type = SettingType::SettingBuffer, .destination = &note_, .defaultText = "n/a"},
+        {.name = "Note",
+         .type = SettingType::SettingBuffer,
+         .destination = &note_,
+         .defaultText = "n/a"},
         {.name = "Unplaced", .type = SettingType::SettingBuffer, .destination = std::monostate{}},
     };
 };
@@ -83,8 +98,10 @@ TEST_F(SettingTypesFile, FloatDefaultWithoutDigitsIsInfinity) {
                           {" 2.5e1", 25.0f}, {"-0.5", -0.5f},     {"inf", kInfinity}};
     for (const Case& c : cases) {
         float value = -1.0f;
-        const SettingRow row{
-            .name = "Gain", .type = SettingType::SettingFloat, .destination = &value, .defaultText = c.text};
+        const SettingRow row{.name = "Gain",
+                             .type = SettingType::SettingFloat,
+                             .destination = &value,
+                             .defaultText = c.text};
         ApplySettingDefaults(std::span(&row, 1));
         EXPECT_EQ(value, c.value) << '"' << c.text << '"';
     }
@@ -224,7 +241,7 @@ TEST_F(SettingTypesFile, ArrayIndexOutOfRangeIsNeverStored) {
     }
 }
 
-using DebugRowFile = testing::SettingsFileTest;
+using DebugRowFile = test_support::SettingsFileTest;
 
 TEST_F(DebugRowFile, TracesEveryComparisonAndAssignment) {
     std::string camera;
@@ -235,7 +252,10 @@ TEST_F(DebugRowFile, TracesEveryComparisonAndAssignment) {
          .destination = &camera,
          .defaultText = "cam-a",
          .debug = true},
-        {.name = "Lens", .type = SettingType::SettingString, .destination = &lens, .defaultText = "50mm"},
+        {.name = "Lens",
+         .type = SettingType::SettingString,
+         .destination = &lens,
+         .defaultText = "50mm"},
     };
 
     EXPECT_EQ(load("*Lens:85mm\n*include:nothing.ini\n*CAMERA:\n*Camera:cam-b\n", table), 1);
@@ -259,12 +279,15 @@ TEST_F(DebugRowFile, TracesEveryComparisonAndAssignment) {
 TEST(SettingRow, ItemCountFollowsTheType) {
     std::array<float, 4> elements{};
     const std::vector<std::string> names(25, "name");
-    EXPECT_EQ((SettingRow{.type = SettingType::SettingFloatArray, .destination = std::span<float>(elements)})
+    EXPECT_EQ((SettingRow{.type = SettingType::SettingFloatArray,
+                          .destination = std::span<float>(elements)})
                   .itemCount(),
               4);
-    EXPECT_EQ((SettingRow{.type = SettingType::SettingInt, .valueNames = {"a", "b"}}).itemCount(), 2);
+    EXPECT_EQ((SettingRow{.type = SettingType::SettingInt, .valueNames = {"a", "b"}}).itemCount(),
+              2);
     EXPECT_EQ((SettingRow{.type = SettingType::SettingInt, .valueNames = names}).itemCount(), 20);
-    EXPECT_EQ((SettingRow{.type = SettingType::SettingIntArray, .destination = std::span<float>(elements)})
+    EXPECT_EQ((SettingRow{.type = SettingType::SettingIntArray,
+                          .destination = std::span<float>(elements)})
                   .itemCount(),
               0)
         << "float elements do not suit an int array";

@@ -13,7 +13,7 @@
 namespace orvanta {
 namespace {
 
-using testing::TempDirectory;
+using test_support::TempDirectory;
 
 class SettingsFileBytesTest : public ::testing::Test {
 protected:

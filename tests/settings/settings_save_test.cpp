@@ -17,10 +17,10 @@
 namespace orvanta {
 namespace {
 
-using testing::FailingFileCalls;
-using testing::ReadWholeFile;
+using test_support::FailingFileCalls;
+using test_support::ReadWholeFile;
 
-class SettingsSave : public testing::SettingsFileTest {
+class SettingsSave : public test_support::SettingsFileTest {
 protected:
     // Saves the assignments into a settings file holding `text`, expecting success, and
     // returns the file's new text.

@@ -8,7 +8,7 @@
 
 #include "settings/settings_reader.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 TempDirectory::TempDirectory() {
     std::random_device random;
@@ -82,4 +82,4 @@ int SettingsFileTest::tracesStartingWith(std::string_view prefix) const {
                       [prefix](const std::string& text) { return text.starts_with(prefix); }));
 }
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

@@ -12,7 +12,7 @@
 #include "settings/settings_problems.h"
 #include "tests/support/recording_reporter.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 // A directory of its own under the system's temporary directory, removed with its contents
 // when the object goes.
@@ -81,4 +81,4 @@ protected:
     SettingsLoad loaded_;
 };
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

@@ -17,10 +17,10 @@ namespace orvanta::sim {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::kQuietWait;
-using testing::kReplyWait;
-using testing::Request;
-using testing::SimClient;
+using test_support::kQuietWait;
+using test_support::kReplyWait;
+using test_support::Request;
+using test_support::SimClient;
 namespace cc = protocol::command_code;
 namespace error_code = protocol::error_code;
 namespace run_state = protocol::run_state;
@@ -155,7 +155,7 @@ TEST_F(SimulatorOnLoopback, PipelinedRequestsAreAnsweredInTurn) {
             requests.push_back(Request(query));
         }
     }
-    client->sendBytes(testing::Pipelined(requests));
+    client->sendBytes(test_support::Pipelined(requests));
     for (std::size_t index = 0; index < requests.size(); ++index) {
         const std::optional<CommandFrame> reply = client->reply();
         ASSERT_TRUE(reply) << index;
@@ -215,9 +215,9 @@ TEST_F(SimulatorOnLoopback, PortInUseFailsToStartAndSaysWhy) {
 
 TEST_F(SimulatorOnLoopback, FloodThatIsNeverReadLeavesTheOtherUnitsServed) {
     start();
-    testing::RequestFlood flood(server_->port());
+    test_support::RequestFlood flood(server_->port());
     ASSERT_TRUE(flood.isConnected());
-    ASSERT_TRUE(flood.awaitSent(testing::RequestFlood::kWriteBytes, kReplyWait));
+    ASSERT_TRUE(flood.awaitSent(test_support::RequestFlood::kWriteBytes, kReplyWait));
     auto client = connect();
     for (int question = 0; question < 20; ++question) {
         ASSERT_TRUE(client->ask(cc::kGetVersion)) << question;
@@ -231,7 +231,7 @@ TEST_F(SimulatorOnLoopback, RequestsBeforeAHalfCloseAreAnsweredThenTheConnection
     auto client = startWithFaults(faults);
     const FrameBytes unfinished = EncodeFrame(Request(cc::kGetFrame));
     const CommandFrame requests[] = {Request(cc::kGetVersion), Request(cc::kGetMoveEnd)};
-    client->sendBytes(testing::Pipelined(requests));
+    client->sendBytes(test_support::Pipelined(requests));
     client->sendBytes(std::span(unfinished).first(40));
     client->endSending();
     ASSERT_TRUE(awaitCommands(2));

@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-namespace orvanta::sim::testing {
+namespace orvanta::sim::test_support {
 
 namespace {
 
@@ -180,4 +180,4 @@ bool RequestFlood::awaitSent(std::size_t bytes, std::chrono::milliseconds timeou
     return progressed_.wait_for(lock, timeout, [&] { return sent_ >= bytes; });
 }
 
-}  // namespace orvanta::sim::testing
+}  // namespace orvanta::sim::test_support

@@ -14,7 +14,7 @@
 #include "protocol/command_frame.h"
 #include "protocol/protocol.h"
 
-namespace orvanta::sim::testing {
+namespace orvanta::sim::test_support {
 
 // Long enough for a reply the simulator owes to arrive, short enough to show one that is
 // held back.
@@ -83,4 +83,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace orvanta::sim::testing
+}  // namespace orvanta::sim::test_support

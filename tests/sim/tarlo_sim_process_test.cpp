@@ -20,8 +20,8 @@
 namespace orvanta::sim {
 namespace {
 
+using test_support::SimClient;
 using ::testing::HasSubstr;
-using testing::SimClient;
 namespace cc = protocol::command_code;
 
 constexpr int kOutputWaitMs = 5000;
@@ -138,9 +138,9 @@ TEST(TarloSimProcess, ServesUntilSigtermThenStopsCleanly) {
 TEST(TarloSimProcess, FloodedSimulatorServesTheOtherUnitAndEndsOnSigterm) {
     SimProcess sim({"--port", "0", "--units", "2"});
     const std::uint16_t port = PortIn(sim.readUntil("listening on"));
-    testing::RequestFlood flood(port);
+    test_support::RequestFlood flood(port);
     ASSERT_TRUE(flood.isConnected());
-    ASSERT_TRUE(flood.awaitSent(testing::RequestFlood::kWriteBytes, testing::kReplyWait));
+    ASSERT_TRUE(flood.awaitSent(test_support::RequestFlood::kWriteBytes, test_support::kReplyWait));
 
     SimClient client(port);
     for (int question = 0; question < 20; ++question) {

@@ -17,8 +17,8 @@ namespace orvanta::sim {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Pipelined;
-using testing::Request;
+using test_support::Pipelined;
+using test_support::Request;
 namespace cc = protocol::command_code;
 
 constexpr SimDuration kIdleLimit = 60s;

@@ -14,7 +14,7 @@ namespace orvanta::sim {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Request;
+using test_support::Request;
 namespace cc = protocol::command_code;
 namespace rs = protocol::run_state;
 

@@ -7,7 +7,7 @@
 #include "tests/support/event_loop.h"
 #include "unitlink/open_unit.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 namespace {
 
@@ -31,7 +31,7 @@ ConsoleOnSimulator::ConsoleOnSimulator(sim::SimConfig config)
 
 ConsoleOnSimulator::~ConsoleOnSimulator() {
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        rig.window.DisconnectUnit(unit);
+        harness.window.DisconnectUnit(unit);
     }
     sim.server.stop();
 }
@@ -46,8 +46,8 @@ sim::SimConfig ConsoleOnSimulator::loggingEveryCommand(sim::SimConfig config) {
 
 ::testing::AssertionResult ConsoleOnSimulator::start() {
     ::testing::AssertionResult started = sim.start();
-    rig.window.Initialise();
-    rig.reporter.clear();
+    harness.window.Initialise();
+    harness.reporter.clear();
     return started;
 }
 
@@ -65,27 +65,28 @@ sim::SimConfig ConsoleOnSimulator::loggingEveryCommand(sim::SimConfig config) {
     UnitDestination destination;
     destination.address = kLocalAddress;
     destination.port = port;
-    rig.window.Open(unit, destination);
+    harness.window.Open(unit, destination);
     const bool opened = RunEventsUntil([&] {
-        return rig.context.unitTable.isConnected(unit) &&
-               rig.context.link(unit).waitingRequests() == 0;
+        return harness.context.unitTable.isConnected(unit) &&
+               harness.context.link(unit).waitingRequests() == 0;
     });
-    if (!opened || !rig.reporter.boxes.empty()) {
+    if (!opened || !harness.reporter.boxes.empty()) {
         return ::testing::AssertionFailure()
-               << "unit " << unit + 1 << " did not open: " << rig.windowView.connectButtons[unit];
+               << "unit " << unit + 1
+               << " did not open: " << harness.windowView.connectButtons[unit];
     }
-    rig.reporter.clear();
+    harness.reporter.clear();
     return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult ConsoleOnSimulator::settle(std::chrono::milliseconds simulatorStep) {
     constexpr std::chrono::milliseconds kQuietFor{5};
     const auto deadline = std::chrono::steady_clock::now() + kEventLoopBound;
-    while (!NoRequestWaits(rig.context)) {
+    while (!NoRequestWaits(harness.context)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return ::testing::AssertionFailure() << "requests still wait for their replies";
         }
-        RunEventsUntil([&] { return NoRequestWaits(rig.context); },
+        RunEventsUntil([&] { return NoRequestWaits(harness.context); },
                        simulatorStep.count() > 0 ? kQuietFor : kEventLoopBound);
         if (simulatorStep.count() > 0) {
             sim.clock.advance(simulatorStep);
@@ -95,7 +96,7 @@ sim::SimConfig ConsoleOnSimulator::loggingEveryCommand(sim::SimConfig config) {
 }
 
 void ConsoleOnSimulator::poll() {
-    rig.window.onTimer(kStatusPollTimerId);
+    harness.window.onTimer(kStatusPollTimerId);
     EXPECT_TRUE(settle());
 }
 
@@ -114,9 +115,9 @@ float ConsoleOnSimulator::placedFrame(int unit) {
 }
 
 void ConsoleOnSimulator::expectStripShowsPlacedUnit(int unit) const {
-    EXPECT_EQ(rig.windowView.statusButtons[unit], RunStateText(placedState(unit)))
+    EXPECT_EQ(harness.windowView.statusButtons[unit], RunStateText(placedState(unit)))
         << "unit " << unit + 1;
-    EXPECT_EQ(rig.windowView.frameCounts[unit],
+    EXPECT_EQ(harness.windowView.frameCounts[unit],
               FormatBounded("%6d", TruncateToInt(placedFrame(unit))))
         << "unit " << unit + 1;
 }
@@ -135,7 +136,7 @@ std::vector<std::string> ConsoleOnSimulator::commandsTakenBy(int unit) {
 
 std::string ConsoleOnSimulator::brokenConnectionTrace(int unit) const {
     return FormatBounded("Connection broken socket %d Error\n",
-                         rig.context.link(unit).socketHandle());
+                         harness.context.link(unit).socketHandle());
 }
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/qt_unit_network.h"
-#include "tests/support/console_rig.h"
+#include "tests/support/console_harness.h"
 #include "tests/support/simulated_units.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 // The console's logic (its context, unit supervisor and status poll) over real loopback sockets
 // to the unit simulator. Both clocks move only when the test moves them: the simulator's (its
@@ -51,7 +51,7 @@ public:
 
     SimulatedUnits sim;
     platform::QtUnitNetwork network;
-    ConsoleRig rig{network};
+    ConsoleHarness harness{network};
 
 private:
     sim::SimConfig loggingEveryCommand(sim::SimConfig config);
@@ -60,4 +60,4 @@ private:
     std::vector<std::string> log_;
 };
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

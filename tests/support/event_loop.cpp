@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
@@ -16,4 +16,4 @@ bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds
     return true;
 }
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

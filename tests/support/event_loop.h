@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 // How long a loopback test lets the event loop run before it gives up on what it waits for.
 inline constexpr std::chrono::milliseconds kEventLoopBound{5000};
@@ -13,4 +13,4 @@ inline constexpr std::chrono::milliseconds kEventLoopBound{5000};
 bool RunEventsUntil(const std::function<bool()>& done,
                     std::chrono::milliseconds bound = kEventLoopBound);
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

@@ -6,7 +6,7 @@
 #include "base/text_helpers.h"
 #include "protocol/protocol.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 std::string CommandName(int major, int minor) {
     const std::string_view name = protocol::CommandName(
@@ -247,4 +247,4 @@ void FakeUnitNetwork::finishHeldLookups() {
     }
 }
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

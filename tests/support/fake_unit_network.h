@@ -14,7 +14,7 @@
 #include "console/console_context.h"
 #include "unitlink/unit_network.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 struct SentCommand {
     int unit;
@@ -117,4 +117,4 @@ private:
 // The catalogue name of a command, or "(major,minor)".
 std::string CommandName(int major, int minor);
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

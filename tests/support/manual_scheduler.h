@@ -8,7 +8,7 @@
 
 #include "base/scheduler.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 // A clock that stands still until the test moves it: the bounds and pauses of the console fire
 // inside advance(), in time order, never by themselves.
@@ -57,4 +57,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

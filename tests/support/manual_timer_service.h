@@ -4,7 +4,7 @@
 
 #include "base/timer_service.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 // Timers that never fire by themselves: a test calls the owner's onTimer(id).
 class ManualTimerService : public TimerService {
@@ -24,4 +24,4 @@ public:
     std::map<int, int> starts;   // id -> how often it was (re)started
 };
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

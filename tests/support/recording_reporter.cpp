@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 void RecordingReporter::showStatus(std::string_view text) {
     statuses.emplace_back(text);
@@ -42,4 +42,4 @@ void RecordingReporter::closeBoxes() {
     }
 }
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

@@ -6,7 +6,7 @@
 
 #include "base/reporter.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 // Keeps every text. A message box closes at once, after running `whileBoxOpen` (standing in for
 // what happens while a real box is open), unless the test holds boxes open: then each stays
@@ -31,4 +31,4 @@ public:
     std::vector<std::function<void()>> openBoxes;
 };
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

@@ -5,7 +5,7 @@
 
 #include "console/unit_supervisor.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 // The per-unit strip as texts.
 class RecordingUnitStripView : public UnitStripView {
@@ -29,4 +29,4 @@ public:
     std::array<std::string, kUnitCount> health;
 };
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

@@ -9,7 +9,7 @@
 
 #include <chrono>
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 namespace {
 
@@ -118,4 +118,4 @@ void ScriptedPeer::serve() {
     ::close(connection);
 }
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

@@ -9,7 +9,7 @@
 
 #include "protocol/command_frame.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 // A real TCP peer on a free loopback port that accepts one connection and answers each
 // 85-byte request as its script says: reply (possibly in pieces), stay silent, or close.
@@ -50,4 +50,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

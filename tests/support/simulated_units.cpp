@@ -7,7 +7,7 @@
 #include "unitlink/command_catalogue.h"
 #include "unitlink/open_unit.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 namespace {
 
@@ -59,4 +59,4 @@ SimulatedUnits::SimulatedUnits(sim::SimConfig config, SimulatorClock time)
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

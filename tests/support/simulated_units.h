@@ -8,7 +8,7 @@
 #include "sim/sim_clock.h"
 #include "sim/sim_server.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 // What the simulator's units and fault delays run on.
 enum class SimulatorClock {
@@ -41,4 +41,4 @@ public:
 // it connected.
 ::testing::AssertionResult ConnectOverLoopback(LinkContext& context, int unit, std::uint16_t port);
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

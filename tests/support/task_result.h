@@ -7,7 +7,7 @@
 #include "base/task.h"
 #include "tests/support/event_loop.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 namespace task_result_detail {
 template <typename T>
@@ -36,4 +36,4 @@ std::optional<T> ResultAfterEvents(Task<T> task,
     return out;
 }
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

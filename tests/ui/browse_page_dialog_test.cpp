@@ -15,11 +15,11 @@
 
 #include "console/jog_repeat.h"
 #include "pages/browse/browse_sync.h"
+#include "platform/qt_unit_network.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/simulated_units.h"
-#include "tests/ui/console_window_rig.h"
+#include "tests/ui/window_harness.h"
 #include "ui/api_tab_ctrl.h"
-#include "platform/qt_unit_network.h"
 
 namespace orvanta {
 namespace {
@@ -48,24 +48,24 @@ class BrowsePageDialogTest : public ::testing::Test {
 protected:
     BrowsePageDialogTest() {
         for (int unit : kConnectedUnits) {
-            net_.attach(rig_.context, unit);
+            net_.attach(harness_.context, unit);
         }
-        rig_.window->tabs()->setCurrentIndex(kBrowseTab);
+        harness_.window->tabs()->setCurrentIndex(kBrowseTab);
     }
 
     template <typename Widget = QWidget>
     Widget* control(int id) const {
-        return rig_.control<Widget>(id);
+        return harness_.control<Widget>(id);
     }
-    QWidget* pageWindow() const { return rig_.window->tabs()->pageWindow(kBrowseTab); }
-    BrowseSync& sync() { return rig_.window->browsePage().sync(); }
-    testing::ManualTimerService& pageTimers() { return rig_.timers(2); }
+    QWidget* pageWindow() const { return harness_.window->tabs()->pageWindow(kBrowseTab); }
+    BrowseSync& sync() { return harness_.window->browsePage().sync(); }
+    test_support::ManualTimerService& pageTimers() { return harness_.timers(2); }
 
     void press(int id) { QTest::mousePress(control(id), Qt::LeftButton); }
     void release(int id) { QTest::mouseRelease(control(id), Qt::LeftButton); }
     void click(int id) { QTest::mouseClick(control(id), Qt::LeftButton); }
-    void repeatTick() { rig_.window->supervisor().onTimer(kJogRepeatTimerId); }
-    bool repeating() { return rig_.timers().isRunning(kJogRepeatTimerId); }
+    void repeatTick() { harness_.window->supervisor().onTimer(kJogRepeatTimerId); }
+    bool repeating() { return harness_.timers().isRunning(kJogRepeatTimerId); }
 
     // Commands sent since the last call.
     std::vector<std::string> sent() {
@@ -81,12 +81,12 @@ protected:
         return lines;
     }
     void placeUnit(int unit, std::int16_t runState, float frame) {
-        rig_.context.unitTable.units[unit].runState = runState;
-        rig_.context.unitTable.units[unit].framePosition = frame;
+        harness_.context.unitTable.units[unit].runState = runState;
+        harness_.context.unitTable.units[unit].framePosition = frame;
     }
 
-    testing::FakeUnitNetwork net_;
-    testing::ConsoleWindowRig rig_{net_};
+    test_support::FakeUnitNetwork net_;
+    test_support::WindowHarness harness_{net_};
 };
 
 TEST_F(BrowsePageDialogTest, ControlsCarryTheirIdsNamesHoverTextsAndPlaces) {
@@ -168,8 +168,8 @@ TEST_F(BrowsePageDialogTest, SlidersStartWithTheirRangesAndPositions) {
         EXPECT_EQ(slider->value(), expected.position);
     }
     // The browse slider's first position counts as drawn.
-    EXPECT_EQ(rig_.statusLine(), "Slider at 0.00");
-    EXPECT_EQ(rig_.context.jogTarget, kAllUnitsTarget);
+    EXPECT_EQ(harness_.statusLine(), "Slider at 0.00");
+    EXPECT_EQ(harness_.context.jogTarget, kAllUnitsTarget);
     EXPECT_EQ(sync().damping(), 10.0f);
 }
 
@@ -181,7 +181,7 @@ TEST_F(BrowsePageDialogTest, BrowseAllButtonsBrowseEveryConnectedUnitWhileHeld) 
     for (const auto& c : cases) {
         press(c.id);
         EXPECT_EQ(sent(), ToEveryUnit(c.speed)) << c.id;
-        EXPECT_EQ(rig_.timers().periodOf(kJogRepeatTimerId), 200);
+        EXPECT_EQ(harness_.timers().periodOf(kJogRepeatTimerId), 200);
         for (int tick = 0; tick < 3; ++tick) {
             repeatTick();
             EXPECT_EQ(sent(), ToEveryUnit(c.speed)) << c.id << " tick " << tick;
@@ -190,7 +190,7 @@ TEST_F(BrowsePageDialogTest, BrowseAllButtonsBrowseEveryConnectedUnitWhileHeld) 
         EXPECT_EQ(sent(), ToEveryUnit("0")) << c.id;
         EXPECT_FALSE(repeating()) << c.id;
     }
-    EXPECT_THAT(rig_.boxes, IsEmpty());
+    EXPECT_THAT(harness_.boxes, IsEmpty());
 }
 
 TEST_F(BrowsePageDialogTest, UnitButtonBrowsesItsUnitAlone) {
@@ -206,8 +206,8 @@ TEST_F(BrowsePageDialogTest, UnitButtonBrowsesItsUnitAlone) {
 TEST_F(BrowsePageDialogTest, UnitButtonOfAnUnconnectedUnitStillSendsAndRepeats) {
     // Unit 7 still holds a socket but is not connected: the jog sends to it all the same and
     // leaves it to the exchange to report.
-    net_.attach(rig_.context, 6);
-    rig_.context.unitTable.units[6].connected = 0;
+    net_.attach(harness_.context, 6);
+    harness_.context.unitTable.units[6].connected = 0;
     press(kForwardIds[6]);
     EXPECT_THAT(sent(), ElementsAre("6:BrowseSpeed(1, param 6)"));
     EXPECT_TRUE(repeating());
@@ -220,7 +220,7 @@ TEST_F(BrowsePageDialogTest, UnitButtonOfAnUnconnectedUnitStillSendsAndRepeats) 
     // Without any socket the exchange fails; the jog goes on until the release all the same.
     press(kForwardIds[7]);
     EXPECT_TRUE(repeating());
-    EXPECT_EQ(rig_.context.jogTarget, 7);
+    EXPECT_EQ(harness_.context.jogTarget, 7);
     repeatTick();
     EXPECT_TRUE(repeating());
     release(kForwardIds[7]);
@@ -238,7 +238,7 @@ TEST_F(BrowsePageDialogTest, SliderDraggedRepeatsItsSpeedAndSpringsBackOnRelease
         QTest::mouseMove(slider, at);
     }
     ASSERT_EQ(slider->value(), 75);
-    EXPECT_EQ(rig_.statusLine(), "Slider at 0.50");
+    EXPECT_EQ(harness_.statusLine(), "Slider at 0.50");
     for (int tick = 0; tick < 2; ++tick) {
         repeatTick();
         EXPECT_EQ(sent(), ToEveryUnit("0.5")) << tick;
@@ -247,8 +247,8 @@ TEST_F(BrowsePageDialogTest, SliderDraggedRepeatsItsSpeedAndSpringsBackOnRelease
     QTest::mouseRelease(slider, Qt::LeftButton, {}, at);
     EXPECT_EQ(sent(), ToEveryUnit("0"));
     EXPECT_EQ(slider->value(), 50);
-    EXPECT_EQ(rig_.statusLine(), "Slider at 0.00");
-    EXPECT_EQ(rig_.context.jogSpeed, 0.0f);
+    EXPECT_EQ(harness_.statusLine(), "Slider at 0.00");
+    EXPECT_EQ(harness_.context.jogSpeed, 0.0f);
     EXPECT_FALSE(repeating());
 }
 
@@ -257,8 +257,8 @@ TEST_F(BrowsePageDialogTest, SliderMovedByKeyboardChangesTheRepeatButSendsNothin
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_End);
     EXPECT_EQ(slider->value(), 100);
-    EXPECT_EQ(rig_.statusLine(), "Slider at 1.00");
-    EXPECT_EQ(rig_.context.jogSpeed, 1.0f);
+    EXPECT_EQ(harness_.statusLine(), "Slider at 1.00");
+    EXPECT_EQ(harness_.context.jogSpeed, 1.0f);
     EXPECT_THAT(sent(), IsEmpty());
     EXPECT_FALSE(repeating());
 }
@@ -286,7 +286,7 @@ TEST_F(BrowsePageDialogTest, BrowseAndGotoButtonsReachTheirOperations) {
         }
         click(c.id);
         EXPECT_EQ(sent(), c.log) << c.id;
-        EXPECT_EQ(rig_.statusLine(), c.status) << c.id;
+        EXPECT_EQ(harness_.statusLine(), c.status) << c.id;
     }
 }
 
@@ -297,7 +297,7 @@ TEST_F(BrowsePageDialogTest, SyncSyncBrowseAndStopDriveTheSynchronisation) {
 
     click(kSyncButton);
     EXPECT_THAT(sent(), ElementsAre("2:Stop"));
-    EXPECT_EQ(rig_.statusLine(), "Tarlo 3 sent Stop");
+    EXPECT_EQ(harness_.statusLine(), "Tarlo 3 sent Stop");
     EXPECT_EQ(pageTimers().periodOf(kSyncTimerId), 200);
 
     click(kSyncBrowseButton);
@@ -314,7 +314,7 @@ TEST_F(BrowsePageDialogTest, SyncSyncBrowseAndStopDriveTheSynchronisation) {
     EXPECT_THAT(sent(), ElementsAre("0:Stop", "2:Stop", "5:Stop"));
     EXPECT_FALSE(pageTimers().isRunning(kSyncTimerId));
     EXPECT_FALSE(pageTimers().isRunning(kFollowTimerId));
-    EXPECT_THAT(rig_.boxes, IsEmpty());
+    EXPECT_THAT(harness_.boxes, IsEmpty());
 }
 
 TEST_F(BrowsePageDialogTest, MasterRadiosChooseOneMaster) {
@@ -327,13 +327,13 @@ TEST_F(BrowsePageDialogTest, MasterRadiosChooseOneMaster) {
     }
     // Unit 10 is not connected; the box numbers the master as every text numbers units.
     click(kSyncButton);
-    EXPECT_EQ(rig_.boxes, QStringList{"Master 10 is not connected"});
+    EXPECT_EQ(harness_.boxes, QStringList{"Master 10 is not connected"});
     EXPECT_THAT(sent(), IsEmpty());
 }
 
 TEST_F(BrowsePageDialogTest, SpeedSliderSetsTheSpeedPercentageAndSendsNothing) {
     control<QSlider>(kSpeedSlider)->setValue(70);
-    EXPECT_EQ(rig_.context.speedPercent, 70);
+    EXPECT_EQ(harness_.context.speedPercent, 70);
     EXPECT_THAT(sent(), IsEmpty());
 }
 
@@ -343,15 +343,15 @@ TEST_F(BrowsePageDialogTest, PageKeepsItsChoicesAcrossTabChanges) {
     control<QSlider>(kDampingSlider)->setValue(25);
     control<QSlider>(kSpeedSlider)->setValue(30);
 
-    rig_.window->tabs()->setCurrentIndex(kConnectionTab);
-    rig_.window->tabs()->setCurrentIndex(kBrowseTab);
+    harness_.window->tabs()->setCurrentIndex(kConnectionTab);
+    harness_.window->tabs()->setCurrentIndex(kBrowseTab);
     EXPECT_EQ(pageWindow(), page);
     EXPECT_TRUE(control<QRadioButton>(kMasterIds[4])->isChecked());
     EXPECT_EQ(sync().masterUnit(), 4);
     EXPECT_EQ(control<QSlider>(kDampingSlider)->value(), 25);
     EXPECT_EQ(sync().damping(), 25.0f);
     EXPECT_EQ(control<QSlider>(kSpeedSlider)->value(), 30);
-    EXPECT_EQ(rig_.context.speedPercent, 30);
+    EXPECT_EQ(harness_.context.speedPercent, 30);
 }
 
 class JogLosingTheMouse;
@@ -380,12 +380,12 @@ class JogLosingTheMouse : public BrowsePageDialogTest,
                           public ::testing::WithParamInterface<std::tuple<MouseLoss, HeldControl>> {
 protected:
     JogLosingTheMouse() {
-        rig_.window->activateWindow();
+        harness_.window->activateWindow();
         QApplication::processEvents();
     }
 
 public:
-    void selectOtherTab() { rig_.window->tabs()->setCurrentIndex(kConnectionTab); }
+    void selectOtherTab() { harness_.window->tabs()->setCurrentIndex(kConnectionTab); }
     void activateOtherWindow() {
         elsewhere_.show();
         elsewhere_.activateWindow();
@@ -399,7 +399,7 @@ private:
 TEST_P(JogLosingTheMouse, EndsTheJogAsAReleaseWould) {
     const auto& [loss, held] = GetParam();
     QWidget* jog = control(held.id);
-    ASSERT_EQ(QApplication::activeWindow(), rig_.window.get());
+    ASSERT_EQ(QApplication::activeWindow(), harness_.window.get());
     QTest::mousePress(jog, Qt::LeftButton, {}, jog->rect().center());
     sent();  // what the press itself sends is checked elsewhere
     repeatTick();
@@ -461,8 +461,8 @@ protected:
         sim_.server.placeUnit(0, run_state::kBrowsing, kMasterFrame);
         sim_.server.placeUnit(1, run_state::kBrowsing, 92.0f);
         sim_.server.placeUnit(2, run_state::kRunning, 80.0f);
-        ASSERT_TRUE(rig_.openUnits(kSimUnits, sim_.server.port()));
-        rig_.window->tabs()->setCurrentIndex(kBrowseTab);
+        ASSERT_TRUE(harness_.openUnits(kSimUnits, sim_.server.port()));
+        harness_.window->tabs()->setCurrentIndex(kBrowseTab);
     }
 
     static sim::SimConfig ThreeUnits() {
@@ -485,10 +485,10 @@ protected:
             firePageTimer(kSyncTimerId, 2);
             fireMainWindowTimer(kJogRepeatTimerId, 2);
             fireMainWindowTimer(kStatusPollTimerId, 5);
-            ASSERT_TRUE(rig_.settle());
+            ASSERT_TRUE(harness_.settle());
         }
     }
-    bool due(const testing::ManualTimerService& timers, int timerId, int everyTicks) const {
+    bool due(const test_support::ManualTimerService& timers, int timerId, int everyTicks) const {
         return timers.isRunning(timerId) && ticks_ % everyTicks == 0;
     }
     void firePageTimer(int timerId, int everyTicks) {
@@ -497,41 +497,41 @@ protected:
         }
     }
     void fireMainWindowTimer(int timerId, int everyTicks) {
-        if (due(rig_.timers(), timerId, everyTicks)) {
-            rig_.window->supervisor().onTimer(timerId);
+        if (due(harness_.timers(), timerId, everyTicks)) {
+            harness_.window->supervisor().onTimer(timerId);
         }
     }
-    BrowseSync& sync() { return rig_.window->browsePage().sync(); }
-    testing::ManualTimerService& pageTimers() { return rig_.timers(2); }
+    BrowseSync& sync() { return harness_.window->browsePage().sync(); }
+    test_support::ManualTimerService& pageTimers() { return harness_.timers(2); }
     sim::UnitSnapshot unit(int index) { return sim_.server.unitState(index).value(); }
 
     static constexpr std::chrono::milliseconds kTick{100};
-    testing::SimulatedUnits sim_{ThreeUnits()};
+    test_support::SimulatedUnits sim_{ThreeUnits()};
     platform::QtUnitNetwork network_;
-    testing::ConsoleWindowRig rig_{network_};
+    test_support::WindowHarness harness_{network_};
     int ticks_ = 0;
 };
 
 TEST_F(BrowsePageDialogWithSimulator, SyncThenSyncBrowseBringsTheOthersOntoTheJoggedMaster) {
-    rig_.window->supervisor().onTimer(kStatusPollTimerId);
-    ASSERT_TRUE(rig_.settle());
-    QTest::mouseClick(rig_.control<QPushButton>(kSyncButton), Qt::LeftButton);
-    ASSERT_TRUE(rig_.settle());
+    harness_.window->supervisor().onTimer(kStatusPollTimerId);
+    ASSERT_TRUE(harness_.settle());
+    QTest::mouseClick(harness_.control<QPushButton>(kSyncButton), Qt::LeftButton);
+    ASSERT_TRUE(harness_.settle());
     run(std::chrono::seconds(6), [this] { return sync().syncState() == SyncState::Done; });
     ASSERT_EQ(sync().syncState(), SyncState::Done);
-    EXPECT_EQ(rig_.statusLine(), "All Browsing in Sync now");
+    EXPECT_EQ(harness_.statusLine(), "All Browsing in Sync now");
     for (int other = 1; other < kSimUnits; ++other) {
         EXPECT_EQ(unit(other).runState, run_state::kBrowsing) << other;
         EXPECT_EQ(unit(other).frame, kMasterFrame) << other;
     }
 
-    QTest::mouseClick(rig_.control<QPushButton>(kSyncBrowseButton), Qt::LeftButton);
-    auto* masterForwards = rig_.control<QPushButton>(kForwardIds[0]);
+    QTest::mouseClick(harness_.control<QPushButton>(kSyncBrowseButton), Qt::LeftButton);
+    auto* masterForwards = harness_.control<QPushButton>(kForwardIds[0]);
     QTest::mousePress(masterForwards, Qt::LeftButton);
-    ASSERT_TRUE(rig_.settle());
+    ASSERT_TRUE(harness_.settle());
     run(std::chrono::seconds(2));
     QTest::mouseRelease(masterForwards, Qt::LeftButton);
-    ASSERT_TRUE(rig_.settle());
+    ASSERT_TRUE(harness_.settle());
     EXPECT_GT(unit(0).frame, kMasterFrame + 40.0f);
     run(std::chrono::seconds(4));
 
@@ -539,7 +539,7 @@ TEST_F(BrowsePageDialogWithSimulator, SyncThenSyncBrowseBringsTheOthersOntoTheJo
         EXPECT_EQ(unit(other).runState, run_state::kBrowsing) << other;
         EXPECT_NEAR(unit(other).frame, unit(0).frame, 0.5f) << other;
     }
-    EXPECT_TRUE(rig_.boxes.isEmpty()) << rig_.boxes.join('|').toStdString();
+    EXPECT_TRUE(harness_.boxes.isEmpty()) << harness_.boxes.join('|').toStdString();
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "tests/settings/settings_test_files.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/recording_reporter.h"
-#include "tests/ui/console_window_rig.h"
+#include "tests/ui/window_harness.h"
 
 namespace orvanta {
 namespace {
@@ -44,18 +44,20 @@ class ConnectionPageDialogTest : public ::testing::Test {
 protected:
     template <typename Widget>
     Widget* control(int id) const {
-        return rig_.control<Widget>(id);
+        return harness_.control<Widget>(id);
     }
-    const UnitDestination& unit2() const { return rig_.window->connectionPage().destination(1); }
+    const UnitDestination& unit2() const {
+        return harness_.window->connectionPage().destination(1);
+    }
 
-    testing::FakeUnitNetwork net_;
-    testing::ConsoleWindowRig rig_{net_, StudioSettings()};
+    test_support::FakeUnitNetwork net_;
+    test_support::WindowHarness harness_{net_, StudioSettings()};
 };
 
 TEST_F(ConnectionPageDialogTest, ShowsEachUnitsSettingsAndTheDefaultPort) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
         const QString number = QString::number(unit + 1);
-        const auto* group = rig_.window->findChildren<QGroupBox*>().at(unit);
+        const auto* group = harness_.window->findChildren<QGroupBox*>().at(unit);
         EXPECT_EQ(group->title(), "Connection Tarlo " + number);
     }
     EXPECT_EQ(control<QLineEdit>(kAddress2)->text(), "10.0.0.2");
@@ -71,7 +73,7 @@ TEST_F(ConnectionPageDialogTest, ShowsEachUnitsSettingsAndTheDefaultPort) {
 
 // The settings as the console reads them at start, from `path`.
 Settings ReadSettingsFrom(const std::string& path) {
-    testing::RecordingReporter reporter;
+    test_support::RecordingReporter reporter;
     Settings settings;
     LoadConsoleSettings(reporter, settings, path);
     return settings;
@@ -90,18 +92,18 @@ TEST(ConnectionPageSettings, PageShowsTheSettingsFileOrTheDefaultsWithoutOne) {
         {file.string(), "10.1.2.3", "camera-crane"},
     };
     for (const auto& c : cases) {
-        testing::FakeUnitNetwork net;
-        testing::ConsoleWindowRig rig(net, ReadSettingsFrom(c.path));
-        EXPECT_EQ(rig.control<QLineEdit>(kAddress2)->text(), c.address2) << c.path;
-        EXPECT_EQ(rig.control<QLineEdit>(kName2)->text(), c.name2) << c.path;
-        EXPECT_EQ(rig.control<QLineEdit>(1099)->text(), "127.0.0.1") << c.path;
-        EXPECT_EQ(rig.control<QLineEdit>(kPort2)->text(), "53025") << c.path;
+        test_support::FakeUnitNetwork net;
+        test_support::WindowHarness harness(net, ReadSettingsFrom(c.path));
+        EXPECT_EQ(harness.control<QLineEdit>(kAddress2)->text(), c.address2) << c.path;
+        EXPECT_EQ(harness.control<QLineEdit>(kName2)->text(), c.name2) << c.path;
+        EXPECT_EQ(harness.control<QLineEdit>(1099)->text(), "127.0.0.1") << c.path;
+        EXPECT_EQ(harness.control<QLineEdit>(kPort2)->text(), "53025") << c.path;
     }
     std::filesystem::remove(file);
 }
 
 TEST_F(ConnectionPageDialogTest, LongSettingsNameIsCutTo99Characters) {
-    EXPECT_EQ(rig_.window->connectionPage().destination(9).hostName, std::string(99, 'n'));
+    EXPECT_EQ(harness_.window->connectionPage().destination(9).hostName, std::string(99, 'n'));
     // The box shows the very name an Open uses, and takes no more typing.
     QLineEdit* nameBox = control<QLineEdit>(1176);
     EXPECT_EQ(nameBox->text(), QString(99, QLatin1Char('n')));
@@ -109,7 +111,7 @@ TEST_F(ConnectionPageDialogTest, LongSettingsNameIsCutTo99Characters) {
     nameBox->end(false);
     QTest::keyClicks(nameBox, "xyz");
     EXPECT_EQ(nameBox->text(), QString(99, QLatin1Char('n')));
-    EXPECT_EQ(rig_.window->connectionPage().destination(9).hostName, std::string(99, 'n'));
+    EXPECT_EQ(harness_.window->connectionPage().destination(9).hostName, std::string(99, 'n'));
 }
 
 std::string Repeated(std::string_view text, int times) {
@@ -135,16 +137,16 @@ void PrintTo(const SettingsName& row, std::ostream* out) {
 class ConnectionPageNames : public ::testing::TestWithParam<SettingsName> {};
 
 TEST_P(ConnectionPageNames, NameBoxAndConnectButtonShowTheNameOpenUses) {
-    Settings settings = testing::ConsoleWindowRig::DefaultSettings();
+    Settings settings = test_support::WindowHarness::DefaultSettings();
     settings.names[1] = GetParam().setting;
-    testing::FakeUnitNetwork net;
-    testing::ConsoleWindowRig rig(net, settings);
-    EXPECT_EQ(rig.control<QLineEdit>(kName2)->text(), GetParam().shown);
-    EXPECT_EQ(rig.window->connectionPage().destination(1).hostName, GetParam().used);
+    test_support::FakeUnitNetwork net;
+    test_support::WindowHarness harness(net, settings);
+    EXPECT_EQ(harness.control<QLineEdit>(kName2)->text(), GetParam().shown);
+    EXPECT_EQ(harness.window->connectionPage().destination(1).hostName, GetParam().used);
 
     net.unitForNextConnect = 1;
-    QTest::mouseClick(rig.control<QPushButton>(kOpen2), Qt::LeftButton);
-    auto* connect2 = rig.control<QPushButton>(1044);
+    QTest::mouseClick(harness.control<QPushButton>(kOpen2), Qt::LeftButton);
+    auto* connect2 = harness.control<QPushButton>(1044);
     EXPECT_EQ(connect2->accessibleDescription(), GetParam().shown);
     // Every '&' shows as it is: none becomes a keyboard shortcut that would disconnect the unit.
     EXPECT_TRUE(QKeySequence::mnemonic(connect2->text()).isEmpty());
@@ -165,16 +167,16 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(ConnectionPageNameEditing, ANameThatIsNoUtf8IsEditedInTheBytesItCameIn) {
-    Settings settings = testing::ConsoleWindowRig::DefaultSettings();
+    Settings settings = test_support::WindowHarness::DefaultSettings();
     settings.names[1] = "cam\xE9ra";
-    testing::FakeUnitNetwork net;
-    testing::ConsoleWindowRig rig(net, settings);
-    QLineEdit* nameBox = rig.control<QLineEdit>(kName2);
+    test_support::FakeUnitNetwork net;
+    test_support::WindowHarness harness(net, settings);
+    QLineEdit* nameBox = harness.control<QLineEdit>(kName2);
     nameBox->setFocus();
     nameBox->end(false);
     QTest::keyClicks(nameBox, "-2");
     QTest::keyClick(nameBox, Qt::Key_Backspace);
-    EXPECT_EQ(rig.window->connectionPage().destination(1).hostName, "cam\xE9ra-");
+    EXPECT_EQ(harness.window->connectionPage().destination(1).hostName, "cam\xE9ra-");
     // A character Latin-1 cannot hold is refused.
     QKeyEvent euro(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral(u"\u20AC"));
     QApplication::sendEvent(nameBox, &euro);
@@ -183,12 +185,12 @@ TEST(ConnectionPageNameEditing, ANameThatIsNoUtf8IsEditedInTheBytesItCameIn) {
 
 TEST_F(ConnectionPageDialogTest, AmpersandInANameIsNoShortcutThatDisconnects) {
     net_.unitForNextConnect = 1;
-    rig_.typeInto(kName2, "R&D");
+    harness_.typeInto(kName2, "R&D");
     QTest::mouseClick(control<QPushButton>(kOpen2), Qt::LeftButton);
-    ASSERT_TRUE(rig_.context.unitTable.isConnected(1));
-    QTest::keyClick(rig_.window.get(), Qt::Key_D, Qt::AltModifier);
-    EXPECT_TRUE(rig_.context.unitTable.isConnected(1));
-    EXPECT_EQ(rig_.control<QPushButton>(1044)->text(), "R&&D");
+    ASSERT_TRUE(harness_.context.unitTable.isConnected(1));
+    QTest::keyClick(harness_.window.get(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(harness_.context.unitTable.isConnected(1));
+    EXPECT_EQ(harness_.control<QPushButton>(1044)->text(), "R&&D");
 }
 
 TEST_F(ConnectionPageDialogTest, PortRuleKeepsThePortForZeroEmptyAndNonNumbers) {
@@ -234,19 +236,19 @@ TEST_F(ConnectionPageDialogTest, UsePairsAreExclusivePerUnit) {
 
 TEST_F(ConnectionPageDialogTest, OpenReadsTheControlsAsTheyAreNow) {
     net_.unitForNextConnect = 1;
-    rig_.typeInto(kAddress2, "192.168.1.20");
-    rig_.typeInto(kPort2, "6100");
+    harness_.typeInto(kAddress2, "192.168.1.20");
+    harness_.typeInto(kPort2, "6100");
     QTest::mouseClick(control<QPushButton>(kOpen2), Qt::LeftButton);
     EXPECT_THAT(net_.connectAttempts, ElementsAre(std::pair{0xC0A80114u, std::uint16_t{6100}}));
-    EXPECT_EQ(rig_.control<QPushButton>(1044)->text(), "rig-2");
-    EXPECT_EQ(rig_.statusLine(), "Connected to Tarlo Api Server 2");
+    EXPECT_EQ(harness_.control<QPushButton>(1044)->text(), "rig-2");
+    EXPECT_EQ(harness_.statusLine(), "Connected to Tarlo Api Server 2");
 
-    rig_.typeInto(kName2, "rig-b");
+    harness_.typeInto(kName2, "rig-b");
     QTest::mouseClick(control<QRadioButton>(kUseName2), Qt::LeftButton);
     net_.nameLookup = HostEntry{"rig-b.studio", {0x0A000063}};
     QTest::mouseClick(control<QPushButton>(kOpen2), Qt::LeftButton);
     EXPECT_EQ(net_.connectAttempts.back(), (std::pair{0x0A000063u, std::uint16_t{6100}}));
-    EXPECT_EQ(rig_.control<QPushButton>(1044)->text(), "rig-b");
+    EXPECT_EQ(harness_.control<QPushButton>(1044)->text(), "rig-b");
 
     QTest::mouseClick(control<QCheckBox>(kLocal2), Qt::LeftButton);
     QTest::mouseClick(control<QPushButton>(kOpen2), Qt::LeftButton);
@@ -256,16 +258,16 @@ TEST_F(ConnectionPageDialogTest, OpenReadsTheControlsAsTheyAreNow) {
 TEST_F(ConnectionPageDialogTest, FailedOpenShowsItsBoxes) {
     net_.connectError = wsa_error::kConnectionRefused;
     QTest::mouseClick(control<QPushButton>(kOpen2), Qt::LeftButton);
-    EXPECT_EQ(rig_.control<QPushButton>(1044)->text(), "Refused");
-    EXPECT_EQ(rig_.boxes, QStringList{"Connection Refused"});
+    EXPECT_EQ(harness_.control<QPushButton>(1044)->text(), "Refused");
+    EXPECT_EQ(harness_.boxes, QStringList{"Connection Refused"});
 }
 
 // Saving through the page, in a working directory of the test's own (include lines resolve
 // against it).
 class ConnectionPageSaveTest : public ::testing::Test {
 protected:
-    testing::TempDirectory directory_;
-    testing::ScopedWorkingDirectory inDirectory_{directory_.path()};
+    test_support::TempDirectory directory_;
+    test_support::ScopedWorkingDirectory inDirectory_{directory_.path()};
 };
 
 TEST_F(ConnectionPageSaveTest, SavedSettingsAreReadBackAtTheNextStartUp) {
@@ -274,28 +276,29 @@ TEST_F(ConnectionPageSaveTest, SavedSettingsAreReadBackAtTheNextStartUp) {
                      "# Studio 4\n*TarloIP2:10.0.0.2 ; dolly\n*include: stage-b.ini\n"
                      "*Gaffer:keep me\n");
     {
-        testing::FakeUnitNetwork net;
-        testing::ConsoleWindowRig rig(net, ReadSettingsFrom(kSettingsFileName));
-        rig.typeInto(kAddress2, "10.0.0.22");
-        rig.typeInto(kPort2, "6100");
-        rig.typeInto(1067, "turntable");  // unit 3's name
-        QTest::mouseClick(rig.control<QRadioButton>(1076), Qt::LeftButton);  // unit 3 Use name
-        QTest::mouseClick(rig.control<QCheckBox>(1081), Qt::LeftButton);     // unit 4 Local
-        QPushButton* save = rig.control<QPushButton>(kSave);
+        test_support::FakeUnitNetwork net;
+        test_support::WindowHarness harness(net, ReadSettingsFrom(kSettingsFileName));
+        harness.typeInto(kAddress2, "10.0.0.22");
+        harness.typeInto(kPort2, "6100");
+        harness.typeInto(1067, "turntable");                                     // unit 3's name
+        QTest::mouseClick(harness.control<QRadioButton>(1076), Qt::LeftButton);  // unit 3 Use name
+        QTest::mouseClick(harness.control<QCheckBox>(1081), Qt::LeftButton);     // unit 4 Local
+        QPushButton* save = harness.control<QPushButton>(kSave);
         save->setFocus();
         QTest::keyClick(save, Qt::Key_Return);
-        EXPECT_EQ(rig.statusLine(), "Settings saved to " + QString::fromLatin1(kSettingsFileName));
-        EXPECT_THAT(rig.boxes, ::testing::IsEmpty());
+        EXPECT_EQ(harness.statusLine(),
+                  "Settings saved to " + QString::fromLatin1(kSettingsFileName));
+        EXPECT_THAT(harness.boxes, ::testing::IsEmpty());
     }
-    const std::string saved = testing::ReadWholeFile(kSettingsFileName);
+    const std::string saved = test_support::ReadWholeFile(kSettingsFileName);
     EXPECT_TRUE(saved.starts_with(
         "# Studio 4\n*TarloIP2:10.0.0.22 ; dolly\n*include: stage-b.ini\n*TarloIP3:10.0.0.30\n"))
         << saved;
     EXPECT_NE(saved.find("\n*Gaffer:keep me\n"), std::string::npos) << saved;
-    EXPECT_EQ(testing::ReadWholeFile("stage-b.ini"), "*TarloIP3:10.0.0.30\n");
+    EXPECT_EQ(test_support::ReadWholeFile("stage-b.ini"), "*TarloIP3:10.0.0.30\n");
 
-    testing::FakeUnitNetwork net;
-    testing::ConsoleWindowRig next(net, ReadSettingsFrom(kSettingsFileName));
+    test_support::FakeUnitNetwork net;
+    test_support::WindowHarness next(net, ReadSettingsFrom(kSettingsFileName));
     EXPECT_EQ(next.control<QLineEdit>(kAddress2)->text(), "10.0.0.22");
     EXPECT_EQ(next.control<QLineEdit>(kPort2)->text(), "6100");
     EXPECT_EQ(next.control<QLineEdit>(1067)->text(), "turntable");
@@ -308,21 +311,21 @@ TEST_F(ConnectionPageSaveTest, SavedSettingsAreReadBackAtTheNextStartUp) {
 
 TEST_F(ConnectionPageSaveTest, AFailedSaveSaysThePathAndTheReasonInABox) {
     const std::string path = (directory_.path() / "gone" / kSettingsFileName).string();
-    testing::FakeUnitNetwork net;
-    testing::ConsoleWindowRig rig(net, testing::ConsoleWindowRig::DefaultSettings(), path);
-    QTest::mouseClick(rig.control<QPushButton>(kSave), Qt::LeftButton);
+    test_support::FakeUnitNetwork net;
+    test_support::WindowHarness harness(net, test_support::WindowHarness::DefaultSettings(), path);
+    QTest::mouseClick(harness.control<QPushButton>(kSave), Qt::LeftButton);
     const QString said = QString::fromStdString("Settings could not be saved: " + path +
                                                 ": No such file or directory");
-    EXPECT_EQ(rig.boxes, QStringList{said});
-    EXPECT_EQ(rig.statusLine(), "Not Connected");
-    EXPECT_EQ(rig.context.log.entries().back().text, said.toStdString());
+    EXPECT_EQ(harness.boxes, QStringList{said});
+    EXPECT_EQ(harness.statusLine(), "Not Connected");
+    EXPECT_EQ(harness.context.log.entries().back().text, said.toStdString());
 }
 
 TEST(ConnectionPageLayout, SaveStandsInTheRoomRightOfTheGroups) {
-    testing::FakeUnitNetwork net;
-    testing::ConsoleWindowRig rig(net);
-    const QWidget* page = rig.window->tabs()->pageWindow(0);
-    const QPushButton* save = rig.control<QPushButton>(kSave);
+    test_support::FakeUnitNetwork net;
+    test_support::WindowHarness harness(net);
+    const QWidget* page = harness.window->tabs()->pageWindow(0);
+    const QPushButton* save = harness.control<QPushButton>(kSave);
     const QRect place(save->mapTo(page, QPoint(0, 0)), save->size());
     EXPECT_TRUE(page->rect().contains(place));
     EXPECT_TRUE(save->isVisible());

@@ -5,26 +5,26 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
-#include <ostream>
 #include <array>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/qt_unit_network.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/simulated_units.h"
-#include "tests/ui/console_window_rig.h"
+#include "tests/ui/window_harness.h"
 #include "ui/api_tab_ctrl.h"
-#include "platform/qt_unit_network.h"
 
 namespace orvanta {
 namespace {
 
+using test_support::TypeInto;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-using testing::TypeInto;
 
 constexpr int kControlTab = 1;
 // A hand-held-box state, in which a unit can run.
@@ -33,9 +33,9 @@ constexpr int kGotoFrameEdit = 1101;
 constexpr int kGotoFrameButton = 1102;
 constexpr int kGotoAllButton = 1062;
 
-QWidget* ShowControlPage(testing::ConsoleWindowRig& rig) {
-    rig.window->tabs()->setCurrentIndex(kControlTab);
-    return rig.window->tabs()->pageWindow(kControlTab);
+QWidget* ShowControlPage(test_support::WindowHarness& harness) {
+    harness.window->tabs()->setCurrentIndex(kControlTab);
+    return harness.window->tabs()->pageWindow(kControlTab);
 }
 
 void Click(QPushButton* button) {
@@ -45,19 +45,19 @@ void Click(QPushButton* button) {
 
 class ControlPageDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override { page_ = ShowControlPage(rig_); }
+    void SetUp() override { page_ = ShowControlPage(harness_); }
 
     // Ids are unique within a page only: the Connection page has a 1032 too.
     QPushButton* button(int id) const { return ui::FindControl<QPushButton>(page_, id); }
     QLineEdit* gotoFrameEdit() const { return ui::FindControl<QLineEdit>(page_, kGotoFrameEdit); }
     void attachAll(std::int16_t runState) {
         for (int unit = 0; unit < kUnitCount; ++unit) {
-            net_.attach(rig_.context, unit, runState);
+            net_.attach(harness_.context, unit, runState);
         }
     }
 
-    testing::FakeUnitNetwork net_;
-    testing::ConsoleWindowRig rig_{net_};
+    test_support::FakeUnitNetwork net_;
+    test_support::WindowHarness harness_{net_};
     QWidget* page_ = nullptr;
 };
 
@@ -141,7 +141,7 @@ TEST_P(ControlPageUnitRow, EachColumnSendsToItsOwnUnit) {
         Click(button(row.ids[unit]));
         EXPECT_THAT(net_.log(), ElementsAre(std::to_string(unit) + ":" + row.command));
         EXPECT_EQ(
-            rig_.statusLine(),
+            harness_.statusLine(),
             QStringLiteral("%1 sent to %2 ").arg(QLatin1String(row.acknowledgement)).arg(unit + 1));
     }
 }
@@ -179,11 +179,11 @@ class ControlPageButton : public ControlPageDialogTest,
 
 TEST_P(ControlPageButton, RunsItsOperation) {
     const PageButtonCase& c = GetParam();
-    net_.attach(rig_.context, 0, c.runState);
-    net_.attach(rig_.context, 2, c.runState);
+    net_.attach(harness_.context, 0, c.runState);
+    net_.attach(harness_.context, 2, c.runState);
     Click(button(c.id));
     EXPECT_THAT(net_.log(), ElementsAreArray(c.sent));
-    EXPECT_EQ(rig_.statusLine(), c.status);
+    EXPECT_EQ(harness_.statusLine(), c.status);
 }
 
 // clang-format off
@@ -204,19 +204,19 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ControlPageButton, ::testing::Values(
 // clang-format on
 
 TEST_F(ControlPageDialogTest, GotoFrameEditTakesSignsAndDigitsWithoutTheSpeedKeysActing) {
-    net_.attach(rig_.context, 0);
+    net_.attach(harness_.context, 0);
     EXPECT_EQ(gotoFrameEdit()->text(), "0");
 
     TypeInto(gotoFrameEdit(), "-40");
     EXPECT_EQ(gotoFrameEdit()->text(), "-40");
-    EXPECT_EQ(rig_.context.speedPercent, 50);
+    EXPECT_EQ(harness_.context.speedPercent, 50);
     // Enter in the edit presses no button.
     QTest::keyClick(gotoFrameEdit(), Qt::Key_Return);
     EXPECT_THAT(net_.log(), IsEmpty());
 
     Click(button(kGotoFrameButton));
     EXPECT_THAT(net_.log(), ElementsAre("0:GotoFrame(-40)"));
-    EXPECT_EQ(rig_.statusLine(), "All Goto Frame -40");
+    EXPECT_EQ(harness_.statusLine(), "All Goto Frame -40");
 
     TypeInto(gotoFrameEdit(), "12ab");
     Click(button(kGotoFrameButton));
@@ -232,8 +232,8 @@ class ControlPageDialogWithSimulator : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sim_.start());
-        ASSERT_TRUE(rig_.openUnits(kSimUnits, sim_.server.port()));
-        page_ = ShowControlPage(rig_);
+        ASSERT_TRUE(harness_.openUnits(kSimUnits, sim_.server.port()));
+        page_ = ShowControlPage(harness_);
     }
 
     static sim::SimConfig TwoUnits() {
@@ -243,13 +243,13 @@ protected:
     }
 
     void poll() {
-        rig_.window->supervisor().onTimer(kStatusPollTimerId);
-        ASSERT_TRUE(rig_.settle());
+        harness_.window->supervisor().onTimer(kStatusPollTimerId);
+        ASSERT_TRUE(harness_.settle());
     }
 
-    testing::SimulatedUnits sim_{TwoUnits()};
+    test_support::SimulatedUnits sim_{TwoUnits()};
     platform::QtUnitNetwork network_;
-    testing::ConsoleWindowRig rig_{network_};
+    test_support::WindowHarness harness_{network_};
     QWidget* page_ = nullptr;
 };
 
@@ -257,20 +257,20 @@ TEST_F(ControlPageDialogWithSimulator, GotoFrameThenGotoAllBringsTheUnitsTo250) 
     poll();
     TypeInto(ui::FindControl<QLineEdit>(page_, kGotoFrameEdit), "250");
     Click(ui::FindControl<QPushButton>(page_, kGotoFrameButton));
-    ASSERT_TRUE(rig_.settle());
-    EXPECT_EQ(rig_.statusLine(), "All Goto Frame 250");
+    ASSERT_TRUE(harness_.settle());
+    EXPECT_EQ(harness_.statusLine(), "All Goto Frame 250");
 
     poll();
     Click(ui::FindControl<QPushButton>(page_, kGotoAllButton));
-    ASSERT_TRUE(rig_.settle());
-    EXPECT_EQ(rig_.statusLine(), "Tarlo 2 sent Goto");
+    ASSERT_TRUE(harness_.settle());
+    EXPECT_EQ(harness_.statusLine(), "Tarlo 2 sent Goto");
 
     sim_.clock.advance(std::chrono::minutes(1));
     poll();
     for (int unit = 0; unit < kSimUnits; ++unit) {
-        EXPECT_EQ(rig_.control<QLineEdit>(kFrameCounts[unit])->text(), "   250") << unit;
+        EXPECT_EQ(harness_.control<QLineEdit>(kFrameCounts[unit])->text(), "   250") << unit;
     }
-    EXPECT_TRUE(rig_.boxes.isEmpty()) << rig_.boxes.join('|').toStdString();
+    EXPECT_TRUE(harness_.boxes.isEmpty()) << harness_.boxes.join('|').toStdString();
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
-#include <QClipboard>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabBar>
@@ -18,7 +18,7 @@
 
 #include "pages/step/step_page.h"
 #include "tests/support/fake_unit_network.h"
-#include "tests/ui/console_window_rig.h"
+#include "tests/ui/window_harness.h"
 #include "ui/about_dialog.h"
 #include "ui/api_tab_ctrl.h"
 #include "ui/focus_ring.h"
@@ -39,7 +39,7 @@ struct WorkedControl {
     const char* name;
     int tab;
     int id;
-    std::function<bool(testing::ConsoleWindowRig& rig)> applied;
+    std::function<bool(test_support::WindowHarness& harness)> applied;
 };
 
 struct ActivationKey {
@@ -56,18 +56,18 @@ void PrintTo(const ActivationKey& key, std::ostream* out) {
     *out << key.name;
 }
 
-bool LocalApplied(testing::ConsoleWindowRig& rig) {
-    const QLineEdit* address = rig.control<QLineEdit>(kAddress2);
-    return rig.window->connectionPage().destination(1).local && address->text() == "127.0.0.1" &&
-           !address->isEnabled();
+bool LocalApplied(test_support::WindowHarness& harness) {
+    const QLineEdit* address = harness.control<QLineEdit>(kAddress2);
+    return harness.window->connectionPage().destination(1).local &&
+           address->text() == "127.0.0.1" && !address->isEnabled();
 }
 
-bool ContinuousApplied(testing::ConsoleWindowRig& rig) {
-    return rig.window->stepPage().sequencer().settings().continuous == 1;
+bool ContinuousApplied(test_support::WindowHarness& harness) {
+    return harness.window->stepPage().sequencer().settings().continuous == 1;
 }
 
-bool CameraOfUnit4Applied(testing::ConsoleWindowRig& rig) {
-    return rig.window->stepPage().sequencer().settings().hasCamera[3] == 1;
+bool CameraOfUnit4Applied(test_support::WindowHarness& harness) {
+    return harness.window->stepPage().sequencer().settings().hasCamera[3] == 1;
 }
 
 const WorkedControl kLocal{"Local", kConnectionTab, kLocal2, LocalApplied};
@@ -79,14 +79,14 @@ template <typename Param>
 class WorkedControlTest : public ::testing::TestWithParam<Param> {
 protected:
     QAbstractButton* showControl(const WorkedControl& control) {
-        rig_.window->tabs()->setCurrentIndex(control.tab);
-        auto* button = rig_.control<QAbstractButton>(control.id);
+        harness_.window->tabs()->setCurrentIndex(control.tab);
+        auto* button = harness_.control<QAbstractButton>(control.id);
         button->setFocus();
         return button;
     }
 
-    testing::FakeUnitNetwork net_;
-    testing::ConsoleWindowRig rig_{net_};
+    test_support::FakeUnitNetwork net_;
+    test_support::WindowHarness harness_{net_};
 };
 
 class ReturnKeyTest : public WorkedControlTest<std::tuple<WorkedControl, ActivationKey>> {};
@@ -95,8 +95,8 @@ TEST_P(ReturnKeyTest, PressesTicksOrSelectsTheFocusedControl) {
     const auto& [control, key] = GetParam();
     QAbstractButton* button = showControl(control);
     QTest::keyClick(button, key.key, key.modifiers);
-    EXPECT_TRUE(control.applied(rig_));
-    EXPECT_TRUE(rig_.window->isVisible());
+    EXPECT_TRUE(control.applied(harness_));
+    EXPECT_TRUE(harness_.window->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,21 +104,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(kLocal, kContinuousBox, kCameraBox,
                           WorkedControl{"OpenButton", kConnectionTab, kOpen2,
-                                        [](testing::ConsoleWindowRig& rig) {
-                                            return rig.context.unitTable.isConnected(1);
+                                        [](test_support::WindowHarness& harness) {
+                                            return harness.context.unitTable.isConnected(1);
                                         }},
                           WorkedControl{
                               "UseNameRadio", kConnectionTab, kUseName2,
-                              [](testing::ConsoleWindowRig& rig) {
-                                  return rig.control<QRadioButton>(kUseName2)->isChecked();
+                              [](test_support::WindowHarness& harness) {
+                                  return harness.control<QRadioButton>(kUseName2)->isChecked();
                               }},
-                          WorkedControl{"MasterRadio", kBrowseTab, kMaster3,
-                                        [](testing::ConsoleWindowRig& rig) {
-                                            return rig.window->browsePage().sync().masterUnit() ==
-                                                   2;
-                                        }},
+                          WorkedControl{
+                              "MasterRadio", kBrowseTab, kMaster3,
+                              [](test_support::WindowHarness& harness) {
+                                  return harness.window->browsePage().sync().masterUnit() == 2;
+                              }},
                           WorkedControl{"CopyButton", kLogTab, kLogCopy,
-                                        [](testing::ConsoleWindowRig&) {
+                                        [](test_support::WindowHarness&) {
                                             return QApplication::clipboard()->text().endsWith(
                                                 "  Not Connected\n");
                                         }}),
@@ -138,38 +138,39 @@ TEST_P(AccessibleToggleTest, ToggleActionAppliesTheBoxsEffect) {
     ASSERT_NE(accessible->actionInterface(), nullptr);
     accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_TRUE(button->isChecked());
-    EXPECT_TRUE(GetParam().applied(rig_));
+    EXPECT_TRUE(GetParam().applied(harness_));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, AccessibleToggleTest,
     ::testing::Values(kLocal, kContinuousBox, kCameraBox,
                       WorkedControl{"MasterRadio", kBrowseTab, kMaster5,
-                                    [](testing::ConsoleWindowRig& rig) {
-                                        return rig.window->browsePage().sync().masterUnit() == 4;
+                                    [](test_support::WindowHarness& harness) {
+                                        return harness.window->browsePage().sync().masterUnit() ==
+                                               4;
                                     }}),
     [](const ::testing::TestParamInfo<WorkedControl>& info) {
         return std::string(info.param.name);
     });
 
 TEST(AccessibleToggle, TheConsolesOwnTicksDoNotComeBackAsTheOperators) {
-    testing::FakeUnitNetwork net;
-    testing::ConsoleWindowRig rig(net);
-    rig.window->tabs()->setCurrentIndex(kStepTab);
-    auto* continuous = rig.control<QCheckBox>(kContinuous);
+    test_support::FakeUnitNetwork net;
+    test_support::WindowHarness harness(net);
+    harness.window->tabs()->setCurrentIndex(kStepTab);
+    auto* continuous = harness.control<QCheckBox>(kContinuous);
     QAccessible::queryAccessibleInterface(continuous)
         ->actionInterface()
         ->doAction(QAccessibleActionInterface::toggleAction());
-    ASSERT_EQ(rig.window->stepPage().sequencer().settings().continuous, 1);
+    ASSERT_EQ(harness.window->stepPage().sequencer().settings().continuous, 1);
     // A stop key cancels stepping: the page unticks the box and clears the setting once.
     QTest::keyClick(continuous, Qt::Key_Escape);
     EXPECT_FALSE(continuous->isChecked());
-    EXPECT_EQ(rig.window->stepPage().sequencer().settings().continuous, 0);
+    EXPECT_EQ(harness.window->stepPage().sequencer().settings().continuous, 0);
 }
 
 // The accessible names the Tab key visits, from the first connect button until it comes back.
-QStringList TabChain(testing::ConsoleWindowRig& rig) {
-    QWidget* first = rig.control<QWidget>(1042);
+QStringList TabChain(test_support::WindowHarness& harness) {
+    QWidget* first = harness.control<QWidget>(1042);
     first->setFocus();
     QStringList names;
     QWidget* focused = first;
@@ -177,7 +178,7 @@ QStringList TabChain(testing::ConsoleWindowRig& rig) {
         names << (focused->accessibleName().isEmpty() ? QString(focused->metaObject()->className())
                                                       : focused->accessibleName());
         QTest::keyClick(focused, Qt::Key_Tab);
-        focused = rig.window->focusWidget();
+        focused = harness.window->focusWidget();
         if (focused == first) {
             break;
         }
@@ -216,13 +217,13 @@ void PrintTo(const PageChain& row, std::ostream* out) {
 class TabOrderTest : public ::testing::TestWithParam<PageChain> {};
 
 TEST_P(TabOrderTest, TabVisitsTheStripThePageRowByRowAndCancel) {
-    testing::FakeUnitNetwork net;
-    testing::ConsoleWindowRig rig(net);
-    rig.window->tabs()->setCurrentIndex(GetParam().tab);
+    test_support::FakeUnitNetwork net;
+    test_support::WindowHarness harness(net);
+    harness.window->tabs()->setCurrentIndex(GetParam().tab);
     const QStringList expected = RowsOfUnits({"Connect", "Status", "Frame count"}) +
                                  QStringList{"QTabBar"} + GetParam().controls() +
                                  QStringList{"Cancel"};
-    const QStringList chain = TabChain(rig);
+    const QStringList chain = TabChain(harness);
     EXPECT_THAT(chain, ElementsAreArray(expected)) << chain.join(", ").toStdString();
 }
 
@@ -273,31 +274,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PageChain>& info) { return std::string(info.param.name); });
 
 TEST(RadioGroups, ArrowKeysMoveToAndSelectTheNextRadioOfTheGroup) {
-    testing::FakeUnitNetwork net;
-    testing::ConsoleWindowRig rig(net);
-    auto* useIp = rig.control<QRadioButton>(1071);
+    test_support::FakeUnitNetwork net;
+    test_support::WindowHarness harness(net);
+    auto* useIp = harness.control<QRadioButton>(1071);
     useIp->setFocus();
     QTest::keyClick(useIp, Qt::Key_Down);
-    EXPECT_TRUE(rig.control<QRadioButton>(kUseName2)->isChecked());
-    EXPECT_EQ(rig.window->focusWidget(), rig.control<QWidget>(kUseName2));
-    EXPECT_TRUE(rig.control<QRadioButton>(1070)->isChecked());  // unit 1's pair untouched
+    EXPECT_TRUE(harness.control<QRadioButton>(kUseName2)->isChecked());
+    EXPECT_EQ(harness.window->focusWidget(), harness.control<QWidget>(kUseName2));
+    EXPECT_TRUE(harness.control<QRadioButton>(1070)->isChecked());  // unit 1's pair untouched
 
-    rig.window->tabs()->setCurrentIndex(kBrowseTab);
-    auto* master1 = rig.control<QRadioButton>(1134);
+    harness.window->tabs()->setCurrentIndex(kBrowseTab);
+    auto* master1 = harness.control<QRadioButton>(1134);
     master1->setFocus();
     QTest::keyClick(master1, Qt::Key_Right);
-    QTest::keyClick(rig.window->focusWidget(), Qt::Key_Right);
-    EXPECT_EQ(rig.window->browsePage().sync().masterUnit(), 2);
+    QTest::keyClick(harness.window->focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(harness.window->browsePage().sync().masterUnit(), 2);
 }
 
 TEST(FocusRing, SurroundsTheFocusedControlEvenWithoutCaptionAndFollowsIt) {
-    testing::FakeUnitNetwork net;
-    testing::ConsoleWindowRig rig(net);
-    rig.window->tabs()->setCurrentIndex(kStepTab);
-    auto* ring = rig.window->findChild<ui::FocusRing*>();
+    test_support::FakeUnitNetwork net;
+    test_support::WindowHarness harness(net);
+    harness.window->tabs()->setCurrentIndex(kStepTab);
+    auto* ring = harness.window->findChild<ui::FocusRing*>();
     ASSERT_NE(ring, nullptr);
     for (const int id : {kCamera4, kContinuous, 1112}) {
-        QWidget* control = rig.control<QWidget>(id);
+        QWidget* control = harness.control<QWidget>(id);
         control->setFocus();
         EXPECT_EQ(ring->target(), control) << id;
         EXPECT_TRUE(ring->isVisible()) << id;
@@ -306,23 +307,23 @@ TEST(FocusRing, SurroundsTheFocusedControlEvenWithoutCaptionAndFollowsIt) {
         EXPECT_TRUE(ring->geometry().contains(controlInSurface)) << id;
         EXPECT_NE(ring->geometry(), controlInSurface) << id;  // drawn around, not on it
     }
-    rig.window->tabs()->setCurrentIndex(kConnectionTab);
-    rig.control<QWidget>(kName1)->setFocus();
-    EXPECT_EQ(ring->target(), rig.control<QWidget>(kName1));
+    harness.window->tabs()->setCurrentIndex(kConnectionTab);
+    harness.control<QWidget>(kName1)->setFocus();
+    EXPECT_EQ(ring->target(), harness.control<QWidget>(kName1));
 }
 
 TEST(FocusRing, SwitchingPagesLeavesTheKeyboardOnTheTabBar) {
-    testing::FakeUnitNetwork net;
-    testing::ConsoleWindowRig rig(net);
-    rig.control<QWidget>(kOpen2)->setFocus();
-    rig.window->tabs()->setCurrentIndex(kControlTab);
-    EXPECT_EQ(rig.window->focusWidget(), rig.window->tabs()->tabBar());
+    test_support::FakeUnitNetwork net;
+    test_support::WindowHarness harness(net);
+    harness.control<QWidget>(kOpen2)->setFocus();
+    harness.window->tabs()->setCurrentIndex(kControlTab);
+    EXPECT_EQ(harness.window->focusWidget(), harness.window->tabs()->tabBar());
 }
 
 TEST(AboutBox, EnterClosesIt) {
-    testing::FakeUnitNetwork net;
-    testing::ConsoleWindowRig rig(net);
-    ui::CAboutDlg about(rig.window.get());
+    test_support::FakeUnitNetwork net;
+    test_support::WindowHarness harness(net);
+    ui::CAboutDlg about(harness.window.get());
     QTimer::singleShot(0, &about,
                        [&about] { QTest::keyClick(&about, Qt::Key_Enter, Qt::KeypadModifier); });
     // Should Enter not close the box, this ends it as a refusal.

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "tests/support/fake_unit_network.h"
-#include "tests/ui/console_window_rig.h"
+#include "tests/ui/window_harness.h"
 #include "ui/api_tab_ctrl.h"
 #include "ui/group_frame.h"
 #include "ui/screen_fit.h"
@@ -27,12 +27,12 @@ constexpr int kPageCount = 5;
 
 class PageLayoutTest : public ::testing::TestWithParam<int> {
 protected:
-    PageLayoutTest() { rig_.window->tabs()->setCurrentIndex(GetParam()); }
+    PageLayoutTest() { harness_.window->tabs()->setCurrentIndex(GetParam()); }
 
-    QWidget* page() const { return rig_.window->tabs()->pageWindow(GetParam()); }
+    QWidget* page() const { return harness_.window->tabs()->pageWindow(GetParam()); }
 
-    testing::FakeUnitNetwork net_;
-    testing::ConsoleWindowRig rig_{net_};
+    test_support::FakeUnitNetwork net_;
+    test_support::WindowHarness harness_{net_};
 };
 
 QRect InPage(const QWidget* widget, const QWidget* page) {
@@ -97,7 +97,7 @@ int CutShort(const QWidget* control, const QString& text) {
 
 TEST_P(PageLayoutTest, NoCaptionIsCutShort) {
     int captions = 0;
-    for (const QWidget* control : rig_.window->findChildren<QWidget*>()) {
+    for (const QWidget* control : harness_.window->findChildren<QWidget*>()) {
         if (!control->isVisible()) {
             continue;
         }
@@ -120,26 +120,26 @@ TEST_P(PageLayoutTest, NoCaptionIsCutShort) {
 
 std::string PageName(const ::testing::TestParamInfo<int>& info) {
     static const char* const kNames[kPageCount] = {"Connection", "Control", "Step", "Browse",
-                                                     "Log"};
+                                                   "Log"};
     return kNames[info.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PageLayoutTest, ::testing::Range(0, kPageCount), PageName);
 
 TEST(WindowOnTheScreen, WindowTooLargeForTheScreenScrollsAndShowsTheFocusedControl) {
-    testing::FakeUnitNetwork net;
-    testing::ConsoleWindowRig rig(net);
-    const QRect available = rig.window->screen()->availableGeometry();
-    auto* area = rig.window->findChild<QScrollArea*>();
+    test_support::FakeUnitNetwork net;
+    test_support::WindowHarness harness(net);
+    const QRect available = harness.window->screen()->availableGeometry();
+    auto* area = harness.window->findChild<QScrollArea*>();
     ASSERT_NE(area, nullptr);
     const QSize content = area->widget()->size();
     if (content.width() <= available.width() && content.height() <= available.height()) {
         GTEST_SKIP() << "this screen holds the whole window";
     }
-    EXPECT_LE(rig.window->width(), available.width());
-    EXPECT_LE(rig.window->height(), available.height());
+    EXPECT_LE(harness.window->width(), available.width());
+    EXPECT_LE(harness.window->height(), available.height());
 
-    QWidget* cancel = rig.control<QWidget>(2);
+    QWidget* cancel = harness.control<QWidget>(2);
     cancel->setFocus();
     const QRect shown(area->widget()->mapFrom(area->viewport(), QPoint(0, 0)),
                       area->viewport()->size());

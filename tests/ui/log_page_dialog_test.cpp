@@ -17,7 +17,7 @@
 #include "tests/settings/settings_test_files.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/recording_reporter.h"
-#include "tests/ui/console_window_rig.h"
+#include "tests/ui/window_harness.h"
 #include "ui/api_tab_ctrl.h"
 
 namespace orvanta {
@@ -51,31 +51,31 @@ QStringList Untimed(const QStringList& lines) {
 class LogPageDialogTest : public ::testing::Test {
 protected:
     LogPageDialogTest() {
-        rig_.window->tabs()->setCurrentIndex(kLogTab);
-        page_ = static_cast<ui::CLogPageDlg*>(rig_.window->tabs()->pageWindow(kLogTab));
+        harness_.window->tabs()->setCurrentIndex(kLogTab);
+        page_ = static_cast<ui::CLogPageDlg*>(harness_.window->tabs()->pageWindow(kLogTab));
     }
 
     template <typename Widget>
     Widget* control(int id) const {
-        return rig_.control<Widget>(id);
+        return harness_.control<Widget>(id);
     }
     QStringList shown() const { return LinesOf(control<QPlainTextEdit>(kLines)); }
     void poll(int times) {
         for (int time = 0; time < times; ++time) {
-            rig_.window->supervisor().StatusPoll();
+            harness_.window->supervisor().StatusPoll();
         }
     }
 
-    testing::FakeUnitNetwork net_;
-    testing::ConsoleWindowRig rig_{net_};
+    test_support::FakeUnitNetwork net_;
+    test_support::WindowHarness harness_{net_};
     ui::CLogPageDlg* page_ = nullptr;
 };
 
 TEST_F(LogPageDialogTest, StatusTextsBoxesAndTheFoldedPollReachThePage) {
     net_.unitForNextConnect = 1;
-    rig_.window->connectionPage().Open(1);
+    harness_.window->connectionPage().Open(1);
     net_.connectError = wsa_error::kConnectionRefused;
-    rig_.window->connectionPage().Open(3);
+    harness_.window->connectionPage().Open(3);
     net_.unit(1).runState = 6;
     poll(3);
     const QStringList lines = shown();
@@ -89,7 +89,7 @@ TEST_F(LogPageDialogTest, StatusTextsBoxesAndTheFoldedPollReachThePage) {
 }
 
 TEST_F(LogPageDialogTest, TheFilterShowsOneUnitWithTheConsolesOwnLines) {
-    auto& log = rig_.context.log;
+    auto& log = harness_.context.log;
     log.add("Lost", 0);
     log.add("Connection Refused", 2);
     log.add("Reconnected", 0);
@@ -109,8 +109,8 @@ TEST_F(LogPageDialogTest, TheFilterShowsOneUnitWithTheConsolesOwnLines) {
 }
 
 TEST_F(LogPageDialogTest, CopyPutsTheShownLinesOnTheClipboardFromTheKeyboard) {
-    rig_.context.log.add("Lost", 0);
-    rig_.context.log.add("Lost", 4);
+    harness_.context.log.add("Lost", 0);
+    harness_.context.log.add("Lost", 4);
     control<QComboBox>(kFilter)->setCurrentIndex(5);
     QPushButton* copy = control<QPushButton>(kCopy);
     copy->setFocus();
@@ -121,7 +121,7 @@ TEST_F(LogPageDialogTest, CopyPutsTheShownLinesOnTheClipboardFromTheKeyboard) {
 }
 
 TEST_F(LogPageDialogTest, SaveAsWritesTheShownLinesWhereTheOperatorChose) {
-    testing::TempDirectory directory;
+    test_support::TempDirectory directory;
     const QString path = QString::fromStdString((directory.path() / "shoot.log").string());
     int asked = 0;
     page_->setSavePathAsker([&](QWidget*, std::function<void(const QString&)> chosen) {
@@ -130,19 +130,19 @@ TEST_F(LogPageDialogTest, SaveAsWritesTheShownLinesWhereTheOperatorChose) {
     });
     QTest::mouseClick(control<QPushButton>(kSaveAs), Qt::LeftButton);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(QString::fromStdString(testing::ReadWholeFile(path.toStdString())),
+    EXPECT_EQ(QString::fromStdString(test_support::ReadWholeFile(path.toStdString())),
               shown().mid(0, 1).join('\n') + '\n');
-    EXPECT_EQ(rig_.statusLine(), "Log saved to " + path);
+    EXPECT_EQ(harness_.statusLine(), "Log saved to " + path);
     EXPECT_EQ(Untimed(shown().back()), "Log saved to " + path);
 
     // Cancelled: nothing is written or said.
     page_->setSavePathAsker([](QWidget*, std::function<void(const QString&)>) {});
     QTest::mouseClick(control<QPushButton>(kSaveAs), Qt::LeftButton);
-    EXPECT_EQ(rig_.statusLine(), "Log saved to " + path);
+    EXPECT_EQ(harness_.statusLine(), "Log saved to " + path);
 }
 
 TEST_F(LogPageDialogTest, AFailedSaveAsSaysThePathAndTheReason) {
-    testing::TempDirectory directory;
+    test_support::TempDirectory directory;
     const std::string path = (directory.path() / "no-such-folder" / "shoot.log").string();
     page_->setSavePathAsker([&](QWidget*, std::function<void(const QString&)> chosen) {
         chosen(QString::fromStdString(path));
@@ -150,16 +150,16 @@ TEST_F(LogPageDialogTest, AFailedSaveAsSaysThePathAndTheReason) {
     QTest::mouseClick(control<QPushButton>(kSaveAs), Qt::LeftButton);
     const QString said =
         QString::fromStdString("Log could not be saved: " + path + ": No such file or directory");
-    EXPECT_EQ(rig_.boxes, QStringList{said});
+    EXPECT_EQ(harness_.boxes, QStringList{said});
     EXPECT_EQ(Untimed(shown().back()), said);
 }
 
 TEST_F(LogPageDialogTest, LinesThatCameWhileAnotherPageWasShownAreFollowed) {
-    rig_.window->tabs()->setCurrentIndex(1);
+    harness_.window->tabs()->setCurrentIndex(1);
     for (int line = 1; line <= 200; ++line) {
-        rig_.context.log.add("Line " + std::to_string(line));
+        harness_.context.log.add("Line " + std::to_string(line));
     }
-    rig_.window->tabs()->setCurrentIndex(kLogTab);
+    harness_.window->tabs()->setCurrentIndex(kLogTab);
     QCoreApplication::processEvents();
     const QScrollBar* bar = control<QPlainTextEdit>(kLines)->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
@@ -187,7 +187,7 @@ protected:
     }
 
     OperatorLog log_{std::chrono::system_clock::now, kCapacity};
-    testing::RecordingReporter reporter_;
+    test_support::RecordingReporter reporter_;
     LogPage page_{log_, reporter_};
     ui::CLogPageDlg dialog_{page_, nullptr};
     QPlainTextEdit* lines_ = ui::FindControl<QPlainTextEdit>(&dialog_, kLines);

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "tests/support/fake_unit_network.h"
-#include "tests/ui/console_window_rig.h"
+#include "tests/ui/window_harness.h"
 #include "ui/about_dialog.h"
 #include "ui/api_tab_ctrl.h"
 
@@ -22,16 +22,16 @@ using ::testing::IsEmpty;
 
 class MainWindowDialogTest : public ::testing::Test {
 protected:
-    QPushButton* button(int id) const { return rig_.control<QPushButton>(id); }
+    QPushButton* button(int id) const { return harness_.control<QPushButton>(id); }
 
-    testing::FakeUnitNetwork net_;
-    testing::ConsoleWindowRig rig_{net_};
+    test_support::FakeUnitNetwork net_;
+    test_support::WindowHarness harness_{net_};
 };
 
 TEST_F(MainWindowDialogTest, StartsWithItsCaptionTabsAndNotConnected) {
-    EXPECT_EQ(rig_.window->windowTitle(), "Multi Tarlo API v1.50");
-    EXPECT_EQ(rig_.statusLine(), "Not Connected");
-    ui::ApiTabCtrl* tabs = rig_.window->tabs();
+    EXPECT_EQ(harness_.window->windowTitle(), "Multi Tarlo API v1.50");
+    EXPECT_EQ(harness_.statusLine(), "Not Connected");
+    ui::ApiTabCtrl* tabs = harness_.window->tabs();
     ASSERT_EQ(tabs->count(), 5);
     EXPECT_EQ(tabs->tabText(0), "Connection");
     EXPECT_EQ(tabs->tabText(1), "Control");
@@ -42,13 +42,13 @@ TEST_F(MainWindowDialogTest, StartsWithItsCaptionTabsAndNotConnected) {
     EXPECT_NE(tabs->pageWindow(0), nullptr);
     EXPECT_EQ(tabs->pageWindow(1), nullptr);
     EXPECT_EQ(tabs->pageWindow(4), nullptr);
-    EXPECT_EQ(rig_.timers().periodOf(kStatusPollTimerId), 500);
+    EXPECT_EQ(harness_.timers().periodOf(kStatusPollTimerId), 500);
     EXPECT_EQ(button(1042)->text(), "--");
-    EXPECT_EQ(rig_.context.speedPercent, 50);
+    EXPECT_EQ(harness_.context.speedPercent, 50);
 }
 
 TEST_F(MainWindowDialogTest, PageIsCreatedOnFirstSelectionAndOnlyShownAfterwards) {
-    ui::ApiTabCtrl* tabs = rig_.window->tabs();
+    ui::ApiTabCtrl* tabs = harness_.window->tabs();
     tabs->setCurrentIndex(2);
     QWidget* step = tabs->pageWindow(2);
     ASSERT_NE(step, nullptr);
@@ -68,10 +68,10 @@ TEST_F(MainWindowDialogTest, EveryControlOfTheStripHasItsIdAndAnAccessibleName) 
         ASSERT_NE(button(connectIds[unit]), nullptr);
         EXPECT_EQ(button(connectIds[unit])->accessibleName(), "Connect unit " + number);
         EXPECT_EQ(button(statusIds[unit])->accessibleName(), "Status unit " + number);
-        EXPECT_EQ(rig_.control<QLineEdit>(frameIds[unit])->accessibleName(),
+        EXPECT_EQ(harness_.control<QLineEdit>(frameIds[unit])->accessibleName(),
                   "Frame count unit " + number);
     }
-    for (QWidget* widget : rig_.window->findChildren<QWidget*>()) {
+    for (QWidget* widget : harness_.window->findChildren<QWidget*>()) {
         if (!widget->accessibleName().isEmpty() && widget->isVisible() &&
             (qobject_cast<QPushButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
              qobject_cast<QCheckBox*>(widget))) {
@@ -89,30 +89,31 @@ TEST_F(MainWindowDialogTest, EveryControlOfTheStripHasItsIdAndAnAccessibleName) 
 }
 
 TEST_F(MainWindowDialogTest, PollFillsTheStripAndStateTextsAreDescribedToo) {
-    net_.attach(rig_.context, 1, kRunStateNotPolled);
+    net_.attach(harness_.context, 1, kRunStateNotPolled);
     net_.unit(1).runState = 5;
     net_.unit(1).frame = 12.9f;
-    rig_.window->supervisor().onTimer(kStatusPollTimerId);
+    harness_.window->supervisor().onTimer(kStatusPollTimerId);
     EXPECT_EQ(button(1050)->text(), "Going To");
     // The description says in words what the button's colour shows.
-    EXPECT_EQ(testing::FirstLine(button(1050)->accessibleDescription()), "Going To, moving");
-    EXPECT_EQ(rig_.control<QLineEdit>(1054)->text(), "    12");
+    EXPECT_EQ(test_support::FirstLine(button(1050)->accessibleDescription()), "Going To, moving");
+    EXPECT_EQ(harness_.control<QLineEdit>(1054)->text(), "    12");
     // The one-line status line shows the text up to its line feed.
-    EXPECT_EQ(rig_.statusLine(), "Tarlo Status 5");
-    EXPECT_EQ(rig_.control<QLabel>(1047)->accessibleDescription(), "Tarlo Status 5");
+    EXPECT_EQ(harness_.statusLine(), "Tarlo Status 5");
+    EXPECT_EQ(harness_.control<QLabel>(1047)->accessibleDescription(), "Tarlo Status 5");
 }
 
 TEST_F(MainWindowDialogTest, StopKeysStopEveryUnitFromAnywhereAndAreConsumed) {
-    net_.attach(rig_.context, 0, 7);
-    net_.attach(rig_.context, 5, 40);
-    QLineEdit* portBox = rig_.control<QLineEdit>(1003);
+    net_.attach(harness_.context, 0, 7);
+    net_.attach(harness_.context, 5, 40);
+    QLineEdit* portBox = harness_.control<QLineEdit>(1003);
     QPushButton* open1 = button(1005);
     const struct {
         QWidget* target;
         Qt::Key key;
     } cases[] = {
-        {portBox, Qt::Key_Escape},           {open1, Qt::Key_Space},   {open1, Qt::Key_QuoteLeft},
-        {rig_.window.get(), Qt::Key_Escape}, {portBox, Qt::Key_Space},
+        {portBox, Qt::Key_Escape},  {open1, Qt::Key_Space},
+        {open1, Qt::Key_QuoteLeft}, {harness_.window.get(), Qt::Key_Escape},
+        {portBox, Qt::Key_Space},
     };
     for (const auto& c : cases) {
         net_.sent.clear();
@@ -120,58 +121,58 @@ TEST_F(MainWindowDialogTest, StopKeysStopEveryUnitFromAnywhereAndAreConsumed) {
         QTest::keyClick(c.target, c.key);
         EXPECT_THAT(net_.log(), ElementsAre("0:Stop", "5:Stop")) << c.key;
     }
-    EXPECT_TRUE(rig_.window->isVisible());
+    EXPECT_TRUE(harness_.window->isVisible());
     EXPECT_TRUE(net_.connectAttempts.empty());  // Space never pressed Open
     EXPECT_EQ(portBox->text(), "53025");        // nor typed a blank
 }
 
 TEST_F(MainWindowDialogTest, MiddleMouseButtonStopsEveryUnit) {
-    net_.attach(rig_.context, 3, 7);
+    net_.attach(harness_.context, 3, 7);
     QTest::mouseClick(button(1049), Qt::MiddleButton);
     EXPECT_THAT(net_.log(), ElementsAre("3:Stop"));
 }
 
 TEST_F(MainWindowDialogTest, SpeedKeysStepAndClampButAreTypedIntoTextFields) {
-    net_.attach(rig_.context, 0);
+    net_.attach(harness_.context, 0);
     QPushButton* open1 = button(1005);
     open1->setFocus();
     for (int i = 0; i < 7; ++i) {
         QTest::keyClick(open1, Qt::Key_Plus);
     }
-    EXPECT_EQ(rig_.context.speedPercent, 100);
+    EXPECT_EQ(harness_.context.speedPercent, 100);
     EXPECT_EQ(net_.log().back(), "0:SetSpeed(1)");
     QTest::keyClick(open1, Qt::Key_Minus);
-    EXPECT_EQ(rig_.context.speedPercent, 90);
+    EXPECT_EQ(harness_.context.speedPercent, 90);
 
-    rig_.typeInto(1063, "rig-1");
-    EXPECT_EQ(rig_.control<QLineEdit>(1063)->text(), "rig-1");
-    EXPECT_EQ(rig_.context.speedPercent, 90);
+    harness_.typeInto(1063, "rig-1");
+    EXPECT_EQ(harness_.control<QLineEdit>(1063)->text(), "rig-1");
+    EXPECT_EQ(harness_.context.speedPercent, 90);
 }
 
 TEST_F(MainWindowDialogTest, EnterAwayFromAButtonPressesNothingAndClosesNothing) {
-    QLineEdit* nameBox = rig_.control<QLineEdit>(1063);
+    QLineEdit* nameBox = harness_.control<QLineEdit>(1063);
     nameBox->setFocus();
     QTest::keyClick(nameBox, Qt::Key_Return);
-    QTest::keyClick(rig_.window.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(harness_.window.get(), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_TRUE(net_.connectAttempts.empty());
-    EXPECT_TRUE(rig_.window->isVisible());
+    EXPECT_TRUE(harness_.window->isVisible());
 }
 
 TEST_F(MainWindowDialogTest, EveryConnectButtonDisconnectsItsUnitAndKeepsTheLastTexts) {
-    net_.attach(rig_.context, 6, 40, 77.0f);
-    rig_.window->supervisor().onTimer(kStatusPollTimerId);
+    net_.attach(harness_.context, 6, 40, 77.0f);
+    harness_.window->supervisor().onTimer(kStatusPollTimerId);
     QTest::mouseClick(button(1152), Qt::LeftButton);
-    EXPECT_EQ(rig_.context.unitTable.units[6].connected, 0);
+    EXPECT_EQ(harness_.context.unitTable.units[6].connected, 0);
     EXPECT_EQ(button(1152)->text(), "Disconnected");
     EXPECT_EQ(button(1253)->text(), "Browsing");
-    EXPECT_EQ(rig_.control<QLineEdit>(1259)->text(), "    77");
+    EXPECT_EQ(harness_.control<QLineEdit>(1259)->text(), "    77");
 }
 
 TEST_F(MainWindowDialogTest, DeadUnitIsMarkedLost) {
-    net_.attach(rig_.context, 2);
-    rig_.window->supervisor().MarkUnitConnected(2, "rig-c");
+    net_.attach(harness_.context, 2);
+    harness_.window->supervisor().MarkUnitConnected(2, "rig-c");
     net_.unit(2).broken = true;
-    rig_.window->supervisor().onTimer(kStatusPollTimerId);
+    harness_.window->supervisor().onTimer(kStatusPollTimerId);
     EXPECT_EQ(button(1045)->text(), "Lost");
     EXPECT_EQ(button(1045)->accessibleDescription(), "Lost");
 }
@@ -186,7 +187,7 @@ TEST_F(MainWindowDialogTest, AboutBoxShowsNameAndVersion) {
         }
         about->accept();
     });
-    rig_.window->showAbout();
+    harness_.window->showAbout();
     EXPECT_TRUE(shown.contains("Multi Tarlo Api, Version 1.50"));
 }
 

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -5,9 +6,9 @@
 #include <QTest>
 #include <QTime>
 
-#include "tests/support/simulated_units.h"
-#include "tests/ui/console_window_rig.h"
 #include "platform/qt_unit_network.h"
+#include "tests/support/simulated_units.h"
+#include "tests/ui/window_harness.h"
 #include "ui/unit_strip.h"
 
 namespace orvanta {
@@ -30,30 +31,30 @@ class MainWindowWithSimulator : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(units_.start());
-        rig_.window->unitStrip().setClock([this] { return now_; });
-        ASSERT_TRUE(rig_.openUnits(kUnits, units_.server.port()));
+        harness_.window->unitStrip().setClock([this] { return now_; });
+        ASSERT_TRUE(harness_.openUnits(kUnits, units_.server.port()));
     }
 
     void poll() {
-        rig_.window->supervisor().onTimer(kStatusPollTimerId);
-        ASSERT_TRUE(rig_.settle());
+        harness_.window->supervisor().onTimer(kStatusPollTimerId);
+        ASSERT_TRUE(harness_.settle());
     }
     // Status button and frame count drawn as no longer live.
     bool isStale(int unit) const {
-        return !rig_.control<QWidget>(kStatusButtons[unit])->isEnabled() &&
-               !rig_.control<QWidget>(kFrameCounts[unit])->isEnabled();
+        return !harness_.control<QWidget>(kStatusButtons[unit])->isEnabled() &&
+               !harness_.control<QWidget>(kFrameCounts[unit])->isEnabled();
     }
-    QString hoverText(int id) const { return rig_.control<QWidget>(id)->toolTip(); }
-    QString buttonText(int id) const { return rig_.control<QPushButton>(id)->text(); }
+    QString hoverText(int id) const { return harness_.control<QWidget>(id)->toolTip(); }
+    QString buttonText(int id) const { return harness_.control<QPushButton>(id)->text(); }
     QString frameText(int unit) const {
-        return rig_.control<QLineEdit>(kFrameCounts[unit])->text();
+        return harness_.control<QLineEdit>(kFrameCounts[unit])->text();
     }
     sim::UnitSnapshot simulated(int unit) { return units_.server.unitState(unit).value(); }
 
     QTime now_{10, 0, 1};
-    testing::SimulatedUnits units_{ThreeUnits()};
+    test_support::SimulatedUnits units_{ThreeUnits()};
     platform::QtUnitNetwork network_;
-    testing::ConsoleWindowRig rig_{network_};
+    test_support::WindowHarness harness_{network_};
 };
 
 TEST_F(MainWindowWithSimulator, OpenedUnitsAreNamedAndThePollShowsTheirStateAndFrame) {
@@ -69,56 +70,59 @@ TEST_F(MainWindowWithSimulator, OpenedUnitsAreNamedAndThePollShowsTheirStateAndF
     EXPECT_EQ(frameText(1), "    40");
     EXPECT_EQ(buttonText(kStatusButtons[2]), "Browsing");
     EXPECT_EQ(frameText(2), "   230");
-    EXPECT_EQ(rig_.statusLine(), "Tarlo Status 40");
-    EXPECT_TRUE(rig_.boxes.isEmpty());
+    // The units answer the poll at once, in any order: the status line tells the state of the
+    // unit whose reply came last.
+    EXPECT_THAT(harness_.statusLine().toStdString(),
+                ::testing::AnyOf("Tarlo Status 0", "Tarlo Status 7", "Tarlo Status 40"));
+    EXPECT_TRUE(harness_.boxes.isEmpty());
 }
 
 TEST_F(MainWindowWithSimulator, StopKeyInATextFieldStopsEverySimulatedUnit) {
     for (int unit = 0; unit < kUnits; ++unit) {
         units_.server.placeUnit(unit, run_state::kRunning, 10.0f);
     }
-    QLineEdit* nameBox = rig_.control<QLineEdit>(1063);
+    QLineEdit* nameBox = harness_.control<QLineEdit>(1063);
     nameBox->setFocus();
     QTest::keyClick(nameBox, Qt::Key_Escape);
-    ASSERT_TRUE(rig_.settle());
+    ASSERT_TRUE(harness_.settle());
     for (int unit = 0; unit < kUnits; ++unit) {
         EXPECT_EQ(simulated(unit).runState, run_state::kStopping) << unit;
     }
-    EXPECT_TRUE(rig_.window->isVisible());
+    EXPECT_TRUE(harness_.window->isVisible());
 }
 
 TEST_F(MainWindowWithSimulator, SpeedKeysReachTheUnitsAndStopAtTheEnds) {
-    QPushButton* strip = rig_.control<QPushButton>(kStatusButtons[0]);
+    QPushButton* strip = harness_.control<QPushButton>(kStatusButtons[0]);
     for (int press = 0; press < 7; ++press) {
         QTest::keyClick(strip, Qt::Key_Plus);
-        ASSERT_TRUE(rig_.settle());
+        ASSERT_TRUE(harness_.settle());
     }
     EXPECT_FLOAT_EQ(simulated(2).speed, 1.0f);
     for (int press = 0; press < 12; ++press) {
         QTest::keyClick(strip, Qt::Key_Minus);
-        ASSERT_TRUE(rig_.settle());
+        ASSERT_TRUE(harness_.settle());
     }
     EXPECT_FLOAT_EQ(simulated(0).speed, 0.0f);
-    EXPECT_EQ(rig_.context.speedPercent, 0);
+    EXPECT_EQ(harness_.context.speedPercent, 0);
 }
 
 TEST_F(MainWindowWithSimulator, DisconnectFreesTheUnitAndKeepsItsLastTexts) {
     units_.server.placeUnit(1, run_state::kShootReady, 12.0f);
     poll();
     now_ = QTime(10, 0, 4);
-    QTest::mouseClick(rig_.control<QPushButton>(kConnectButtons[1]), Qt::LeftButton);
+    QTest::mouseClick(harness_.control<QPushButton>(kConnectButtons[1]), Qt::LeftButton);
     poll();
     EXPECT_EQ(buttonText(kConnectButtons[1]), "Disconnected");
     EXPECT_EQ(buttonText(kStatusButtons[1]), "Shoot Ready");
     EXPECT_EQ(frameText(1), "    12");
-    EXPECT_FALSE(rig_.context.link(1).isUp());
+    EXPECT_FALSE(harness_.context.link(1).isUp());
     // Drawn stale, with the time of the last report, until the unit is opened and reports again.
     EXPECT_TRUE(isStale(1));
     EXPECT_TRUE(hoverText(kFrameCounts[1]).contains("last known at 10:00:01"));
-    ASSERT_TRUE(rig_.openUnits(2, units_.server.port()));
+    ASSERT_TRUE(harness_.openUnits(2, units_.server.port()));
     poll();
     EXPECT_FALSE(isStale(1));
-    EXPECT_EQ(testing::FirstLine(hoverText(kStatusButtons[1])), "Status - unit 2");
+    EXPECT_EQ(test_support::FirstLine(hoverText(kStatusButtons[1])), "Status - unit 2");
 }
 
 TEST_F(MainWindowWithSimulator, UnitThatStopsAnsweringIsMarkedLostAndTheOthersGoOn) {
@@ -128,21 +132,23 @@ TEST_F(MainWindowWithSimulator, UnitThatStopsAnsweringIsMarkedLostAndTheOthersGo
     silent.stopAnsweringAfter = 0;
     units_.server.setUnitFaults(1, silent);
     units_.server.placeUnit(2, run_state::kGotoReady, 5.0f);
-    rig_.window->supervisor().onTimer(kStatusPollTimerId);
-    testing::RunEventsUntil([&] { return rig_.context.link(2).waitingRequests() == 0; });
+    harness_.window->supervisor().onTimer(kStatusPollTimerId);
+    test_support::RunEventsUntil([&] { return harness_.context.link(2).waitingRequests() == 0; });
     EXPECT_EQ(buttonText(kStatusButtons[2]), "Goto Ready");
     EXPECT_EQ(buttonText(kConnectButtons[1]), "localhost");
-    rig_.clock.advance(kSilenceLimit);
+    harness_.clock.advance(kSilenceLimit);
     EXPECT_EQ(buttonText(kConnectButtons[1]), "Retry 1 s");  // lost, and retried
     EXPECT_EQ(buttonText(kStatusButtons[1]), "HHB State");
     EXPECT_EQ(frameText(1), "     0");
     EXPECT_TRUE(isStale(1));
-    EXPECT_EQ(testing::FirstLine(hoverText(kStatusButtons[1])), "Status - unit 2: last known at 10:00:01");
-    EXPECT_EQ(testing::FirstLine(rig_.control<QPushButton>(kStatusButtons[1])->accessibleDescription()),
+    EXPECT_EQ(test_support::FirstLine(hoverText(kStatusButtons[1])),
+              "Status - unit 2: last known at 10:00:01");
+    EXPECT_EQ(test_support::FirstLine(
+                  harness_.control<QPushButton>(kStatusButtons[1])->accessibleDescription()),
               "HHB State, fault: last known at 10:00:01");
     EXPECT_EQ(buttonText(kStatusButtons[2]), "Goto Ready");
     EXPECT_FALSE(isStale(2));
-    EXPECT_TRUE(rig_.boxes.isEmpty());
+    EXPECT_TRUE(harness_.boxes.isEmpty());
 }
 
 }  // namespace

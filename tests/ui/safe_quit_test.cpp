@@ -17,7 +17,7 @@
 #include "console/jog_repeat.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_unit_network.h"
-#include "tests/ui/console_window_rig.h"
+#include "tests/ui/window_harness.h"
 #include "ui/api_tab_ctrl.h"
 #include "ui/quit_guard.h"
 
@@ -38,14 +38,15 @@ class SafeQuitTest : public ::testing::Test {
 protected:
     SafeQuitTest() {
         for (int unit : {0, 1, 2}) {
-            net_.attach(rig_.context, unit);
+            net_.attach(harness_.context, unit);
         }
     }
 
-    void click(int id) { QTest::mouseClick(rig_.control<QAbstractButton>(id), Qt::LeftButton); }
+    void click(int id) { QTest::mouseClick(harness_.control<QAbstractButton>(id), Qt::LeftButton); }
     // The question on screen; one closed may wait to be deleted.
     QMessageBox* question() const {
-        for (auto* box : rig_.window->findChildren<QMessageBox*>(QStringLiteral("quitQuestion"))) {
+        for (auto* box :
+             harness_.window->findChildren<QMessageBox*>(QStringLiteral("quitQuestion"))) {
             if (box->isVisible()) {
                 return box;
             }
@@ -62,33 +63,33 @@ protected:
         FAIL() << "no button " << button.toStdString();
     }
     void startStepRun() {
-        rig_.window->tabs()->setCurrentIndex(kStepTab);
+        harness_.window->tabs()->setCurrentIndex(kStepTab);
         click(kUpload);
         click(kContinuous);
         click(kExecute);
-        ASSERT_TRUE(rig_.window->stepPage().sequencer().runActive());
+        ASSERT_TRUE(harness_.window->stepPage().sequencer().runActive());
         net_.sent.clear();
     }
     std::vector<std::string> stopsToEveryUnit() const { return {"0:Stop", "1:Stop", "2:Stop"}; }
     std::vector<std::string> logTexts() const {
         std::vector<std::string> texts;
-        for (const LogEntry& entry : rig_.context.log.entries()) {
+        for (const LogEntry& entry : harness_.context.log.entries()) {
             texts.push_back(entry.text);
         }
         return texts;
     }
 
-    testing::FakeUnitNetwork net_;
-    testing::ConsoleWindowRig rig_{net_};
+    test_support::FakeUnitNetwork net_;
+    test_support::WindowHarness harness_{net_};
 };
 
 TEST_F(SafeQuitTest, QuitWithNothingMovingAsksNothingAndStopsNothing) {
     net_.unit(1).runState = run_state::kShootReady;
-    rig_.window->supervisor().onTimer(kStatusPollTimerId);
+    harness_.window->supervisor().onTimer(kStatusPollTimerId);
 
     click(kCancel);
 
-    EXPECT_FALSE(rig_.window->isVisible());
+    EXPECT_FALSE(harness_.window->isVisible());
     EXPECT_EQ(question(), nullptr);
     EXPECT_THAT(net_.log(), IsEmpty());
 }
@@ -101,18 +102,18 @@ TEST_F(SafeQuitTest, QuitDuringAStepRunAsksAndStopsEveryUnitOnceConfirmed) {
     EXPECT_EQ(question()->text(), "Still in motion: the step run.\n\nStop every unit and quit?");
     answer(QStringLiteral("Cancel"));
     EXPECT_EQ(question(), nullptr);
-    EXPECT_TRUE(rig_.window->isVisible());
+    EXPECT_TRUE(harness_.window->isVisible());
     EXPECT_THAT(net_.log(), IsEmpty());
 
     // The window's close button asks the same.
-    rig_.window->close();
+    harness_.window->close();
     ASSERT_NE(question(), nullptr);
-    EXPECT_TRUE(rig_.window->isVisible());
+    EXPECT_TRUE(harness_.window->isVisible());
     answer(QStringLiteral("Stop and Quit"));
 
     EXPECT_THAT(net_.log(), ElementsAreArray(stopsToEveryUnit()));
-    EXPECT_FALSE(rig_.window->isVisible());
-    EXPECT_FALSE(rig_.window->stepPage().sequencer().runActive());
+    EXPECT_FALSE(harness_.window->isVisible());
+    EXPECT_FALSE(harness_.window->stepPage().sequencer().runActive());
     EXPECT_THAT(logTexts(), Contains("Quit: Stop sent to Tarlo 1, 2, 3"));
 }
 
@@ -120,39 +121,41 @@ TEST_F(SafeQuitTest, SigtermWhileJoggingStopsEveryUnitWithoutAsking) {
     std::optional<int> received;
     const SignalQuit signalQuit([&](int signalNumber) {
         received = signalNumber;
-        rig_.window->QuitOnSignal(signalNumber);
+        harness_.window->QuitOnSignal(signalNumber);
     });
     ASSERT_TRUE(signalQuit.installed());
-    rig_.window->tabs()->setCurrentIndex(kBrowseTab);
-    QTest::mousePress(rig_.control<QWidget>(kBrowseForwardUnit2), Qt::LeftButton);
-    ASSERT_TRUE(rig_.timers().isRunning(kJogRepeatTimerId));
+    harness_.window->tabs()->setCurrentIndex(kBrowseTab);
+    QTest::mousePress(harness_.control<QWidget>(kBrowseForwardUnit2), Qt::LeftButton);
+    ASSERT_TRUE(harness_.timers().isRunning(kJogRepeatTimerId));
     net_.sent.clear();
 
     std::raise(SIGTERM);
-    ASSERT_TRUE(testing::RunEventsUntil([&] { return !rig_.window->isVisible(); }));
+    ASSERT_TRUE(test_support::RunEventsUntil([&] { return !harness_.window->isVisible(); }));
 
     EXPECT_EQ(received, SIGTERM);
     EXPECT_EQ(question(), nullptr);
     EXPECT_THAT(net_.log(), ElementsAreArray(stopsToEveryUnit()));
-    EXPECT_FALSE(rig_.timers().isRunning(kJogRepeatTimerId));
-    EXPECT_THAT(logTexts(), Contains("Quit on signal 15: stopped the jog; Stop sent to Tarlo 1, 2, 3"));
+    EXPECT_FALSE(harness_.timers().isRunning(kJogRepeatTimerId));
+    EXPECT_THAT(logTexts(),
+                Contains("Quit on signal 15: stopped the jog; Stop sent to Tarlo 1, 2, 3"));
 }
 
 TEST_F(SafeQuitTest, SignalWithNothingMovingEndsWithoutStopping) {
-    const SignalQuit signalQuit([&](int signalNumber) { rig_.window->QuitOnSignal(signalNumber); });
+    const SignalQuit signalQuit(
+        [&](int signalNumber) { harness_.window->QuitOnSignal(signalNumber); });
 
     std::raise(SIGINT);
-    ASSERT_TRUE(testing::RunEventsUntil([&] { return !rig_.window->isVisible(); }));
+    ASSERT_TRUE(test_support::RunEventsUntil([&] { return !harness_.window->isVisible(); }));
 
     EXPECT_THAT(net_.log(), IsEmpty());
 }
 
 TEST(ThingsInMotion, NamesWhatAQuitWouldLeaveMoving) {
-    testing::FakeUnitNetwork net;
-    testing::ConsoleWindowRig rig(net);
-    net.attach(rig.context, 0, run_state::kGoingTo);
-    net.attach(rig.context, 1, run_state::kRunning);
-    net.attach(rig.context, 2, run_state::kPrerolling);
+    test_support::FakeUnitNetwork net;
+    test_support::WindowHarness harness(net);
+    net.attach(harness.context, 0, run_state::kGoingTo);
+    net.attach(harness.context, 1, run_state::kRunning);
+    net.attach(harness.context, 2, run_state::kPrerolling);
     // Standing, waiting, exposing, stopping already, or browsing at no speed the console sent.
     const std::int16_t standing[] = {0,
                                      run_state::kGotoReady,
@@ -161,25 +164,25 @@ TEST(ThingsInMotion, NamesWhatAQuitWouldLeaveMoving) {
                                      run_state::kStopping,
                                      run_state::kBrowsing};
     for (int unit = 3; unit < 3 + static_cast<int>(std::size(standing)); ++unit) {
-        net.attach(rig.context, unit, standing[unit - 3]);
+        net.attach(harness.context, unit, standing[unit - 3]);
     }
     // A lost unit's last state tells nothing, and no Stop can reach it.
-    net.attach(rig.context, 9, run_state::kRunning);
-    rig.context.link(9).close();
+    net.attach(harness.context, 9, run_state::kRunning);
+    harness.context.link(9).close();
 
-    EXPECT_THAT(ui::ThingsInMotion(rig.context, {}),
+    EXPECT_THAT(ui::ThingsInMotion(harness.context, {}),
                 ElementsAre("Tarlo 1 (Going To)", "Tarlo 2 (Running)", "Tarlo 3 (Prerolling)"));
 
     for (int unit : {0, 1, 2}) {
-        rig.context.unitTable.units[unit].runState = 0;
+        harness.context.unitTable.units[unit].runState = 0;
     }
-    EXPECT_THAT(ui::ThingsInMotion(rig.context, {.jogRepeating = true, .jogSpeed = 0.0f}),
+    EXPECT_THAT(ui::ThingsInMotion(harness.context, {.jogRepeating = true, .jogSpeed = 0.0f}),
                 IsEmpty())
         << "the browse slider held at its centre";
-    EXPECT_THAT(ui::ThingsInMotion(rig.context, {.jogRepeating = true,
-                                                 .jogSpeed = -0.5f,
-                                                 .browseSyncRunning = true,
-                                                 .stepRunActive = true}),
+    EXPECT_THAT(ui::ThingsInMotion(harness.context, {.jogRepeating = true,
+                                                     .jogSpeed = -0.5f,
+                                                     .browseSyncRunning = true,
+                                                     .stepRunActive = true}),
                 ElementsAre("the step run", "the browse sync", "a jog at speed -0.50"));
 }
 

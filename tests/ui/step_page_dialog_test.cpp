@@ -11,7 +11,7 @@
 
 #include "pages/step/step_page.h"
 #include "tests/support/fake_unit_network.h"
-#include "tests/ui/console_window_rig.h"
+#include "tests/ui/window_harness.h"
 #include "ui/api_tab_ctrl.h"
 
 namespace orvanta {
@@ -32,30 +32,30 @@ constexpr int kProgressLine = 1310, kResume = 1311;
 
 class StepPageDialogTest : public ::testing::Test {
 protected:
-    StepPageDialogTest() { rig_.window->tabs()->setCurrentIndex(kStepTab); }
+    StepPageDialogTest() { harness_.window->tabs()->setCurrentIndex(kStepTab); }
 
     template <typename Widget>
     Widget* control(int id) const {
-        return rig_.control<Widget>(id);
+        return harness_.control<Widget>(id);
     }
     QString text(int id) const { return control<QLineEdit>(id)->text(); }
     void click(int id) { QTest::mouseClick(control<QAbstractButton>(id), Qt::LeftButton); }
 
-    StepPage& page() { return rig_.window->stepPage(); }
+    StepPage& page() { return harness_.window->stepPage(); }
     StepSequencer& sequencer() { return page().sequencer(); }
     const StepSettings& settings() { return sequencer().settings(); }
-    bool stepTimerRunning() { return rig_.timers(1).isRunning(kStepTimerId); }
+    bool stepTimerRunning() { return harness_.timers(1).isRunning(kStepTimerId); }
 
     // Unit 0 holds a move from frame 10 to frame 250.
     void uploadMove() {
-        net_.attach(rig_.context, 0);
+        net_.attach(harness_.context, 0);
         net_.unit(0).answers[{5, 12}] = 10.0f;
         net_.unit(0).answers[{5, 13}] = 250.0f;
         click(kUpload);
     }
     // A status poll pass, then a step tick, as the console's two timers interleave.
     void pollThenTick() {
-        rig_.window->supervisor().onTimer(kStatusPollTimerId);
+        harness_.window->supervisor().onTimer(kStatusPollTimerId);
         sequencer().onTimer(kStepTimerId);
     }
     void tickUntilFrame(float frame) {
@@ -71,8 +71,8 @@ protected:
         ASSERT_EQ(sequencer().stepState(), state);
     }
 
-    testing::FakeUnitNetwork net_;
-    testing::ConsoleWindowRig rig_{net_};
+    test_support::FakeUnitNetwork net_;
+    test_support::WindowHarness harness_{net_};
 };
 
 TEST_F(StepPageDialogTest, FreshPageShowsItsDefaultsAndAsksForAnUploadBeforeStepping) {
@@ -91,9 +91,9 @@ TEST_F(StepPageDialogTest, FreshPageShowsItsDefaultsAndAsksForAnUploadBeforeStep
     EXPECT_EQ(settings().framesPerTake, 1.0f);
     EXPECT_EQ(settings().framesPerStep, 1.0f);
 
-    net_.attach(rig_.context, 0);
+    net_.attach(harness_.context, 0);
     click(kExecute);
-    EXPECT_EQ(rig_.boxes, QStringList{"Please upload move data first"});
+    EXPECT_EQ(harness_.boxes, QStringList{"Please upload move data first"});
     EXPECT_THAT(net_.log(), IsEmpty());
     EXPECT_FALSE(stepTimerRunning());
 }
@@ -121,8 +121,8 @@ TEST_F(StepPageDialogTest, ControlsSitAtTheirPlacesWithIdsAndAccessibleNames) {
         {kFrameLabel, "Frame label", ui::Du(7, 162, 18, 8)},
         {kStepStatusBox, "Step Status", ui::Du(67, 195, 293, 14)},
     };
-    const ui::DialogUnits units(rig_.window->font());
-    QWidget* pageWindow = rig_.window->tabs()->pageWindow(kStepTab);
+    const ui::DialogUnits units(harness_.window->font());
+    QWidget* pageWindow = harness_.window->tabs()->pageWindow(kStepTab);
     for (const auto& c : controls) {
         SCOPED_TRACE(c.name);
         const QWidget* widget = control<QWidget>(c.id);
@@ -171,14 +171,14 @@ TEST_F(StepPageDialogTest, TypingIntoASettingBoxSetsItsValueUnlessTheTextReadsAs
         for (const auto& c : cases) {
             SCOPED_TRACE(
                 QStringLiteral("box %1, typed \"%2\"").arg(box.id).arg(c.typed).toStdString());
-            rig_.typeInto(box.id, "2.5");
-            rig_.typeInto(box.id, c.typed);
+            harness_.typeInto(box.id, "2.5");
+            harness_.typeInto(box.id, c.typed);
             EXPECT_EQ(text(box.id), QLatin1String(c.typed));
             EXPECT_EQ(box.field(settings()), c.expected);
         }
     }
     // A minus typed into a box is text, not the speed key.
-    EXPECT_EQ(rig_.context.speedPercent, 50);
+    EXPECT_EQ(harness_.context.speedPercent, 50);
     EXPECT_THAT(net_.log(), IsEmpty());
 }
 
@@ -191,7 +191,7 @@ TEST_F(StepPageDialogTest, UploadShowsTheMoveLengthAndStartsFromTheMoveStart) {
     EXPECT_EQ(settings().startFrame, 10.0f);
     EXPECT_EQ(control<QSlider>(kProgress)->minimum(), 10);
     EXPECT_EQ(control<QSlider>(kProgress)->maximum(), 250);
-    EXPECT_TRUE(rig_.boxes.isEmpty());
+    EXPECT_TRUE(harness_.boxes.isEmpty());
 }
 
 TEST_F(StepPageDialogTest, FailedUploadShowsGetFailedAndKeepsTheRange) {
@@ -205,7 +205,7 @@ TEST_F(StepPageDialogTest, FailedUploadShowsGetFailedAndKeepsTheRange) {
     EXPECT_EQ(text(kStartFrameBox), "10");
     EXPECT_EQ(control<QSlider>(kProgress)->minimum(), 10);
     EXPECT_EQ(control<QSlider>(kProgress)->maximum(), 250);
-    EXPECT_EQ(rig_.boxes.size(), 1) << "the exchange reports the error reply itself";
+    EXPECT_EQ(harness_.boxes.size(), 1) << "the exchange reports the error reply itself";
 }
 
 TEST_F(StepPageDialogTest, RunShowsItsFrameOnTheSliderTheLabelAndTheStatusBox) {
@@ -232,10 +232,10 @@ TEST_F(StepPageDialogTest, RunShowsItsFrameOnTheSliderTheLabelAndTheStatusBox) {
 
 TEST_F(StepPageDialogTest, CameraBoxesApplyToTheNextExposure) {
     uploadMove();
-    net_.attach(rig_.context, 1);
+    net_.attach(harness_.context, 1);
     click(kContinuous);
     click(kCameraUnit1);
-    rig_.typeInto(kFramesPerTakeBox, "2");
+    harness_.typeInto(kFramesPerTakeBox, "2");
     click(kExecute);
     tickUntil(StepState::StepWaitExposed);
     EXPECT_EQ(text(kStepStatusBox), "Expose frame 10");
@@ -259,7 +259,7 @@ TEST_F(StepPageDialogTest, StopKeysWhileSteppingUntickContinuousAndStopTheStepTi
     ASSERT_TRUE(stepTimerRunning());
     net_.sent.clear();
 
-    QTest::keyClick(rig_.window.get(), Qt::Key_Escape);
+    QTest::keyClick(harness_.window.get(), Qt::Key_Escape);
 
     EXPECT_FALSE(control<QCheckBox>(kContinuous)->isChecked());
     EXPECT_EQ(settings().continuous, 0);
@@ -279,14 +279,14 @@ TEST_F(StepPageDialogTest, RunButtonsReachTheirOperations) {
     EXPECT_TRUE(control<QCheckBox>(kContinuous)->isChecked()) << "Stop keeps the mode";
 
     click(kForwardStep);
-    EXPECT_EQ(rig_.statusLine(), "Invalid Step State 1");
-    EXPECT_EQ(rig_.boxes, QStringList{"System is not ready to step, use Run Button\n"});
+    EXPECT_EQ(harness_.statusLine(), "Invalid Step State 1");
+    EXPECT_EQ(harness_.boxes, QStringList{"System is not ready to step, use Run Button\n"});
 
     net_.sent.clear();
-    rig_.context.unitTable.units[0].runState = run_state::kGotoReady;
+    harness_.context.unitTable.units[0].runState = run_state::kGotoReady;
     click(kGoto);
     EXPECT_THAT(net_.log(), ElementsAre("0:Goto"));
-    EXPECT_EQ(rig_.statusLine(), "Tarlo 1 sent Goto");
+    EXPECT_EQ(harness_.statusLine(), "Tarlo 1 sent Goto");
 }
 
 TEST_F(StepPageDialogTest, ProgressLineShowsTheRunAndAStoppedRunOffersAResume) {
@@ -327,8 +327,8 @@ TEST_F(StepPageDialogTest, ProgressLineAndResumeUseTheFreeRowsUnderTheSlider) {
     click(kExecute);
     tickUntilFrame(11.0f);
     click(kStop);
-    QWidget* pageWindow = rig_.window->tabs()->pageWindow(kStepTab);
-    const ui::DialogUnits units(rig_.window->font());
+    QWidget* pageWindow = harness_.window->tabs()->pageWindow(kStepTab);
+    const ui::DialogUnits units(harness_.window->font());
     const struct {
         int id;
         QRect place;

@@ -10,7 +10,7 @@
 #include <QTime>
 
 #include "tests/support/fake_unit_network.h"
-#include "tests/ui/console_window_rig.h"
+#include "tests/ui/window_harness.h"
 #include "ui/api_tab_ctrl.h"
 
 namespace orvanta {
@@ -27,27 +27,29 @@ constexpr int kFrameCounts[kUnitCount] = {1053, 1054, 1055, 1056, 1257,
 class UnitStripTest : public ::testing::Test {
 protected:
     UnitStripTest() {
-        rig_.window->unitStrip().setClock([this] { return now_; });
+        harness_.window->unitStrip().setClock([this] { return now_; });
     }
 
-    QPushButton* status(int unit) const { return rig_.control<QPushButton>(kStatusButtons[unit]); }
-    QLineEdit* frame(int unit) const { return rig_.control<QLineEdit>(kFrameCounts[unit]); }
+    QPushButton* status(int unit) const {
+        return harness_.control<QPushButton>(kStatusButtons[unit]);
+    }
+    QLineEdit* frame(int unit) const { return harness_.control<QLineEdit>(kFrameCounts[unit]); }
     QColor face(int unit, QPalette::ColorGroup group = QPalette::Active) const {
         return status(unit)->palette().color(group, QPalette::Button);
     }
-    void poll() { rig_.window->supervisor().onTimer(kStatusPollTimerId); }
+    void poll() { harness_.window->supervisor().onTimer(kStatusPollTimerId); }
 
     QTime now_{10, 0, 1};
-    testing::FakeUnitNetwork net_;
-    testing::ConsoleWindowRig rig_{net_};
+    test_support::FakeUnitNetwork net_;
+    test_support::WindowHarness harness_{net_};
 };
 
 TEST_F(UnitStripTest, StatusButtonsAreColouredByWhatTheUnitDoesAndSayItInWords) {
-    net_.attach(rig_.context, 0, run_state::kHhbFirst);
-    net_.attach(rig_.context, 1, run_state::kGotoReady);
-    net_.attach(rig_.context, 2, run_state::kRunning);
-    net_.attach(rig_.context, 3, run_state::kBrowsing);
-    net_.attach(rig_.context, 4, run_state::kHhbFirst);
+    net_.attach(harness_.context, 0, run_state::kHhbFirst);
+    net_.attach(harness_.context, 1, run_state::kGotoReady);
+    net_.attach(harness_.context, 2, run_state::kRunning);
+    net_.attach(harness_.context, 3, run_state::kBrowsing);
+    net_.attach(harness_.context, 4, run_state::kHhbFirst);
     poll();
     net_.unit(4).broken = true;
     poll();
@@ -58,11 +60,12 @@ TEST_F(UnitStripTest, StatusButtonsAreColouredByWhatTheUnitDoesAndSayItInWords) 
     EXPECT_EQ(faces.size(), 4) << "idle, ready, moving and fault each look different";
     EXPECT_EQ(face(2), face(3)) << "Running and Browsing both move";
 
-    EXPECT_EQ(testing::FirstLine(status(0)->accessibleDescription()), "HHB State, idle");
-    EXPECT_EQ(testing::FirstLine(status(1)->accessibleDescription()), "Goto Ready, ready");
-    EXPECT_EQ(testing::FirstLine(status(2)->accessibleDescription()), "Running, moving");
-    EXPECT_EQ(testing::FirstLine(status(3)->accessibleDescription()), "Browsing, moving");
-    EXPECT_EQ(testing::FirstLine(status(4)->accessibleDescription()), "HHB State, fault: last known at 10:00:01");
+    EXPECT_EQ(test_support::FirstLine(status(0)->accessibleDescription()), "HHB State, idle");
+    EXPECT_EQ(test_support::FirstLine(status(1)->accessibleDescription()), "Goto Ready, ready");
+    EXPECT_EQ(test_support::FirstLine(status(2)->accessibleDescription()), "Running, moving");
+    EXPECT_EQ(test_support::FirstLine(status(3)->accessibleDescription()), "Browsing, moving");
+    EXPECT_EQ(test_support::FirstLine(status(4)->accessibleDescription()),
+              "HHB State, fault: last known at 10:00:01");
     // The caption is readable on every face.
     for (const int unit : {0, 1, 2, 4}) {
         const QColor caption =
@@ -72,41 +75,43 @@ TEST_F(UnitStripTest, StatusButtonsAreColouredByWhatTheUnitDoesAndSayItInWords) 
 }
 
 TEST_F(UnitStripTest, LostUnitKeepsItsLastTextsGreyedWithTheTimeOfItsLastReport) {
-    net_.attach(rig_.context, 2, run_state::kRunning, 173.0f);
+    net_.attach(harness_.context, 2, run_state::kRunning, 173.0f);
     poll();
     now_ = QTime(10, 0, 5);
     net_.unit(2).broken = true;
     poll();
 
-    EXPECT_EQ(rig_.control<QPushButton>(kConnectButtons[2])->text(), "Lost");
+    EXPECT_EQ(harness_.control<QPushButton>(kConnectButtons[2])->text(), "Lost");
     EXPECT_EQ(status(2)->text(), "Running");
     EXPECT_EQ(frame(2)->text(), "   173");
     EXPECT_FALSE(status(2)->isEnabled());
     EXPECT_FALSE(frame(2)->isEnabled());
-    EXPECT_EQ(testing::FirstLine(status(2)->toolTip()), "Status - unit 3: last known at 10:00:01");
+    EXPECT_EQ(test_support::FirstLine(status(2)->toolTip()),
+              "Status - unit 3: last known at 10:00:01");
     EXPECT_EQ(frame(2)->toolTip(), "Frame count - unit 3: last known at 10:00:01");
-    EXPECT_EQ(testing::FirstLine(status(2)->accessibleDescription()), "Running, fault: last known at 10:00:01");
+    EXPECT_EQ(test_support::FirstLine(status(2)->accessibleDescription()),
+              "Running, fault: last known at 10:00:01");
     // Faded, not the live fault colour and not the idle face either.
     EXPECT_NE(face(2, QPalette::Disabled), face(2, QPalette::Active));
     EXPECT_NE(face(2, QPalette::Disabled), face(0, QPalette::Disabled));
 
     // Reopened, the unit reports again and is live.
     net_.unit(2).broken = false;
-    net_.attach(rig_.context, 2, run_state::kShootReady, 12.0f);
+    net_.attach(harness_.context, 2, run_state::kShootReady, 12.0f);
     now_ = QTime(10, 0, 9);
     poll();
     EXPECT_TRUE(status(2)->isEnabled());
     EXPECT_TRUE(frame(2)->isEnabled());
     EXPECT_EQ(frame(2)->text(), "    12");
-    EXPECT_EQ(testing::FirstLine(status(2)->toolTip()), "Status - unit 3");
-    EXPECT_EQ(testing::FirstLine(status(2)->accessibleDescription()), "Shoot Ready, ready");
+    EXPECT_EQ(test_support::FirstLine(status(2)->toolTip()), "Status - unit 3");
+    EXPECT_EQ(test_support::FirstLine(status(2)->accessibleDescription()), "Shoot Ready, ready");
 }
 
 TEST_F(UnitStripTest, DisconnectedUnitIsStaleUntilItReportsAgain) {
-    net_.attach(rig_.context, 6, run_state::kBrowsing, 77.0f);
+    net_.attach(harness_.context, 6, run_state::kBrowsing, 77.0f);
     poll();
     now_ = QTime(23, 59, 58);
-    rig_.control<QPushButton>(kConnectButtons[6])->click();
+    harness_.control<QPushButton>(kConnectButtons[6])->click();
     EXPECT_FALSE(status(6)->isEnabled());
     EXPECT_FALSE(frame(6)->isEnabled());
     EXPECT_EQ(status(6)->text(), "Browsing");
@@ -114,8 +119,8 @@ TEST_F(UnitStripTest, DisconnectedUnitIsStaleUntilItReportsAgain) {
     EXPECT_TRUE(frame(6)->toolTip().endsWith("last known at 10:00:01"));
 
     // A unit disconnected before it ever reported says so.
-    rig_.control<QPushButton>(kConnectButtons[7])->click();
-    EXPECT_EQ(testing::FirstLine(status(7)->toolTip()), "Status - unit 8: not reported yet");
+    harness_.control<QPushButton>(kConnectButtons[7])->click();
+    EXPECT_EQ(test_support::FirstLine(status(7)->toolTip()), "Status - unit 8: not reported yet");
 }
 
 TEST_F(UnitStripTest, FrameCountsAreRightAlignedSoDigitsStayInPlace) {
@@ -125,12 +130,12 @@ TEST_F(UnitStripTest, FrameCountsAreRightAlignedSoDigitsStayInPlace) {
 }
 
 TEST_F(UnitStripTest, EveryPerUnitControlOnEveryPageNamesItsUnitInItsHoverText) {
-    for (int tab = 0; tab < rig_.window->tabs()->count(); ++tab) {
-        rig_.window->tabs()->setCurrentIndex(tab);
+    for (int tab = 0; tab < harness_.window->tabs()->count(); ++tab) {
+        harness_.window->tabs()->setCurrentIndex(tab);
     }
     const QRegularExpression perUnit(QStringLiteral(" unit (\\d+)$"));
     int checked = 0;
-    for (const QWidget* control : rig_.window->findChildren<QWidget*>()) {
+    for (const QWidget* control : harness_.window->findChildren<QWidget*>()) {
         const QRegularExpressionMatch match = perUnit.match(control->accessibleName());
         if (match.hasMatch()) {
             EXPECT_TRUE(control->toolTip().contains(" - unit " + match.captured(1)))
@@ -140,18 +145,18 @@ TEST_F(UnitStripTest, EveryPerUnitControlOnEveryPageNamesItsUnitInItsHoverText) 
         }
     }
     EXPECT_EQ(checked, 30 + 70 + 50 + 10 + 40);  // strip, Connection, Control, Step, Browse
-    EXPECT_EQ(rig_.control<QPushButton>(kConnectButtons[2])->toolTip(),
+    EXPECT_EQ(harness_.control<QPushButton>(kConnectButtons[2])->toolTip(),
               "Connect - unit 3: a click disconnects the unit");
 }
 
 TEST_F(UnitStripTest, TextsFromUnitsAreShownAsTheyAreNeverAsMarkup) {
-    rig_.reporter.showStatus("<b>rig</b> 3");
-    auto* statusLine = rig_.control<QLabel>(1047);
+    harness_.reporter.showStatus("<b>rig</b> 3");
+    auto* statusLine = harness_.control<QLabel>(1047);
     EXPECT_EQ(statusLine->text(), "<b>rig</b> 3");
     // Drawn as markup, the text would be only as wide as "rig 3".
     EXPECT_GE(statusLine->sizeHint().width(),
               statusLine->fontMetrics().horizontalAdvance(QStringLiteral("<b>rig</b> 3")));
-    for (const QLabel* label : rig_.window->findChildren<QLabel*>()) {
+    for (const QLabel* label : harness_.window->findChildren<QLabel*>()) {
         if (!label->text().isEmpty()) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
         }

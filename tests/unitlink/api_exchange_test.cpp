@@ -22,11 +22,11 @@
 namespace orvanta {
 namespace {
 
+using test_support::ResultAfterEvents;
+using test_support::ResultNow;
+using test_support::ScriptedPeer;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::ResultAfterEvents;
-using testing::ResultNow;
-using testing::ScriptedPeer;
 namespace command_code = protocol::command_code;
 
 constexpr int kUnit = 2;
@@ -37,7 +37,7 @@ class ExchangeOverLoopback : public ::testing::Test {
 protected:
     void connectTo(ScriptedPeer::Script script) {
         peer_ = std::make_unique<ScriptedPeer>(std::move(script));
-        ASSERT_TRUE(testing::ConnectOverLoopback(context_, kUnit, peer_->port()));
+        ASSERT_TRUE(test_support::ConnectOverLoopback(context_, kUnit, peer_->port()));
     }
 
     void echoEverything() {
@@ -53,8 +53,8 @@ protected:
     }
 
     platform::QtUnitNetwork network_;
-    testing::ManualScheduler clock_;
-    testing::RecordingReporter reporter_;
+    test_support::ManualScheduler clock_;
+    test_support::RecordingReporter reporter_;
     ConsoleContext context_{network_, clock_, reporter_};
     std::unique_ptr<ScriptedPeer> peer_;
 };
@@ -88,55 +88,124 @@ TEST_F(ExchangeOverLoopback, EveryCatalogueCommandSendsItsExactFrame) {
     constexpr std::uint8_t kAction = protocol::kActionFlag;
     // In sending order: slot 0 keeps the last supplied value until another value is supplied.
     const std::vector<ExpectedRequest> table = {
-        {.name = "GetVersion", .send = [](auto& c) { return GetVersion(c, kUnit); },
-         .command = command_code::kGetVersion, .count = 1, .flag = kQuery, .param = 0,
+        {.name = "GetVersion",
+         .send = [](auto& c) { return GetVersion(c, kUnit); },
+         .command = command_code::kGetVersion,
+         .count = 1,
+         .flag = kQuery,
+         .param = 0,
          .value0 = 0.0f},
-        {.name = "Stop", .send = [](auto& c) { return Stop(c, kUnit); },
-         .command = command_code::kStop, .count = 0, .flag = kAction, .param = 0, .value0 = 0.0f},
-        {.name = "GotoFrame", .send = [](auto& c) { return GotoFrame(c, kUnit, 250.0f); },
-         .command = command_code::kGotoFrame, .count = 1, .flag = kAction, .param = 0,
+        {.name = "Stop",
+         .send = [](auto& c) { return Stop(c, kUnit); },
+         .command = command_code::kStop,
+         .count = 0,
+         .flag = kAction,
+         .param = 0,
+         .value0 = 0.0f},
+        {.name = "GotoFrame",
+         .send = [](auto& c) { return GotoFrame(c, kUnit, 250.0f); },
+         .command = command_code::kGotoFrame,
+         .count = 1,
+         .flag = kAction,
+         .param = 0,
          .value0 = 250.0f},
-        {.name = "GetFrame", .send = [](auto& c) { return GetFrame(c, kUnit); },
-         .command = command_code::kGetFrame, .count = 1, .flag = kQuery, .param = 0,
+        {.name = "GetFrame",
+         .send = [](auto& c) { return GetFrame(c, kUnit); },
+         .command = command_code::kGetFrame,
+         .count = 1,
+         .flag = kQuery,
+         .param = 0,
          .value0 = 250.0f},
-        {.name = "Shoot", .send = [](auto& c) { return Shoot(c, kUnit); },
-         .command = command_code::kShoot, .count = 0, .flag = kAction, .param = 0,
+        {.name = "Shoot",
+         .send = [](auto& c) { return Shoot(c, kUnit); },
+         .command = command_code::kShoot,
+         .count = 0,
+         .flag = kAction,
+         .param = 0,
          .value0 = 250.0f},
-        {.name = "ForwardRun", .send = [](auto& c) { return ForwardRun(c, kUnit); },
-         .command = command_code::kForwardRun, .count = 0, .flag = kAction, .param = 0,
+        {.name = "ForwardRun",
+         .send = [](auto& c) { return ForwardRun(c, kUnit); },
+         .command = command_code::kForwardRun,
+         .count = 0,
+         .flag = kAction,
+         .param = 0,
          .value0 = 250.0f},
-        {.name = "BackwardRun", .send = [](auto& c) { return BackwardRun(c, kUnit); },
-         .command = command_code::kBackwardRun, .count = 0, .flag = kAction, .param = 0,
+        {.name = "BackwardRun",
+         .send = [](auto& c) { return BackwardRun(c, kUnit); },
+         .command = command_code::kBackwardRun,
+         .count = 0,
+         .flag = kAction,
+         .param = 0,
          .value0 = 250.0f},
-        {.name = "Goto", .send = [](auto& c) { return Goto(c, kUnit); },
-         .command = command_code::kGoto, .count = 0, .flag = kAction, .param = 0, .value0 = 250.0f},
-        {.name = "BrowseMode", .send = [](auto& c) { return BrowseMode(c, kUnit); },
-         .command = command_code::kBrowseMode, .count = 0, .flag = kAction, .param = 0,
+        {.name = "Goto",
+         .send = [](auto& c) { return Goto(c, kUnit); },
+         .command = command_code::kGoto,
+         .count = 0,
+         .flag = kAction,
+         .param = 0,
          .value0 = 250.0f},
-        {.name = "Expose", .send = [](auto& c) { return Expose(c, kUnit); },
-         .command = command_code::kExpose, .count = 0, .flag = kAction, .param = 0,
+        {.name = "BrowseMode",
+         .send = [](auto& c) { return BrowseMode(c, kUnit); },
+         .command = command_code::kBrowseMode,
+         .count = 0,
+         .flag = kAction,
+         .param = 0,
          .value0 = 250.0f},
-        {.name = "GetGotoTime", .send = [](auto& c) { return GetGotoTime(c, kUnit); },
-         .command = command_code::kGetGotoTime, .count = 1, .flag = kQuery, .param = 0,
+        {.name = "Expose",
+         .send = [](auto& c) { return Expose(c, kUnit); },
+         .command = command_code::kExpose,
+         .count = 0,
+         .flag = kAction,
+         .param = 0,
          .value0 = 250.0f},
-        {.name = "GetStatus", .send = [](auto& c) { return GetStatus(c, kUnit); },
-         .command = command_code::kGetStatus, .count = 0, .flag = kAction, .param = 0,
+        {.name = "GetGotoTime",
+         .send = [](auto& c) { return GetGotoTime(c, kUnit); },
+         .command = command_code::kGetGotoTime,
+         .count = 1,
+         .flag = kQuery,
+         .param = 0,
          .value0 = 250.0f},
-        {.name = "GetMoveStart", .send = [](auto& c) { return GetMoveStart(c, kUnit); },
-         .command = command_code::kGetMoveStart, .count = 1, .flag = kQuery, .param = 0,
+        {.name = "GetStatus",
+         .send = [](auto& c) { return GetStatus(c, kUnit); },
+         .command = command_code::kGetStatus,
+         .count = 0,
+         .flag = kAction,
+         .param = 0,
          .value0 = 250.0f},
-        {.name = "GetMoveEnd", .send = [](auto& c) { return GetMoveEnd(c, kUnit); },
-         .command = command_code::kGetMoveEnd, .count = 1, .flag = kQuery, .param = 0,
+        {.name = "GetMoveStart",
+         .send = [](auto& c) { return GetMoveStart(c, kUnit); },
+         .command = command_code::kGetMoveStart,
+         .count = 1,
+         .flag = kQuery,
+         .param = 0,
          .value0 = 250.0f},
-        {.name = "SetSpeed", .send = [](auto& c) { return SetSpeed(c, kUnit, 0.8f); },
-         .command = command_code::kSetSpeed, .count = 1, .flag = kAction, .param = 0,
+        {.name = "GetMoveEnd",
+         .send = [](auto& c) { return GetMoveEnd(c, kUnit); },
+         .command = command_code::kGetMoveEnd,
+         .count = 1,
+         .flag = kQuery,
+         .param = 0,
+         .value0 = 250.0f},
+        {.name = "SetSpeed",
+         .send = [](auto& c) { return SetSpeed(c, kUnit, 0.8f); },
+         .command = command_code::kSetSpeed,
+         .count = 1,
+         .flag = kAction,
+         .param = 0,
          .value0 = 0.8f},
         {.name = "BrowseSpeed",
          .send = [](auto& c) { return BrowseSpeed(c, kUnit, protocol::kAllUnitsParam, -1.0f); },
-         .command = command_code::kBrowseSpeed, .count = 1, .flag = kAction,
-         .param = protocol::kAllUnitsParam, .value0 = -1.0f},
-        {.name = "GetFrame after BrowseSpeed", .send = [](auto& c) { return GetFrame(c, kUnit); },
-         .command = command_code::kGetFrame, .count = 1, .flag = kQuery, .param = 0,
+         .command = command_code::kBrowseSpeed,
+         .count = 1,
+         .flag = kAction,
+         .param = protocol::kAllUnitsParam,
+         .value0 = -1.0f},
+        {.name = "GetFrame after BrowseSpeed",
+         .send = [](auto& c) { return GetFrame(c, kUnit); },
+         .command = command_code::kGetFrame,
+         .count = 1,
+         .flag = kQuery,
+         .param = 0,
          .value0 = -1.0f},
     };
     for (const ExpectedRequest& expected : table) {
@@ -253,9 +322,9 @@ protected:
         return EncodeFrame(reply);
     }
 
-    testing::FakeUnitNetwork net_;
-    testing::ManualScheduler clock_;
-    testing::RecordingReporter reporter_;
+    test_support::FakeUnitNetwork net_;
+    test_support::ManualScheduler clock_;
+    test_support::RecordingReporter reporter_;
     ConsoleContext context_{net_, clock_, reporter_};
     std::vector<LinkLoss> losses_;
 };
@@ -333,7 +402,8 @@ TEST_F(UnitLinkTest, BytesThatAnswerNoWaitingRequestLoseTheFraming) {
         const char* name;
         std::vector<std::uint8_t> extra;
     } cases[] = {
-        {"a whole extra frame", [] {
+        {"a whole extra frame",
+         [] {
              const CommandFrame garbage = DecodeFrame(EncodeFrame(CommandFrame{}));
              const FrameBytes bytes = EncodeFrame(garbage);
              return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
@@ -359,8 +429,7 @@ TEST_F(UnitLinkTest, AReplyForAnotherCommandLosesTheFraming) {
     // One reply too many earlier on: the GetFrame reply arrives for the GetStatus.
     net_.deliverBytes(kUnit, replyTo(command_code::kGetFrame, 123.0f));
     EXPECT_THAT(losses_, ElementsAre(LinkLoss::FramingLost));
-    const std::optional<CommandFrame> statusReply =
-        ResultNow(std::move(status));
+    const std::optional<CommandFrame> statusReply = ResultNow(std::move(status));
     EXPECT_EQ(statusReply->error, protocol::error_code::kConnectionBroken);
 }
 
@@ -389,9 +458,9 @@ TEST_F(UnitLinkTest, AReplySentBeforeItsRequestWasWrittenLosesTheFraming) {
 }
 
 TEST(ApiExchange, UnitBeyondTheTableIsAnIllegalDestination) {
-    testing::FakeUnitNetwork network;
-    testing::ManualScheduler clock;
-    testing::RecordingReporter reporter;
+    test_support::FakeUnitNetwork network;
+    test_support::ManualScheduler clock;
+    test_support::RecordingReporter reporter;
     ConsoleContext context(network, clock, reporter);
     const struct {
         std::uint16_t unit;
@@ -408,9 +477,9 @@ TEST(ApiExchange, UnitBeyondTheTableIsAnIllegalDestination) {
 }
 
 TEST(ApiExchange, UnitWithoutALinkIsABrokenConnection) {
-    testing::FakeUnitNetwork network;
-    testing::ManualScheduler clock;
-    testing::RecordingReporter reporter;
+    test_support::FakeUnitNetwork network;
+    test_support::ManualScheduler clock;
+    test_support::RecordingReporter reporter;
     ConsoleContext context(network, clock, reporter);
     const std::optional<CommandFrame> reply = ResultNow(command::Stop(context, 0));
     EXPECT_EQ(reply->error, protocol::error_code::kConnectionBroken);

@@ -8,24 +8,24 @@
 
 #include "console/jog_repeat.h"
 #include "console/unit_supervisor.h"
-#include "tests/support/console_rig.h"
+#include "tests/support/console_harness.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/manual_timer_service.h"
 
 namespace orvanta {
 namespace {
 
+using test_support::FakeUnitNetwork;
+using test_support::ManualTimerService;
 using ::testing::ElementsAre;
-using testing::FakeUnitNetwork;
-using testing::ManualTimerService;
 
 class BrowsePageTest : public ::testing::Test {
 protected:
     FakeUnitNetwork net_;
-    testing::ConsoleRig rig_{net_};
-    ConsoleContext& context_ = rig_.context;
+    test_support::ConsoleHarness harness_{net_};
+    ConsoleContext& context_ = harness_.context;
     ManualTimerService timers_;
-    BrowsePage page_{context_, rig_.window, timers_};
+    BrowsePage page_{context_, harness_.window, timers_};
 };
 
 TEST_F(BrowsePageTest, InitialiseGivesTheControlsTheirStartingValues) {
@@ -92,18 +92,18 @@ TEST_F(BrowsePageTest, BrowseAllRefusesWhileAnyUnitIsInARunState) {
     for (const BrowseAllCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         FakeUnitNetwork net;
-        testing::ConsoleRig rig{net};
-        BrowsePage page{rig.context, rig.window, timers_};
+        test_support::ConsoleHarness harness{net};
+        BrowsePage page{harness.context, harness.window, timers_};
         for (std::size_t unit = 0; unit < testCase.runStates.size(); ++unit) {
-            net.attach(rig.context, static_cast<int>(unit), testCase.runStates[unit]);
+            net.attach(harness.context, static_cast<int>(unit), testCase.runStates[unit]);
         }
         // Not connected: its state does not count.
-        rig.context.unitTable.units[8].runState = 7;
+        harness.context.unitTable.units[8].runState = 7;
 
         page.BrowseAll();
 
         EXPECT_EQ(net.log(), testCase.expectedSent);
-        EXPECT_EQ(rig.reporter.statuses, testCase.expectedStatuses);
+        EXPECT_EQ(harness.reporter.statuses, testCase.expectedStatuses);
     }
 }
 
@@ -123,7 +123,7 @@ TEST_F(BrowsePageTest, SpeedSliderSendsNothingButSetsWhereTheSpeedKeysStart) {
     EXPECT_TRUE(net_.sent.empty());
     EXPECT_EQ(context_.speedPercent, 70);
 
-    rig_.window.StepSpeed(+1);
+    harness_.window.StepSpeed(+1);
     EXPECT_THAT(net_.log(), ElementsAre("2:SetSpeed(0.8)"));
 }
 

@@ -16,8 +16,8 @@ namespace orvanta {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ConsoleOnSimulator;
-using testing::ManualTimerService;
+using test_support::ConsoleOnSimulator;
+using test_support::ManualTimerService;
 
 constexpr int kUnits = 4;
 constexpr int kMaster = 0;
@@ -85,19 +85,21 @@ protected:
     sim::UnitSnapshot unit(int index) { return console_.sim.server.unitState(index).value(); }
 
     ConsoleOnSimulator console_{FastUnits()};
-    testing::ConsoleRig& rig_ = console_.rig;
+    test_support::ConsoleHarness& harness_ = console_.harness;
     ManualTimerService pageTimers_;
-    BrowsePage page_{rig_.context, rig_.window, pageTimers_};
+    BrowsePage page_{harness_.context, harness_.window, pageTimers_};
     BrowseSync& sync_ = page_.sync();
-    JogButton masterForwards_{rig_.context, rig_.mainTimers, page_.operations(), kMaster, 1.0f};
+    JogButton masterForwards_{harness_.context, harness_.mainTimers, page_.operations(), kMaster,
+                              1.0f};
     std::chrono::milliseconds now_{};
     // Within one instant the page's ticks come before the poll; the phases cover the rest.
     std::vector<Schedule> schedules_{
         {&pageTimers_, kSyncTimerId, [this] { sync_.onTimer(kSyncTimerId); }},
         {&pageTimers_, kFollowTimerId, [this] { sync_.onTimer(kFollowTimerId); }},
-        {&rig_.mainTimers, kJogRepeatTimerId, [this] { rig_.window.onTimer(kJogRepeatTimerId); }},
-        {&rig_.mainTimers, kStatusPollTimerId,
-         [this] { rig_.window.onTimer(kStatusPollTimerId); }}};
+        {&harness_.mainTimers, kJogRepeatTimerId,
+         [this] { harness_.window.onTimer(kJogRepeatTimerId); }},
+        {&harness_.mainTimers, kStatusPollTimerId,
+         [this] { harness_.window.onTimer(kStatusPollTimerId); }}};
 };
 
 TEST_P(BrowseSyncWithSimulator, SyncThenSyncBrowseKeepsUnitsOnTheJoggedMaster) {
@@ -112,7 +114,7 @@ TEST_P(BrowseSyncWithSimulator, SyncThenSyncBrowseKeepsUnitsOnTheJoggedMaster) {
     runFor(6s, [this] { return sync_.syncState() == SyncState::Done; });
 
     ASSERT_EQ(sync_.syncState(), SyncState::Done);
-    EXPECT_EQ(rig_.reporter.lastStatus(), "All Browsing in Sync now");
+    EXPECT_EQ(harness_.reporter.lastStatus(), "All Browsing in Sync now");
     for (int other = 1; other < kUnits; ++other) {
         EXPECT_EQ(unit(other).runState, run_state::kBrowsing) << other;
         EXPECT_EQ(unit(other).frame, kMasterFrame) << other;
@@ -139,7 +141,7 @@ TEST_P(BrowseSyncWithSimulator, SyncThenSyncBrowseKeepsUnitsOnTheJoggedMaster) {
         EXPECT_EQ(unit(other).runState, run_state::kBrowsing) << other;
         EXPECT_NEAR(unit(other).frame, unit(kMaster).frame, 0.5f) << other;
     }
-    EXPECT_TRUE(rig_.reporter.boxes.empty()) << rig_.reporter.boxes.front();
+    EXPECT_TRUE(harness_.reporter.boxes.empty()) << harness_.reporter.boxes.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(PollPhases, BrowseSyncWithSimulator, ::testing::Range(0, 500, 30),

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/console_rig.h"
+#include "tests/support/console_harness.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/manual_timer_service.h"
 #include "tests/support/recording_reporter.h"
@@ -17,12 +17,12 @@
 namespace orvanta {
 namespace {
 
+using test_support::FakeUnitNetwork;
+using test_support::ManualTimerService;
+using test_support::RecordingReporter;
 using ::testing::ElementsAre;
-using testing::FakeUnitNetwork;
 using ::testing::IsEmpty;
-using testing::ManualTimerService;
 using ::testing::Pair;
-using testing::RecordingReporter;
 
 constexpr std::int16_t kHhb = 0;
 constexpr std::int16_t kGotoReady = run_state::kGotoReady;
@@ -85,11 +85,11 @@ protected:
     }
 
     FakeUnitNetwork net_;
-    testing::ConsoleRig rig_{net_};
-    ConsoleContext& context_ = rig_.context;
-    RecordingReporter& reporter_ = rig_.reporter;
+    test_support::ConsoleHarness harness_{net_};
+    ConsoleContext& context_ = harness_.context;
+    RecordingReporter& reporter_ = harness_.reporter;
     ManualTimerService timers_;
-    BrowseSync sync_{context_, rig_.window, timers_};
+    BrowseSync sync_{context_, harness_.window, timers_};
 };
 
 TEST_F(BrowseSyncTest, EveryoneOnFrameSendsNothingAndEndsFollowing) {

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "console/jog_repeat.h"
-#include "tests/support/console_rig.h"
+#include "tests/support/console_harness.h"
 #include "tests/support/fake_unit_network.h"
 
 namespace orvanta {
 namespace {
 
-using testing::ConsoleRig;
+using test_support::ConsoleHarness;
+using test_support::FakeUnitNetwork;
 using ::testing::ElementsAre;
-using testing::FakeUnitNetwork;
 using ::testing::IsEmpty;
 
 // Stands in for the slider widget: moving the thumb draws it, as a value change does.
@@ -38,12 +38,12 @@ class JogControlTest : public ::testing::Test {
 protected:
     JogControlTest() {
         for (int unit : {0, 2, 5}) {
-            net_.attach(rig_.context, unit);
+            net_.attach(harness_.context, unit);
         }
         sliderView_.slider = &slider_;
     }
 
-    void repeatTick() { rig_.window.onTimer(kJogRepeatTimerId); }
+    void repeatTick() { harness_.window.onTimer(kJogRepeatTimerId); }
     // Two repeat rounds, each sending `speed` to every connected unit.
     void expectTwoRepeatRounds(const char* speed) {
         for (int round = 0; round < 2; ++round) {
@@ -51,7 +51,7 @@ protected:
             EXPECT_EQ(sent(), ToEveryUnit(speed)) << round;
         }
     }
-    bool repeating() const { return rig_.mainTimers.isRunning(kJogRepeatTimerId); }
+    bool repeating() const { return harness_.mainTimers.isRunning(kJogRepeatTimerId); }
     std::vector<std::string> sent() {
         std::vector<std::string> log = net_.log();
         net_.sent.clear();
@@ -66,31 +66,31 @@ protected:
     }
 
     JogButton unitButton(int unit, float speed) {
-        return JogButton{rig_.context, rig_.mainTimers, operations_, unit, speed};
+        return JogButton{harness_.context, harness_.mainTimers, operations_, unit, speed};
     }
 
     FakeUnitNetwork net_;
-    ConsoleRig rig_{net_};
-    Operations operations_{rig_.context};
+    ConsoleHarness harness_{net_};
+    Operations operations_{harness_.context};
     FakeSliderView sliderView_;
-    BrowseSliderJog slider_{rig_.context, rig_.mainTimers, operations_, sliderView_};
-    JogButton browseAllForwards_{rig_.context, rig_.mainTimers, operations_, kAllUnitsTarget,
-                                 1.0f};
+    BrowseSliderJog slider_{harness_.context, harness_.mainTimers, operations_, sliderView_};
+    JogButton browseAllForwards_{harness_.context, harness_.mainTimers, operations_,
+                                 kAllUnitsTarget, 1.0f};
 };
 
 TEST_F(JogControlTest, BrowseAllHeldRepeatsThenReleaseSendsZeroToEveryConnectedUnit) {
     browseAllForwards_.Press();
     EXPECT_EQ(sent(), ToEveryUnit("1"));
-    EXPECT_EQ(rig_.mainTimers.periodOf(kJogRepeatTimerId), kJogRepeatPeriodMs);
-    EXPECT_EQ(rig_.context.jogTarget, kAllUnitsTarget);
-    EXPECT_EQ(rig_.context.jogSpeed, 1.0f);
+    EXPECT_EQ(harness_.mainTimers.periodOf(kJogRepeatTimerId), kJogRepeatPeriodMs);
+    EXPECT_EQ(harness_.context.jogTarget, kAllUnitsTarget);
+    EXPECT_EQ(harness_.context.jogSpeed, 1.0f);
 
     expectTwoRepeatRounds("1");
 
     browseAllForwards_.Release();
     EXPECT_EQ(sent(), ToEveryUnit("0"));
     EXPECT_FALSE(repeating());
-    EXPECT_THAT(rig_.reporter.boxes, IsEmpty());
+    EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
 }
 
 TEST_F(JogControlTest, UnitButtonOfUnconnectedUnitStillSendsAndRepeats) {
@@ -98,13 +98,13 @@ TEST_F(JogControlTest, UnitButtonOfUnconnectedUnitStillSendsAndRepeats) {
 
     unit4Backwards.Press();
     EXPECT_TRUE(repeating());
-    EXPECT_EQ(rig_.context.jogTarget, 4);
-    EXPECT_EQ(rig_.context.jogSpeed, -1.0f);
+    EXPECT_EQ(harness_.context.jogTarget, 4);
+    EXPECT_EQ(harness_.context.jogSpeed, -1.0f);
     repeatTick();
     unit4Backwards.Release();
 
     // No link to reach it: each of press, repeat and release is reported by the exchange.
-    EXPECT_EQ(rig_.reporter.traces.size(), 3u);
+    EXPECT_EQ(harness_.reporter.traces.size(), 3u);
     EXPECT_THAT(sent(), IsEmpty());
     EXPECT_FALSE(repeating());
 }
@@ -115,14 +115,14 @@ TEST_F(JogControlTest, SliderDraggedToThreeQuartersRepeatsHalfSpeedAndSpringsBac
     EXPECT_TRUE(repeating());
 
     sliderView_.drag(75);
-    EXPECT_EQ(rig_.reporter.lastStatus(), "Slider at 0.50");
+    EXPECT_EQ(harness_.reporter.lastStatus(), "Slider at 0.50");
     expectTwoRepeatRounds("0.5");
 
     slider_.Release();
     EXPECT_EQ(sent(), ToEveryUnit("0"));
     EXPECT_EQ(sliderView_.position, kBrowseSliderCentre);
-    EXPECT_EQ(rig_.reporter.lastStatus(), "Slider at 0.00");
-    EXPECT_EQ(rig_.context.jogSpeed, 0.0f);
+    EXPECT_EQ(harness_.reporter.lastStatus(), "Slider at 0.00");
+    EXPECT_EQ(harness_.context.jogSpeed, 0.0f);
     EXPECT_FALSE(repeating());
 }
 
@@ -133,20 +133,20 @@ TEST_F(JogControlTest, SliderPositionGivesSpeedWithinOneEitherWay) {
         {-4, "Slider at -1.00"}};
     for (const auto& [position, text] : cases) {
         slider_.Drawn(position);
-        EXPECT_EQ(rig_.reporter.lastStatus(), text);
-        EXPECT_EQ(rig_.context.jogSpeed, SliderSpeed(position));
+        EXPECT_EQ(harness_.reporter.lastStatus(), text);
+        EXPECT_EQ(harness_.context.jogSpeed, SliderSpeed(position));
     }
     EXPECT_EQ(SliderSpeed(0), -1.0f);
     EXPECT_EQ(SliderSpeed(100), 1.0f);
 }
 
 TEST_F(JogControlTest, SliderMovedByKeyboardOnlyChangesTheJogState) {
-    rig_.context.jogTarget = 2;
+    harness_.context.jogTarget = 2;
 
     slider_.Drawn(60);
 
-    EXPECT_EQ(rig_.context.jogTarget, kAllUnitsTarget);
-    EXPECT_EQ(rig_.context.jogSpeed, SliderSpeed(60));
+    EXPECT_EQ(harness_.context.jogTarget, kAllUnitsTarget);
+    EXPECT_EQ(harness_.context.jogSpeed, SliderSpeed(60));
     EXPECT_THAT(sent(), IsEmpty());
     EXPECT_FALSE(repeating());
 }
@@ -191,7 +191,7 @@ TEST_F(JogControlTest, LosingTheMouseEndsAHoldAsTheReleaseWould) {
 
 TEST_F(JogControlTest, LettingGoInsideAnErrorBoxOfThePressStillStopsEveryUnit) {
     net_.unit(0).errors[{6, 6}] = 3;
-    rig_.reporter.whileBoxOpen = [&] { browseAllForwards_.MouseLost(); };
+    harness_.reporter.whileBoxOpen = [&] { browseAllForwards_.MouseLost(); };
 
     browseAllForwards_.Press();
 
@@ -206,7 +206,7 @@ TEST_F(JogControlTest, LettingGoInsideAnErrorBoxOfThePressStillStopsEveryUnit) {
 TEST_F(JogControlTest, AStopEndsAHeldJogAndItsReleaseSendsNothingMore) {
     browseAllForwards_.Press();
     sent();
-    rig_.window.StopEverything();
+    harness_.window.StopEverything();
     EXPECT_EQ(sent(), (std::vector<std::string>{"0:Stop", "2:Stop", "5:Stop"}));
     EXPECT_FALSE(repeating());
     browseAllForwards_.Release();
@@ -220,7 +220,7 @@ TEST_F(JogControlTest, RepeatCannotFireInsideAnErrorBoxOfTheRelease) {
     browseAllForwards_.Press();
     sent();
     net_.unit(0).errors[{6, 6}] = 3;
-    rig_.reporter.whileBoxOpen = [&] {
+    harness_.reporter.whileBoxOpen = [&] {
         if (repeating()) {
             repeatTick();
         }

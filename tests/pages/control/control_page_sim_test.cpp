@@ -8,7 +8,7 @@
 namespace orvanta {
 namespace {
 
-using testing::ConsoleOnSimulator;
+using test_support::ConsoleOnSimulator;
 
 class SilentControlPageView : public ControlPageView {
 public:
@@ -33,9 +33,9 @@ protected:
     }
 
     ConsoleOnSimulator console_{TwoUnits()};
-    testing::ConsoleRig& rig_ = console_.rig;
+    test_support::ConsoleHarness& harness_ = console_.harness;
     SilentControlPageView view_;
-    ControlPage page_{rig_.context, rig_.window};
+    ControlPage page_{harness_.context, harness_.window};
 };
 
 TEST_F(ControlPageWithSimulator, GotoFrameThenGotoAllBringsTheUnitsToTheFrame) {
@@ -43,24 +43,24 @@ TEST_F(ControlPageWithSimulator, GotoFrameThenGotoAllBringsTheUnitsToTheFrame) {
     page_.UpdateGotoFrame("250");
     page_.LoadGotoTargetAll();
     ASSERT_TRUE(console_.settle());
-    EXPECT_EQ(rig_.reporter.lastStatus(), "All Goto Frame 250");
+    EXPECT_EQ(harness_.reporter.lastStatus(), "All Goto Frame 250");
 
     console_.poll();
     for (int unit = 0; unit < kUnits; ++unit) {
-        ASSERT_EQ(rig_.context.unitTable.units[unit].runState, run_state::kGotoReady) << unit;
+        ASSERT_EQ(harness_.context.unitTable.units[unit].runState, run_state::kGotoReady) << unit;
     }
     page_.GotoAll();
     ASSERT_TRUE(console_.settle());
-    EXPECT_EQ(rig_.reporter.lastStatus(), "Tarlo 2 sent Goto");
+    EXPECT_EQ(harness_.reporter.lastStatus(), "Tarlo 2 sent Goto");
 
     console_.sim.clock.advance(std::chrono::minutes(1));
     console_.poll();
     for (int unit = 0; unit < kUnits; ++unit) {
-        EXPECT_LT(rig_.context.unitTable.units[unit].runState, run_state::kGotoReady) << unit;
-        EXPECT_EQ(rig_.context.unitTable.units[unit].framePosition, 250.0f) << unit;
-        EXPECT_EQ(rig_.windowView.frameCounts[unit], "   250") << unit;
+        EXPECT_LT(harness_.context.unitTable.units[unit].runState, run_state::kGotoReady) << unit;
+        EXPECT_EQ(harness_.context.unitTable.units[unit].framePosition, 250.0f) << unit;
+        EXPECT_EQ(harness_.windowView.frameCounts[unit], "   250") << unit;
     }
-    EXPECT_TRUE(rig_.reporter.boxes.empty());
+    EXPECT_TRUE(harness_.reporter.boxes.empty());
 }
 
 }  // namespace

@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/console_rig.h"
+#include "tests/support/console_harness.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/recording_reporter.h"
 
 namespace orvanta {
 namespace {
 
+using test_support::FakeUnitNetwork;
+using test_support::RecordingReporter;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using testing::FakeUnitNetwork;
-using testing::RecordingReporter;
 
 class RecordingControlPageView : public ControlPageView {
 public:
@@ -49,11 +49,11 @@ protected:
     }
 
     FakeUnitNetwork net_;
-    testing::ConsoleRig rig_{net_};
-    ConsoleContext& context_ = rig_.context;
-    RecordingReporter& reporter_ = rig_.reporter;
+    test_support::ConsoleHarness harness_{net_};
+    ConsoleContext& context_ = harness_.context;
+    RecordingReporter& reporter_ = harness_.reporter;
     RecordingControlPageView view_;
-    ControlPage page_{context_, rig_.window};
+    ControlPage page_{context_, harness_.window};
 };
 
 using UnitOperationCall = void (ControlPage::*)(int unit);
@@ -269,7 +269,7 @@ TEST_F(ControlPageTest, PollInsideAnErrorBoxDoesNotRecheckReadiness) {
 }
 
 TEST_F(ControlPageTest, InitialiseShowsAndLoadsFrameZero) {
-    ControlPage fresh{context_, rig_.window};
+    ControlPage fresh{context_, harness_.window};
     EXPECT_FALSE(fresh.created());
     view_.gotoFrameTexts.clear();
     fresh.UpdateGotoFrame("250");

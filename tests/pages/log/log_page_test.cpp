@@ -59,7 +59,7 @@ protected:
 
     std::chrono::system_clock::time_point now_ = ShootTime(0);
     OperatorLog log_;
-    testing::RecordingReporter reporter_;
+    test_support::RecordingReporter reporter_;
     RecordingLogPageView view_;
     LogPage page_{log_, reporter_};
 };
@@ -141,20 +141,21 @@ protected:
         add("Connected to Tarlo Api Server 2", 1);
         page_.SetUnitFilter(1);
     }
-    testing::TempDirectory directory_;
+    test_support::TempDirectory directory_;
 };
 
 TEST_F(LogPageSaveTest, SaveAsWritesTheShownLinesAndSaysWhere) {
     const std::string path = (directory_.path() / "shoot.log").string();
     std::ofstream(path) << "an older log\n";
     page_.SaveAs(path);
-    EXPECT_EQ(testing::ReadWholeFile(path), at(1) + "  Unit 2  Connected to Tarlo Api Server 2\n");
+    EXPECT_EQ(test_support::ReadWholeFile(path),
+              at(1) + "  Unit 2  Connected to Tarlo Api Server 2\n");
     EXPECT_THAT(reporter_.statuses, ElementsAre("Log saved to " + path));
     EXPECT_THAT(reporter_.boxes, IsEmpty());
 }
 
 TEST_F(LogPageSaveTest, AFailedSaveNamesThePathAndTheReasonInABox) {
-    testing::FailingFileCalls fullDisk(testing::FailingFileCalls::Step::Write, ENOSPC);
+    test_support::FailingFileCalls fullDisk(test_support::FailingFileCalls::Step::Write, ENOSPC);
     const struct {
         const char* name;
         std::string path;

@@ -9,7 +9,7 @@
 #include "pages/step/step_page_view.h"
 #include "unitlink/unit_table.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 // The Step page's widgets as plain values.
 class RecordingStepPageView : public StepPageView {
@@ -44,4 +44,4 @@ public:
     std::string resumeCaption;
 };
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

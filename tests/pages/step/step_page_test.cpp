@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/pages/step/recording_step_page_view.h"
-#include "tests/support/console_rig.h"
+#include "tests/support/console_harness.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/manual_timer_service.h"
 #include "tests/support/recording_reporter.h"
@@ -42,13 +42,13 @@ protected:
 
     const StepSettings& settings() { return page_.sequencer().settings(); }
 
-    testing::FakeUnitNetwork net_;
-    testing::ConsoleRig rig_{net_};
-    ConsoleContext& context_ = rig_.context;
-    testing::RecordingReporter& reporter_ = rig_.reporter;
-    testing::ManualTimerService timers_;
-    StepPage page_{context_, rig_.window, timers_};
-    testing::RecordingStepPageView view_;
+    test_support::FakeUnitNetwork net_;
+    test_support::ConsoleHarness harness_{net_};
+    ConsoleContext& context_ = harness_.context;
+    test_support::RecordingReporter& reporter_ = harness_.reporter;
+    test_support::ManualTimerService timers_;
+    StepPage page_{context_, harness_.window, timers_};
+    test_support::RecordingStepPageView view_;
 };
 
 TEST_F(StepPageTest, FreshPageShowsDefaultsAndAsksForAnUploadBeforeStepping) {

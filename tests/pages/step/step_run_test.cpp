@@ -14,12 +14,13 @@
 
 #include "base/operator_log.h"
 #include "pages/step/step_sequencer.h"
-#include "tests/pages/step/step_bench.h"
+#include "tests/pages/step/step_run_harness.h"
 
 namespace orvanta {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::StepRunHarness;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -27,27 +28,26 @@ using ::testing::EndsWith;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
-using testing::StepBench;
 
 // Units 1..3 connected, cameras on units 1 and 3, continuous with two exposures a frame, over a
 // move of frames `start`..`end`; units take a few ticks to stop, to move and to expose.
-void SetUpRun(StepBench& bench, float start, float end, float framesPerStep = 1.0f) {
-    bench.attachIdle({0, 1, 2});
-    bench.setMove(start, end);
-    StepSettings& settings = bench.sequencer.settings();
+void SetUpRun(StepRunHarness& harness, float start, float end, float framesPerStep = 1.0f) {
+    harness.attachIdle({0, 1, 2});
+    harness.setMove(start, end);
+    StepSettings& settings = harness.sequencer.settings();
     settings.continuous = 1;
     settings.framesPerStep = framesPerStep;
     settings.framesPerTake = 2.0f;
     settings.hasCamera[0] = 1;
     settings.hasCamera[2] = 1;
-    bench.useRig({.stopTicks = 2, .moveTicks = 3, .exposeTicks = 2});
+    harness.useUnitsOverTime({.stopTicks = 2, .moveTicks = 3, .exposeTicks = 2});
 }
 
 // The frames each GotoFrame of `unit` carried.
-std::vector<int> GotoFramesOf(const StepBench& bench, int unit) {
+std::vector<int> GotoFramesOf(const StepRunHarness& harness, int unit) {
     const std::string gotoFrame = "GotoFrame(";
     std::vector<int> frames;
-    for (const std::string& command : bench.logOf(unit)) {
+    for (const std::string& command : harness.logOf(unit)) {
         if (command.starts_with(gotoFrame)) {
             frames.push_back(std::stoi(command.substr(gotoFrame.size())));
         }
@@ -61,9 +61,10 @@ std::vector<int> Frames(int first, int last) {
     return frames;
 }
 
-std::vector<std::string> LinesStartingWith(const StepBench& bench, const std::string& start) {
+std::vector<std::string> LinesStartingWith(const StepRunHarness& harness,
+                                           const std::string& start) {
     std::vector<std::string> lines;
-    for (const std::string& text : bench.logTexts()) {
+    for (const std::string& text : harness.logTexts()) {
         if (text.starts_with(start)) {
             lines.push_back(text);
         }
@@ -86,45 +87,46 @@ TEST(StepRunEnd, EndsAtTheEndFrameWithoutEverGoingPastIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        StepBench bench;
-        SetUpRun(bench, c.moveStart, c.moveEnd, c.framesPerStep);
-        bench.sequencer.settings().startFrame = c.startFrame;
+        StepRunHarness harness;
+        SetUpRun(harness, c.moveStart, c.moveEnd, c.framesPerStep);
+        harness.sequencer.settings().startFrame = c.startFrame;
 
-        bench.sequencer.StartStepping();
-        ASSERT_TRUE(bench.runToEnd());
+        harness.sequencer.StartStepping();
+        ASSERT_TRUE(harness.runToEnd());
 
         std::vector<int> visited = c.shot;
         visited.push_back(c.endFrame);
         for (int unit : {0, 1, 2}) {
-            EXPECT_THAT(GotoFramesOf(bench, unit), ElementsAreArray(visited)) << "unit " << unit;
+            EXPECT_THAT(GotoFramesOf(harness, unit), ElementsAreArray(visited)) << "unit " << unit;
         }
-        EXPECT_THAT(bench.framesShot(), ElementsAreArray(c.shot));
-        EXPECT_THAT(bench.rig->refused, IsEmpty());
-        EXPECT_EQ(bench.display.statuses().back(), "Done");
-        EXPECT_THAT(bench.console.reporter.boxes, ElementsAre("Done"));
-        EXPECT_EQ(bench.console.reporter.boxMessages.back().kind, BoxMessage::Kind::Information);
-        EXPECT_EQ(bench.console.reporter.lastStatus(),
+        EXPECT_THAT(harness.framesShot(), ElementsAreArray(c.shot));
+        EXPECT_THAT(harness.unitsOverTime->refused, IsEmpty());
+        EXPECT_EQ(harness.display.statuses().back(), "Done");
+        EXPECT_THAT(harness.console.reporter.boxes, ElementsAre("Done"));
+        EXPECT_EQ(harness.console.reporter.boxMessages.back().kind, BoxMessage::Kind::Information);
+        EXPECT_EQ(harness.console.reporter.lastStatus(),
                   "Shot up to frame " + std::to_string(static_cast<int>(c.moveEnd)));
         const std::string ending = "; ended: Done at frame " + std::to_string(c.endFrame);
-        EXPECT_THAT(LinesStartingWith(bench, "Step run: "),
+        EXPECT_THAT(LinesStartingWith(harness, "Step run: "),
                     ElementsAre(MatchesRegex("Step run: " + std::string(c.summary) +
                                              ", elapsed 0:00:[0-9][0-9]" + ending)));
-        EXPECT_THAT(bench.display.progress, StartsWith("Step run: "));
-        EXPECT_EQ(bench.display.resumeOffered, std::nullopt) << "a run that ended offers no resume";
-        EXPECT_FALSE(bench.sequencer.runActive());
+        EXPECT_THAT(harness.display.progress, StartsWith("Step run: "));
+        EXPECT_EQ(harness.display.resumeOffered, std::nullopt)
+            << "a run that ended offers no resume";
+        EXPECT_FALSE(harness.sequencer.runActive());
     }
 }
 
 // Twenty frame positions of ten ticks (1.25 s) each; at the fifth, the operator's pause of ten
 // minutes before the take.
-class StepRunProgress : public ::testing::Test, protected StepBench {
+class StepRunProgress : public ::testing::Test, protected StepRunHarness {
 protected:
     StepRunProgress() {
         attachIdle({0, 1});
         setMove(0.0f, 20.0f);
         sequencer.settings().continuous = 1;
         sequencer.settings().hasCamera[0] = 1;
-        useRig({});
+        useUnitsOverTime({});
         display.onStatus = [this](std::string_view text) {
             if (text == "Exposed frame 3") {
                 sequencer.settings().pauseBeforeTake = 600.0f;
@@ -198,13 +200,13 @@ struct InterruptionCase {
     const char* name;
     // The Step Status text after which the run is interrupted.
     const char* at;
-    std::function<void(StepBench&)> interrupt;
+    std::function<void(StepRunHarness&)> interrupt;
     // The Step Status text the interruption leaves; empty: the one it found.
     std::string stepStatus;
     // Why the run ended, in its summary.
     std::string ended;
     // What the operator puts right before resuming.
-    std::function<void(StepBench&)> mend;
+    std::function<void(StepRunHarness&)> mend;
 };
 
 std::string StoppedAt13(const std::string& why) {
@@ -212,45 +214,45 @@ std::string StoppedAt13(const std::string& why) {
 }
 
 const InterruptionCase kInterruptions[] = {
-    {"StopButton", "Going to frame 13", [](StepBench& b) { b.sequencer.StopStepping(); }, "",
-     "stopped", [](StepBench&) {}},
+    {"StopButton", "Going to frame 13", [](StepRunHarness& b) { b.sequencer.StopStepping(); }, "",
+     "stopped", [](StepRunHarness&) {}},
     {"StopKey", "Going to frame 13",
-     [](StepBench& b) {
+     [](StepRunHarness& b) {
          b.console.window.SetStepCanceller([&b] { b.sequencer.CancelStepping(); });
          b.console.window.StopKeyPressed("Esc key");
      },
      "", "stopped",
      // The stop keys end continuous mode: the operator ticks Continuous again.
-     [](StepBench& b) { b.sequencer.settings().continuous = 1; }},
+     [](StepRunHarness& b) { b.sequencer.settings().continuous = 1; }},
     {"GotoFrameRefused", "Exposed frame 12",
-     [](StepBench& b) {
+     [](StepRunHarness& b) {
          b.net.unit(1).errors[{2, 0}] = 4;
      },
      StoppedAt13("Tarlo 2 refused Goto Frame (error 4)"), "Tarlo 2 refused Goto Frame (error 4)",
-     [](StepBench& b) { b.net.unit(1).errors.clear(); }},
+     [](StepRunHarness& b) { b.net.unit(1).errors.clear(); }},
     {"GotoRefused", "Ready to Move to frame 13",
-     [](StepBench& b) {
+     [](StepRunHarness& b) {
          b.net.unit(2).errors[{1, 5}] = 6;
      },
      StoppedAt13("Tarlo 3 refused Goto (error 6)"), "Tarlo 3 refused Goto (error 6)",
-     [](StepBench& b) { b.net.unit(2).errors.clear(); }},
+     [](StepRunHarness& b) { b.net.unit(2).errors.clear(); }},
     {"ExposeRefused", "Ready for frame 13",
-     [](StepBench& b) {
+     [](StepRunHarness& b) {
          b.net.unit(2).errors[{1, 9}] = 3;
      },
      StoppedAt13("Tarlo 3 refused Expose (error 3)"), "Tarlo 3 refused Expose (error 3)",
-     [](StepBench& b) { b.net.unit(2).errors.clear(); }},
+     [](StepRunHarness& b) { b.net.unit(2).errors.clear(); }},
     // Its replies are held past the reply bound.
     {"ExposeUnanswered", "Ready for frame 13",
-     [](StepBench& b) { b.net.unit(2).holdReplies = true; },
+     [](StepRunHarness& b) { b.net.unit(2).holdReplies = true; },
      StoppedAt13("Tarlo 3 did not answer Expose"), "Tarlo 3 did not answer Expose",
-     [](StepBench& b) {
+     [](StepRunHarness& b) {
          b.net.unit(2).holdReplies = false;
          b.net.releaseReplies(2);
      }},
-    {"LinkLost", "Going to frame 13", [](StepBench& b) { b.net.closeByUnit(1); },
+    {"LinkLost", "Going to frame 13", [](StepRunHarness& b) { b.net.closeByUnit(1); },
      StoppedAt13("Tarlo 2 link lost"), "Tarlo 2 link lost",
-     [](StepBench& b) { b.net.attach(b.console.context, 1); }},
+     [](StepRunHarness& b) { b.net.attach(b.console.context, 1); }},
 };
 
 void PrintTo(const InterruptionCase& c, std::ostream* out) {
@@ -259,58 +261,59 @@ void PrintTo(const InterruptionCase& c, std::ostream* out) {
 
 class StepRunResume : public ::testing::TestWithParam<InterruptionCase> {
 protected:
-    StepBench bench_;
+    StepRunHarness harness_;
 };
 
 // Frames 10..19 are shot and 20 is moved to; the run is interrupted at frame 13, after frame 12
 // was shot, and resumed.
 TEST_P(StepRunResume, ResumeGoesOnAtTheFrameAfterTheLastOneShot) {
     const InterruptionCase& c = GetParam();
-    SetUpRun(bench_, 10.0f, 20.0f);
-    bench_.sequencer.StartStepping();
-    ASSERT_TRUE(bench_.runUntilShown(c.at));
-    const std::string statusFound = bench_.display.statuses().back();
+    SetUpRun(harness_, 10.0f, 20.0f);
+    harness_.sequencer.StartStepping();
+    ASSERT_TRUE(harness_.runUntilShown(c.at));
+    const std::string statusFound = harness_.display.statuses().back();
 
-    c.interrupt(bench_);
-    bench_.runTicks(16);
+    c.interrupt(harness_);
+    harness_.runTicks(16);
 
-    EXPECT_FALSE(bench_.sequencer.runActive());
-    EXPECT_FALSE(bench_.stepTimerRunning());
-    EXPECT_EQ(bench_.display.statuses().back(), c.stepStatus.empty() ? statusFound : c.stepStatus);
+    EXPECT_FALSE(harness_.sequencer.runActive());
+    EXPECT_FALSE(harness_.stepTimerRunning());
+    EXPECT_EQ(harness_.display.statuses().back(),
+              c.stepStatus.empty() ? statusFound : c.stepStatus);
     if (!c.stepStatus.empty()) {
-        EXPECT_THAT(bench_.console.reporter.boxes, Contains(c.stepStatus));
+        EXPECT_THAT(harness_.console.reporter.boxes, Contains(c.stepStatus));
     }
-    EXPECT_THAT(bench_.framesShot(), ElementsAre(10, 11, 12));
-    EXPECT_EQ(bench_.sequencer.resumeAfter(), 12.0f);
-    EXPECT_EQ(bench_.display.resumeOffered, 12);
-    const std::vector<std::string> summaries = LinesStartingWith(bench_, "Step run: ");
+    EXPECT_THAT(harness_.framesShot(), ElementsAre(10, 11, 12));
+    EXPECT_EQ(harness_.sequencer.resumeAfter(), 12.0f);
+    EXPECT_EQ(harness_.display.resumeOffered, 12);
+    const std::vector<std::string> summaries = LinesStartingWith(harness_, "Step run: ");
     ASSERT_EQ(summaries.size(), 1u);
     EXPECT_THAT(summaries[0], StartsWith("Step run: frames shot 3, exposures 6, elapsed 0:00:"));
     EXPECT_THAT(summaries[0], EndsWith("; ended: " + c.ended + " at frame 13"));
     // No unit is left waiting in Goto Ready, moving or exposing for a run that has ended.
     for (int unit : {0, 1, 2}) {
-        if (bench_.console.context.isReachable(unit)) {
-            EXPECT_EQ(bench_.logOf(unit).back(), "Stop") << "unit " << unit;
+        if (harness_.console.context.isReachable(unit)) {
+            EXPECT_EQ(harness_.logOf(unit).back(), "Stop") << "unit " << unit;
         }
     }
 
-    c.mend(bench_);
-    bench_.runTicks(4);
-    bench_.net.sent.clear();
-    bench_.sequencer.ResumeStepping();
-    EXPECT_EQ(bench_.display.resumeOffered, std::nullopt);
-    ASSERT_TRUE(bench_.runToEnd());
+    c.mend(harness_);
+    harness_.runTicks(4);
+    harness_.net.sent.clear();
+    harness_.sequencer.ResumeStepping();
+    EXPECT_EQ(harness_.display.resumeOffered, std::nullopt);
+    ASSERT_TRUE(harness_.runToEnd());
 
-    EXPECT_THAT(bench_.framesShot(), ElementsAreArray(Frames(10, 19)));
-    EXPECT_THAT(bench_.logOf(1),
+    EXPECT_THAT(harness_.framesShot(), ElementsAreArray(Frames(10, 19)));
+    EXPECT_THAT(harness_.logOf(1),
                 ElementsAreArray({"ForwardRun", "Stop", "GotoFrame(13)", "Goto", "GotoFrame(14)",
                                   "Goto", "GotoFrame(15)", "Goto", "GotoFrame(16)", "Goto",
                                   "GotoFrame(17)", "Goto", "GotoFrame(18)", "Goto", "GotoFrame(19)",
                                   "Goto", "GotoFrame(20)", "Goto"}));
-    EXPECT_EQ(bench_.display.statuses().back(), "Done");
-    EXPECT_THAT(LinesStartingWith(bench_, "Step run: ").back(),
+    EXPECT_EQ(harness_.display.statuses().back(), "Done");
+    EXPECT_THAT(LinesStartingWith(harness_, "Step run: ").back(),
                 StartsWith("Step run: frames shot 10, exposures 20"));
-    EXPECT_EQ(bench_.display.resumeOffered, std::nullopt);
+    EXPECT_EQ(harness_.display.resumeOffered, std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Interruptions, StepRunResume, ::testing::ValuesIn(kInterruptions),
@@ -319,71 +322,71 @@ INSTANTIATE_TEST_SUITE_P(Interruptions, StepRunResume, ::testing::ValuesIn(kInte
                          });
 
 TEST(StepRunResumeOffer, ExecuteAfterAStopStartsAfreshAndWithdrawsTheOffer) {
-    StepBench bench;
-    SetUpRun(bench, 10.0f, 14.0f);
-    bench.sequencer.StartStepping();
-    ASSERT_TRUE(bench.runUntilShown("Going to frame 12"));
-    bench.sequencer.StopStepping();
-    ASSERT_EQ(bench.display.resumeOffered, 11);
-    bench.runTicks(4);
+    StepRunHarness harness;
+    SetUpRun(harness, 10.0f, 14.0f);
+    harness.sequencer.StartStepping();
+    ASSERT_TRUE(harness.runUntilShown("Going to frame 12"));
+    harness.sequencer.StopStepping();
+    ASSERT_EQ(harness.display.resumeOffered, 11);
+    harness.runTicks(4);
 
-    bench.sequencer.StartStepping();
-    EXPECT_EQ(bench.display.resumeOffered, std::nullopt);
-    EXPECT_EQ(bench.sequencer.resumeAfter(), std::nullopt);
-    ASSERT_TRUE(bench.runToEnd());
+    harness.sequencer.StartStepping();
+    EXPECT_EQ(harness.display.resumeOffered, std::nullopt);
+    EXPECT_EQ(harness.sequencer.resumeAfter(), std::nullopt);
+    ASSERT_TRUE(harness.runToEnd());
 
-    EXPECT_THAT(bench.framesShot(), ElementsAre(10, 11, 10, 11, 12, 13));
-    EXPECT_THAT(LinesStartingWith(bench, "Step run: ").back(),
+    EXPECT_THAT(harness.framesShot(), ElementsAre(10, 11, 10, 11, 12, 13));
+    EXPECT_THAT(LinesStartingWith(harness, "Step run: ").back(),
                 StartsWith("Step run: frames shot 4, exposures 8"));
 }
 
 TEST(StepRunResumeOffer, NothingToResumeBeforeTheFirstFrameIsShot) {
-    StepBench bench;
-    SetUpRun(bench, 10.0f, 14.0f);
-    bench.sequencer.StartStepping();
-    ASSERT_TRUE(bench.runUntilShown("Expose frame 10"));
+    StepRunHarness harness;
+    SetUpRun(harness, 10.0f, 14.0f);
+    harness.sequencer.StartStepping();
+    ASSERT_TRUE(harness.runUntilShown("Expose frame 10"));
 
-    bench.sequencer.StopStepping();
-    bench.sequencer.ResumeStepping();
+    harness.sequencer.StopStepping();
+    harness.sequencer.ResumeStepping();
 
-    EXPECT_EQ(bench.display.resumeOffered, std::nullopt);
-    EXPECT_FALSE(bench.stepTimerRunning());
-    EXPECT_THAT(LinesStartingWith(bench, "Step run: "),
+    EXPECT_EQ(harness.display.resumeOffered, std::nullopt);
+    EXPECT_FALSE(harness.stepTimerRunning());
+    EXPECT_THAT(LinesStartingWith(harness, "Step run: "),
                 ElementsAre(MatchesRegex(".*; ended: stopped at frame 10")));
 }
 
 TEST(StepRunGotoFrame, NamesTheUnitsItDidNotReach) {
     const struct {
         const char* name;
-        std::function<void(StepBench&)> fault;
+        std::function<void(StepRunHarness&)> fault;
         const char* acknowledgement;
         const char* why;
     } cases[] = {
         {"first unit refuses",
-         [](StepBench& b) {
+         [](StepRunHarness& b) {
              b.net.unit(0).errors[{2, 0}] = 4;
          },
          "Goto Frame 10 sent to All - not reached: Tarlo 2, 3",
          "Tarlo 1 refused Goto Frame (error 4)"},
         // Its replies never come: the exchange gives up after the reply bound.
-        {"middle unit does not answer", [](StepBench& b) { b.net.unit(1).holdReplies = true; },
+        {"middle unit does not answer", [](StepRunHarness& b) { b.net.unit(1).holdReplies = true; },
          "Goto Frame 10 sent to All - not reached: Tarlo 2, 3",
          "Tarlo 2 did not answer Goto Frame"},
-        {"every unit takes it", [](StepBench&) {}, "Goto Frame 10 sent to All ", nullptr},
+        {"every unit takes it", [](StepRunHarness&) {}, "Goto Frame 10 sent to All ", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        StepBench bench;
-        SetUpRun(bench, 10.0f, 14.0f);
-        bench.sequencer.StartStepping();
-        c.fault(bench);
+        StepRunHarness harness;
+        SetUpRun(harness, 10.0f, 14.0f);
+        harness.sequencer.StartStepping();
+        c.fault(harness);
 
-        bench.runTicks(30);
+        harness.runTicks(30);
 
-        EXPECT_THAT(bench.mainStatuses(), Contains(c.acknowledgement));
-        EXPECT_EQ(bench.sequencer.runActive(), c.why == nullptr);
+        EXPECT_THAT(harness.mainStatuses(), Contains(c.acknowledgement));
+        EXPECT_EQ(harness.sequencer.runActive(), c.why == nullptr);
         if (c.why != nullptr) {
-            EXPECT_EQ(bench.display.statuses().back(),
+            EXPECT_EQ(harness.display.statuses().back(),
                       "Step run stopped at frame 10: " + std::string(c.why));
         }
     }

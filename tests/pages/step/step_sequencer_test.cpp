@@ -7,29 +7,29 @@
 #include <string>
 #include <vector>
 
-#include "tests/pages/step/step_bench.h"
+#include "tests/pages/step/step_run_harness.h"
 
 namespace orvanta {
 namespace {
 
+using test_support::StepRunHarness;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using testing::StepBench;
 
 // Units 0..2 idle, a camera on units 0 and 2, continuous mode over frames 10..12.
-void SetUpShortContinuousMove(StepBench& bench) {
-    bench.attachIdle({0, 1, 2});
-    bench.setMove(10.0f, 12.0f);
-    StepSettings& settings = bench.sequencer.settings();
+void SetUpShortContinuousMove(StepRunHarness& harness) {
+    harness.attachIdle({0, 1, 2});
+    harness.setMove(10.0f, 12.0f);
+    StepSettings& settings = harness.sequencer.settings();
     settings.continuous = 1;
     settings.hasCamera[0] = 1;
     settings.hasCamera[2] = 1;
 }
 
-class StepSequencerTest : public ::testing::Test, protected StepBench {
+class StepSequencerTest : public ::testing::Test, protected StepRunHarness {
 protected:
     void setUpShortContinuousMove() { SetUpShortContinuousMove(*this); }
 };
@@ -50,7 +50,7 @@ TEST_F(StepSequencerTest, ContinuousRunMovesExposesAndAdvancesUntilTheEndFrame) 
     setUpShortContinuousMove();
     sequencer.settings().pauseBeforeTake = 0.25f;
     sequencer.settings().framesPerTake = 2.5f;
-    useRig({.stopTicks = 2, .moveTicks = 3, .exposeTicks = 2});
+    useUnitsOverTime({.stopTicks = 2, .moveTicks = 3, .exposeTicks = 2});
     pollEveryTicks = 4;
     std::size_t statusesWhenDone = 0;
     console.reporter.whileBoxOpen = [&] { statusesWhenDone = console.reporter.statuses.size(); };
@@ -86,14 +86,14 @@ TEST_F(StepSequencerTest, ContinuousRunMovesExposesAndAdvancesUntilTheEndFrame) 
     EXPECT_EQ(console.reporter.statuses.size(), statusesWhenDone + 1);
     EXPECT_EQ(console.reporter.lastStatus(), "Shot up to frame 12");
     EXPECT_THAT(mainStatuses(), Contains("Forward Run sent to All "));
-    EXPECT_THAT(rig->refused, IsEmpty());
+    EXPECT_THAT(unitsOverTime->refused, IsEmpty());
     EXPECT_EQ(sequencer.stepState(), StepState::StepWaitArrival);
     EXPECT_EQ(sequencer.currentFrame(), 12.0f);
 }
 
 TEST_F(StepSequencerTest, EachStepWaitsItsMinimumTicks) {
     setUpShortContinuousMove();
-    useRig({});
+    useUnitsOverTime({});
 
     sequencer.StartStepping();
     runTicks(12);
@@ -107,6 +107,7 @@ TEST_F(StepSequencerTest, EachStepWaitsItsMinimumTicks) {
 }
 
 struct PauseCase {
+    const char* name;
     float seconds;
     int pauseTicks;
     int exposeTick;  // arrival is at tick 6
@@ -116,7 +117,7 @@ class StepPauseTest : public StepSequencerTest, public ::testing::WithParamInter
 
 TEST_P(StepPauseTest, PauseDelaysTheExposureByWholeTicks) {
     setUpShortContinuousMove();
-    useRig({});
+    useUnitsOverTime({});
     sequencer.settings().pauseBeforeTake = GetParam().seconds;
 
     sequencer.StartStepping();
@@ -127,15 +128,17 @@ TEST_P(StepPauseTest, PauseDelaysTheExposureByWholeTicks) {
     EXPECT_EQ(sequencer.pauseTicks(), GetParam().pauseTicks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pauses, StepPauseTest,
-                         ::testing::Values(PauseCase{0.0f, 0, 7}, PauseCase{0.1f, 0, 7},
-                                           PauseCase{0.25f, 2, 8}, PauseCase{2.0f, 16, 22}));
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, StepPauseTest,
+    ::testing::Values(PauseCase{"NoPause", 0.0f, 0, 7}, PauseCase{"UnderOneTick", 0.1f, 0, 7},
+                      PauseCase{"TwoTicks", 0.25f, 2, 8}, PauseCase{"TwoSeconds", 2.0f, 16, 22}),
+    [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StepSequencerTest, SingleStepModeShootsOneTakePerForwardStep) {
     setUpShortContinuousMove();
     setMove(10.0f, 13.0f);
     sequencer.settings().continuous = 0;
-    useRig({});
+    useUnitsOverTime({});
 
     sequencer.StartStepping();
     runTicks(40);
@@ -165,7 +168,7 @@ TEST_F(StepSequencerTest, SingleStepModeShootsOneTakePerForwardStep) {
 TEST_F(StepSequencerTest, ForwardStepRefusesOutsideTheWaitOrWhileAUnitIsBusy) {
     setUpShortContinuousMove();
     sequencer.settings().continuous = 0;
-    useRig({});
+    useUnitsOverTime({});
 
     sequencer.ForwardStep();
     EXPECT_THAT(mainStatuses(), ElementsAre("Invalid Step State 0"));
@@ -187,7 +190,7 @@ TEST_F(StepSequencerTest, ForwardStepRefusesOutsideTheWaitOrWhileAUnitIsBusy) {
 
 struct RefusalCase {
     const char* name;
-    std::function<void(StepBench&)> setUp;
+    std::function<void(StepRunHarness&)> setUp;
     std::vector<std::string> statuses;
     std::vector<std::string> boxes;
 };
@@ -195,43 +198,43 @@ struct RefusalCase {
 TEST(StepSequencerRefusal, ExecuteRefusesWithoutMoveRangeUnitsOrWhileUnitsAreBusy) {
     const RefusalCase cases[] = {
         {"never uploaded",
-         [](StepBench& bench) {
-             bench.attachIdle({0});
-             bench.setMove(-1.0f, 250.0f);
+         [](StepRunHarness& harness) {
+             harness.attachIdle({0});
+             harness.setMove(-1.0f, 250.0f);
          },
          {},
          {"Please upload move data first"}},
         {"move end 0",
-         [](StepBench& bench) {
-             bench.attachIdle({0});
-             bench.setMove(0.0f, 0.0f);
+         [](StepRunHarness& harness) {
+             harness.attachIdle({0});
+             harness.setMove(0.0f, 0.0f);
          },
          {},
          {"Please upload move data first"}},
         {"busy and never polled units",
-         [](StepBench& bench) {
-             bench.attachIdle({0});
-             bench.net.attach(bench.console.context, 1, run_state::kGoingTo);
-             bench.net.attach(bench.console.context, 3, kRunStateNotPolled);
-             bench.setMove(0.0f, 5.0f);
+         [](StepRunHarness& harness) {
+             harness.attachIdle({0});
+             harness.net.attach(harness.console.context, 1, run_state::kGoingTo);
+             harness.net.attach(harness.console.context, 3, kRunStateNotPolled);
+             harness.setMove(0.0f, 5.0f);
          },
          {"Tarlo 2 is in a run state", "Tarlo 4 is in a run state"},
          {}},
         {"no unit connected",
-         [](StepBench& bench) { bench.setMove(0.0f, 5.0f); },
+         [](StepRunHarness& harness) { harness.setMove(0.0f, 5.0f); },
          {"No Tarlo connected"},
          {}},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
-        StepBench bench;
-        c.setUp(bench);
-        bench.sequencer.StartStepping();
-        EXPECT_THAT(bench.net.log(), IsEmpty());
-        EXPECT_THAT(bench.mainStatuses(), ElementsAreArray(c.statuses));
-        EXPECT_THAT(bench.console.reporter.boxes, ElementsAreArray(c.boxes));
-        EXPECT_FALSE(bench.stepTimerRunning());
-        EXPECT_EQ(bench.sequencer.stepState(), StepState::StepIdle);
+        StepRunHarness harness;
+        c.setUp(harness);
+        harness.sequencer.StartStepping();
+        EXPECT_THAT(harness.net.log(), IsEmpty());
+        EXPECT_THAT(harness.mainStatuses(), ElementsAreArray(c.statuses));
+        EXPECT_THAT(harness.console.reporter.boxes, ElementsAreArray(c.boxes));
+        EXPECT_FALSE(harness.stepTimerRunning());
+        EXPECT_EQ(harness.sequencer.stepState(), StepState::StepIdle);
     }
 }
 
@@ -251,7 +254,7 @@ TEST_F(StepSequencerTest, ForwardRunErrorStopsTheStartAtThatUnit) {
 
 TEST_F(StepSequencerTest, BusyUnitHoldsTheMoveWithoutCommandingAnyUnit) {
     setUpShortContinuousMove();
-    useRig({.stopTicks = 5});
+    useUnitsOverTime({.stopTicks = 5});
 
     sequencer.StartStepping();
     runTicks(4);
@@ -304,7 +307,7 @@ TEST_F(StepSequencerTest, TickFallingDueInsideAMessageBoxIsDropped) {
 
 TEST_F(StepSequencerTest, StopStopsUnitsAndTimerButKeepsTheState) {
     setUpShortContinuousMove();
-    useRig({});
+    useUnitsOverTime({});
     sequencer.StartStepping();
     runTicks(6);
     const StepState state = sequencer.stepState();
@@ -319,7 +322,7 @@ TEST_F(StepSequencerTest, StopStopsUnitsAndTimerButKeepsTheState) {
 
 TEST_F(StepSequencerTest, StopKeysEndContinuousModeOnceThePageHasAWindow) {
     setUpShortContinuousMove();
-    useRig({});
+    useUnitsOverTime({});
     console.window.SetStepCanceller([this] { sequencer.CancelStepping(); });
     sequencer.StartStepping();
     runTicks(3);
@@ -348,30 +351,30 @@ TEST_F(StepSequencerTest, StopKeysEndContinuousModeOnceThePageHasAWindow) {
 TEST(StepSequencerStaleStatus, StaleRunStatesNeitherLoseAGotoNorCutAnExposure) {
     for (int phase = 0; phase < 4; ++phase) {
         SCOPED_TRACE("poll phase " + std::to_string(phase));
-        StepBench bench;
-        SetUpShortContinuousMove(bench);
+        StepRunHarness harness;
+        SetUpShortContinuousMove(harness);
         // A pause of a whole poll period puts the exposure right after a poll.
-        bench.sequencer.settings().pauseBeforeTake = 0.5f;
-        bench.useRig({.stopTicks = 3, .moveTicks = 6, .exposeTicks = 6});
-        bench.pollEveryTicks = 4;
-        bench.pollPhase = phase;
+        harness.sequencer.settings().pauseBeforeTake = 0.5f;
+        harness.useUnitsOverTime({.stopTicks = 3, .moveTicks = 6, .exposeTicks = 6});
+        harness.pollEveryTicks = 4;
+        harness.pollPhase = phase;
         int countedWhileExposing = 0;
-        bench.display.onStatus = [&](std::string_view text) {
+        harness.display.onStatus = [&](std::string_view text) {
             const bool counted = text.starts_with("Exposed") || text.starts_with("Expose next");
             for (int unit : {0, 2}) {
                 countedWhileExposing +=
-                    counted && bench.net.unit(unit).runState == run_state::kExposing;
+                    counted && harness.net.unit(unit).runState == run_state::kExposing;
             }
         };
 
-        bench.sequencer.StartStepping();
-        ASSERT_TRUE(bench.runToEnd());
+        harness.sequencer.StartStepping();
+        ASSERT_TRUE(harness.runToEnd());
 
-        EXPECT_THAT(bench.rig->refused, IsEmpty());
+        EXPECT_THAT(harness.unitsOverTime->refused, IsEmpty());
         EXPECT_EQ(countedWhileExposing, 0);
-        EXPECT_THAT(bench.console.reporter.boxes, ElementsAre("Done"));
-        EXPECT_THAT(bench.mainStatuses(), Not(Contains("Tarlo 1 state")));
-        EXPECT_THAT(bench.logOf(2),
+        EXPECT_THAT(harness.console.reporter.boxes, ElementsAre("Done"));
+        EXPECT_THAT(harness.mainStatuses(), Not(Contains("Tarlo 1 state")));
+        EXPECT_THAT(harness.logOf(2),
                     ElementsAre("ForwardRun", "Stop", "GotoFrame(10)", "Goto", "Expose",
                                 "GotoFrame(11)", "Goto", "Expose", "GotoFrame(12)", "Goto"));
     }

@@ -68,11 +68,11 @@ protected:
         ASSERT_TRUE(console_.settle());
     }
 
-    testing::ConsoleOnSimulator console_{shortMoves()};
-    testing::ConsoleRig& rig_ = console_.rig;
-    testing::ManualTimerService pageTimers_;
-    StepPage page_{rig_.context, rig_.window, pageTimers_};
-    testing::RecordingStepPageView view_;
+    test_support::ConsoleOnSimulator console_{shortMoves()};
+    test_support::ConsoleHarness& harness_ = console_.harness;
+    test_support::ManualTimerService pageTimers_;
+    StepPage page_{harness_.context, harness_.window, pageTimers_};
+    test_support::RecordingStepPageView view_;
     int ticks_ = 0;
 };
 
@@ -93,8 +93,8 @@ TEST_F(StepRunAgainstSimulator, ContinuousRunShootsEveryFrameOfAShortMove) {
     }
 
     EXPECT_FALSE(pageTimers_.isRunning(kStepTimerId));
-    EXPECT_THAT(rig_.reporter.boxes, ElementsAre("Done"));
-    EXPECT_EQ(rig_.reporter.lastStatus(), "Shot up to frame 3");
+    EXPECT_THAT(harness_.reporter.boxes, ElementsAre("Done"));
+    EXPECT_EQ(harness_.reporter.lastStatus(), "Shot up to frame 3");
     EXPECT_EQ(view_.stepStatus, "Done");
     std::vector<std::string> camera{"ForwardRun", "Stop"};
     std::vector<std::string> other{"ForwardRun", "Stop"};

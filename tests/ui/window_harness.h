@@ -23,7 +23,7 @@
 #include "ui/orvanta_dialog.h"
 #include "ui/qt_reporter.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 // The first line of a hover text or accessible description: a status button's second line tells
 // how the unit's link fares.
@@ -42,11 +42,11 @@ inline void TypeInto(QLineEdit* edit, const QString& text) {
 // The console's main window on a network of the test's choice, with message boxes recorded
 // (and closed at once) instead of shown, timers that only fire when the test calls onTimer, and
 // bounds that pass only when the test advances the clock.
-class ConsoleWindowRig {
+class WindowHarness {
 public:
     // The settings as if read from `settingsPath`, where Save writes.
-    explicit ConsoleWindowRig(UnitNetwork& network, Settings settings = DefaultSettings(),
-                              std::string settingsPath = kSettingsFileName)
+    explicit WindowHarness(UnitNetwork& network, Settings settings = DefaultSettings(),
+                           std::string settingsPath = kSettingsFileName)
         : context(network, clock, reporter) {
         reporter.setBoxPresenter([this](const BoxMessage& message, std::function<void()> closed) {
             boxes << QString::fromStdString(message.text);
@@ -141,4 +141,4 @@ private:
     std::vector<ManualTimerService*> timers_;
 };
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

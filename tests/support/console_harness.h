@@ -9,17 +9,17 @@
 #include "tests/support/recording_reporter.h"
 #include "tests/support/recording_unit_strip_view.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 // The console's shared state and its unit supervisor over a network of the test's choice: texts
 // and the per-unit strip are recorded, the supervisor's timers fire only when the test calls
 // window.onTimer, and the bounds only when it advances the clock.
-struct ConsoleRig {
-    explicit ConsoleRig(UnitNetwork& network)
+struct ConsoleHarness {
+    explicit ConsoleHarness(UnitNetwork& network)
         : context(network, clock, reporter, [this] { return wallTime; }) {}
-    // The context and the supervisor hold references into the rig.
-    ConsoleRig(const ConsoleRig&) = delete;
-    ConsoleRig& operator=(const ConsoleRig&) = delete;
+    // The context and the supervisor hold references into the harness.
+    ConsoleHarness(const ConsoleHarness&) = delete;
+    ConsoleHarness& operator=(const ConsoleHarness&) = delete;
 
     RecordingReporter reporter;
     ManualScheduler clock;
@@ -31,4 +31,4 @@ struct ConsoleRig {
     UnitSupervisor window{context, windowView, mainTimers};
 };
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

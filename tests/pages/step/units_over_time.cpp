@@ -1,6 +1,6 @@
-#include "tests/pages/step/unit_rig.h"
+#include "tests/pages/step/units_over_time.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 namespace {
 
@@ -10,14 +10,14 @@ bool IsCommand(const CommandFrame& request, int major, int minor) {
 
 }  // namespace
 
-UnitRig::UnitRig(FakeUnitNetwork& network, Durations durations)
+UnitsOverTime::UnitsOverTime(FakeUnitNetwork& network, Durations durations)
     : network_(network), durations_(durations) {
     network_.responder = [this](int unit, const CommandFrame& request) {
         return answer(unit, request);
     };
 }
 
-void UnitRig::advance() {
+void UnitsOverTime::advance() {
     for (auto activity = activities_.begin(); activity != activities_.end();) {
         if (--activity->second > 0) {
             ++activity;
@@ -28,7 +28,7 @@ void UnitRig::advance() {
     }
 }
 
-std::optional<CommandFrame> UnitRig::answer(int unit, const CommandFrame& request) {
+std::optional<CommandFrame> UnitsOverTime::answer(int unit, const CommandFrame& request) {
     FakeUnitNetwork::FakeUnit& fake = network_.unit(unit);
     const bool busy = fake.runState >= run_state::kGotoReady;
     if (IsCommand(request, 1, 2)) {  // ForwardRun
@@ -61,7 +61,7 @@ std::optional<CommandFrame> UnitRig::answer(int unit, const CommandFrame& reques
     return std::nullopt;
 }
 
-void UnitRig::occupy(int unit, std::int16_t busyState, int ticks) {
+void UnitsOverTime::occupy(int unit, std::int16_t busyState, int ticks) {
     if (ticks <= 0) {
         settle(unit, 0);
         return;
@@ -70,12 +70,12 @@ void UnitRig::occupy(int unit, std::int16_t busyState, int ticks) {
     activities_[unit] = ticks;
 }
 
-void UnitRig::settle(int unit, std::int16_t state) {
+void UnitsOverTime::settle(int unit, std::int16_t state) {
     activities_.erase(unit);
     network_.unit(unit).runState = state;
 }
 
-CommandFrame UnitRig::refuse(int unit, const CommandFrame& request) {
+CommandFrame UnitsOverTime::refuse(int unit, const CommandFrame& request) {
     const FakeUnitNetwork::FakeUnit& fake = network_.unit(unit);
     refused.push_back(std::to_string(unit) + ":" + CommandName(request.major, request.minor) +
                       " in state " + std::to_string(fake.runState));
@@ -88,4 +88,4 @@ CommandFrame UnitRig::refuse(int unit, const CommandFrame& request) {
     return reply;
 }
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

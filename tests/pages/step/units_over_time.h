@@ -8,12 +8,12 @@
 
 #include "tests/support/fake_unit_network.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 // Fake units that behave like rigs over time: commands change their run state, a stop, a move
 // or an exposure keeps a unit busy for a set number of step ticks, and a command a real unit
 // would refuse in its state is answered with error 3 and recorded.
-class UnitRig {
+class UnitsOverTime {
 public:
     struct Durations {
         int stopTicks = 0;
@@ -21,7 +21,7 @@ public:
         int exposeTicks = 0;
     };
 
-    UnitRig(FakeUnitNetwork& network, Durations durations);
+    UnitsOverTime(FakeUnitNetwork& network, Durations durations);
 
     // One step tick of the units' own time.
     void advance();
@@ -42,4 +42,4 @@ private:
     std::map<int, float> targets_;
 };
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "pages/step/step_sequencer.h"
-#include "tests/pages/step/unit_rig.h"
-#include "tests/support/console_rig.h"
+#include "tests/pages/step/units_over_time.h"
+#include "tests/support/console_harness.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/manual_timer_service.h"
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 // The Step Status box and the frame display, with the step tick each text appeared at.
 class RecordingStepDisplay : public StepDisplay {
@@ -48,14 +48,16 @@ public:
 // A sequencer over fake units with a real status poll: each tick moves the console's clock on by
 // one step period, lets the units' own time run on, runs a poll pass when one is due, then steps
 // the sequencer while its timer runs. The time of day starts at `kWallStart`.
-struct StepBench {
+struct StepRunHarness {
     static constexpr std::chrono::system_clock::time_point kWallStart{
         std::chrono::hours(24 * 365 * 30)};
 
     void attachIdle(std::initializer_list<int> units);
     // The uploaded move range; runs start at its first frame.
     void setMove(float start, float end);
-    void useRig(UnitRig::Durations durations) { rig.emplace(net, durations); }
+    void useUnitsOverTime(UnitsOverTime::Durations durations) {
+        unitsOverTime.emplace(net, durations);
+    }
 
     void tick();
     void runTicks(int count);
@@ -79,16 +81,16 @@ struct StepBench {
     std::vector<std::string> logTexts() const;
 
     FakeUnitNetwork net;
-    ConsoleRig console{net};
+    ConsoleHarness console{net};
     ManualTimerService timers;
     RecordingStepDisplay display;
     // The time of day moves with the console's clock.
     StepSequencer sequencer{console.context, console.window, timers, display,
                             [this] { return wallNow(); }};
-    std::optional<UnitRig> rig;
+    std::optional<UnitsOverTime> unitsOverTime;
     int pollEveryTicks = 1;
     // Shifts the poll passes against the step ticks.
     int pollPhase = 0;
 };
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support

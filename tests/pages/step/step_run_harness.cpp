@@ -1,8 +1,8 @@
-#include "tests/pages/step/step_bench.h"
+#include "tests/pages/step/step_run_harness.h"
 
 #include <algorithm>
 
-namespace orvanta::testing {
+namespace orvanta::test_support {
 
 std::vector<std::string> RecordingStepDisplay::statuses() const {
     std::vector<std::string> texts;
@@ -18,24 +18,24 @@ int RecordingStepDisplay::tickOf(std::string_view text) const {
     return found == timeline.end() ? -1 : found->first;
 }
 
-void StepBench::attachIdle(std::initializer_list<int> units) {
+void StepRunHarness::attachIdle(std::initializer_list<int> units) {
     for (int unit : units) {
         net.attach(console.context, unit);
     }
 }
 
-void StepBench::setMove(float start, float end) {
+void StepRunHarness::setMove(float start, float end) {
     StepSettings& settings = sequencer.settings();
     settings.moveStart = start;
     settings.moveEnd = end;
     settings.startFrame = start;
 }
 
-void StepBench::tick() {
+void StepRunHarness::tick() {
     ++display.tick;
     console.clock.advance(std::chrono::milliseconds(kStepTimerPeriodMs));
-    if (rig) {
-        rig->advance();
+    if (unitsOverTime) {
+        unitsOverTime->advance();
     }
     if ((display.tick + pollPhase) % pollEveryTicks == 0) {
         console.window.StatusPoll();
@@ -45,13 +45,13 @@ void StepBench::tick() {
     }
 }
 
-void StepBench::runTicks(int count) {
+void StepRunHarness::runTicks(int count) {
     for (int i = 0; i < count; ++i) {
         tick();
     }
 }
 
-bool StepBench::runUntilShown(std::string_view text, int limit) {
+bool StepRunHarness::runUntilShown(std::string_view text, int limit) {
     for (int i = 0; i < limit; ++i) {
         tick();
         if (!display.timeline.empty() && display.timeline.back().second == text) {
@@ -61,7 +61,7 @@ bool StepBench::runUntilShown(std::string_view text, int limit) {
     return false;
 }
 
-std::vector<int> StepBench::framesShot() const {
+std::vector<int> StepRunHarness::framesShot() const {
     const std::string shot = "Exposed frame ";
     std::vector<int> frames;
     for (const std::string& text : display.statuses()) {
@@ -72,14 +72,14 @@ std::vector<int> StepBench::framesShot() const {
     return frames;
 }
 
-bool StepBench::runToEnd(int limit) {
+bool StepRunHarness::runToEnd(int limit) {
     for (int i = 0; i < limit && stepTimerRunning(); ++i) {
         tick();
     }
     return !stepTimerRunning();
 }
 
-std::vector<std::string> StepBench::mainStatuses() const {
+std::vector<std::string> StepRunHarness::mainStatuses() const {
     std::vector<std::string> texts;
     std::copy_if(console.reporter.statuses.begin(), console.reporter.statuses.end(),
                  std::back_inserter(texts),
@@ -87,7 +87,7 @@ std::vector<std::string> StepBench::mainStatuses() const {
     return texts;
 }
 
-std::vector<std::string> StepBench::logOf(int unit) const {
+std::vector<std::string> StepRunHarness::logOf(int unit) const {
     const std::string prefix = std::to_string(unit) + ":";
     std::vector<std::string> commands;
     for (const std::string& line : net.log()) {
@@ -98,7 +98,7 @@ std::vector<std::string> StepBench::logOf(int unit) const {
     return commands;
 }
 
-std::vector<std::string> StepBench::logTexts() const {
+std::vector<std::string> StepRunHarness::logTexts() const {
     std::vector<std::string> texts;
     for (const LogEntry& entry : console.context.log.entries()) {
         texts.push_back(entry.text);
@@ -106,4 +106,4 @@ std::vector<std::string> StepBench::logTexts() const {
     return texts;
 }
 
-}  // namespace orvanta::testing
+}  // namespace orvanta::test_support
