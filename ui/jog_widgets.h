@@ -74,6 +74,7 @@ public:
     void drawn(int position) { jog_.Drawn(position); }
     // Moves the thumb; the value change that follows draws the slider.
     void setSliderPosition(int position) override { setValue(position); }
+    int sliderPosition() const override { return value(); }
 
 private:
     JogControl& jogControl() override { return jog_; }

@@ -60,8 +60,11 @@ BrowseSliderJog::BrowseSliderJog(ConsoleContext& context, TimerService& mainWind
                                  Operations& operations, BrowseSliderView& view)
     : JogControl(context, mainWindowTimers, operations, kAllUnitsTarget, kStill), view_(view) {}
 
+// The press may have moved the thumb already (a click on the groove): the hold browses at the
+// speed the thumb now shows.
 void BrowseSliderJog::Press() {
     beginHold();
+    context_.jogSpeed = SliderSpeed(view_.sliderPosition());
 }
 
 void BrowseSliderJog::Release() {

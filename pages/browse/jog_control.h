@@ -60,10 +60,12 @@ public:
     virtual ~BrowseSliderView() = default;
     // Moving the thumb to another position draws the slider, which reaches Drawn().
     virtual void setSliderPosition(int position) = 0;
+    virtual int sliderPosition() const = 0;
 };
 
 // The core of the spring-return CBrowseSlider: while held, its offset from the centre sets
-// the speed the jog repeat sends to every connected unit. A press starts the repeat at rest.
+// the speed the jog repeat sends to every connected unit. A press starts the repeat at the
+// speed of wherever the press left the thumb.
 class BrowseSliderJog : public JogControl {
 public:
     BrowseSliderJog(ConsoleContext& context, TimerService& mainWindowTimers,

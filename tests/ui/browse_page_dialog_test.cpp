@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text_helpers.h"
 #include "console/jog_repeat.h"
 #include "pages/browse/browse_sync.h"
+#include "pages/browse/jog_control.h"
 #include "platform/qt_unit_network.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/simulated_units.h"
@@ -250,6 +252,23 @@ TEST_F(BrowsePageDialogTest, SliderDraggedRepeatsItsSpeedAndSpringsBackOnRelease
     EXPECT_EQ(harness_.statusLine(), "Slider at 0.00");
     EXPECT_EQ(harness_.context.jogSpeed, 0.0f);
     EXPECT_FALSE(repeating());
+}
+
+// A press on the groove right of the thumb pages the thumb towards it; the held jog browses at
+// the speed the thumb shows.
+TEST_F(BrowsePageDialogTest, SliderPressedOnItsGrooveBrowsesAtTheThumbsNewSpeed) {
+    auto* slider = control<QSlider>(kBrowseSlider);
+    const QPoint onTheGroove(slider->width() - 4, slider->height() / 2);
+    QTest::mousePress(slider, Qt::LeftButton, {}, onTheGroove);
+    ASSERT_GT(slider->value(), 50);
+    const float speed = SliderSpeed(slider->value());
+    EXPECT_EQ(harness_.context.jogSpeed, speed);
+    repeatTick();
+    EXPECT_EQ(sent(), ToEveryUnit(FormatBounded("%g", speed).c_str()));
+
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, onTheGroove);
+    EXPECT_EQ(slider->value(), 50);
+    EXPECT_EQ(sent(), ToEveryUnit("0"));
 }
 
 TEST_F(BrowsePageDialogTest, SliderMovedByKeyboardChangesTheRepeatButSendsNothing) {

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -130,6 +131,24 @@ TEST_F(MainWindowDialogTest, MiddleMouseButtonStopsEveryUnit) {
     net_.attach(harness_.context, 3, 7);
     QTest::mouseClick(button(1049), Qt::MiddleButton);
     EXPECT_THAT(net_.log(), ElementsAre("3:Stop"));
+}
+
+// A double middle click over a text field, as a widget receives it: press, release, double
+// click, release. Each click stops once, and none of it reaches the field. (The offscreen
+// platform has no selection to paste; the paste itself is tried on a display.)
+TEST_F(MainWindowDialogTest, MiddleDoubleClickOverATextFieldStopsTwiceAndPastesNothing) {
+    net_.attach(harness_.context, 3, 7);
+    QLineEdit* portBox = harness_.control<QLineEdit>(1003);
+    const QPoint at = portBox->rect().center();
+    QTest::mousePress(portBox, Qt::MiddleButton, {}, at);
+    QTest::mouseRelease(portBox, Qt::MiddleButton, {}, at);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, at, portBox->mapToGlobal(at),
+                            Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(portBox, &doubleClick);
+    QTest::mouseRelease(portBox, Qt::MiddleButton, {}, at);
+
+    EXPECT_THAT(net_.log(), ElementsAre("3:Stop", "3:Stop"));
+    EXPECT_EQ(portBox->text(), "53025");
 }
 
 TEST_F(MainWindowDialogTest, SpeedKeysStepAndClampButAreTypedIntoTextFields) {

@@ -27,6 +27,7 @@ public:
             slider->Drawn(position);
         }
     }
+    int sliderPosition() const override { return position; }
     void drag(int newPosition) { setSliderPosition(newPosition); }
 
     int position = kBrowseSliderCentre;
@@ -124,6 +125,15 @@ TEST_F(JogControlTest, SliderDraggedToThreeQuartersRepeatsHalfSpeedAndSpringsBac
     EXPECT_EQ(harness_.reporter.lastStatus(), "Slider at 0.00");
     EXPECT_EQ(harness_.context.jogSpeed, 0.0f);
     EXPECT_FALSE(repeating());
+}
+
+// A click on the groove moves the thumb in the slider's own press handling, before the hold
+// begins: the hold browses at the thumb's speed, not at rest.
+TEST_F(JogControlTest, SliderPressThatMovedTheThumbBrowsesAtTheThumbsSpeed) {
+    sliderView_.drag(60);
+    slider_.Press();
+    EXPECT_EQ(harness_.reporter.lastStatus(), "Slider at 0.20");
+    expectTwoRepeatRounds("0.2");
 }
 
 TEST_F(JogControlTest, SliderPositionGivesSpeedWithinOneEitherWay) {
