@@ -170,6 +170,35 @@ TEST_F(FaultyUnits, UnitClosingMidReplyIsLostWhileTheOthersCarryOn) {
     EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
 }
 
+// The simulated unit closes its connection; the console reopens it after the first pause, asks
+// only the version, and the poll shows the unit again. Nothing that moves a unit goes out.
+TEST_F(FaultyUnits, AUnitThatClosedIsReopenedAndPolledAgainWithoutAMotionCommand) {
+    constexpr int kClosing = 1;
+    ASSERT_TRUE(console_.openUnits(3));
+    const std::string name = harness_.windowView.connectButtons[kClosing];
+    sim::FaultPlan closing;
+    closing.closeAfter = 0;
+    ASSERT_TRUE(console_.sim.server.setUnitFaults(kClosing, closing));
+    console_.poll();
+    ASSERT_EQ(harness_.windowView.connectButtons[kClosing], "Retry 1 s");
+    ASSERT_TRUE(console_.sim.server.setUnitFaults(kClosing, std::nullopt));
+    const std::size_t takenBefore = console_.commandsTakenBy(kClosing).size();
+
+    harness_.clock.advance(1s);
+    ASSERT_TRUE(RunEventsUntil([&] { return harness_.context.isReachable(kClosing); }));
+    ASSERT_TRUE(console_.settle());
+    console_.placeUnits(3);
+    console_.poll();
+
+    EXPECT_EQ(harness_.windowView.connectButtons[kClosing], name);
+    console_.expectStripShowsPlacedUnit(kClosing);
+    const std::vector<std::string> taken = console_.commandsTakenBy(kClosing);
+    EXPECT_THAT(std::vector<std::string>(taken.begin() + takenBefore, taken.end()),
+                ElementsAre(HasSubstr("GetVersion"), HasSubstr("GetStatus"),
+                            HasSubstr("GetFrame")));
+    EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
+}
+
 TEST_F(FaultyUnits, ErrorRepliesRaiseTheirBoxesWhileTheOthersAreStillPolled) {
     ASSERT_TRUE(console_.openUnits(3));
     console_.placeUnits(3);
