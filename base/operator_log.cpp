@@ -46,9 +46,17 @@ LogSubscription OperatorLog::listen(Listener listener) {
 
 void OperatorLog::add(std::string_view text, std::optional<int> unit) {
     const auto now = clock_();
-    if (foldIntoRecent(text, unit, now)) {
-        return;
+    if (!foldIntoRecent(text, unit, now)) {
+        append(text, unit, now);
     }
+}
+
+void OperatorLog::addEvent(std::string_view text, std::optional<int> unit) {
+    append(text, unit, clock_());
+}
+
+void OperatorLog::append(std::string_view text, std::optional<int> unit,
+                         std::chrono::system_clock::time_point now) {
     entries_.push_back(LogEntry{now, unit, std::string(text), 1, now});
     if (entries_.size() > capacity_) {
         entries_.pop_front();

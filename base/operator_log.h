@@ -80,9 +80,13 @@ public:
     explicit OperatorLog(WallClock clock = std::chrono::system_clock::now,
                          std::size_t capacity = kDefaultCapacity);
 
-    // Listeners are told in the order they began to listen. A listener must not add to the log
-    // or stop listening while it is being told something.
+    // A text that may come again and again (the status line's, a box's): one equal to one of
+    // the latest lines is counted into it. Listeners are told in the order they began to listen.
+    // A listener must not add to the log or stop listening while it is being told something.
     void add(std::string_view text, std::optional<int> unit = std::nullopt);
+    // Something that happened (a stop, a connect, a loss, a run's end): always a line of its own
+    // at the end, where the operator looks for it, however like an earlier one.
+    void addEvent(std::string_view text, std::optional<int> unit = std::nullopt);
     // The log's own time: when a line added now would be stamped.
     std::chrono::system_clock::time_point now() const { return clock_(); }
     const std::deque<LogEntry>& entries() const { return entries_; }
@@ -96,6 +100,8 @@ private:
 
     bool foldIntoRecent(std::string_view text, std::optional<int> unit,
                         std::chrono::system_clock::time_point now);
+    void append(std::string_view text, std::optional<int> unit,
+                std::chrono::system_clock::time_point now);
 
     WallClock clock_;
     std::size_t capacity_;

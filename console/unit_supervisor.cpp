@@ -167,12 +167,12 @@ void UnitSupervisor::watchLinkHealth(int unit) {
     const auto usual = static_cast<long long>(watch.usualRoundTrip.count());
     if (!watch.linkSlow && median > kSlowFactor * watch.usualRoundTrip) {
         watch.linkSlow = true;
-        context_.log.add(FormatBounded("Link slow: replies in %lld ms, usually %lld ms",
+        context_.log.addEvent(FormatBounded("Link slow: replies in %lld ms, usually %lld ms",
                                        static_cast<long long>(median.count()), usual),
                          unit);
     } else if (watch.linkSlow && median <= kRecoveredFactor * watch.usualRoundTrip) {
         watch.linkSlow = false;
-        context_.log.add(FormatBounded("Link back to normal: replies in %lld ms",
+        context_.log.addEvent(FormatBounded("Link back to normal: replies in %lld ms",
                                        static_cast<long long>(median.count())),
                          unit);
     }
@@ -197,7 +197,7 @@ void UnitSupervisor::linkLost(int unit, LinkLoss loss) {
     SetConnectButtonText(unit, "Lost");
     view_.setStatusLook(unit, UnitLook::Fault);
     view_.setUnitLive(unit, false);
-    context_.log.add(LossText(loss), unit);
+    context_.log.addEvent(LossText(loss), unit);
     if (autoReconnect_ && watches_[unit].destination) {
         opens_[unit].CancelAll();
         opens_[unit].Spawn(reconnect(unit));
@@ -219,7 +219,7 @@ Task<void> UnitSupervisor::reconnect(int unit) {
         const bool back = co_await OpenUnit(context_, *this, unit, *watches_[unit].destination,
                                             openOptions(unit, OpenKind::Reconnection));
         if (back) {
-            context_.log.add("Reconnected", unit);
+            context_.log.addEvent("Reconnected", unit);
             co_return;
         }
         pause = std::min(2 * pause, kLongestReconnectPause);
@@ -234,7 +234,7 @@ OpenOptions UnitSupervisor::openOptions(int unit, OpenKind kind) {
     if (const auto pressedAt = watches_[unit].stopWhileAway) {
         options.stopFirst = [this, unit, pressedAt] {
             watches_[unit].stopWhileAway.reset();
-            context_.log.add(FormatBounded("Stop pressed at %s sent on reconnection",
+            context_.log.addEvent(FormatBounded("Stop pressed at %s sent on reconnection",
                                            ClockTime(*pressedAt).c_str()),
                              unit);
         };
@@ -273,7 +273,7 @@ void UnitSupervisor::DisconnectUnit(int unit) {
     view_.setConnectButtonText(unit, "Disconnected");
     view_.setUnitLive(unit, false);
     if (wasConnected) {
-        context_.log.add("Disconnected", unit);
+        context_.log.addEvent("Disconnected", unit);
     }
 }
 
@@ -300,7 +300,7 @@ void UnitSupervisor::stopUnitsAndLog(std::string_view why, const std::vector<std
     for (int unit : ConnectedUnits(context_)) {
         (stopUnit(unit) ? sent : kept).push_back(unit);
     }
-    context_.log.add(StopText(why, ended, sent, kept));
+    context_.log.addEvent(StopText(why, ended, sent, kept));
 }
 
 bool UnitSupervisor::stopUnit(int unit) {

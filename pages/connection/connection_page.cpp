@@ -23,7 +23,7 @@ ConnectionPage::ConnectionPage(UnitSupervisor& supervisor, const LoadedSettings&
 void ConnectionPage::StartUp(const LoadedSettings& loaded) {
     ConsoleContext& context = supervisor_.context();
     for (const SettingsProblem& problem : loaded.load.problems.kept()) {
-        context.log.add(SettingsProblemText(problem));
+        context.log.addEvent(SettingsProblemText(problem));
     }
     const std::string problems = SettingsProblemsStatusText(loaded.load.problems.count());
     if (!problems.empty()) {

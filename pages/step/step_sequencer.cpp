@@ -390,7 +390,7 @@ void StepSequencer::endRun(const std::string& why, bool resumable) {
         FormatBounded("Step run: frames shot %d, exposures %lld, elapsed %s; ended: %s at frame %d",
                       positionsShot_, static_cast<long long>(exposuresShot_),
                       DurationText(elapsed).c_str(), why.c_str(), frameShown());
-    context_.log.add(summary);
+    context_.log.addEvent(summary);
     display_.showProgress(summary);
     if (resumable && lastShotFrame_) {
         resumeAfter_ = lastShotFrame_;
@@ -504,7 +504,7 @@ void StepSequencer::logTenths() {
         return;
     }
     tenthsLogged_ = tenth;
-    context_.log.add(FormatBounded("Step run %d%%: ", tenth * (100 / kTenths)) + ProgressText(now));
+    context_.log.addEvent(FormatBounded("Step run %d%%: ", tenth * (100 / kTenths)) + ProgressText(now));
 }
 
 void StepSequencer::markCommandsSent() {

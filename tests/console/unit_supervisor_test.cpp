@@ -451,5 +451,23 @@ TEST_F(ReconnectTest, AStopTellsTheLogWhatItEnded) {
                 ::testing::Contains("Middle button: stopped the jog; Stop sent to Tarlo 1"));
 }
 
+// The poll's texts between two equal stops are counted into their lines; each stop is a line of
+// its own at the end, where the operator looks for the latest.
+TEST_F(ReconnectTest, EveryStopIsALineOfItsOwnAtTheEndOfTheLog) {
+    harness_.window.StopKeyPressed("Esc key");
+    for (int pass = 0; pass < 3; ++pass) {
+        harness_.window.StatusPoll();
+        harness_.window.StopKeyPressed("Esc key");
+    }
+    const std::deque<LogEntry>& entries = harness_.context.log.entries();
+    EXPECT_EQ(entries.back().text, "Esc key: Stop sent to Tarlo 1");
+    EXPECT_EQ(entries.back().repeats, 1);
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const LogEntry& entry) {
+                                return entry.text == "Esc key: Stop sent to Tarlo 1";
+                            }),
+              4);
+}
+
 }  // namespace
 }  // namespace orvanta
