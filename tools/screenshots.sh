@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-default}
 
-tools/install-deps.sh
+tools/install-deps.sh run
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j 2 --target orvanta-snapshot tarlo-sim
 

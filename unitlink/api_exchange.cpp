@@ -23,9 +23,8 @@ std::string BoxTitle(const LinkContext& context, std::uint16_t unit) {
 Task<void> ReportReply(LinkContext& context, std::uint16_t unit, const CommandFrame& reply) {
     if (reply.error != 0) {
         co_await ShowMessageBox(
-            context.reporter,
-            BoxMessage(UnitErrorText(reply.major, reply.minor, reply.error),
-                       BoxMessage::Kind::Warning, BoxTitle(context, unit), unit));
+            context.reporter, BoxMessage(UnitErrorText(reply.major, reply.minor, reply.error),
+                                         BoxMessage::Kind::Warning, BoxTitle(context, unit), unit));
     } else if (protocol::CommandCode{reply.major, reply.minor} ==
                protocol::command_code::kGetStatus) {
         StatusPrintf(context.reporter, "Tarlo Status %d\n", static_cast<std::int16_t>(reply.param));
@@ -102,7 +101,9 @@ Task<CommandFrame> AwaitReply(LinkContext& context, PendingExchange pending) {
     if (!IsAcceptedReply(reply)) {
         co_return reply;
     }
-    co_await ReportReply(context, pending.unit, reply);
+    if (pending.reported) {
+        co_await ReportReply(context, pending.unit, reply);
+    }
     if (pending.flag == 0) {
         const std::size_t copied =
             std::min<std::size_t>({pending.values.size(), pending.count, kFrameValueSlots});

@@ -23,6 +23,9 @@ struct PendingExchange {
     int socketHandle = -1;
     // Nothing when the unit index was refused before sending.
     std::optional<Completion<LinkReply>> reply;
+    // False for an exchange whose caller tells the operator itself: an error reply is returned
+    // without its box.
+    bool reported = true;
 };
 
 // Fills the program-wide request frame and writes it to the unit's link at once: the first half

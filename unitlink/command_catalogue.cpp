@@ -38,6 +38,13 @@ Task<CommandFrame> ActionWithValue(LinkContext& context, int unit, protocol::Com
 Task<CommandFrame> GetVersion(LinkContext& context, int unit) {
     return Query(context, unit, command_code::kGetVersion);
 }
+Task<CommandFrame> GetVersionUnreported(LinkContext& context, int unit) {
+    const protocol::CommandCode version = command_code::kGetVersion;
+    PendingExchange pending =
+        SendRequest(context, UnitIndex(unit), version.major, version.minor, 0, {}, 1, kQueryFlag);
+    pending.reported = false;
+    return AwaitReply(context, std::move(pending));
+}
 Task<CommandFrame> Stop(LinkContext& context, int unit) {
     return Action(context, unit, command_code::kStop);
 }

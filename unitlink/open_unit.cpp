@@ -39,15 +39,13 @@ Task<AddressNamed> LookUpAddress(UnitNetwork& network, std::uint32_t address) {
 }
 
 // 0 once connected, otherwise the Winsock error number; kTimedOut when the bound passed first.
-Task<std::uint32_t> ConnectWithin(UnitSocket& socket, Scheduler& scheduler,
-                                  std::uint32_t address, std::uint16_t port,
-                                  std::chrono::milliseconds bound) {
+Task<std::uint32_t> ConnectWithin(UnitSocket& socket, Scheduler& scheduler, std::uint32_t address,
+                                  std::uint16_t port, std::chrono::milliseconds bound) {
     Completion<std::uint32_t> outcome;
-    socket.connectTo(address, port, [done = outcome.resolver()](std::uint32_t error) {
-        done(error);
-    });
-    const TimerHandle timer = scheduler.callAfter(
-        bound, [done = outcome.resolver()] { done(wsa_error::kTimedOut); });
+    socket.connectTo(address, port,
+                     [done = outcome.resolver()](std::uint32_t error) { done(error); });
+    const TimerHandle timer =
+        scheduler.callAfter(bound, [done = outcome.resolver()] { done(wsa_error::kTimedOut); });
     co_return co_await outcome;
 }
 
@@ -62,8 +60,8 @@ struct Destination {
 
 class UnitOpener {
 public:
-    UnitOpener(LinkContext& context, ConnectionMarks& marks, int unit,
-               UnitDestination destination, OpenOptions options)
+    UnitOpener(LinkContext& context, ConnectionMarks& marks, int unit, UnitDestination destination,
+               OpenOptions options)
         : context_(context),
           marks_(marks),
           unit_(unit),
@@ -160,8 +158,8 @@ private:
         const std::string dotted = DottedAddress(address);
         const AddressNamed named = co_await LookUpAddress(context_.network, address);
         if (!named.name) {
-            TraceSocketError(context_.reporter, named.error,
-                             "Getting host by address %s failed\n", dotted.c_str());
+            TraceSocketError(context_.reporter, named.error, "Getting host by address %s failed\n",
+                             dotted.c_str());
             co_return Destination{address, dotted, dotted};
         }
         TracePrintf(context_.reporter, "Host is %s\n", named.name->c_str());
@@ -188,7 +186,9 @@ private:
     // With a stop kept for the unit, it goes out right behind the version request, before any
     // other command can.
     Task<void> checkVersion() {
-        Task<CommandFrame> version = command::GetVersion(context_, unit_);
+        Task<CommandFrame> version = options_.kind == OpenKind::Reconnection
+                                         ? command::GetVersionUnreported(context_, unit_)
+                                         : command::GetVersion(context_, unit_);
         if (options_.stopFirst) {
             PendingExchange stop = command::SendStopNow(context_, unit_);
             options_.stopFirst();
@@ -203,13 +203,13 @@ private:
     Task<void> reportVersion(const CommandFrame& reply) {
         const float version = reply.values[0];
         if (reply.error != 0) {
-            co_await MessageBoxPrintf(context_.reporter,
-                                      "Api Connected but was closed by remote Tarlo code %d",
-                                      reply.error);
+            co_await tell(
+                FormatBounded("Api Connected but was closed by remote Tarlo code %d", reply.error));
         } else if (version < protocol::kMinimumServerVersion) {
-            co_await MessageBoxPrintf(
-                context_.reporter, "Api Connected to old version %4.2f, should be at least %4.2f",
-                static_cast<double>(version), static_cast<double>(protocol::kMinimumServerVersion));
+            co_await tell(
+                FormatBounded("Api Connected to old version %4.2f, should be at least %4.2f",
+                              static_cast<double>(version),
+                              static_cast<double>(protocol::kMinimumServerVersion)));
         }
     }
 

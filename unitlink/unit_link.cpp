@@ -60,10 +60,9 @@ Completion<LinkReply> UnitLink::send(const FrameBytes& request, protocol::Comman
     const std::uint64_t id = nextRequestId_++;
     const bool firstWaiting = waiting_.empty();
     // Waiting before the write: a reply may come back while the write is still under way.
-    waiting_.push_back(Waiting{id, command, reply.resolver(), scheduler_.now(),
-                               scheduler_.callAfter(replyTimeout, [this, id] {
-                                   replyBoundPassed(id);
-                               })});
+    waiting_.push_back(
+        Waiting{id, command, reply.resolver(), scheduler_.now(),
+                scheduler_.callAfter(replyTimeout, [this, id] { replyBoundPassed(id); })});
     if (firstWaiting) {
         countSilenceFromNow();
     }
@@ -125,8 +124,8 @@ bool UnitLink::takeOneReply() {
     }
     Waiting answered = std::move(waiting_.front());
     waiting_.pop_front();
-    noteRoundTrip(std::chrono::duration_cast<std::chrono::milliseconds>(scheduler_.now() -
-                                                                        answered.sentAt));
+    noteRoundTrip(
+        std::chrono::duration_cast<std::chrono::milliseconds>(scheduler_.now() - answered.sentAt));
     answered.resolver(LinkReply{LinkReply::Outcome::Answered, reply});
     return true;
 }
@@ -157,6 +156,8 @@ void UnitLink::retireSocket() {
     if (socket_) {
         ++socketGeneration_;
         retired_ = std::move(socket_);
+        retiredRelease_ =
+            scheduler_.callAfter(std::chrono::milliseconds(0), [this] { retired_.reset(); });
     }
 }
 

@@ -26,7 +26,8 @@ inline constexpr std::chrono::milliseconds kSilenceLimit{5000};
 struct LinkReply {
     enum class Outcome {
         Answered,  // `bytes` hold the unit's reply
-        TimedOut,  // the reply bound passed; the request keeps its place and a late reply is dropped
+        TimedOut,  // the reply bound passed; the request keeps its place and a late reply is
+                   // dropped
         Broken,    // the link is down, went down, or was never up
     };
     Outcome outcome = Outcome::Broken;
@@ -99,8 +100,11 @@ private:
 
     Scheduler& scheduler_;
     std::unique_ptr<UnitSocket> socket_;
-    // A socket given up while one of its own handlers ran is destroyed later, not under it.
+    // A socket given up while one of its own handlers may run is destroyed as soon as the
+    // event loop is back, not under that handler: until then the unit keeps the connection,
+    // and a unit that takes one console at a time would refuse the next one.
     std::unique_ptr<UnitSocket> retired_;
+    TimerHandle retiredRelease_;
     // Handlers of sockets before the current one are ignored.
     std::uint64_t socketGeneration_ = 0;
     std::string hostLabel_;

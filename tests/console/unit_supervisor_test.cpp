@@ -348,6 +348,28 @@ TEST_F(ReconnectTest, ALostLinkIsRetriedAfterACountdownAndOnlyTheVersionIsAsked)
     EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
 }
 
+// A unit back on the network that refuses its version check is told in the log, like a failed
+// try: a reconnection in the background never raises a box.
+TEST_F(ReconnectTest, AVersionCheckFailingOnReconnectionIsToldInTheLogWithoutABox) {
+    net_.closeByUnit(0);
+    net_.unit(0).errors[{0, 0}] = 5;
+    harness_.clock.advance(std::chrono::seconds(1));
+
+    EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
+    EXPECT_THAT(logTexts(),
+                ::testing::Contains("Api Connected but was closed by remote Tarlo code 5"));
+}
+
+// A unit that serves one console at a time would refuse the reconnection while the console still
+// held the connection it gave up: that one is closed as soon as the event loop is back.
+TEST_F(ReconnectTest, ASilentLinkGivenUpIsClosedBeforeTheFirstRetry) {
+    net_.unit(0).holdReplies = true;
+    harness_.window.StatusPoll();
+    harness_.clock.advance(std::chrono::seconds(5));
+    ASSERT_EQ(button(), "Retry 1 s");
+    EXPECT_FALSE(net_.holdsConnectionTo(0));
+}
+
 TEST_F(ReconnectTest, EachFailedTryDoublesThePauseUpToThirtySecondsWithoutABox) {
     net_.connectError = wsa_error::kConnectionRefused;
     net_.closeByUnit(0);

@@ -69,6 +69,8 @@ public:
     void deliverBytes(int unit, std::span<const std::uint8_t> bytes);
     // The unit closes its end of the connection.
     void closeByUnit(int unit);
+    // Whether the console still holds a connection to the unit.
+    bool holdsConnectionTo(int unit) const { return sockets_.contains(unit); }
 
     // Open-unit behaviour
     std::uint32_t startupError = 0;
