@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -58,8 +59,20 @@ void ConsoleWindow::pressStopKey() {
     SendKey(window_, QEvent::KeyRelease, Qt::Key_Escape);
 }
 
-void UseOffscreenPlatform() {
+namespace {
+
+char** OnTheOffscreenPlatform(char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return argv;
+}
+
+}  // namespace
+
+OffscreenApplication::OffscreenApplication(char** argv)
+    : application_(argc_, OnTheOffscreenPlatform(argv)) {}
+
+int CountArgument(int argc, char** argv, int fallback) {
+    return argc > 1 ? std::max(1, std::atoi(argv[1])) : fallback;
 }
 
 }  // namespace orvanta::bench

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,8 +51,18 @@ private:
     EventWait events_;
 };
 
-// The window draws into memory on Qt's offscreen platform: no display is needed or used.
-// Called before the QApplication is made.
-void UseOffscreenPlatform();
+// The application of a benchmark that shows the window: it draws into memory on Qt's
+// offscreen platform (no display is needed or used) and takes nothing from the command line.
+class OffscreenApplication {
+public:
+    explicit OffscreenApplication(char** argv);
+
+private:
+    int argc_ = 1;
+    QApplication application_;
+};
+
+// The benchmark's one argument, a count of at least 1 (rounds, passes), or `fallback` without it.
+int CountArgument(int argc, char** argv, int fallback);
 
 }  // namespace orvanta::bench

@@ -165,10 +165,8 @@ bool PrintNetworkFigure(PollBench& bench, int passes) {
 
 int main(int argc, char** argv) {
     using namespace orvanta::bench;
-    const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultPasses;
-    UseOffscreenPlatform();
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
+    const int passes = CountArgument(argc, argv, kDefaultPasses);
+    const OffscreenApplication application(argv);
     PollBench bench;
     bench.start();
     const bool atOnce = PrintAtOnceFigure(bench, passes);

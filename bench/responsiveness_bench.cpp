@@ -236,10 +236,8 @@ const char* const kResponsivenessName =
 
 int main(int argc, char** argv) {
     using namespace orvanta::bench;
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
-    UseOffscreenPlatform();
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
+    const int rounds = CountArgument(argc, argv, kDefaultRounds);
+    const OffscreenApplication application(argv);
     ResponsivenessBench bench;
     Samples samples;
     bool measured = bench.start();

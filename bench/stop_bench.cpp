@@ -224,10 +224,8 @@ void PrintFigures(const Samples& samples) {
 
 int main(int argc, char** argv) {
     using namespace orvanta::bench;
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
-    UseOffscreenPlatform();
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
+    const int rounds = CountArgument(argc, argv, kDefaultRounds);
+    const OffscreenApplication application(argv);
     StopBench bench;
     Samples samples;
     bool measured = bench.start();
