@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/task.h"
@@ -122,6 +124,8 @@ class UnseenStepDisplay : public StepDisplay {
 public:
     void setStepStatus(std::string_view) override {}
     void showFramePosition(int) override {}
+    void showProgress(std::string_view) override {}
+    void offerResume(std::optional<int>) override {}
     void uncheckContinuous() override {}
     bool windowCreated() const override { return true; }
 };

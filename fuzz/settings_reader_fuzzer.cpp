@@ -214,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const orvanta::fuzz::ScratchDirectory scratch;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     scratch.readInside(input, [] {
-        orvanta::fuzz::SilentReporter reporter;
+        orvanta::SilentReporter reporter;
         const orvanta::Settings read = orvanta::fuzz::ReadWithConsoleTable(reporter);
         orvanta::fuzz::ReadWithEveryType(reporter);
         orvanta::fuzz::SaveAndReadBack(reporter, read);
