@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <chrono>
+#include <string>
 
 #include "fuzz/fuzz_require.h"
 
@@ -11,6 +12,13 @@ namespace {
 
 std::uint32_t Bits(float value) {
     return std::bit_cast<std::uint32_t>(value);
+}
+
+// What the connect button of a unit whose link is down may show: the loss itself, or a
+// reconnection under way (its countdown, its connecting, or how its last try failed).
+bool ShowsTheLinkDown(const std::string& button) {
+    return button == "Lost" || button.starts_with("Retry ") || button == "Connecting" ||
+           button == "Refused" || button == "Not Found" || button == "Socket Failed";
 }
 
 }  // namespace
@@ -52,8 +60,9 @@ void ConsoleCheck::verifyWires(TimePoint now) {
 
 void ConsoleCheck::verifyLostShown(int unit) const {
     if (context_.unitTable.isConnected(unit) && !context_.link(unit).isUp()) {
-        Require(view_.connectButtons[unit] == "Lost",
-                "a connected unit whose link was given up shows Lost");
+        Require(ShowsTheLinkDown(view_.connectButtons[unit]),
+                "a connected unit whose link was given up shows Lost or its reconnection, never "
+                "its name");
     }
 }
 
