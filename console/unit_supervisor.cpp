@@ -158,9 +158,9 @@ void UnitSupervisor::watchLinkHealth(int unit) {
     const UnitLink& link = context_.link(unit);
     UnitWatch& watch = watches_[unit];
     const std::chrono::milliseconds median = link.medianRoundTrip();
-    view_.setLinkHealth(unit, FormatBounded("link %lld ms, %d late replies",
-                                            static_cast<long long>(median.count()),
-                                            link.lateReplies()));
+    view_.setLinkHealth(
+        unit, FormatBounded("link %lld ms, %d late replies", static_cast<long long>(median.count()),
+                            link.lateReplies()));
     if (watch.usualRoundTrip.count() == 0 || median < watch.usualRoundTrip) {
         watch.usualRoundTrip = std::max(median, kQuickRoundTrip);
     }
@@ -168,13 +168,13 @@ void UnitSupervisor::watchLinkHealth(int unit) {
     if (!watch.linkSlow && median > kSlowFactor * watch.usualRoundTrip) {
         watch.linkSlow = true;
         context_.log.addEvent(FormatBounded("Link slow: replies in %lld ms, usually %lld ms",
-                                       static_cast<long long>(median.count()), usual),
-                         unit);
+                                            static_cast<long long>(median.count()), usual),
+                              unit);
     } else if (watch.linkSlow && median <= kRecoveredFactor * watch.usualRoundTrip) {
         watch.linkSlow = false;
         context_.log.addEvent(FormatBounded("Link back to normal: replies in %lld ms",
-                                       static_cast<long long>(median.count())),
-                         unit);
+                                            static_cast<long long>(median.count())),
+                              unit);
     }
 }
 
@@ -198,27 +198,47 @@ void UnitSupervisor::linkLost(int unit, LinkLoss loss) {
     view_.setStatusLook(unit, UnitLook::Fault);
     view_.setUnitLive(unit, false);
     context_.log.addEvent(LossText(loss), unit);
-    if (autoReconnect_ && watches_[unit].destination) {
+    // A loss while a reconnection runs (its version check answered with junk, say) may come
+    // from inside that reconnection: it is left to count the try as failed and go on.
+    if (autoReconnect_ && watches_[unit].destination && !watches_[unit].reconnecting) {
         opens_[unit].CancelAll();
         opens_[unit].Spawn(reconnect(unit));
     }
 }
 
+namespace {
+
+// Holds a flag raised for as long as it lives: for the whole of a coroutine, whether it ends or
+// is destroyed where it waits.
+class RaisedFlag {
+public:
+    explicit RaisedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RaisedFlag() { flag_ = false; }
+    RaisedFlag(const RaisedFlag&) = delete;
+    RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
 // Reopens the unit in the background, pausing longer after each failure; the connect button
 // counts the pause down. Only the version check (and a stop kept for the unit) is sent: what
 // the loss interrupted is not resumed.
 Task<void> UnitSupervisor::reconnect(int unit) {
+    const RaisedFlag underWay(watches_[unit].reconnecting);
     constexpr std::chrono::seconds kSecond{1};
     std::chrono::seconds pause{1};
     for (;;) {
         for (std::chrono::seconds left = pause; left.count() > 0; left -= kSecond) {
-            SetConnectButtonText(unit, FormatBounded("Retry %lld s",
-                                                     static_cast<long long>(left.count())));
+            SetConnectButtonText(
+                unit, FormatBounded("Retry %lld s", static_cast<long long>(left.count())));
             co_await Delay(context_.scheduler, kSecond);
         }
         const bool back = co_await OpenUnit(context_, *this, unit, *watches_[unit].destination,
                                             openOptions(unit, OpenKind::Reconnection));
-        if (back) {
+        if (back && context_.link(unit).isUp()) {
             context_.log.addEvent("Reconnected", unit);
             co_return;
         }
@@ -235,8 +255,8 @@ OpenOptions UnitSupervisor::openOptions(int unit, OpenKind kind) {
         options.stopFirst = [this, unit, pressedAt] {
             watches_[unit].stopWhileAway.reset();
             context_.log.addEvent(FormatBounded("Stop pressed at %s sent on reconnection",
-                                           ClockTime(*pressedAt).c_str()),
-                             unit);
+                                                ClockTime(*pressedAt).c_str()),
+                                  unit);
         };
     }
     return options;

@@ -90,6 +90,8 @@ private:
         // When a stop was pressed while the unit's link was down.
         std::optional<std::chrono::system_clock::time_point> stopWhileAway;
         bool polling = false;
+        // A reconnection is under way: a loss meanwhile is its failed try, not a new start.
+        bool reconnecting = false;
         bool linkSlow = false;
         std::chrono::milliseconds usualRoundTrip{0};
     };

@@ -370,6 +370,22 @@ TEST_F(ReconnectTest, ASilentLinkGivenUpIsClosedBeforeTheFirstRetry) {
     EXPECT_FALSE(net_.holdsConnectionTo(0));
 }
 
+// The unit resets the connection the moment its version is asked: the loss comes from inside
+// the reconnection, which counts it as a failed try and goes on, and is not itself ended.
+TEST_F(ReconnectTest, ALossDuringTheVersionCheckIsAFailedTry) {
+    net_.closeByUnit(0);
+    net_.unit(0).broken = true;
+    harness_.clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(button(), "Retry 2 s");
+    EXPECT_THAT(logTexts(), ::testing::Not(::testing::Contains("Reconnected")));
+
+    net_.unit(0).broken = false;
+    harness_.clock.advance(std::chrono::seconds(2));
+    EXPECT_EQ(button(), "rig-a");
+    EXPECT_TRUE(harness_.context.isReachable(0));
+    EXPECT_THAT(logTexts(), ::testing::Contains("Reconnected"));
+}
+
 TEST_F(ReconnectTest, EachFailedTryDoublesThePauseUpToThirtySecondsWithoutABox) {
     net_.connectError = wsa_error::kConnectionRefused;
     net_.closeByUnit(0);
