@@ -26,7 +26,7 @@ void JogControl::beginHold() {
     held_ = true;
     stopsBeforeHold_ = context_.stopsPressed;
     context_.jogTarget = target_;
-    context_.jogSpeed = speed_;
+    context_.jogSpeed = heldSpeed();
     timers_.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
 }
 
@@ -60,11 +60,12 @@ BrowseSliderJog::BrowseSliderJog(ConsoleContext& context, TimerService& mainWind
                                  Operations& operations, BrowseSliderView& view)
     : JogControl(context, mainWindowTimers, operations, kAllUnitsTarget, kStill), view_(view) {}
 
-// The press may have moved the thumb already (a click on the groove): the hold browses at the
-// speed the thumb now shows.
 void BrowseSliderJog::Press() {
     beginHold();
-    context_.jogSpeed = SliderSpeed(view_.sliderPosition());
+}
+
+float BrowseSliderJog::heldSpeed() const {
+    return SliderSpeed(view_.sliderPosition());
 }
 
 void BrowseSliderJog::Release() {

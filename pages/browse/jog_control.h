@@ -27,7 +27,9 @@ public:
     bool held() const { return held_; }
 
 protected:
-    // Hands the jog repeat this control's target and speed and (re)starts it.
+    // The speed a hold begins at: the control's own.
+    virtual float heldSpeed() const { return speed_; }
+    // Hands the jog repeat this control's target and held speed and (re)starts it.
     void beginHold();
     // False when no hold was in progress; otherwise stops the repeat and sends speed 0.
     bool endHold();
@@ -77,6 +79,10 @@ public:
     void Drawn(int position);
 
 private:
+    // The press may have moved the thumb already (a click on the groove): the hold browses at
+    // the speed the thumb now shows.
+    float heldSpeed() const override;
+
     BrowseSliderView& view_;
 };
 
