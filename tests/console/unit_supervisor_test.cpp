@@ -9,6 +9,7 @@
 #include "protocol/protocol.h"
 #include "tests/support/console_harness.h"
 #include "tests/support/fake_unit_network.h"
+#include "tests/support/log_texts.h"
 
 namespace orvanta {
 namespace {
@@ -321,11 +322,7 @@ protected:
     }
 
     std::vector<std::string> logTexts() const {
-        std::vector<std::string> texts;
-        for (const LogEntry& entry : harness_.context.log.entries()) {
-            texts.push_back(entry.text);
-        }
-        return texts;
+        return test_support::LogTexts(harness_.context.log);
     }
     const std::string& button() const { return harness_.windowView.connectButtons[0]; }
 

@@ -17,6 +17,7 @@
 #include "console/jog_repeat.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_unit_network.h"
+#include "tests/support/log_texts.h"
 #include "tests/ui/window_harness.h"
 #include "ui/api_tab_ctrl.h"
 #include "ui/quit_guard.h"
@@ -72,11 +73,7 @@ protected:
     }
     std::vector<std::string> stopsToEveryUnit() const { return {"0:Stop", "1:Stop", "2:Stop"}; }
     std::vector<std::string> logTexts() const {
-        std::vector<std::string> texts;
-        for (const LogEntry& entry : harness_.context.log.entries()) {
-            texts.push_back(entry.text);
-        }
-        return texts;
+        return test_support::LogTexts(harness_.context.log);
     }
 
     test_support::FakeUnitNetwork net_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tests/support/log_texts.h"
+
 namespace orvanta::test_support {
 
 std::vector<std::string> RecordingStepDisplay::statuses() const {
@@ -99,11 +101,7 @@ std::vector<std::string> StepRunHarness::logOf(int unit) const {
 }
 
 std::vector<std::string> StepRunHarness::logTexts() const {
-    std::vector<std::string> texts;
-    for (const LogEntry& entry : console.context.log.entries()) {
-        texts.push_back(entry.text);
-    }
-    return texts;
+    return LogTexts(console.context.log);
 }
 
 }  // namespace orvanta::test_support
