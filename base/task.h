@@ -3,8 +3,12 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
+
+#include "base/coroutine_frames.h"
 
 // The console's operations are coroutines: an operation reads as straight-line code and
 // `co_await`s each exchange with a unit, while the window's thread goes on with everything else.
@@ -13,6 +17,11 @@
 // owns the coroutine: destroying it ends the coroutine where it waits, running the destructors of
 // its locals and of the tasks it awaits. That is how a stop ends every operation at once: it
 // destroys them (see TaskScope), and nothing they would have sent afterwards ever goes out.
+//
+// Destroying a Task is safe wherever it happens, even from inside the very operation it owns (a
+// stop pressed by a step of the operation, a link lost inside a write of it): the operation is
+// then never resumed again and its frames are destroyed once none of them executes any more
+// (coroutine_frames.h). Every wait of a Task is on a Completion or on another Task.
 namespace orvanta {
 
 template <typename T = void>
@@ -22,15 +31,30 @@ namespace task_detail {
 
 class PromiseBase {
 public:
-    std::suspend_never initial_suspend() const noexcept { return {}; }
+    PromiseBase() : node_(coroutine_frames::NewNode()) {}
 
-    // The frame stays until its Task lets go of it; whoever awaits the result resumes here.
+    // The frame runs at once, up to its first wait; from here it counts as executing.
+    struct InitialAwaiter {
+        PromiseBase& promise;
+        bool await_ready() const noexcept { return true; }
+        void await_suspend(std::coroutine_handle<>) const noexcept {}
+        void await_resume() const { coroutine_frames::Push(promise.node_); }
+    };
+    InitialAwaiter initial_suspend() noexcept { return {*this}; }
+
+    // The frame stays until its Task lets go of it; whoever awaits the result resumes here,
+    // unless that operation was ended meanwhile.
     struct FinalAwaiter {
         bool await_ready() const noexcept { return false; }
         template <typename Promise>
         std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> handle) noexcept {
+            coroutine_frames::Pop();
             PromiseBase& promise = handle.promise();
             if (promise.continuation_) {
+                if (promise.continuationNode_ &&
+                    coroutine_frames::IsEnded(*promise.continuationNode_)) {
+                    return std::noop_coroutine();
+                }
                 return promise.continuation_;
             }
             if (promise.onFinished_) {
@@ -46,11 +70,18 @@ public:
     // No exception crosses the console's own code.
     void unhandled_exception() const noexcept { std::terminate(); }
 
-    void setContinuation(std::coroutine_handle<> continuation) { continuation_ = continuation; }
+    void setContinuation(std::coroutine_handle<> continuation,
+                         std::shared_ptr<coroutine_frames::FrameNode> continuationNode) {
+        continuation_ = continuation;
+        continuationNode_ = std::move(continuationNode);
+    }
     void setOnFinished(std::function<void()> onFinished) { onFinished_ = std::move(onFinished); }
+    coroutine_frames::FrameNode& node() { return *node_; }
 
 private:
+    std::shared_ptr<coroutine_frames::FrameNode> node_;
     std::coroutine_handle<> continuation_;
+    std::shared_ptr<coroutine_frames::FrameNode> continuationNode_;
     std::function<void()> onFinished_;
 };
 
@@ -103,21 +134,50 @@ public:
     void setOnFinished(std::function<void()> onFinished) {
         handle_.promise().setOnFinished(std::move(onFinished));
     }
-
-    bool await_ready() const noexcept { return done(); }
-    void await_suspend(std::coroutine_handle<> awaiting) {
-        handle_.promise().setContinuation(awaiting);
+    // The operation stands on its own from now on: ending the one that started it no longer
+    // ends it (a TaskScope takes it over).
+    void detachFromStarter() {
+        if (handle_) {
+            handle_.promise().node().parent.reset();
+        }
     }
-    T await_resume() { return handle_.promise().take(); }
+
+    // An empty Task (default-constructed or moved from) is done: awaiting it gives T{}.
+    bool await_ready() const noexcept { return done(); }
+    // The awaiting frame's operation takes the task over, wherever it was started.
+    void await_suspend(std::coroutine_handle<> awaiting) {
+        awaitingNode_ = coroutine_frames::Current();
+        handle_.promise().node().parent = awaitingNode_;
+        handle_.promise().setContinuation(awaiting, awaitingNode_);
+        coroutine_frames::Pop();
+    }
+    T await_resume() {
+        if (awaitingNode_) {
+            coroutine_frames::Push(std::exchange(awaitingNode_, {}));
+        }
+        if constexpr (std::is_void_v<T>) {
+            if (handle_) {
+                handle_.promise().take();
+            }
+        } else {
+            return handle_ ? handle_.promise().take() : T{};
+        }
+    }
 
 private:
     void reset() {
         if (handle_) {
-            std::exchange(handle_, {}).destroy();
+            const Handle handle = std::exchange(handle_, {});
+            coroutine_frames::EndTree(handle, handle.promise().node());
+            if (!coroutine_frames::Current()) {
+                coroutine_frames::DestroyEndedTrees();
+            }
         }
     }
 
     Handle handle_;
+    // The frame awaiting this task while it waits; nothing otherwise.
+    std::shared_ptr<coroutine_frames::FrameNode> awaitingNode_;
 };
 
 namespace task_detail {

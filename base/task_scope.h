@@ -8,10 +8,12 @@
 namespace orvanta {
 
 // Owns tasks that nobody awaits: the operations an operator starts, the poll of each unit. A
-// task leaves the scope when it finishes; CancelAll() ends every task still waiting.
+// task leaves the scope when it finishes; CancelAll() ends every task still waiting. A task the
+// scope takes stands on its own: ending the operation that started it does not end it.
 //
-// CancelAll() must not be called from inside one of the scope's own tasks: it destroys them.
-// The console calls it only from the window's event handlers, where no task is running.
+// CancelAll() may be called from anywhere, also from inside one of the scope's own tasks: a task
+// that is executing is never resumed again and is destroyed once it has stopped executing (see
+// Task).
 class TaskScope {
 public:
     TaskScope() = default;
@@ -24,6 +26,7 @@ public:
         if (task.done()) {
             return;
         }
+        task.detachFromStarter();
         running_.push_back(std::move(task));
         const auto entry = std::prev(running_.end());
         entry->setOnFinished([this, entry] { running_.erase(entry); });

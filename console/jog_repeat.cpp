@@ -1,17 +1,18 @@
 #include "console/jog_repeat.h"
 
-#include "console/send_to_each.h"
+#include "console/command_units.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
 
-Task<void> SendToJogTarget(ConsoleContext& context, std::int32_t target, float speed) {
-    const protocol::CommandCode browseSpeed = protocol::command_code::kBrowseSpeed;
+Task<void> SendToJogTarget(ConsoleContext& context, const OrderTicket& ticket,
+                           std::int32_t target, float speed) {
     if (target == kAllUnitsTarget) {
-        co_await SendToEachAtOnce(context, ConnectedUnitList(context), browseSpeed,
-                                  protocol::kAllUnitsParam, speed);
+        co_await CommandUnits(context, ticket, ConnectedUnits(context),
+                              command::BrowseSpeed(protocol::kAllUnitsParam, speed));
     } else if (target >= 0 && target < kUnitCount) {
-        co_await command::BrowseSpeed(context, target, static_cast<std::uint16_t>(target), speed);
+        co_await CommandUnit(context, ticket, target,
+                             command::BrowseSpeed(static_cast<std::uint16_t>(target), speed));
     }
 }
 

@@ -26,6 +26,16 @@ public:
     void Describe(std::string name, std::function<bool()> timersRunning = {});
 
     void Spawn(Task<void> operation) { running_.Spawn(std::move(operation)); }
+    // A newer press: whatever this owner still runs ends before `start` starts the new
+    // operation, so nothing of the older press can overwrite what the newer one sets. The
+    // timers are left as they are.
+    template <typename Start>
+    void Supersede(Start start) {
+        running_.CancelAll();
+        running_.Spawn(start());
+    }
+    // Ends whatever this owner still runs, leaving the timers as they are.
+    void EndRunning() { running_.CancelAll(); }
     // Ends every operation and stops the timers; from the window's event handlers only. True
     // when anything was under way.
     bool Stop();

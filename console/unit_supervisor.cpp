@@ -8,9 +8,8 @@
 #include "base/scoped_flag.h"
 #include "base/text_helpers.h"
 #include "base/truncate_to_int.h"
+#include "console/command_units.h"
 #include "console/jog_repeat.h"
-#include "console/send_to_each.h"
-#include "unitlink/api_exchange.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
@@ -44,44 +43,13 @@ std::string LossText(LinkLoss loss) {
     return "Lost: no reply for 5 s";
 }
 
-// "Tarlo 1, 3"
-std::string UnitList(const std::vector<int>& units) {
-    std::string list = "Tarlo ";
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        list += (i == 0 ? "" : ", ") + std::to_string(units[i] + 1);
-    }
-    return list;
-}
-
-// "Esc: stopped the step run; Stop sent to Tarlo 1, 2; kept for Tarlo 3 until it is back"
-std::string StopText(std::string_view pressed, const std::vector<std::string>& ended,
-                     const std::vector<int>& sent, const std::vector<int>& kept) {
-    std::string text(pressed);
-    text += ':';
-    for (std::size_t i = 0; i < ended.size(); ++i) {
-        text += (i == 0 ? " stopped " : ", ") + ended[i];
-    }
-    if (!ended.empty()) {
-        text += ';';
-    }
-    text += sent.empty() ? " no unit to send Stop to" : " Stop sent to " + UnitList(sent);
-    if (!kept.empty()) {
-        text += "; kept for " + UnitList(kept) + " until it is back";
-    }
-    return text;
-}
-
-// The reply of a stop that went out at once; an error reply raises its box like any other.
-Task<void> AwaitStopReply(ConsoleContext& context, PendingExchange stop) {
-    co_await AwaitReply(context, std::move(stop));
-}
-
 }  // namespace
 
 UnitSupervisor::UnitSupervisor(ConsoleContext& context, UnitStripView& view, TimerService& timers)
     : context_(context),
       view_(view),
       timers_(timers),
+      stopPath_(context, *this),
       operations_(context, [this] { timers_.stop(kJogRepeatTimerId); }) {
     operations_.Describe("the jog", [this] { return timers_.isRunning(kJogRepeatTimerId); });
     for (int unit = 0; unit < kUnitCount; ++unit) {
@@ -111,7 +79,10 @@ void UnitSupervisor::onTimer(int timerId) {
 
 Task<void> UnitSupervisor::jogRound() {
     const ScopedFlag underWay(jogRoundUnderWay_);
-    co_await SendToJogTarget(context_, context_.jogTarget, context_.jogSpeed);
+    if (context_.jogTicket) {
+        co_await SendToJogTarget(context_, *context_.jogTicket, context_.jogTarget,
+                                 context_.jogSpeed);
+    }
 }
 
 void UnitSupervisor::SetStepCanceller(std::function<void()> cancelStepping) {
@@ -121,22 +92,28 @@ void UnitSupervisor::SetStepCanceller(std::function<void()> cancelStepping) {
 void UnitSupervisor::StatusPoll() {
     for (int unit = 0; unit < kUnitCount; ++unit) {
         // A unit whose last poll still waits, for its reply or inside the error box it raised,
-        // is left out this time rather than asked twice.
-        if (context_.isReachable(unit) && !watches_[unit].polling) {
+        // is left out this time rather than asked twice; so is a unit whose reconnection has not
+        // yet been answered.
+        if (context_.isReachable(unit) && !watches_[unit].polling &&
+            !watches_[unit].reconnecting) {
             polls_.Spawn(pollUnit(unit));
         }
     }
 }
 
 Task<void> UnitSupervisor::pollUnit(int unit) {
-    const PollUnderWay underWay(context_.unitTable.units[unit], watches_[unit].polling);
-    const CommandFrame status = co_await command::GetStatus(context_, unit);
+    UnitSlot& slot = context_.unitTable.units[unit];
+    const PollUnderWay underWay(slot, watches_[unit].polling);
+    const std::uint64_t pollNumber = slot.pollsStarted;
+    const UnitReply status = co_await command::Send(context_, unit, command::GetStatus());
     // A reply that is no status (an error, or bytes the exchange did not accept) shows nothing.
-    if (!IsSuccessfulReply(status)) {
+    if (!status.ok()) {
         co_return;
     }
-    showPolledState(unit, status);
-    showPolledFrame(unit, co_await command::GetFrame(context_, unit));
+    slot.lastPollAnswered = pollNumber;
+    showPolledState(unit, status.frame);
+    const UnitReply frame = co_await command::Send(context_, unit, command::GetFrame());
+    showPolledFrame(unit, frame);
 }
 
 void UnitSupervisor::showPolledState(int unit, const CommandFrame& status) {
@@ -180,12 +157,12 @@ void UnitSupervisor::watchLinkHealth(int unit) {
 
 // Only a successful reply is a frame position; a unit's error reply empties the box, and a
 // failed exchange or a reply not accepted leaves the last frame shown.
-void UnitSupervisor::showPolledFrame(int unit, const CommandFrame& frame) {
+void UnitSupervisor::showPolledFrame(int unit, const UnitReply& frame) {
     UnitSlot& slot = context_.unitTable.units[unit];
-    if (IsSuccessfulReply(frame)) {
-        slot.framePosition = frame.values[0];
+    if (frame.ok()) {
+        slot.framePosition = frame.frame.values[0];
         view_.setFrameCountText(unit, FormatBounded("%6d", TruncateToInt(slot.framePosition)));
-    } else if (IsAcceptedReply(frame) && frame.error != protocol::error_code::kConnectionBroken) {
+    } else if (frame.answered() && IsAcceptedReply(frame.frame)) {
         view_.setFrameCountText(unit, "");
     }
 }
@@ -206,28 +183,11 @@ void UnitSupervisor::linkLost(int unit, LinkLoss loss) {
     }
 }
 
-namespace {
-
-// Holds a flag raised for as long as it lives: for the whole of a coroutine, whether it ends or
-// is destroyed where it waits.
-class RaisedFlag {
-public:
-    explicit RaisedFlag(bool& flag) : flag_(flag) { flag_ = true; }
-    ~RaisedFlag() { flag_ = false; }
-    RaisedFlag(const RaisedFlag&) = delete;
-    RaisedFlag& operator=(const RaisedFlag&) = delete;
-
-private:
-    bool& flag_;
-};
-
-}  // namespace
-
 // Reopens the unit in the background, pausing longer after each failure; the connect button
 // counts the pause down. Only the version check (and a stop kept for the unit) is sent: what
 // the loss interrupted is not resumed.
 Task<void> UnitSupervisor::reconnect(int unit) {
-    const RaisedFlag underWay(watches_[unit].reconnecting);
+    const ScopedFlag underWay(watches_[unit].reconnecting);
     constexpr std::chrono::seconds kSecond{1};
     std::chrono::seconds pause{1};
     for (;;) {
@@ -236,29 +196,28 @@ Task<void> UnitSupervisor::reconnect(int unit) {
                 unit, FormatBounded("Retry %lld s", static_cast<long long>(left.count())));
             co_await Delay(context_.scheduler, kSecond);
         }
-        const bool back = co_await OpenUnit(context_, *this, unit, *watches_[unit].destination,
-                                            openOptions(unit, OpenKind::Reconnection));
-        if (back && context_.link(unit).isUp()) {
+        const OpenOutcome outcome =
+            co_await OpenUnit(context_, *this, unit, *watches_[unit].destination,
+                              openOptions(unit, OpenKind::Reconnection));
+        if (outcome == OpenOutcome::Reached && context_.link(unit).isUp()) {
             context_.log.addEvent("Reconnected", unit);
             co_return;
+        }
+        if (outcome == OpenOutcome::NotAnswered) {
+            context_.log.add("Reconnection not answered: the unit accepted the connection but did "
+                             "not answer its version request",
+                             unit);
         }
         pause = std::min(2 * pause, kLongestReconnectPause);
     }
 }
 
-// A stop kept for the unit goes out first thing once it is reached, and is told in the log with
-// the time it was pressed.
+// A stop the unit owes goes out first thing on its new link, asked at the moment the version
+// request is written: a stop pressed while the connection was being made counts too.
 OpenOptions UnitSupervisor::openOptions(int unit, OpenKind kind) {
     OpenOptions options;
     options.kind = kind;
-    if (const auto pressedAt = watches_[unit].stopWhileAway) {
-        options.stopFirst = [this, unit, pressedAt] {
-            watches_[unit].stopWhileAway.reset();
-            context_.log.addEvent(FormatBounded("Stop pressed at %s sent on reconnection",
-                                                ClockTime(*pressedAt).c_str()),
-                                  unit);
-        };
-    }
+    options.versionSent = [this, unit] { stopPath_.UnitReopened(unit); };
     return options;
 }
 
@@ -268,7 +227,27 @@ void UnitSupervisor::Open(int unit, const UnitDestination& destination) {
     opens_[unit].Spawn(openByOperator(unit, destination));
 }
 
+namespace {
+
+// The unit counts as being opened for as long as the Open runs, however it ends.
+class OpeningUnit {
+public:
+    OpeningUnit(UnitOrders& orders, int unit) : orders_(orders), unit_(unit) {
+        orders_.setOpening(unit_, true);
+    }
+    OpeningUnit(const OpeningUnit&) = delete;
+    OpeningUnit& operator=(const OpeningUnit&) = delete;
+    ~OpeningUnit() { orders_.setOpening(unit_, false); }
+
+private:
+    UnitOrders& orders_;
+    int unit_;
+};
+
+}  // namespace
+
 Task<void> UnitSupervisor::openByOperator(int unit, UnitDestination destination) {
+    const OpeningUnit opening(context_.orders, unit);
     co_await OpenUnit(context_, *this, unit, std::move(destination),
                       openOptions(unit, OpenKind::ByOperator));
 }
@@ -282,14 +261,15 @@ void UnitSupervisor::SetConnectButtonText(int unit, std::string_view text) {
     view_.setConnectButtonText(unit, text);
 }
 
-// The operator took the unit out of the console: retries end, and a stop kept for it is
-// forgotten.
+// The unit leaves the console before its link closes: an operation whose exchange with it fails
+// on the close (a step tick, say) no longer counts it as one to stop.
 void UnitSupervisor::DisconnectUnit(int unit) {
     opens_[unit].CancelAll();
-    watches_[unit].stopWhileAway.reset();
+    stopPath_.Forget(unit);
     const bool wasConnected = context_.unitTable.isConnected(unit);
-    context_.link(unit).close();
     context_.unitTable.units[unit].connected = 0;
+    context_.orders.setOpening(unit, false);
+    context_.link(unit).close();
     view_.setConnectButtonText(unit, "Disconnected");
     view_.setUnitLive(unit, false);
     if (wasConnected) {
@@ -304,40 +284,36 @@ void UnitSupervisor::StopKeyPressed(std::string_view pressed) {
     StopEverything(pressed);
 }
 
-void UnitSupervisor::StopEverything(std::string_view pressed) {
-    ++context_.stopsPressed;
-    const std::vector<std::string> ended = StopEveryOperation(context_);
-    stopUnitsAndLog(pressed, ended);
+StopPath::Outcome UnitSupervisor::StopEverything(std::string_view pressed) {
+    return stopPath_.StopEverything(pressed);
 }
 
-void UnitSupervisor::StopEveryUnit(std::string_view why) {
-    stopUnitsAndLog(why, {});
+StopPath::Outcome UnitSupervisor::StopUnits(const std::vector<int>& units,
+                                            std::string_view pressed) {
+    return stopPath_.StopUnits(units, pressed);
 }
 
-void UnitSupervisor::stopUnitsAndLog(std::string_view why, const std::vector<std::string>& ended) {
-    std::vector<int> sent;
-    std::vector<int> kept;
-    for (int unit : ConnectedUnits(context_)) {
-        (stopUnit(unit) ? sent : kept).push_back(unit);
-    }
-    context_.log.addEvent(StopText(why, ended, sent, kept));
+void UnitSupervisor::showOwedStop(int unit, const std::optional<UnitOrders::OwedStop>& owed) {
+    view_.setStopOwed(unit, owed ? FormatBounded("Stop owed since %s (%s)",
+                                                 ClockTime(owed->pressedAt).c_str(),
+                                                 owed->pressed.c_str())
+                                 : std::string());
 }
 
-bool UnitSupervisor::stopUnit(int unit) {
-    if (!context_.link(unit).isUp()) {
-        watches_[unit].stopWhileAway = context_.log.now();
-        return false;
-    }
-    context_.replies.Spawn(AwaitStopReply(context_, command::SendStopNow(context_, unit)));
-    return true;
+namespace {
+
+Task<void> SetSpeedOfEveryUnit(ConsoleContext& context, float fraction) {
+    co_await CommandUnits(context, OrderTicket(context.orders), ConnectedUnits(context),
+                          command::SetSpeed(fraction));
 }
+
+}  // namespace
 
 void UnitSupervisor::StepSpeed(int direction) {
     const int stepped = context_.speedPercent + direction * kSpeedKeyStep;
     context_.speedPercent = static_cast<std::int16_t>(std::clamp(stepped, 0, 100));
     const float fraction = static_cast<float>(context_.speedPercent) / 100.0f;
-    operations_.Spawn(SendToEachAtOnce(context_, ConnectedUnitList(context_),
-                                       protocol::command_code::kSetSpeed, 0, fraction));
+    operations_.Spawn(SetSpeedOfEveryUnit(context_, fraction));
 }
 
 }  // namespace orvanta

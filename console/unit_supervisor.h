@@ -10,6 +10,8 @@
 #include "base/timer_service.h"
 #include "console/console_context.h"
 #include "console/operations.h"
+#include "console/stop_path.h"
+#include "unitlink/api_exchange.h"
 #include "unitlink/open_unit.h"
 
 namespace orvanta {
@@ -33,14 +35,18 @@ public:
     // How the unit's link fares ("link 3 ms, 0 late replies"), for its status button's hover
     // text and accessible description.
     virtual void setLinkHealth(int unit, std::string_view text) = 0;
+    // A stop the unit has not acknowledged ("Stop owed since 18:19:13 (Esc key)"), empty once
+    // it owes none.
+    virtual void setStopOwed(int unit, std::string_view text) = 0;
 };
 
 // Between reconnection attempts the console waits 1 s, then twice as long each time, up to this.
 inline constexpr std::chrono::seconds kLongestReconnectPause{30};
 
 // Watches and commands the units as a whole, behind the main window's strip: the status poll,
-// the stop and speed keys, the connection marks, disconnecting, and the jog repeat.
-class UnitSupervisor : public ConnectionMarks {
+// the stops (through the stop path), the speed keys, opening, reconnecting and disconnecting
+// units, and the jog repeat.
+class UnitSupervisor : public ConnectionMarks, private OwedStopView {
 public:
     UnitSupervisor(ConsoleContext& context, UnitStripView& view, TimerService& timers);
     UnitSupervisor(const UnitSupervisor&) = delete;
@@ -58,37 +64,35 @@ public:
     // poll has not finished is passed over this time.
     void StatusPoll();
     // Opens the unit's connection (see OpenUnit); an Open or a disconnect of the unit ends an
-    // Open or a reconnection still under way.
+    // Open or a reconnection still under way. While it is opened, a stop counts the unit.
     void Open(int unit, const UnitDestination& destination);
     // Whether a unit whose link is lost is reopened in the background (on unless the settings
     // turn it off).
     void SetAutoReconnect(bool on) { autoReconnect_ = on; }
     void MarkUnitConnected(int unit, std::string_view text) override;
     void SetConnectButtonText(int unit, std::string_view text) override;
+    // The operator takes the unit out of the console: its Open or reconnection ends, a stop it
+    // owes is forgotten, and it is never commanded again until it is opened again.
     void DisconnectUnit(int unit);
     // The stop keys and the middle mouse button (named in the log as `pressed`): ends the
     // stepping run's continuous mode, then stops everything.
     void StopKeyPressed(std::string_view pressed);
-    // Every stop (`pressed` names the key or button in the log): ends every operation under way
-    // and writes Stop to every connected unit at once, without waiting for any reply. A unit
-    // whose link is down gets its Stop first thing when it is reached again.
-    void StopEverything(std::string_view pressed = "Stop");
-    // Writes Stop to every connected unit at once and ends nothing (`why` names it in the log):
-    // for an operation that stops the units from inside itself.
-    void StopEveryUnit(std::string_view why);
+    // Every stop of all units (`pressed` names it in the log); see StopPath.
+    StopPath::Outcome StopEverything(std::string_view pressed = "Stop");
+    // A stop of some units only (a per-unit Stop, a run that failed); see StopPath.
+    StopPath::Outcome StopUnits(const std::vector<int>& units, std::string_view pressed);
     // The plus (+1) and minus (-1) keys.
     void StepSpeed(int direction);
 
     TimerService& timers() { return timers_; }
     ConsoleContext& context() { return context_; }
+    bool reconnecting(int unit) const { return watches_[unit].reconnecting; }
 
 private:
     // What the supervisor keeps of each unit's connection.
     struct UnitWatch {
         // Where the last Open reached it: a reconnection goes there again.
         std::optional<UnitDestination> destination;
-        // When a stop was pressed while the unit's link was down.
-        std::optional<std::chrono::system_clock::time_point> stopWhileAway;
         bool polling = false;
         // A reconnection is under way: a loss meanwhile is its failed try, not a new start.
         bool reconnecting = false;
@@ -98,15 +102,13 @@ private:
 
     Task<void> pollUnit(int unit);
     void showPolledState(int unit, const CommandFrame& status);
-    void showPolledFrame(int unit, const CommandFrame& frame);
+    void showPolledFrame(int unit, const UnitReply& frame);
     void watchLinkHealth(int unit);
     void linkLost(int unit, LinkLoss loss);
     Task<void> reconnect(int unit);
     Task<void> openByOperator(int unit, UnitDestination destination);
     OpenOptions openOptions(int unit, OpenKind kind);
-    // Writes Stop to the unit now, or keeps it for the unit's return; false when kept.
-    bool stopUnit(int unit);
-    void stopUnitsAndLog(std::string_view why, const std::vector<std::string>& ended);
+    void showOwedStop(int unit, const std::optional<UnitOrders::OwedStop>& owed) override;
     Task<void> jogRound();
 
     ConsoleContext& context_;
@@ -116,6 +118,7 @@ private:
     std::array<UnitWatch, kUnitCount> watches_{};
     bool autoReconnect_ = true;
     bool jogRoundUnderWay_ = false;
+    StopPath stopPath_;
     // Last, so that the tasks go before the flags they clear. An Open and a reconnection of a
     // unit share its scope: either ends the other.
     Operations operations_;

@@ -54,20 +54,20 @@ constexpr std::uint8_t kKeepQueued = 0xFF;
 using CatalogueCall = Task<CommandFrame> (*)(ConsoleContext&, int unit, ByteSource& input);
 
 const std::array<CatalogueCall, 16> kCatalogue = {
-    [](ConsoleContext& c, int u, ByteSource&) { return command::GetVersion(c, u); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::Stop(c, u); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::Shoot(c, u); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::ForwardRun(c, u); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::BackwardRun(c, u); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::Goto(c, u); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::BrowseMode(c, u); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::Expose(c, u); },
+    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::GetVersion()); },
+    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::Stop()); },
+    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::Shoot()); },
+    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::ForwardRun()); },
+    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::BackwardRun()); },
+    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::Goto()); },
+    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::BrowseMode()); },
+    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::Expose()); },
     [](ConsoleContext& c, int u, ByteSource& in) { return command::GotoFrame(c, u, in.f32()); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::GetGotoTime(c, u); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::GetStatus(c, u); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::GetFrame(c, u); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::GetMoveStart(c, u); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::GetMoveEnd(c, u); },
+    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::GetGotoTime()); },
+    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::GetStatus()); },
+    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::GetFrame()); },
+    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::GetMoveStart()); },
+    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::GetMoveEnd()); },
     [](ConsoleContext& c, int u, ByteSource& in) { return command::SetSpeed(c, u, in.f32()); },
     [](ConsoleContext& c, int u, ByteSource& in) {
         const std::uint16_t param = in.u16();

@@ -167,4 +167,11 @@ void SetStateText(QWidget* control, const QString& text) {
     control->setAccessibleDescription(text);
 }
 
+void ShowBesideConsole(QDialog* dialog) {
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
 }  // namespace orvanta::ui

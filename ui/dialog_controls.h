@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,5 +89,11 @@ QString LiteralCaption(const QString& text);
 
 // Widens a read-only box to show the widest of `texts` whole, keeping its right edge in place.
 void WidenToTexts(QLineEdit* box, const QStringList& texts);
+
+// Shows a box or dialog of the console in front of its parent without blocking anything: no
+// nested event loop, and no modality, so the stop keys, the middle button and every stop button
+// of the main window act while it is open, wherever the focus is. The dialog keeps its own
+// buttons and texts.
+void ShowBesideConsole(QDialog* dialog);
 
 }  // namespace orvanta::ui

@@ -38,7 +38,7 @@ QString ShownText(const std::vector<std::string>& lines) {
     return text;
 }
 
-// The file dialog, window-modal and without blocking: the console goes on while it is open.
+// The file dialog blocks nothing: the console and its stop controls go on while it is open.
 void AskForSavePath(QWidget* parent, std::function<void(const QString& path)> chosen) {
     auto* dialog = new QFileDialog(parent, QStringLiteral("Save the log as"), QString(),
                                    QStringLiteral("Text files (*.txt *.log);;All files (*)"));
@@ -48,7 +48,7 @@ void AskForSavePath(QWidget* parent, std::function<void(const QString& path)> ch
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QFileDialog::fileSelected, parent,
                      [chosen = std::move(chosen)](const QString& path) { chosen(path); });
-    dialog->open();
+    ShowBesideConsole(dialog);
 }
 
 }  // namespace

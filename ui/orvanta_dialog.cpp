@@ -11,6 +11,7 @@
 
 #include "base/text_helpers.h"
 #include "console/jog_repeat.h"
+#include "console/things_in_motion.h"
 #include "pages/browse/browse_sync.h"
 #include "ui/about_dialog.h"
 #include "ui/api_tab_ctrl.h"
@@ -192,6 +193,10 @@ void COrvantaDlg::setUnitLive(int unit, bool live) {
     strip_->setLive(unit, live);
 }
 
+void COrvantaDlg::setStopOwed(int unit, std::string_view text) {
+    strip_->setStopOwed(unit, FromConsoleText(text));
+}
+
 void COrvantaDlg::reject() {
     const std::vector<std::string> inMotion = thingsInMotion();
     if (inMotion.empty()) {
@@ -202,13 +207,14 @@ void COrvantaDlg::reject() {
     }
 }
 
+// A Stop does no harm to a unit standing still, and what the console last saw of a unit may
+// already be out of date: every unit it holds is stopped, moving or not.
 void COrvantaDlg::QuitOnSignal(int signalNumber) {
-    if (thingsInMotion().empty()) {
+    if (setup_.context.orders.addressed(setup_.context.unitTable).empty()) {
         QDialog::reject();
         return;
     }
-    stopAndQuit(
-        FormatBounded("Quit on signal %d", signalNumber));
+    stopAndQuit(FormatBounded("Quit on signal %d", signalNumber));
 }
 
 // The stops are written out before anything closes; their replies are not waited for.

@@ -56,14 +56,15 @@ public:
     void setStatusLook(int unit, UnitLook look) override;
     void setUnitLive(int unit, bool live) override;
     void setLinkHealth(int unit, std::string_view text) override;
+    void setStopOwed(int unit, std::string_view text) override;
 
     void showAbout();
 
     // Cancel and the window's close button: while anything is moving the operator is asked
     // first, and a confirmed quit sends Stop to every connected unit before the window closes.
     void reject() override;
-    // A signal ends the program: whatever is moving is stopped without asking, then the
-    // window closes.
+    // A signal ends the program: every unit the console holds is sent Stop without asking, then
+    // the window closes.
     void QuitOnSignal(int signalNumber);
 
 protected:

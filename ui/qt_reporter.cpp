@@ -12,8 +12,8 @@ namespace orvanta::ui {
 
 namespace {
 
-// Shown without a nested event loop: the console goes on while the box is open, and the
-// operation that raised it resumes once it is closed.
+// Shown without a nested event loop and without modality: the console goes on while the box is
+// open, its stop controls act, and the operation that raised it resumes once it is closed.
 void OpenBox(const BoxMessage& message, QWidget* parent, std::function<void()> closed) {
     const QMessageBox::Icon icon = message.kind == BoxMessage::Kind::Information
                                        ? QMessageBox::Information
@@ -25,7 +25,7 @@ void OpenBox(const BoxMessage& message, QWidget* parent, std::function<void()> c
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QDialog::finished, box, std::move(closed));
-    box->open();
+    ShowBesideConsole(box);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/unit_strip.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
@@ -58,6 +59,8 @@ const char* LookInWords(UnitLook look) {
     return "idle";
 }
 
+// A stop the unit owes: the fault red, legible on the window's face.
+const QColor kStopOwedText(0xC6, 0x28, 0x28);
 // Texts of a unit that is not live: grey, yet still legible (4.5:1 on white).
 const QColor kStaleText(0x76, 0x76, 0x76);
 // How much of a look's face colour a stale status button keeps; the rest is the window's.
@@ -123,8 +126,33 @@ void UnitStrip::buildRows(DialogBuilder& builder, const std::function<void(int u
         units_[unit].frame->setPalette(StripPalette(units_[unit].frame->palette(), std::nullopt));
     }
     for (int unit = 0; unit < kUnitCount; ++unit) {
+        buildStopOwedMark(builder, unit);
         showLiveness(unit);
     }
+}
+
+// Below the frame count, in the room above the pages; shown only while a stop is owed.
+void UnitStrip::buildStopOwedMark(DialogBuilder& builder, int unit) {
+    QLabel* mark = builder.label(0, QStringLiteral("Stop owed"), Du(ColumnX(unit), 88, 52, 9),
+                                 UnitControlName("Stop owed", unit));
+    QFont font = mark->font();
+    font.setBold(true);
+    mark->setFont(font);
+    QPalette palette = mark->palette();
+    palette.setColor(QPalette::WindowText, kStopOwedText);
+    mark->setPalette(palette);
+    SetUnitToolTip(mark, QStringLiteral("Stop owed"), unit);
+    mark->hide();
+    units_[unit].stopOwed = mark;
+}
+
+void UnitStrip::setStopOwed(int unit, const QString& text) {
+    Unit& shown = units_[unit];
+    shown.stopOwedText = text;
+    shown.stopOwed->setVisible(!text.isEmpty());
+    SetUnitToolTip(shown.stopOwed, text.isEmpty() ? QStringLiteral("Stop owed") : text, unit);
+    shown.stopOwed->setAccessibleDescription(text);
+    describeStatus(unit);
 }
 
 void UnitStrip::setConnectText(int unit, const QString& text) {
@@ -190,6 +218,9 @@ void UnitStrip::describeStatus(int unit) {
         parts << shown.statusText;
     }
     parts << QLatin1String(LookInWords(shown.look));
+    if (!shown.stopOwedText.isEmpty()) {
+        parts << shown.stopOwedText;
+    }
     shown.status->setAccessibleDescription(parts.join(QStringLiteral(", ")) + stalenessNote(unit) +
                                            healthNote(unit));
 }

@@ -7,6 +7,7 @@
 
 #include "unitlink/unit_table.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -35,6 +36,10 @@ public:
     // at the end of its accessible description.
     void setHealth(int unit, const QString& health);
 
+    // A stop the unit has not acknowledged: "Stop owed" in red under its frame count, the
+    // whole text in its hover text and in the status button's description; empty clears it.
+    void setStopOwed(int unit, const QString& text);
+
     // Where the times of the units' reports come from; the wall clock unless a test sets one.
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
@@ -43,7 +48,9 @@ private:
         QPushButton* connect = nullptr;
         QPushButton* status = nullptr;
         QLineEdit* frame = nullptr;
+        QLabel* stopOwed = nullptr;
         QString statusText;
+        QString stopOwedText;
         UnitLook look = UnitLook::Idle;
         bool live = true;
         QTime lastReport;
@@ -51,6 +58,7 @@ private:
     };
 
     void buildRows(DialogBuilder& builder, const std::function<void(int unit)>& disconnect);
+    void buildStopOwedMark(DialogBuilder& builder, int unit);
     void reported(int unit);
     void showLiveness(int unit);
     void describeStatus(int unit);

@@ -8,10 +8,12 @@ namespace orvanta {
 
 namespace {
 
-CommandFrame ConnectionBroken(LinkContext& context, const PendingExchange& pending) {
+UnitReply ConnectionBroken(LinkContext& context, const PendingExchange& pending,
+                           LinkReply::Outcome outcome) {
     TracePrintf(context.reporter, "Connection broken socket %d Error\n", pending.socketHandle);
-    context.reply.error = protocol::error_code::kConnectionBroken;
-    return context.reply;
+    return UnitReply{outcome == LinkReply::Outcome::TimedOut ? UnitReply::Outcome::Late
+                                                              : UnitReply::Outcome::LinkDown,
+                     {}};
 }
 
 std::string BoxTitle(const LinkContext& context, std::uint16_t unit) {
@@ -32,6 +34,19 @@ Task<void> ReportReply(LinkContext& context, std::uint16_t unit, const CommandFr
 }
 
 }  // namespace
+
+std::int16_t UnitReply::errorCode() const {
+    switch (outcome) {
+        case Outcome::Answered:
+            return frame.error;
+        case Outcome::NoSuchUnit:
+            return protocol::error_code::kIllegalDestination;
+        case Outcome::Late:
+        case Outcome::LinkDown:
+            break;
+    }
+    return protocol::error_code::kConnectionBroken;
+}
 
 std::string UnitErrorText(std::uint16_t major, std::uint16_t minor, std::int16_t error) {
     const unsigned maj = major;
@@ -59,7 +74,7 @@ std::string UnitErrorText(std::uint16_t major, std::uint16_t minor, std::int16_t
 
 PendingExchange SendRequest(LinkContext& context, std::uint16_t unit, std::uint16_t major,
                             std::uint16_t minor, std::uint16_t param, std::span<float> values,
-                            std::uint16_t count, std::uint8_t flag) {
+                            std::uint16_t count, std::uint8_t flag, ReplyWait wait) {
     PendingExchange pending;
     pending.unit = unit;
     pending.flag = flag;
@@ -82,45 +97,38 @@ PendingExchange SendRequest(LinkContext& context, std::uint16_t unit, std::uint1
 
     UnitLink& link = context.link(unit);
     pending.socketHandle = link.socketHandle();
-    pending.reply.emplace(link.send(EncodeFrame(request), {major, minor}));
+    pending.reply.emplace(link.send(EncodeFrame(request), {major, minor}, wait));
     return pending;
 }
 
-Task<CommandFrame> AwaitReply(LinkContext& context, PendingExchange pending) {
+Task<UnitReply> AwaitReply(LinkContext& context, PendingExchange pending) {
     if (!pending.reply) {
-        context.reply.error = protocol::error_code::kIllegalDestination;
-        co_return context.reply;
+        co_return UnitReply{UnitReply::Outcome::NoSuchUnit, {}};
     }
     const LinkReply answer = co_await *pending.reply;
     if (answer.outcome != LinkReply::Outcome::Answered) {
-        co_return ConnectionBroken(context, pending);
+        co_return ConnectionBroken(context, pending, answer.outcome);
     }
-    context.reply = DecodeFrame(answer.bytes);
-    // Our own copy: while a box below is open, other exchanges reuse the program-wide frame.
-    const CommandFrame reply = context.reply;
-    if (!IsAcceptedReply(reply)) {
+    const UnitReply reply{UnitReply::Outcome::Answered, DecodeFrame(answer.bytes)};
+    if (!IsAcceptedReply(reply.frame)) {
         co_return reply;
     }
     if (pending.reported) {
-        co_await ReportReply(context, pending.unit, reply);
+        co_await ReportReply(context, pending.unit, reply.frame);
     }
     if (pending.flag == 0) {
         const std::size_t copied =
             std::min<std::size_t>({pending.values.size(), pending.count, kFrameValueSlots});
-        std::copy_n(reply.values.begin(), copied, pending.values.begin());
+        std::copy_n(reply.frame.values.begin(), copied, pending.values.begin());
     }
     co_return reply;
 }
 
-Task<CommandFrame> ApiExchange(LinkContext& context, std::uint16_t unit, std::uint16_t major,
-                               std::uint16_t minor, std::uint16_t param, std::span<float> values,
-                               std::uint16_t count, std::uint8_t flag) {
+Task<UnitReply> ApiExchange(LinkContext& context, std::uint16_t unit, std::uint16_t major,
+                            std::uint16_t minor, std::uint16_t param, std::span<float> values,
+                            std::uint16_t count, std::uint8_t flag) {
     co_return co_await AwaitReply(
         context, SendRequest(context, unit, major, minor, param, values, count, flag));
-}
-
-bool IsSuccessfulReply(const CommandFrame& reply) {
-    return IsAcceptedReply(reply) && reply.error == 0;
 }
 
 }  // namespace orvanta

@@ -12,6 +12,29 @@
 
 namespace orvanta {
 
+// What became of a command sent to a unit.
+struct UnitReply {
+    enum class Outcome {
+        Answered,  // `frame` is the unit's reply; its error code may refuse the command
+        Late,      // no reply within the bound: the unit has the command, its reply is dropped
+        LinkDown,  // the link was down or went down before the reply: the unit was not reached
+        NoSuchUnit,  // the unit index is out of range: nothing was sent
+    };
+
+    Outcome outcome = Outcome::LinkDown;
+    // The reply as it arrived; zero unless answered.
+    CommandFrame frame{};
+
+    bool answered() const { return outcome == Outcome::Answered; }
+    // The unit has the command: it answered, even with a refusal or too late.
+    bool reached() const { return outcome == Outcome::Answered || outcome == Outcome::Late; }
+    // Answered, accepted (magic, a value count) and without an error: its values mean something.
+    bool ok() const { return answered() && IsAcceptedReply(frame) && frame.error == 0; }
+    // The code the operator is told: the unit's own, or the console's 13 (no reply, link down)
+    // and 17 (no such unit).
+    std::int16_t errorCode() const;
+};
+
 // A request written to its unit whose reply is still to come.
 struct PendingExchange {
     std::uint16_t unit = 0;
@@ -29,26 +52,23 @@ struct PendingExchange {
 };
 
 // Fills the program-wide request frame and writes it to the unit's link at once: the first half
-// of ApiExchange, for the stop that must reach every unit before anything is awaited.
+// of ApiExchange, for commands written to several units before any reply is awaited.
 PendingExchange SendRequest(LinkContext& context, std::uint16_t unit, std::uint16_t major,
                             std::uint16_t minor, std::uint16_t param, std::span<float> values,
-                            std::uint16_t count, std::uint8_t flag);
+                            std::uint16_t count, std::uint8_t flag,
+                            ReplyWait wait = ReplyWait::Bounded);
 // Waits for the reply and handles it: the second half of ApiExchange.
-Task<CommandFrame> AwaitReply(LinkContext& context, PendingExchange pending);
+Task<UnitReply> AwaitReply(LinkContext& context, PendingExchange pending);
 
-// Sends one command to one unit and returns a copy of its reply. `values` (may be empty)
+// Sends one command to one unit and returns what became of it. `values` (may be empty)
 // supplies values 0..count-1 of the request; with `flag` 0 the reply's values 0..count-1 are
 // copied back into it. An error reply is shown to the operator, and the box closed, before the
 // exchange returns.
-Task<CommandFrame> ApiExchange(LinkContext& context, std::uint16_t unit, std::uint16_t major,
-                               std::uint16_t minor, std::uint16_t param, std::span<float> values,
-                               std::uint16_t count, std::uint8_t flag);
+Task<UnitReply> ApiExchange(LinkContext& context, std::uint16_t unit, std::uint16_t major,
+                            std::uint16_t minor, std::uint16_t param, std::span<float> values,
+                            std::uint16_t count, std::uint8_t flag);
 
 // The message-box text for a unit error code (0 gives an empty text).
 std::string UnitErrorText(std::uint16_t major, std::uint16_t minor, std::int16_t error);
-
-// A reply that carries the magic and a non-zero count and reports no error: the only kind
-// whose values and param mean anything.
-bool IsSuccessfulReply(const CommandFrame& reply);
 
 }  // namespace orvanta

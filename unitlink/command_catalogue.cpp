@@ -1,8 +1,8 @@
 #include "unitlink/command_catalogue.h"
 
+#include <algorithm>
+#include <iterator>
 #include <span>
-
-#include "unitlink/api_exchange.h"
 
 namespace orvanta::command {
 
@@ -10,93 +10,108 @@ namespace {
 
 namespace command_code = protocol::command_code;
 
-using protocol::kActionFlag;
-using protocol::kQueryFlag;
-
-std::uint16_t UnitIndex(int unit) {
-    return static_cast<std::uint16_t>(unit);
+Request Query(protocol::CommandCode code) {
+    return Request{code, 0, 1, protocol::kQueryFlag};
 }
 
-Task<CommandFrame> Query(LinkContext& context, int unit, protocol::CommandCode code) {
-    return ApiExchange(context, UnitIndex(unit), code.major, code.minor, 0, {}, 1, kQueryFlag);
+Request Action(protocol::CommandCode code) {
+    return Request{code, 0, 0, protocol::kActionFlag};
 }
 
-Task<CommandFrame> Action(LinkContext& context, int unit, protocol::CommandCode code) {
-    return ApiExchange(context, UnitIndex(unit), code.major, code.minor, 0, {}, 0, kActionFlag);
-}
-
-// A coroutine, so that the value lives in its frame for as long as the exchange runs.
-Task<CommandFrame> ActionWithValue(LinkContext& context, int unit, protocol::CommandCode code,
-                                   std::uint16_t param, float value) {
-    float values[1] = {value};
-    co_return co_await ApiExchange(context, UnitIndex(unit), code.major, code.minor, param, values,
-                                   1, kActionFlag);
+Request ActionWithValue(protocol::CommandCode code, std::uint16_t param, float value) {
+    return Request{code, param, 1, protocol::kActionFlag, value, true};
 }
 
 }  // namespace
 
-Task<CommandFrame> GetVersion(LinkContext& context, int unit) {
-    return Query(context, unit, command_code::kGetVersion);
+Request GetVersion() {
+    return Query(command_code::kGetVersion);
 }
-Task<CommandFrame> GetVersionUnreported(LinkContext& context, int unit) {
-    const protocol::CommandCode version = command_code::kGetVersion;
+Request Stop() {
+    return Action(command_code::kStop);
+}
+Request Shoot() {
+    return Action(command_code::kShoot);
+}
+Request ForwardRun() {
+    return Action(command_code::kForwardRun);
+}
+Request BackwardRun() {
+    return Action(command_code::kBackwardRun);
+}
+Request Goto() {
+    return Action(command_code::kGoto);
+}
+Request BrowseMode() {
+    return Action(command_code::kBrowseMode);
+}
+Request Expose() {
+    return Action(command_code::kExpose);
+}
+Request GotoFrame(float frame) {
+    return ActionWithValue(command_code::kGotoFrame, 0, frame);
+}
+Request GetGotoTime() {
+    return Query(command_code::kGetGotoTime);
+}
+// The status request carries no value; its answer comes in the reply's param.
+Request GetStatus() {
+    return Action(command_code::kGetStatus);
+}
+Request GetFrame() {
+    return Query(command_code::kGetFrame);
+}
+Request GetMoveStart() {
+    return Query(command_code::kGetMoveStart);
+}
+Request GetMoveEnd() {
+    return Query(command_code::kGetMoveEnd);
+}
+Request SetSpeed(float fraction) {
+    return ActionWithValue(command_code::kSetSpeed, 0, fraction);
+}
+Request BrowseSpeed(std::uint16_t param, float speed) {
+    return ActionWithValue(command_code::kBrowseSpeed, param, speed);
+}
+
+bool IsOrder(protocol::CommandCode code) {
+    constexpr protocol::CommandCode kOrders[] = {
+        command_code::kShoot,     command_code::kForwardRun, command_code::kBackwardRun,
+        command_code::kGoto,      command_code::kBrowseMode, command_code::kExpose,
+        command_code::kGotoFrame, command_code::kSetSpeed,   command_code::kBrowseSpeed};
+    return std::any_of(std::begin(kOrders), std::end(kOrders),
+                       [code](protocol::CommandCode order) { return order == code; });
+}
+
+bool StartsMotion(const Request& request) {
+    const protocol::CommandCode code = request.code;
+    if (code == command_code::kBrowseSpeed) {
+        return request.value != 0.0f;
+    }
+    return code == command_code::kForwardRun || code == command_code::kBackwardRun ||
+           code == command_code::kGoto || code == command_code::kShoot;
+}
+
+PendingExchange Write(LinkContext& context, int unit, const Request& request, ReplyWait wait) {
+    float values[1] = {request.value};
+    const std::span<float> supplied = request.carriesValue ? std::span<float>(values)
+                                                           : std::span<float>();
     PendingExchange pending =
-        SendRequest(context, UnitIndex(unit), version.major, version.minor, 0, {}, 1, kQueryFlag);
+        SendRequest(context, static_cast<std::uint16_t>(unit), request.code.major,
+                    request.code.minor, request.param, supplied, request.count, request.flag, wait);
+    // The value went into the request frame; a query's answer is read from the reply itself.
+    pending.values = {};
+    return pending;
+}
+
+Task<UnitReply> Send(LinkContext& context, int unit, Request request) {
+    return AwaitReply(context, Write(context, unit, request));
+}
+
+Task<UnitReply> SendUnreported(LinkContext& context, int unit, Request request) {
+    PendingExchange pending = Write(context, unit, request);
     pending.reported = false;
     return AwaitReply(context, std::move(pending));
-}
-Task<CommandFrame> Stop(LinkContext& context, int unit) {
-    return Action(context, unit, command_code::kStop);
-}
-PendingExchange SendStopNow(LinkContext& context, int unit) {
-    const protocol::CommandCode stop = command_code::kStop;
-    return SendRequest(context, UnitIndex(unit), stop.major, stop.minor, 0, {}, 0, kActionFlag);
-}
-Task<CommandFrame> Shoot(LinkContext& context, int unit) {
-    return Action(context, unit, command_code::kShoot);
-}
-Task<CommandFrame> ForwardRun(LinkContext& context, int unit) {
-    return Action(context, unit, command_code::kForwardRun);
-}
-Task<CommandFrame> BackwardRun(LinkContext& context, int unit) {
-    return Action(context, unit, command_code::kBackwardRun);
-}
-Task<CommandFrame> Goto(LinkContext& context, int unit) {
-    return Action(context, unit, command_code::kGoto);
-}
-Task<CommandFrame> BrowseMode(LinkContext& context, int unit) {
-    return Action(context, unit, command_code::kBrowseMode);
-}
-Task<CommandFrame> Expose(LinkContext& context, int unit) {
-    return Action(context, unit, command_code::kExpose);
-}
-
-Task<CommandFrame> GotoFrame(LinkContext& context, int unit, float frame) {
-    return ActionWithValue(context, unit, command_code::kGotoFrame, 0, frame);
-}
-
-Task<CommandFrame> GetGotoTime(LinkContext& context, int unit) {
-    return Query(context, unit, command_code::kGetGotoTime);
-}
-Task<CommandFrame> GetStatus(LinkContext& context, int unit) {
-    return Action(context, unit, command_code::kGetStatus);
-}
-Task<CommandFrame> GetFrame(LinkContext& context, int unit) {
-    return Query(context, unit, command_code::kGetFrame);
-}
-Task<CommandFrame> GetMoveStart(LinkContext& context, int unit) {
-    return Query(context, unit, command_code::kGetMoveStart);
-}
-Task<CommandFrame> GetMoveEnd(LinkContext& context, int unit) {
-    return Query(context, unit, command_code::kGetMoveEnd);
-}
-
-Task<CommandFrame> SetSpeed(LinkContext& context, int unit, float fraction) {
-    return ActionWithValue(context, unit, command_code::kSetSpeed, 0, fraction);
-}
-
-Task<CommandFrame> BrowseSpeed(LinkContext& context, int unit, std::uint16_t param, float speed) {
-    return ActionWithValue(context, unit, command_code::kBrowseSpeed, param, speed);
 }
 
 }  // namespace orvanta::command

@@ -23,4 +23,14 @@ bool LinkContext::hasFreshPollSince(const PollMark& mark) const {
     return true;
 }
 
+std::vector<int> ConnectedUnits(const LinkContext& context) {
+    std::vector<int> units;
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        if (context.unitTable.isConnected(unit)) {
+            units.push_back(unit);
+        }
+    }
+    return units;
+}
+
 }  // namespace orvanta

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "base/logging_reporter.h"
 #include "base/operator_log.h"
@@ -19,7 +20,7 @@ namespace orvanta {
 inline constexpr std::chrono::milliseconds kConnectTimeout{3000};
 
 // What an exchange with a unit needs: the network and the links to the units, the one request
-// and reply frame, the unit table, the clock of the bounds and where texts go.
+// frame, the unit table, the clock of the bounds and where texts go.
 struct LinkContext {
     // Texts go to `shown` and, the operator's share of them, to the log.
     LinkContext(UnitNetwork& unitNetwork, Scheduler& clock, Reporter& shown,
@@ -47,45 +48,12 @@ struct LinkContext {
     std::array<std::unique_ptr<UnitLink>, kUnitCount> links;
     // Value slots a request does not fill keep what the previous request left in them.
     CommandFrame request{};
-    CommandFrame reply{};
 
     std::chrono::milliseconds connectTimeout = kConnectTimeout;
 };
 
-// Unit indices 0..9 in order, each taken only if its connected flag is set when the loop comes
-// to it: a unit disconnected while an operation waits on an earlier one is passed over.
-class ConnectedUnits {
-public:
-    explicit ConnectedUnits(const LinkContext& context) : context_(context) {}
-
-    class Iterator {
-    public:
-        Iterator(const LinkContext& context, int unit) : context_(&context), unit_(unit) {
-            skipUnconnected();
-        }
-        int operator*() const { return unit_; }
-        Iterator& operator++() {
-            ++unit_;
-            skipUnconnected();
-            return *this;
-        }
-        bool operator==(const Iterator& other) const { return unit_ == other.unit_; }
-
-    private:
-        void skipUnconnected() {
-            while (unit_ < kUnitCount && !context_->unitTable.isConnected(unit_)) {
-                ++unit_;
-            }
-        }
-        const LinkContext* context_;
-        int unit_;
-    };
-
-    Iterator begin() const { return Iterator(context_, 0); }
-    Iterator end() const { return Iterator(context_, kUnitCount); }
-
-private:
-    const LinkContext& context_;
-};
+// The units whose connected flag is set now, in index order: the one way every operation finds
+// the units it commands.
+std::vector<int> ConnectedUnits(const LinkContext& context);
 
 }  // namespace orvanta

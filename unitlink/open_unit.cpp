@@ -69,31 +69,45 @@ public:
           options_(options),
           slot_(context.unitTable.units[unit]) {}
 
-    Task<bool> Open() {
+    Task<OpenOutcome> Open() {
         closeOldConnection();
         std::unique_ptr<UnitSocket> socket = co_await createSocket();
         if (!socket) {
-            co_return false;
+            co_return OpenOutcome::Failed;
         }
         if (auto machine = context_.network.localHostName()) {
             TracePrintf(context_.reporter, "This machine is %s\n", machine->c_str());
         }
         const std::optional<Destination> destination = co_await chooseDestination();
         if (!destination) {
-            co_return false;
+            co_return OpenOutcome::Failed;
         }
         const bool connected = co_await connect(*socket, destination->address);
         if (!connected) {
-            co_return false;
+            co_return OpenOutcome::Failed;
         }
         context_.link(unit_).attach(std::move(socket), destination->hostLabel);
-        marks_.MarkUnitConnected(unit_, destination->buttonText);
-        StatusPrintf(context_.reporter, "Connected to Tarlo Api Server %d", unit_ + 1);
-        co_await checkVersion();
-        co_return true;
+        if (options_.kind == OpenKind::ByOperator) {
+            markConnected(*destination);
+        }
+        const UnitReply version = co_await checkVersion();
+        if (options_.kind == OpenKind::Reconnection) {
+            if (!version.answered()) {
+                context_.link(unit_).close();
+                co_return OpenOutcome::NotAnswered;
+            }
+            markConnected(*destination);
+        }
+        co_await reportVersion(version);
+        co_return version.answered() ? OpenOutcome::Reached : OpenOutcome::NotAnswered;
     }
 
 private:
+    void markConnected(const Destination& destination) {
+        marks_.MarkUnitConnected(unit_, destination.buttonText);
+        StatusPrintf(context_.reporter, "Connected to Tarlo Api Server %d", unit_ + 1);
+    }
+
     // An Open by the operator starts from a unit that is not connected; a reconnection keeps
     // the unit in the console (its operations still count it, its stops are kept for it).
     void closeOldConnection() {
@@ -183,28 +197,22 @@ private:
         co_return false;
     }
 
-    // With a stop kept for the unit, it goes out right behind the version request, before any
-    // other command can.
-    Task<void> checkVersion() {
-        Task<CommandFrame> version = options_.kind == OpenKind::Reconnection
-                                         ? command::GetVersionUnreported(context_, unit_)
-                                         : command::GetVersion(context_, unit_);
-        if (options_.stopFirst) {
-            PendingExchange stop = command::SendStopNow(context_, unit_);
-            options_.stopFirst();
-            const CommandFrame versionReply = co_await std::move(version);
-            co_await reportVersion(versionReply);
-            co_await AwaitReply(context_, std::move(stop));
-            co_return;
+    // Whatever must reach the unit first (a stop owed to it) goes out right behind the version
+    // request, before any other command can. A reconnection's error reply raises no box.
+    Task<UnitReply> checkVersion() {
+        PendingExchange version = command::Write(context_, unit_, command::GetVersion());
+        version.reported = options_.kind == OpenKind::ByOperator;
+        if (options_.versionSent) {
+            options_.versionSent();
         }
-        co_await reportVersion(co_await std::move(version));
+        co_return co_await AwaitReply(context_, std::move(version));
     }
 
-    Task<void> reportVersion(const CommandFrame& reply) {
-        const float version = reply.values[0];
-        if (reply.error != 0) {
-            co_await tell(
-                FormatBounded("Api Connected but was closed by remote Tarlo code %d", reply.error));
+    Task<void> reportVersion(const UnitReply& reply) {
+        const float version = reply.frame.values[0];
+        if (reply.errorCode() != 0) {
+            co_await tell(FormatBounded("Api Connected but was closed by remote Tarlo code %d",
+                                        reply.errorCode()));
         } else if (version < protocol::kMinimumServerVersion) {
             co_await tell(
                 FormatBounded("Api Connected to old version %4.2f, should be at least %4.2f",
@@ -223,8 +231,8 @@ private:
 
 }  // namespace
 
-Task<bool> OpenUnit(LinkContext& context, ConnectionMarks& marks, int unit,
-                    UnitDestination destination, OpenOptions options) {
+Task<OpenOutcome> OpenUnit(LinkContext& context, ConnectionMarks& marks, int unit,
+                           UnitDestination destination, OpenOptions options) {
     UnitOpener opener(context, marks, unit, std::move(destination), std::move(options));
     co_return co_await opener.Open();
 }

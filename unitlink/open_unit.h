@@ -41,16 +41,26 @@ enum class OpenKind {
 
 struct OpenOptions {
     OpenKind kind = OpenKind::ByOperator;
-    // A stop the operator pressed while the unit was away: it is written right behind the
-    // version request, before anything else can reach the unit; told once it is on its way.
-    std::function<void()> stopFirst;
+    // Told the moment the version request is written on the new link, before anything else can
+    // be: where a stop still owed to the unit goes out.
+    std::function<void()> versionSent;
+};
+
+enum class OpenOutcome {
+    Failed,          // no connection (socket, look-up or connect failed)
+    NotAnswered,     // connected, but the version request had no reply
+    Reached,         // connected, and the unit answered the version request
 };
 
 // Opens a unit's connection, marks it connected and checks its server version; every failure
 // shows on the unit's connect button and in the trace, and in a box or the log. Nothing waits
-// for it: the unit's link comes up once the connection is made. Finishes with whether the
-// unit was reached.
-Task<bool> OpenUnit(LinkContext& context, ConnectionMarks& marks, int unit,
-                    UnitDestination destination, OpenOptions options = {});
+// for it: the unit's link comes up once the connection is made.
+//
+// An Open by the operator marks the unit connected as soon as the connection is made. A
+// reconnection marks it only once the unit has answered the version request; one the unit does
+// not answer closes the connection again: a unit that accepts connections but answers nothing
+// (its software frozen) is not back.
+Task<OpenOutcome> OpenUnit(LinkContext& context, ConnectionMarks& marks, int unit,
+                           UnitDestination destination, OpenOptions options = {});
 
 }  // namespace orvanta

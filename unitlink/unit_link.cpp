@@ -43,6 +43,7 @@ void UnitLink::attach(std::unique_ptr<UnitSocket> socket, std::string hostLabel)
 }
 
 void UnitLink::close() {
+    lossNotice_.cancel();
     retireSocket();
     failEveryWaiting();
 }
@@ -51,7 +52,8 @@ int UnitLink::socketHandle() const {
     return socket_ ? socket_->handle() : -1;
 }
 
-Completion<LinkReply> UnitLink::send(const FrameBytes& request, protocol::CommandCode command) {
+Completion<LinkReply> UnitLink::send(const FrameBytes& request, protocol::CommandCode command,
+                                     ReplyWait wait) {
     Completion<LinkReply> reply;
     if (!socket_) {
         reply.resolver()(LinkReply{});
@@ -59,14 +61,18 @@ Completion<LinkReply> UnitLink::send(const FrameBytes& request, protocol::Comman
     }
     const std::uint64_t id = nextRequestId_++;
     const bool firstWaiting = waiting_.empty();
+    TimerHandle bound;
+    if (wait == ReplyWait::Bounded) {
+        bound = scheduler_.callAfter(replyTimeout, [this, id] { replyBoundPassed(id); });
+    }
     // Waiting before the write: a reply may come back while the write is still under way.
-    waiting_.push_back(
-        Waiting{id, command, reply.resolver(), scheduler_.now(),
-                scheduler_.callAfter(replyTimeout, [this, id] { replyBoundPassed(id); })});
+    waiting_.push_back(Waiting{id, command, reply.resolver(), scheduler_.now(), std::move(bound)});
     if (firstWaiting) {
         countSilenceFromNow();
     }
+    writing_ = true;
     socket_->write(request);
+    writing_ = false;
     return reply;
 }
 
@@ -134,11 +140,27 @@ void UnitLink::closedByUnit() {
     giveUp(LinkLoss::ClosedByUnit);
 }
 
+// The socket goes at once, so nothing more is written to it. Inside a write, the callers of the
+// waiting requests and onLost are told once the event loop is back: whoever is writing must not
+// find its own operation ended, or the link attached anew, under its feet.
 void UnitLink::giveUp(LinkLoss loss) {
-    close();
+    retireSocket();
+    silence_.cancel();
+    if (writing_) {
+        lossNotice_ = scheduler_.callAfter(std::chrono::milliseconds(0),
+                                           [this, loss] { tellLoss(loss); });
+        return;
+    }
+    tellLoss(loss);
+}
+
+// The owner hears of the loss before the callers of the waiting requests do: what they go on
+// to show (a reconnection's next pause, say) comes after the loss itself.
+void UnitLink::tellLoss(LinkLoss loss) {
     if (onLost) {
         onLost(loss);
     }
+    failEveryWaiting();
 }
 
 void UnitLink::failEveryWaiting() {

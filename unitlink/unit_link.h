@@ -34,6 +34,12 @@ struct LinkReply {
     FrameBytes bytes{};
 };
 
+// How long a caller waits for the reply to a request.
+enum class ReplyWait {
+    Bounded,        // the reply bound (kReplyTimeout); then the caller is told TimedOut
+    WhileLinkLives  // until the reply comes or the link goes: the acknowledgement of a Stop
+};
+
 // Why the console gave a link up.
 enum class LinkLoss {
     ClosedByUnit,  // the unit closed the connection or it was reset
@@ -62,8 +68,10 @@ public:
     const std::string& hostLabel() const { return hostLabel_; }
 
     // Writes `request` now and returns the reply to come; on a link that is down the outcome is
-    // Broken at once.
-    Completion<LinkReply> send(const FrameBytes& request, protocol::CommandCode command);
+    // Broken at once. A loss the write itself reveals is told (onLost, the waiting requests
+    // failed) from the event loop, never from inside send().
+    Completion<LinkReply> send(const FrameBytes& request, protocol::CommandCode command,
+                               ReplyWait wait = ReplyWait::Bounded);
     std::size_t waitingRequests() const { return waiting_.size(); }
 
     // Told when the console gives the link up (the link is then down).
@@ -91,6 +99,7 @@ private:
     bool takeOneReply();
     void closedByUnit();
     void giveUp(LinkLoss loss);
+    void tellLoss(LinkLoss loss);
     void failEveryWaiting();
     void retireSocket();
     void replyBoundPassed(std::uint64_t id);
@@ -114,6 +123,9 @@ private:
     // Bytes received and not yet taken apart into replies; a reply may arrive in pieces.
     std::vector<std::uint8_t> inbox_;
     bool takingBytes_ = false;
+    // A write is under way: a loss found meanwhile is told once the event loop is back.
+    bool writing_ = false;
+    TimerHandle lossNotice_;
     TimerHandle silence_;
     Scheduler::Clock::time_point silenceEnds_;
 

@@ -19,6 +19,14 @@ PollMark UnitTable::pollMarkNow() const {
     return mark;
 }
 
+std::string UnitListText(const std::vector<int>& units) {
+    std::string list = "Tarlo ";
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        list += (i == 0 ? "" : ", ") + std::to_string(units[i] + 1);
+    }
+    return list;
+}
+
 std::string RunStateText(std::int16_t runState) {
     switch (runState) {
         case 0:

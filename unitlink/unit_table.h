@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "protocol/protocol.h"
 
@@ -22,6 +23,8 @@ struct UnitSlot {
     // for a poll that began after their commands before trusting run states again.
     std::uint64_t pollsStarted = 0;
     std::uint64_t pollsFinished = 0;
+    // The number (pollsStarted when it began) of the last poll whose status the unit answered.
+    std::uint64_t lastPollAnswered = 0;
 };
 
 // Where every unit's polling stood when a sequence commanded the units; see
@@ -40,6 +43,9 @@ struct UnitTable {
     // The polls that will report on commands sent now.
     PollMark pollMarkNow() const;
 };
+
+// "Tarlo 1, 3, 10": units (indices) as the operator's texts list them.
+std::string UnitListText(const std::vector<int>& units);
 
 // The text the status button shows for a run state.
 std::string RunStateText(std::int16_t runState);

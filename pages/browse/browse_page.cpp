@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "console/jog_repeat.h"
-#include "console/units_missed.h"
 #include "base/text_helpers.h"
-#include "console/goto_all.h"
+#include "console/command_units.h"
+#include "console/goto_ready_units.h"
+#include "console/jog_repeat.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
@@ -65,19 +65,17 @@ void BrowsePage::BrowseAll() {
 }
 
 Task<void> BrowsePage::browseAll() {
+    const OrderTicket ticket(context_.orders);
     if (refuseBusyUnits()) {
         co_return;
     }
-    UnitsMissed missed;
-    for (int unit : ConnectedUnits(context_)) {
-        const CommandFrame reply = co_await command::BrowseMode(context_, unit);
-        missed.note(unit, reply);
-    }
-    StatusPrintf(context_.reporter, "%s", missed.acknowledgement("Browse sent to All ").c_str());
+    const UnitsAnswered answered =
+        co_await CommandUnits(context_, ticket, ConnectedUnits(context_), command::BrowseMode());
+    StatusPrintf(context_.reporter, "%s", answered.acknowledgement("Browse sent to All ").c_str());
 }
 
 void BrowsePage::GotoAll() {
-    operations_.Spawn(orvanta::GotoAll(context_));
+    operations_.Spawn(GotoReadyUnits(context_, OrderTicket(context_.orders)));
 }
 
 void BrowsePage::SelectMaster(int unit) {

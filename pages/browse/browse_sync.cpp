@@ -5,7 +5,7 @@
 
 #include "base/scoped_flag.h"
 #include "base/text_helpers.h"
-#include "unitlink/api_exchange.h"
+#include "console/command_units.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
@@ -31,7 +31,7 @@ BrowseSync::BrowseSync(ConsoleContext& context, UnitSupervisor& supervisor,
           timers_.stop(kSyncTimerId);
           timers_.stop(kFollowTimerId);
       }) {
-    operations_.Describe("the sync", [this] {
+    operations_.Describe("the browse sync", [this] {
         return timers_.isRunning(kSyncTimerId) || timers_.isRunning(kFollowTimerId);
     });
 }
@@ -42,61 +42,91 @@ void BrowseSync::setMasterUnit(int unit) {
     }
 }
 
-Task<bool> BrowseSync::masterConnected() {
-    if (context_.unitTable.isConnected(masterUnit_)) {
+// A master whose link is lost has no frame to sync to: its last one may be long past.
+Task<bool> BrowseSync::masterReachable() {
+    if (context_.isReachable(masterUnit_)) {
         co_return true;
     }
     // Numbered as the operator sees units, like every other text.
-    co_await MessageBoxPrintf(context_.reporter, "Master %d is not connected", masterUnit_ + 1);
+    if (context_.unitTable.isConnected(masterUnit_)) {
+        co_await MessageBoxPrintf(context_.reporter, "Master %d is not answering: its link is lost",
+                                  masterUnit_ + 1);
+    } else {
+        co_await MessageBoxPrintf(context_.reporter, "Master %d is not connected",
+                                  masterUnit_ + 1);
+    }
     co_return false;
-}
-
-bool BrowseSync::isOtherUnit(int unit) const {
-    return unit != masterUnit_ && context_.unitTable.isConnected(unit);
 }
 
 std::vector<int> BrowseSync::otherUnits() const {
     std::vector<int> others;
-    for (int unit = 0; unit < kUnitCount; ++unit) {
-        if (isOtherUnit(unit)) {
+    for (int unit : ConnectedUnits(context_)) {
+        if (unit != masterUnit_ && (!ticket_ || ticket_->allows(unit))) {
             others.push_back(unit);
         }
     }
     return others;
 }
 
-void BrowseSync::Sync() {
-    operations_.Spawn(sync());
+// Without a press behind it (a timer fired before any) there is nothing to drive either.
+bool BrowseSync::endWhenNothingLeftToDrive() {
+    if (ticket_) {
+        const std::vector<int> connected = ConnectedUnits(context_);
+        const bool anyOther = std::any_of(connected.begin(), connected.end(),
+                                          [this](int unit) { return unit != masterUnit_; });
+        if (!anyOther || !otherUnits().empty()) {
+            return false;
+        }
+    }
+    syncState_ = SyncState::Done;
+    timers_.stop(kSyncTimerId);
+    timers_.stop(kFollowTimerId);
+    return true;
 }
 
+void BrowseSync::Sync() {
+    operations_.Supersede([this] {
+        ticket_.emplace(context_.orders);
+        return sync();
+    });
+}
+
+// The others not on the master's frame are all stopped at once.
 Task<void> BrowseSync::sync() {
-    const bool masterThere = co_await masterConnected();
+    const bool masterThere = co_await masterReachable();
     if (!masterThere) {
         co_return;
     }
     syncTarget_ = context_.unitTable.units[masterUnit_].framePosition;
-    bool stoppedAny = false;
+    std::vector<int> offFrame;
     for (int unit : otherUnits()) {
         if (context_.unitTable.units[unit].framePosition != syncTarget_) {
-            co_await command::Stop(context_, unit);
-            StatusPrintf(context_.reporter, "Tarlo %d sent Stop", unit + 1);
-            stoppedAny = true;
+            offFrame.push_back(unit);
         }
     }
-    if (stoppedAny) {
-        syncState_ = SyncState::NeedsSync;
-        stepPollMark_ = context_.unitTable.pollMarkNow();
-        timers_.start(kSyncTimerId, kSyncPeriodMs);
-    }
     timers_.stop(kFollowTimerId);
+    if (offFrame.empty()) {
+        co_return;
+    }
+    const UnitsAnswered stopped =
+        co_await CommandUnits(context_, *ticket_, offFrame, command::Stop());
+    for (const UnitsAnswered::Answer& answer : stopped.answers()) {
+        StatusPrintf(context_.reporter, "Tarlo %d sent Stop", answer.unit + 1);
+    }
+    syncState_ = SyncState::NeedsSync;
+    stepPollMark_ = context_.unitTable.pollMarkNow();
+    timers_.start(kSyncTimerId, kSyncPeriodMs);
 }
 
 void BrowseSync::SyncBrowse() {
-    operations_.Spawn(syncBrowse());
+    operations_.Supersede([this] {
+        ticket_.emplace(context_.orders);
+        return syncBrowse();
+    });
 }
 
 Task<void> BrowseSync::syncBrowse() {
-    const bool masterThere = co_await masterConnected();
+    const bool masterThere = co_await masterReachable();
     if (!masterThere) {
         co_return;
     }
@@ -120,6 +150,9 @@ void BrowseSync::onTimer(int timerId) {
 
 Task<void> BrowseSync::syncTick() {
     const ScopedFlag ticking(inSyncTick_);
+    if (endWhenNothingLeftToDrive()) {
+        co_return;
+    }
     co_await syncStep();
     if (!inFollowPass_) {
         co_await followPass();
@@ -151,10 +184,11 @@ Task<void> BrowseSync::syncStep() {
 
 Task<void> BrowseSync::stepNeedsSync() {
     bool stillStopping = false;
+    std::vector<int> idle;
     for (int unit : otherUnits()) {
         const std::int16_t runState = context_.unitTable.units[unit].runState;
         if (runState < run_state::kGotoReady) {
-            co_await command::GotoFrame(context_, unit, syncTarget_);
+            idle.push_back(unit);
         } else if (runState != run_state::kBrowsing) {
             StatusPrintf(context_.reporter, "Unit %d is in state %d SYNC_NEEDSSYNC", unit + 1,
                          runState);
@@ -163,46 +197,56 @@ Task<void> BrowseSync::stepNeedsSync() {
             stillStopping = stillStopping || IsStopping(runState);
         }
     }
+    co_await CommandUnits(context_, *ticket_, idle, command::GotoFrame(syncTarget_));
     if (!stillStopping) {
         syncState_ = SyncState::NeedsGoto;
     }
 }
 
+// Every unit in Goto Ready is asked its goto time at once; only when none would take too long
+// do they all get their Goto, together.
 Task<void> BrowseSync::stepNeedsGoto() {
     bool ready = true;
+    std::vector<int> gotoReady;
     for (int unit : otherUnits()) {
         const std::int16_t runState = context_.unitTable.units[unit].runState;
         if (runState == run_state::kGotoReady) {
-            const bool wentOn = co_await gotoIfQuick(unit);
-            if (!wentOn) {
-                co_return;
-            }
+            gotoReady.push_back(unit);
         } else if (runState != run_state::kGoingTo && runState != run_state::kBrowsing) {
             ready = false;
         }
     }
+    const bool quick = co_await gotosQuick(gotoReady);
+    if (!quick) {
+        co_return;
+    }
+    co_await CommandUnits(context_, *ticket_, gotoReady, command::Goto());
     if (ready) {
         syncState_ = SyncState::NeedsBrowse;
     }
 }
 
-Task<bool> BrowseSync::gotoIfQuick(int unit) {
-    const CommandFrame reply = co_await command::GetGotoTime(context_, unit);
-    // A failed exchange leaves another command's bytes in the reply: its own failure is told,
-    // never a duration the unit did not give.
-    if (!IsSuccessfulReply(reply)) {
-        co_await abortSync(FormatBounded("Goto time of Tarlo %d not received - aborting Sync",
-                                         unit + 1));
-        co_return false;
+// False when a goto would take too long, or a goto time did not come: that aborts the sync.
+Task<bool> BrowseSync::gotosQuick(std::vector<int> units) {
+    const UnitsAnswered times =
+        co_await CommandUnits(context_, *ticket_, units, command::GetGotoTime());
+    for (const UnitsAnswered::Answer& answer : times.answers()) {
+        // A failed exchange carries no duration: its own failure is told, never one the unit
+        // did not give.
+        if (!answer.reply.ok()) {
+            co_await abortSync(FormatBounded("Goto time of Tarlo %d not received - aborting Sync",
+                                             answer.unit + 1));
+            co_return false;
+        }
+        const float seconds = answer.reply.frame.values[0];
+        // Written so that a duration that is not a number aborts too.
+        if (!(seconds <= kLongestSyncGotoSeconds)) {
+            co_await abortSync(
+                FormatBounded("Goto on Tarlo %d too long %4.1f seconds - aborting Sync",
+                              answer.unit + 1, static_cast<double>(seconds)));
+            co_return false;
+        }
     }
-    const float seconds = reply.values[0];
-    // Written so that a duration that is not a number aborts too.
-    if (!(seconds <= kLongestSyncGotoSeconds)) {
-        co_await abortSync(FormatBounded("Goto on Tarlo %d too long %4.1f seconds - aborting Sync",
-                                         unit + 1, static_cast<double>(seconds)));
-        co_return false;
-    }
-    co_await command::Goto(context_, unit);
     co_return true;
 }
 
@@ -215,14 +259,16 @@ Task<void> BrowseSync::abortSync(std::string text) {
 
 Task<void> BrowseSync::stepNeedsBrowse() {
     bool all = true;
+    std::vector<int> idle;
     for (int unit : otherUnits()) {
         const std::int16_t runState = context_.unitTable.units[unit].runState;
         if (runState < run_state::kGotoReady) {
-            co_await command::BrowseMode(context_, unit);
+            idle.push_back(unit);
         } else if (runState != run_state::kBrowsing) {
             all = false;
         }
     }
+    co_await CommandUnits(context_, *ticket_, idle, command::BrowseMode());
     if (all) {
         syncState_ = SyncState::Done;
         timers_.stop(kSyncTimerId);
@@ -230,23 +276,29 @@ Task<void> BrowseSync::stepNeedsBrowse() {
     }
 }
 
+// Each browsing unit is sent its own speed, all at once; a unit on the master's frame keeps the
+// speed it last received.
 Task<void> BrowseSync::followPass() {
     // An erring unit raises one box at a time, not one every 100 ms.
     const ScopedFlag following(inFollowPass_);
+    if (endWhenNothingLeftToDrive()) {
+        co_return;
+    }
     const UnitTable& table = context_.unitTable;
+    std::vector<int> behind;
     for (int unit : otherUnits()) {
-        if (table.units[unit].runState != run_state::kBrowsing) {
-            continue;
-        }
-        const float error =
-            table.units[masterUnit_].framePosition - table.units[unit].framePosition;
-        // On frame: the unit keeps the speed it last received.
-        if (error != 0.0f) {
-            // Within full speed either way, as every other browse speed the console sends.
-            const float speed = std::clamp(error / damping_, -kFullBrowseSpeed, kFullBrowseSpeed);
-            co_await command::BrowseSpeed(context_, unit, 0, speed);
+        if (table.units[unit].runState == run_state::kBrowsing &&
+            table.units[masterUnit_].framePosition != table.units[unit].framePosition) {
+            behind.push_back(unit);
         }
     }
+    co_await CommandUnits(context_, *ticket_, behind, [&table, this](int unit) {
+        const float error =
+            table.units[masterUnit_].framePosition - table.units[unit].framePosition;
+        // Within full speed either way, as every other browse speed the console sends.
+        return command::BrowseSpeed(
+            0, std::clamp(error / damping_, -kFullBrowseSpeed, kFullBrowseSpeed));
+    });
 }
 
 }  // namespace orvanta

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,16 @@ enum class SyncState {
 
 // Brings the other connected units onto the master's frame (the sync sequence, one step per
 // SyncTimer tick) and keeps the browsing ones moving with it (the follow pass).
+//
+// Sync and Sync Browse are presses of one family: the later ends whatever the earlier still
+// runs (a pass waiting on a slow unit) before it starts, so no stale pass overwrites the newer
+// state. Both drive the units allowed by the ticket of their press: a unit stopped since is
+// left alone, and when every unit driven was stopped the sync ends.
 class BrowseSync {
 public:
     BrowseSync(ConsoleContext& context, UnitSupervisor& supervisor, TimerService& pageTimers);
 
+    // Refused ("Master %d is not connected") unless the master's link is up.
     void Sync();
     void SyncBrowse();
     // STOP: a stop like the stop keys; the sync and the following end with everything else.
@@ -53,15 +60,17 @@ private:
     Task<void> stepNeedsSync();
     Task<void> stepNeedsGoto();
     Task<void> stepNeedsBrowse();
-    // Sends Goto unless the unit's goto would take too long; false when that aborted the sync.
-    Task<bool> gotoIfQuick(int unit);
+    // Asks the units their goto times; false when one would take too long or did not come, which
+    // aborted the sync.
+    Task<bool> gotosQuick(std::vector<int> units);
     Task<void> abortSync(std::string text);
     Task<void> followPass();
-    // Shows the refusal when the master is not connected.
-    Task<bool> masterConnected();
-    bool isOtherUnit(int unit) const;
-    // The connected units other than the master, in index order.
+    // Shows the refusal when the master cannot be reached.
+    Task<bool> masterReachable();
+    // The connected units other than the master that the press still allows, in index order.
     std::vector<int> otherUnits() const;
+    // Every unit the sync drives was stopped: the sync and the following end.
+    bool endWhenNothingLeftToDrive();
 
     ConsoleContext& context_;
     UnitSupervisor& supervisor_;
@@ -75,6 +84,7 @@ private:
     PollMark stepPollMark_{};
     bool inSyncTick_ = false;
     bool inFollowPass_ = false;
+    std::optional<OrderTicket> ticket_;
     Operations operations_;
 };
 

@@ -24,7 +24,8 @@ JogControl::JogControl(ConsoleContext& context, TimerService& mainWindowTimers,
 
 void JogControl::beginHold() {
     held_ = true;
-    stopsBeforeHold_ = context_.stopsPressed;
+    holdTicket_.emplace(context_.orders);
+    context_.jogTicket = holdTicket_;
     context_.jogTarget = target_;
     context_.jogSpeed = heldSpeed();
     timers_.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
@@ -36,14 +37,14 @@ bool JogControl::endHold() {
     }
     held_ = false;
     timers_.stop(kJogRepeatTimerId);
-    if (context_.stopsPressed == stopsBeforeHold_) {
-        sendToTarget(kStill);
-    }
+    sendToTarget(kStill);
     return true;
 }
 
 void JogControl::sendToTarget(float speed) {
-    operations_.Spawn(SendToJogTarget(context_, target_, speed));
+    if (holdTicket_) {
+        operations_.Spawn(SendToJogTarget(context_, *holdTicket_, target_, speed));
+    }
 }
 
 // Held before the speed goes out: the operator may let go while a box of the press is open.

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "base/timer_service.h"
 #include "console/console_context.h"
 #include "console/operations.h"
-#include "base/timer_service.h"
+#include "console/unit_orders.h"
 
 namespace orvanta {
 
@@ -13,8 +15,8 @@ inline constexpr int kBrowseSliderCentre = 50;
 // What a jog control shares: while held, the main window's jog repeat drives the program-wide
 // jog state. A hold ends on the release or, when the release can no longer arrive (capture
 // taken away, window deactivated, control hidden or disabled), on MouseLost(); either way
-// speed 0 goes to the control's target once, unless a stop came during the hold: after a stop
-// nothing but the stop goes out.
+// speed 0 goes to the control's target once, but not to a unit stopped during the hold: after a
+// stop nothing but the stop goes out.
 class JogControl {
 public:
     JogControl(ConsoleContext& context, TimerService& mainWindowTimers, Operations& operations,
@@ -44,7 +46,8 @@ private:
     TimerService& timers_;
     Operations& operations_;
     bool held_ = false;
-    std::uint64_t stopsBeforeHold_ = 0;
+    // The units the hold may command: those not stopped since its press.
+    std::optional<OrderTicket> holdTicket_;
 };
 
 // The core of a CHHButton: browses its target at its fixed speed from the press on.

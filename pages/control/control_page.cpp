@@ -7,8 +7,8 @@
 
 #include "base/text_helpers.h"
 #include "base/text_scan.h"
-#include "console/goto_all.h"
-#include "console/units_missed.h"
+#include "console/command_units.h"
+#include "console/goto_ready_units.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
@@ -16,7 +16,7 @@ namespace orvanta {
 namespace {
 
 using ReadyTest = bool (*)(std::int16_t runState);
-using SendCommand = Task<CommandFrame> (*)(LinkContext& context, int unit);
+using MakeRequest = command::Request (*)();
 
 bool CanRun(std::int16_t runState) {
     return runState < run_state::kGotoReady;
@@ -27,36 +27,38 @@ bool IsGotoReady(std::int16_t runState) {
 bool IsShootReady(std::int16_t runState) {
     return runState == run_state::kShootReady;
 }
-bool AlwaysReady(std::int16_t) {
-    return true;
-}
 
-// One row of per-unit buttons.
+// One row of per-unit buttons that command motion.
 struct UnitOperation {
     const char* name;      // acknowledged as "<name> sent to <unit> "
     const char* readyFor;  // refused as "Tarlo Unit <unit> is not ready to <readyFor>"
     ReadyTest isReady;
-    SendCommand send;
+    MakeRequest request;
 };
 
 constexpr UnitOperation kForwardRun{"Forward Run", "Run", CanRun, command::ForwardRun};
 constexpr UnitOperation kBackwardRun{"Backward Run", "Run", CanRun, command::BackwardRun};
 constexpr UnitOperation kGoto{"Goto", "Go To", IsGotoReady, command::Goto};
 constexpr UnitOperation kShoot{"Shoot", "Shoot", IsShootReady, command::Shoot};
-constexpr UnitOperation kStop{"Stop", "", AlwaysReady, command::Stop};
 
 // Readiness is judged before the connection, so a unit that is neither ready nor connected
-// (one never polled, say) is reported as not ready.
+// (one never polled, say) is reported as not ready. The acknowledgement follows the reply and
+// names the unit as not reached when the command did not reach it.
 Task<void> RunUnitOperation(ConsoleContext& context, const UnitOperation& operation, int unit) {
+    const OrderTicket ticket(context.orders);
     if (!operation.isReady(context.unitTable.units[unit].runState)) {
         StatusPrintf(context.reporter, "Tarlo Unit %d is not ready to %s", unit + 1,
                      operation.readyFor);
-    } else if (!context.unitTable.isConnected(unit)) {
-        StatusPrintf(context.reporter, "Tarlo Unit %d is not connected", unit + 1);
-    } else {
-        co_await operation.send(context, unit);
-        StatusPrintf(context.reporter, "%s sent to %d ", operation.name, unit + 1);
+        co_return;
     }
+    if (!context.unitTable.isConnected(unit)) {
+        StatusPrintf(context.reporter, "Tarlo Unit %d is not connected", unit + 1);
+        co_return;
+    }
+    UnitsAnswered answered =
+        co_await CommandUnits(context, ticket, std::vector<int>(1, unit), operation.request());
+    const std::string sent = FormatBounded("%s sent to %d ", operation.name, unit + 1);
+    StatusPrintf(context.reporter, "%s", answered.acknowledgement(sent).c_str());
 }
 
 // Shows "Tarlo <unit> is <why>" for every connected unit that `isReady` refuses, each text
@@ -76,15 +78,13 @@ bool RefuseUnitsInRunState(ConsoleContext& context) {
     return RefuseUnitsNotReady(context, CanRun, "in a run state");
 }
 
-// Shows the acknowledgement, naming the connected units the commands did not reach.
-Task<void> SendToConnectedUnits(ConsoleContext& context, SendCommand send,
-                                std::string acknowledgement) {
-    UnitsMissed missed;
-    for (int unit : ConnectedUnits(context)) {
-        const CommandFrame reply = co_await send(context, unit);
-        missed.note(unit, reply);
-    }
-    StatusPrintf(context.reporter, "%s", missed.acknowledgement(acknowledgement).c_str());
+// Every connected unit is sent `request` at once; the acknowledgement names the units it did
+// not reach.
+Task<void> SendToConnectedUnits(ConsoleContext& context, const OrderTicket& ticket,
+                                command::Request request, std::string acknowledgement) {
+    const UnitsAnswered answered =
+        co_await CommandUnits(context, ticket, ConnectedUnits(context), request);
+    StatusPrintf(context.reporter, "%s", answered.acknowledgement(acknowledgement).c_str());
 }
 
 }  // namespace
@@ -114,8 +114,18 @@ void ControlPage::GotoUnit(int unit) {
 void ControlPage::ShootUnit(int unit) {
     operations_.Spawn(RunUnitOperation(context_, kShoot, unit));
 }
+// A per-unit Stop is a stop like every other (see StopPath): written at once when the unit's
+// link is up, kept for the unit otherwise; it also ends the unit's part of anything still
+// commanding it.
 void ControlPage::StopUnit(int unit) {
-    operations_.Spawn(RunUnitOperation(context_, kStop, unit));
+    const StopPath::Outcome outcome = supervisor_.StopUnits({unit}, "Stop (Control page)");
+    if (!outcome.sent.empty()) {
+        StatusPrintf(context_.reporter, "Stop sent to %d ", unit + 1);
+    } else if (!outcome.kept.empty()) {
+        StatusPrintf(context_.reporter, "Stop kept for %d until it is back ", unit + 1);
+    } else {
+        StatusPrintf(context_.reporter, "Tarlo Unit %d is not connected", unit + 1);
+    }
 }
 
 void ControlPage::ForwardRunAll() {
@@ -123,14 +133,16 @@ void ControlPage::ForwardRunAll() {
 }
 
 Task<void> ControlPage::forwardRunAll() {
+    const OrderTicket ticket(context_.orders);
     if (RefuseUnitsInRunState(context_)) {
         co_return;
     }
-    co_await SendToConnectedUnits(context_, command::ForwardRun, "Forward Run sent to All ");
+    co_await SendToConnectedUnits(context_, ticket, command::ForwardRun(),
+                                  "Forward Run sent to All ");
 }
 
 void ControlPage::GotoAll() {
-    operations_.Spawn(orvanta::GotoAll(context_));
+    operations_.Spawn(GotoReadyUnits(context_, OrderTicket(context_.orders)));
 }
 
 void ControlPage::ShootAll() {
@@ -138,10 +150,11 @@ void ControlPage::ShootAll() {
 }
 
 Task<void> ControlPage::shootAll() {
+    const OrderTicket ticket(context_.orders);
     if (RefuseUnitsNotReady(context_, IsShootReady, "not ready")) {
         co_return;
     }
-    co_await SendToConnectedUnits(context_, command::Shoot, "Shoot sent to All ");
+    co_await SendToConnectedUnits(context_, ticket, command::Shoot(), "Shoot sent to All ");
 }
 
 // Stop All is a stop like the stop keys: every operation ends and every unit is sent Stop at
@@ -155,21 +168,16 @@ void ControlPage::LoadGotoTargetAll() {
     operations_.Spawn(loadGotoTargetAll());
 }
 
+// The frame always holds a 32-bit integer's value, which may round up to 2^31: shown through
+// a wider integer so that it is never out of range.
 Task<void> ControlPage::loadGotoTargetAll() {
+    const OrderTicket ticket(context_.orders);
     if (RefuseUnitsInRunState(context_)) {
         co_return;
     }
     const float frame = gotoFrame_;
-    UnitsMissed missed;
-    for (int unit : ConnectedUnits(context_)) {
-        const CommandFrame reply = co_await command::GotoFrame(context_, unit, frame);
-        missed.note(unit, reply);
-    }
-    // The frame always holds a 32-bit integer's value, which may round up to 2^31: shown
-    // through a wider integer so that it is never out of range.
-    const std::string acknowledgement =
-        FormatBounded("All Goto Frame %lld", static_cast<long long>(frame));
-    StatusPrintf(context_.reporter, "%s", missed.acknowledgement(acknowledgement).c_str());
+    co_await SendToConnectedUnits(context_, ticket, command::GotoFrame(frame),
+                                  FormatBounded("All Goto Frame %lld", static_cast<long long>(frame)));
 }
 
 // No repeating run exists: the button starts one forward run like Forward Run All.

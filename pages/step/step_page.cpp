@@ -7,8 +7,7 @@
 #include "base/text_helpers.h"
 #include "base/text_scan.h"
 #include "base/truncate_to_int.h"
-#include "console/goto_all.h"
-#include "unitlink/api_exchange.h"
+#include "console/goto_ready_units.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
@@ -106,19 +105,19 @@ Task<void> StepPage::uploadMoveRange() {
     if (!unit) {
         co_return;
     }
-    const CommandFrame start = co_await command::GetMoveStart(context_, *unit);
-    if (!IsSuccessfulReply(start)) {
+    const UnitReply start = co_await command::Send(context_, *unit, command::GetMoveStart());
+    if (!start.ok()) {
         view_->setMoveLengthText("Get Failed");
         co_return;
     }
-    const CommandFrame end = co_await command::GetMoveEnd(context_, *unit);
-    if (!IsSuccessfulReply(end)) {
+    const UnitReply end = co_await command::Send(context_, *unit, command::GetMoveEnd());
+    if (!end.ok()) {
         view_->setMoveLengthText("Get Failed");
         co_return;
     }
     StepSettings& settings = sequencer_.settings();
-    settings.moveStart = start.values[0];
-    settings.moveEnd = end.values[0];
+    settings.moveStart = start.frame.values[0];
+    settings.moveEnd = end.frame.values[0];
     moveLength_ = settings.moveEnd - settings.moveStart;
     showMoveRange();
 }
@@ -132,7 +131,7 @@ void StepPage::showMoveRange() {
 }
 
 void StepPage::GotoWaitingUnits() {
-    operations_.Spawn(GotoAll(context_));
+    operations_.Spawn(GotoReadyUnits(context_, OrderTicket(context_.orders)));
 }
 
 void StepPage::setStepStatus(std::string_view text) {

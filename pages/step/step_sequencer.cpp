@@ -9,9 +9,7 @@
 
 #include "base/scoped_flag.h"
 #include "base/truncate_to_int.h"
-#include "console/units_missed.h"
 #include "pages/step/step_frames.h"
-#include "unitlink/api_exchange.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
@@ -40,28 +38,24 @@ std::optional<int> FirstBusyUnit(const UnitTable& table) {
     return busy.empty() ? std::nullopt : std::optional<int>(busy.front());
 }
 
-// Sends to the connected units in index order; the first error reply ends the loop, and the
-// units after it get nothing. `missed` learns the units the loop did not reach.
-template <typename Send>
-Task<LastReply> SendUntilError(ConsoleContext& context, Send send, UnitsMissed& missed) {
-    LastReply last;
-    for (int unit : ConnectedUnits(context)) {
-        if (last.reply.error != 0) {
-            missed.noteSkipped(unit);
-            continue;
-        }
-        last = {unit, co_await send(unit)};
-        missed.note(unit, last.reply);
+// Why a unit's answer to `command` ends the run: "Tarlo 2 refused Expose (error 3)".
+std::string FailureText(const StepCommandResult& result, const char* command) {
+    if (result.error == protocol::error_code::kConnectionBroken) {
+        return FormatBounded("Tarlo %d did not answer %s", result.unit + 1, command);
     }
-    co_return last;
+    return FormatBounded("Tarlo %d refused %s (error %d)", result.unit + 1, command,
+                         result.error);
 }
 
-// Why a unit's reply to `command` ends the run: "Tarlo 2 refused Expose (error 3)".
-std::string FailureText(int unit, const char* command, const CommandFrame& reply) {
-    if (reply.error == protocol::error_code::kConnectionBroken) {
-        return FormatBounded("Tarlo %d did not answer %s", unit + 1, command);
+StepCommandResult FirstFailure(const UnitsAnswered& answered) {
+    if (const std::optional<UnitsAnswered::Answer> failure = answered.firstFailure()) {
+        return {failure->unit, failure->reply.errorCode()};
     }
-    return FormatBounded("Tarlo %d refused %s (error %d)", unit + 1, command, reply.error);
+    const std::vector<int> missed = answered.notReached();
+    if (!missed.empty()) {
+        return {missed.front(), protocol::error_code::kConnectionBroken};
+    }
+    return {};
 }
 
 // Exposures at each frame position: a fraction of Frames Per Take rounds up, and there is at
@@ -80,11 +74,16 @@ StepSequencer::StepSequencer(ConsoleContext& context, UnitSupervisor& supervisor
       timers_(timers),
       display_(display),
       wallClock_(std::move(wallClock)),
-      // Every stop, from whatever page or key, stops the run too.
+      // Every stop, from whatever page or key, stops the run too, and an Execute still arming.
       operations_(context, [this] {
+          starting_.CancelAll();
           timers_.stop(kStepTimerId);
           endRun("stopped", true);
-      }) {}
+      }) {
+    operations_.Describe("the step run", [this] {
+        return runActive_ || !starting_.empty();
+    });
+}
 
 void StepSequencer::onTimer(int timerId) {
     if (timerId == kStepTimerId) {
@@ -93,16 +92,22 @@ void StepSequencer::onTimer(int timerId) {
 }
 
 void StepSequencer::StartStepping() {
-    operations_.Spawn(startRun(std::nullopt));
+    pressStart(std::nullopt);
 }
 
 void StepSequencer::ResumeStepping() {
     if (resumeAfter_) {
-        operations_.Spawn(startRun(resumeAfter_));
+        pressStart(resumeAfter_);
     }
 }
 
-Task<void> StepSequencer::startRun(std::optional<float> resumeAfter) {
+// A newer press ends one still arming before it starts.
+void StepSequencer::pressStart(std::optional<float> resumeAfter) {
+    starting_.CancelAll();
+    starting_.Spawn(startRun(resumeAfter, OrderTicket(context_.orders)));
+}
+
+Task<void> StepSequencer::startRun(std::optional<float> resumeAfter, OrderTicket ticket) {
     if (settings_.moveEnd == 0.0f || settings_.moveStart == -1.0f) {
         co_await MessageBoxPrintf(context_.reporter, "Please upload move data first");
         co_return;
@@ -119,11 +124,15 @@ Task<void> StepSequencer::startRun(std::optional<float> resumeAfter) {
         StatusPrintf(context_.reporter, "No Tarlo connected");
         co_return;
     }
-    const bool armed = co_await armUnits();
+    // The run under way, if any, gives way: its step waiting on a unit ends here.
+    operations_.EndRunning();
+    timers_.stop(kStepTimerId);
+    endRun("started again", true);
+    const bool armed = co_await armUnits(ticket);
     if (!armed) {
         co_return;
     }
-    endRun("started again", false);
+    runTicket_ = ticket;
     beginRun(resumeAfter);
     stepState_ = StepState::StepMoveToFrame;
     display_.showFramePosition(frameShown());
@@ -150,20 +159,21 @@ void StepSequencer::beginRun(std::optional<float> resumeAfter) {
     display_.offerResume(std::nullopt);
 }
 
-// A forward run followed by a stop brings every unit into a state that takes a goto target.
-Task<bool> StepSequencer::armUnits() {
-    UnitsMissed ignored;
-    const LastReply run = co_await SendUntilError(
-        context_, [&](int unit) { return command::ForwardRun(context_, unit); }, ignored);
-    if (run.reply.error != 0) {
-        StatusPrintf(context_.reporter, "Tarlo %d error %d\n", run.unit + 1, run.reply.error);
-        co_await MessageBoxPrintf(context_.reporter, "Tarlo %d not ready to run", run.unit + 1);
+// A forward run followed by a stop brings every unit into a state that takes a goto target. A
+// unit that refuses the forward run, or is not reached, fails the arming: every unit it armed
+// is stopped, so none is left running to the move's start.
+Task<bool> StepSequencer::armUnits(const OrderTicket& ticket) {
+    const UnitsAnswered run =
+        co_await CommandUnits(context_, ticket, ConnectedUnits(context_), command::ForwardRun());
+    const StepCommandResult failure = FirstFailure(run);
+    if (failure.failed()) {
+        supervisor_.StopUnits(run.reached(), "Step run not started");
+        StatusPrintf(context_.reporter, "Tarlo %d error %d\n", failure.unit + 1, failure.error);
+        co_await MessageBoxPrintf(context_.reporter, "Tarlo %d not ready to run", failure.unit + 1);
         co_return false;
     }
     StatusPrintf(context_.reporter, "Forward Run sent to All ");
-    for (int unit : ConnectedUnits(context_)) {
-        co_await command::Stop(context_, unit);
-    }
+    co_await CommandUnits(context_, ticket, ConnectedUnits(context_), command::Stop());
     markCommandsSent();
     co_return true;
 }
@@ -204,23 +214,31 @@ void StepSequencer::CancelStepping() {
     timers_.stop(kStepTimerId);
 }
 
-Task<LastReply> StepSequencer::GotoFrameAll(float frame) {
+Task<StepCommandResult> StepSequencer::GotoFrameAll(float frame) {
     if (const std::optional<int> busy = FirstBusyUnit(context_.unitTable)) {
         StatusPrintf(context_.reporter, "Tarlo %d is in run state %d", *busy + 1,
                      context_.unitTable.units[*busy].runState);
-        LastReply refused;
-        refused.reply.error = protocol::error_code::kIllegalRunState;
-        co_return refused;
+        co_return StepCommandResult{-1, protocol::error_code::kIllegalRunState};
     }
-    UnitsMissed missed;
-    const LastReply last = co_await SendUntilError(
-        context_, [&](int unit) { return command::GotoFrame(context_, unit, frame); }, missed);
-    if (last.unit >= 0) {
+    const UnitsAnswered answered =
+        co_await CommandUnits(context_, runTicket(), ConnectedUnits(context_),
+                              command::GotoFrame(frame));
+    if (answered.anyWritten()) {
         markCommandsSent();
     }
     const std::string sent = FormatBounded("Goto Frame %d sent to All ", TruncateToInt(frame));
-    StatusPrintf(context_.reporter, "%s", missed.acknowledgement(sent).c_str());
-    co_return last;
+    StatusPrintf(context_.reporter, "%s", answered.acknowledgement(sent).c_str());
+    co_return FirstFailure(answered);
+}
+
+Task<StepCommandResult> StepSequencer::commandRunUnits(std::vector<int> units,
+                                                       command::Request request) {
+    const UnitsAnswered answered =
+        co_await CommandUnits(context_, runTicket(), std::move(units), request);
+    if (answered.anyWritten()) {
+        markCommandsSent();
+    }
+    co_return FirstFailure(answered);
 }
 
 void StepSequencer::StepTick() {
@@ -234,6 +252,10 @@ void StepSequencer::StepTick() {
 Task<void> StepSequencer::stepTick() {
     const ScopedFlag ticking(ticking_);
     ++tickCount_;
+    if (const std::optional<int> stopped = firstStoppedUnit(); stopped && runActive_) {
+        endRun("stopped", true);
+        co_return;
+    }
     if (const std::optional<int> lost = firstLostUnit(); lost && runActive_) {
         co_await failRun(FormatBounded("Tarlo %d link lost", *lost + 1));
         co_return;
@@ -246,6 +268,19 @@ Task<void> StepSequencer::stepTick() {
 std::optional<int> StepSequencer::firstLostUnit() const {
     for (int unit : ConnectedUnits(context_)) {
         if (!context_.link(unit).isUp()) {
+            return unit;
+        }
+    }
+    return std::nullopt;
+}
+
+OrderTicket StepSequencer::runTicket() const {
+    return runTicket_.value_or(OrderTicket(context_.orders));
+}
+
+std::optional<int> StepSequencer::firstStoppedUnit() const {
+    for (int unit : ConnectedUnits(context_)) {
+        if (runTicket_ && !runTicket_->allows(unit)) {
             return unit;
         }
     }
@@ -283,14 +318,14 @@ Task<void> StepSequencer::moveToFrame() {
         co_return;
     }
     display_.showFramePosition(frameShown());
-    const LastReply result = co_await GotoFrameAll(currentFrame_);
-    if (result.reply.error != 0 && result.unit < 0) {
+    const StepCommandResult result = co_await GotoFrameAll(currentFrame_);
+    if (result.failed() && result.unit < 0) {
         // A unit is busy: retried on every tick until none is or the operator steps in.
-        SetStepStatus("Move to frame %d error %d", frameShown(), result.reply.error);
+        SetStepStatus("Move to frame %d error %d", frameShown(), result.error);
         co_return;
     }
-    if (result.reply.error != 0) {
-        co_await failRun(FailureText(result.unit, "Goto Frame", result.reply));
+    if (result.failed()) {
+        co_await failRun(FailureText(result, "Goto Frame"));
         co_return;
     }
     stepState_ = StepState::StepSendGoto;
@@ -302,35 +337,42 @@ Task<void> StepSequencer::sendGoto() {
     if (tickCount_ < kTicksBeforeGoto || !unitsReportedSinceCommands()) {
         co_return;
     }
-    bool sentAny = false;
-    for (int unit : ConnectedUnits(context_)) {
+    const std::vector<int> connected = ConnectedUnits(context_);
+    std::vector<int> gotoReady;
+    for (int unit : connected) {
         if (context_.unitTable.units[unit].runState == run_state::kGotoReady) {
-            const CommandFrame reply = co_await sendGotoTo(unit);
-            sentAny = true;
-            if (reply.error != 0) {
-                co_await failRun(FailureText(unit, "Goto", reply));
-                co_return;
-            }
-        } else {
-            StatusPrintf(context_.reporter, "Tarlo %d state", unit + 1);
+            gotoReady.push_back(unit);
         }
     }
-    if (sentAny) {
+    const UnitsAnswered answered =
+        co_await CommandUnits(context_, runTicket(), gotoReady, command::Goto());
+    showGotoReplies(connected, answered);
+    if (answered.anyWritten()) {
         markCommandsSent();
+    }
+    if (const StepCommandResult failure = FirstFailure(answered); failure.failed()) {
+        co_await failRun(FailureText(failure, "Goto"));
+        co_return;
     }
     tickCount_ = 0;
     stepState_ = StepState::StepWaitArrival;
     SetStepStatus("Going to frame %d", frameShown());
 }
 
-Task<CommandFrame> StepSequencer::sendGotoTo(int unit) {
-    const CommandFrame reply = co_await command::Goto(context_, unit);
-    if (reply.error == 0) {
-        StatusPrintf(context_.reporter, "Tarlo %d sent Goto", unit + 1);
-    } else {
-        StatusPrintf(context_.reporter, "Tarlo %d error %d on send Goto", unit + 1, reply.error);
+// One text per unit, in unit order: its Goto's outcome, or the state that kept it from one.
+void StepSequencer::showGotoReplies(const std::vector<int>& units, const UnitsAnswered& answered) {
+    for (int unit : units) {
+        const auto answer =
+            std::find_if(answered.answers().begin(), answered.answers().end(),
+                         [unit](const UnitsAnswered::Answer& each) { return each.unit == unit; });
+        if (answer == answered.answers().end()) {
+            StatusPrintf(context_.reporter, "Tarlo %d state", unit + 1);
+        } else if (const std::int16_t error = answer->reply.errorCode(); error != 0) {
+            StatusPrintf(context_.reporter, "Tarlo %d error %d on send Goto", unit + 1, error);
+        } else {
+            StatusPrintf(context_.reporter, "Tarlo %d sent Goto", unit + 1);
+        }
     }
-    co_return reply;
 }
 
 Task<void> StepSequencer::waitArrival() {
@@ -372,7 +414,7 @@ Task<void> StepSequencer::failRun(std::string reason) {
         FormatBounded("Step run stopped at frame %d: %s", frameShown(), reason.c_str());
     SetStepStatus("%s", text.c_str());
     endRun(reason, true);
-    supervisor_.StopEveryUnit("Step run stopped");
+    supervisor_.StopUnits(context_.orders.addressed(context_.unitTable), "Step run stopped");
     co_await ShowMessageBox(context_.reporter, BoxMessage(text));
 }
 
@@ -414,21 +456,17 @@ void StepSequencer::startTake() {
 Task<void> StepSequencer::expose() {
     SetStepStatus("Expose frame %d", frameShown());
     tickCount_ = 0;
-    bool sentAny = false;
+    std::vector<int> cameras;
     for (int unit : ConnectedUnits(context_)) {
-        if (settings_.hasCamera[unit] == 0) {
-            continue;
-        }
-        const CommandFrame reply = co_await command::Expose(context_, unit);
-        sentAny = true;
-        // The frame counts as not shot: a resume shoots it again.
-        if (reply.error != 0) {
-            co_await failRun(FailureText(unit, "Expose", reply));
-            co_return;
+        if (settings_.hasCamera[unit] != 0) {
+            cameras.push_back(unit);
         }
     }
-    if (sentAny) {
-        markCommandsSent();
+    const StepCommandResult result = co_await commandRunUnits(cameras, command::Expose());
+    // The frame counts as not shot: a resume shoots it again.
+    if (result.failed()) {
+        co_await failRun(FailureText(result, "Expose"));
+        co_return;
     }
     stepState_ = StepState::StepWaitExposed;
 }

@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/operator_log.h"
 #include "base/task.h"
 #include "base/text_helpers.h"
+#include "base/task_scope.h"
 #include "base/timer_service.h"
+#include "console/command_units.h"
 #include "console/console_context.h"
 #include "console/operations.h"
 #include "console/unit_supervisor.h"
@@ -33,10 +36,12 @@ enum class StepState : std::int16_t {
     StepWaitExposed = 7,
 };
 
-// The reply that ended an all-unit loop and the unit that sent it; unit -1 when nothing was sent.
-struct LastReply {
+// What a command to every unit came to: the first unit, in index order, that refused it or was
+// not reached, with its error code; unit -1 with an error when the units were not even sent it.
+struct StepCommandResult {
     int unit = -1;
-    CommandFrame reply{};
+    std::int16_t error = 0;
+    bool failed() const { return error != 0; }
 };
 
 // Shoots the move frame by frame with every connected unit: moves all units to a frame, waits
@@ -52,6 +57,10 @@ struct LastReply {
 // Run states come from the main window's status poll. After sending commands the sequencer only
 // decides on run states reported by a poll pass that began after those commands, so it never
 // acts on what a unit was doing before it was told something new.
+//
+// Every command of a step goes to all its units at once. The run commands only the units the
+// ticket of its Execute (or Resume) allows: a stop of any one of them ends the run as stopped.
+// A newer Execute or Resume ends one still arming the units before it starts.
 class StepSequencer {
 public:
     // `wallClock` gives the time of day of the estimated finish.
@@ -77,9 +86,9 @@ public:
     void CancelStepping();
     // One step of the run; a tick falling due while the last one still waits is dropped.
     void StepTick();
-    // Loads `frame` as the goto target of every connected unit unless one is busy (then nothing
-    // is sent and the reply says error 3); the first unit to refuse it ends the loop.
-    Task<LastReply> GotoFrameAll(float frame);
+    // Loads `frame` as the goto target of every connected unit at once unless one is busy (then
+    // nothing is sent and the result says error 3).
+    Task<StepCommandResult> GotoFrameAll(float frame);
 
     StepSettings& settings() { return settings_; }
     const StepSettings& settings() const { return settings_; }
@@ -96,7 +105,8 @@ public:
 
 private:
     // A fresh run, or with `resumeAfter` the run resumed after that frame.
-    Task<void> startRun(std::optional<float> resumeAfter);
+    void pressStart(std::optional<float> resumeAfter);
+    Task<void> startRun(std::optional<float> resumeAfter, OrderTicket ticket);
     void beginRun(std::optional<float> resumeAfter);
     Task<void> forwardStep();
     Task<void> stepTick();
@@ -108,7 +118,9 @@ private:
     Task<void> expose();
     Task<void> waitExposed();
 
-    Task<CommandFrame> sendGotoTo(int unit);
+    // Sends `request` to `units` on the run's ticket; the first failure in index order.
+    Task<StepCommandResult> commandRunUnits(std::vector<int> units, command::Request request);
+    void showGotoReplies(const std::vector<int>& units, const UnitsAnswered& answered);
     Task<void> finishRun();
     // The run fails: it ends at the frame under way, every unit is sent Stop, and the operator
     // is told why.
@@ -121,8 +133,12 @@ private:
     // Logs the figures when the run has passed another tenth of its frame positions.
     void logTenths();
     std::optional<int> firstLostUnit() const;
+    // The ticket of the run's Execute or Resume (a fresh one before any).
+    OrderTicket runTicket() const;
+    // A unit the run drives was stopped since its Execute (by a per-unit Stop, say).
+    std::optional<int> firstStoppedUnit() const;
     void startTake();
-    Task<bool> armUnits();
+    Task<bool> armUnits(const OrderTicket& ticket);
     // Remembers that the units were just commanded; see unitsReportedSinceCommands().
     void markCommandsSent();
     bool unitsReportedSinceCommands() const;
@@ -152,6 +168,9 @@ private:
     std::optional<float> lastShotFrame_;
     int tenthsLogged_ = 0;
     std::optional<float> resumeAfter_;
+    std::optional<OrderTicket> runTicket_;
+    // An Execute or Resume still arming the units; a stop ends it like everything else.
+    TaskScope starting_;
     Operations operations_;
 };
 

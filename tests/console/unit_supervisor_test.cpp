@@ -194,6 +194,8 @@ TEST_F(UnitSupervisorTest, BrokenConnectionShowsLostStaleAndKeepsTheLastFrame) {
         return std::nullopt;
     };
     harness_.window.StatusPoll();
+    // The loss the write found is told once the event loop is back.
+    harness_.clock.advance(std::chrono::milliseconds(0));
     EXPECT_EQ(harness_.windowView.connectButtons[2], "Lost");
     EXPECT_EQ(harness_.windowView.looks[2], UnitLook::Fault);
     EXPECT_FALSE(harness_.windowView.live[2]);
@@ -277,6 +279,7 @@ TEST_F(UnitSupervisorTest, JogRepeatTickSendsTheHeldSpeedToTheJogTarget) {
     net_.attach(harness_.context, 0);
     net_.attach(harness_.context, 2);
     harness_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
+    harness_.context.jogTicket.emplace(harness_.context.orders);
     harness_.context.jogTarget = kAllUnitsTarget;
     harness_.context.jogSpeed = 0.5f;
     harness_.window.onTimer(kJogRepeatTimerId);
@@ -293,6 +296,7 @@ TEST_F(UnitSupervisorTest, AJogRoundReachesEveryUnitAtOnceAndIsNotRepeatedWhileO
     net_.attach(harness_.context, 1);
     net_.unit(0).holdReplies = true;
     harness_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
+    harness_.context.jogTicket.emplace(harness_.context.orders);
     harness_.context.jogTarget = kAllUnitsTarget;
     harness_.context.jogSpeed = 1.0f;
     harness_.window.onTimer(kJogRepeatTimerId);
@@ -440,7 +444,7 @@ TEST_F(ReconnectTest, AStopPressedWhileTheLinkIsDownIsTheFirstCommandAfterTheVer
 
     EXPECT_THAT(net_.log(true), ElementsAre("0:GetVersion", "0:Stop", "0:GetStatus", "0:GetFrame"));
     EXPECT_THAT(logTexts(), ::testing::Contains("Stop pressed at " + ClockTime(harness_.wallTime) +
-                                                " sent on reconnection"));
+                                                " (Esc key) sent as the unit came back"));
     // Once: the next return of the unit sends no stop.
     net_.sent.clear();
     net_.closeByUnit(0);

@@ -13,6 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::orvanta::UnitReply;
 
 constexpr int kUnit = 0;
 
@@ -24,8 +25,12 @@ protected:
         ASSERT_TRUE(test_support::ConnectOverLoopback(context_, kUnit, console_.sim.server.port()));
     }
 
-    CommandFrame exchange(Task<CommandFrame> task) {
-        return test_support::ResultAfterEvents(std::move(task)).value_or(CommandFrame{});
+    // The reply's frame; an exchange that fails shows its local code in the frame's error.
+    CommandFrame exchange(Task<UnitReply> task) {
+        const UnitReply reply = test_support::ResultAfterEvents(std::move(task)).value_or(UnitReply{});
+        CommandFrame frame = reply.frame;
+        frame.error = reply.errorCode();
+        return frame;
     }
 
     // The unit goes silent after this many commands, to show how the exchange meets a hung unit.
@@ -44,32 +49,33 @@ protected:
 };
 
 TEST_F(ConsoleTalkingToSimulator, GotoFromVersionCheckToArrivalThenAHungUnit) {
-    EXPECT_EQ(exchange(command::GetVersion(context_, kUnit)).values[0], 1.10f);
-    EXPECT_EQ(exchange(command::GotoFrame(context_, kUnit, 50.0f)).error,
+    EXPECT_EQ(exchange(command::Send(context_, kUnit, command::GetVersion())).values[0], 1.10f);
+    EXPECT_EQ(exchange(command::Send(context_, kUnit, command::GotoFrame(50.0f))).error,
               protocol::error_code::kNone);
-    exchange(command::GetStatus(context_, kUnit));
+    exchange(command::Send(context_, kUnit, command::GetStatus()));
     EXPECT_EQ(reporter_.lastStatus(), "Tarlo Status 3\n");
-    EXPECT_EQ(exchange(command::GetGotoTime(context_, kUnit)).values[0], 4.0f);
+    EXPECT_EQ(exchange(command::Send(context_, kUnit, command::GetGotoTime())).values[0], 4.0f);
 
-    exchange(command::Goto(context_, kUnit));
+    exchange(command::Send(context_, kUnit, command::Goto()));
     simClock_.advance(2s);
-    EXPECT_EQ(exchange(command::GetFrame(context_, kUnit)).values[0], 25.0f);
-    exchange(command::GetStatus(context_, kUnit));
+    EXPECT_EQ(exchange(command::Send(context_, kUnit, command::GetFrame())).values[0], 25.0f);
+    exchange(command::Send(context_, kUnit, command::GetStatus()));
     EXPECT_EQ(reporter_.lastStatus(), "Tarlo Status 5\n");
     simClock_.advance(2s);
-    EXPECT_EQ(exchange(command::GetFrame(context_, kUnit)).values[0], 50.0f);
-    exchange(command::GetStatus(context_, kUnit));
+    EXPECT_EQ(exchange(command::Send(context_, kUnit, command::GetFrame())).values[0], 50.0f);
+    exchange(command::Send(context_, kUnit, command::GetStatus()));
     EXPECT_EQ(reporter_.lastStatus(), "Tarlo Status 0\n");
     EXPECT_THAT(reporter_.boxes, IsEmpty());
 
-    EXPECT_EQ(exchange(command::Shoot(context_, kUnit)).error,
+    EXPECT_EQ(exchange(command::Send(context_, kUnit, command::Shoot())).error,
               protocol::error_code::kIllegalRunState);
     EXPECT_THAT(reporter_.boxes, ElementsAre("Function 1 1 Illegal run state\n"));
 
-    auto hung = command::GetStatus(context_, kUnit);
+    auto hung = command::Send(context_, kUnit, command::GetStatus());
     console_.harness.clock.advance(kReplyTimeout);
-    EXPECT_EQ(test_support::ResultNow(std::move(hung))->error,
-              protocol::error_code::kConnectionBroken);
+    const std::optional<UnitReply> late = test_support::ResultNow(std::move(hung));
+    EXPECT_EQ(late->outcome, UnitReply::Outcome::Late);
+    EXPECT_EQ(late->errorCode(), protocol::error_code::kConnectionBroken);
     EXPECT_THAT(reporter_.traces, ElementsAre(FormatBounded("Connection broken socket %d Error\n",
                                                             context_.link(kUnit).socketHandle())));
 }

@@ -80,20 +80,20 @@ TEST_P(GarbageReplies, IsNeverShownAsAStateNorTakenForTheNextReply) {
     harness_.windowView.statusButtons[0] = "HHB State";
 
     console_.poll();
-    const std::optional<CommandFrame> next =
-        ResultAfterEvents(command::GetMoveEnd(harness_.context, 0));
+    const std::optional<UnitReply> next =
+        ResultAfterEvents(command::Send(harness_.context, 0, command::GetMoveEnd()));
 
     // The garbage carries run state 7 (or whatever the bytes say): never shown.
     EXPECT_EQ(harness_.windowView.statusButtons[0], "HHB State");
     EXPECT_EQ(harness_.context.unitTable.units[0].runState, kRunStateNotPolled);
     ASSERT_TRUE(next.has_value());
     if (garbage.answersTheRequest) {
-        EXPECT_EQ(next->error, 0);
-        EXPECT_EQ(next->values[0], 42.0f);
+        EXPECT_TRUE(next->ok());
+        EXPECT_EQ(next->frame.values[0], 42.0f);
         EXPECT_THAT(harness_.reporter.traces, IsEmpty());
         EXPECT_EQ(harness_.windowView.connectButtons[0], "Connected");
     } else {
-        EXPECT_EQ(next->error, protocol::error_code::kConnectionBroken);
+        EXPECT_EQ(next->errorCode(), protocol::error_code::kConnectionBroken);
         EXPECT_EQ(harness_.windowView.connectButtons[0], "Retry 1 s");  // lost, and retried
     }
     EXPECT_THAT(harness_.reporter.boxes, IsEmpty());

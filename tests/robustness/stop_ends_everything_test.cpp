@@ -86,12 +86,14 @@ protected:
     BrowsePage browse_{harness_.context, harness_.window, browseTimers_};
 };
 
-TEST_F(StopMidOperation, GotoAllWaitingOnASlowUnitSendsNoMoreGotos) {
+// Every unit has its Goto at once; while the slow unit's reply is awaited, a stop is all that
+// follows.
+TEST_F(StopMidOperation, GotoAllWaitingOnASlowUnitSendsNothingButTheStop) {
     for (int unit : {0, 1, 2}) {
         harness_.context.unitTable.units[unit].runState = run_state::kGotoReady;
     }
     control_.GotoAll();
-    EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("0:Goto", "1:Goto"));
+    EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("0:Goto", "1:Goto", "2:Goto"));
     expectOnlyStopsAfter();
 }
 
@@ -123,9 +125,9 @@ TEST_F(StopMidOperation, SyncAndFollowSendNothingMore) {
     browse_.sync().SyncBrowse();
     browse_.sync().onTimer(kFollowTimerId);
     EXPECT_THAT(sentFromNow(), ::testing::Contains(EndsWith("BrowseSpeed(1)")));
-    // Sync stops the followers one by one and waits on the slow unit's reply.
+    // Sync stops the followers at once and waits on the slow unit's reply.
     browse_.sync().Sync();
-    EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("1:Stop"));
+    EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("1:Stop", "2:Stop"));
     expectOnlyStopsAfter();
 }
 
@@ -140,9 +142,9 @@ TEST_F(StopMidOperation, AHeldJogSendsNothingMoreNotEvenAtItsRelease) {
     EXPECT_THAT(sentFromNow(), IsEmpty());
 }
 
-// The operator presses a stop key while the error box of the first unit is open: every unit is
-// stopped at once, and the interrupted Shoot All does not go on to the other units when the box
-// closes.
+// The first unit refuses Shoot All: its box holds back none of the others. The operator presses
+// a stop key while the box is open: every unit is stopped at once, and nothing follows when the
+// box closes.
 TEST_F(StopMidOperation, AStopInsideAnErrorBoxEndsTheOperationThatRaisedIt) {
     net_.unit(1).holdReplies = false;
     for (int unit : {0, 1, 2}) {
@@ -151,7 +153,7 @@ TEST_F(StopMidOperation, AStopInsideAnErrorBoxEndsTheOperationThatRaisedIt) {
     net_.unit(0).errors[{1, 1}] = 3;
     harness_.reporter.holdBoxes = true;
     control_.ShootAll();
-    EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("0:Shoot"));
+    EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("0:Shoot", "1:Shoot", "2:Shoot"));
 
     harness_.window.StopKeyPressed("Esc key");
     EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("0:Stop", "1:Stop", "2:Stop"));

@@ -78,21 +78,21 @@ TEST_F(FaultyUnits, ALateReplyIsDroppedAndTheNextCommandGetsItsOwn) {
     late.replyDelay = 1200ms;
     console_.sim.server.setUnitFaults(0, late);
 
-    auto status = command::GetStatus(harness_.context, 0);
+    auto status = command::Send(harness_.context, 0, command::GetStatus());
     deliverWhatIsDue();
     harness_.clock.advance(kReplyTimeout);
-    EXPECT_EQ(ResultNow(std::move(status))->error, protocol::error_code::kConnectionBroken);
+    EXPECT_EQ(ResultNow(std::move(status))->outcome, UnitReply::Outcome::Late);
     // The unit answers after the bound, and is prompt from here on.
     console_.sim.server.setUnitFaults(0, std::nullopt);
-    auto frame = command::GetFrame(harness_.context, 0);
+    auto frame = command::Send(harness_.context, 0, command::GetFrame());
     console_.sim.clock.advance(1200ms);
     ASSERT_TRUE(console_.settle());
 
-    const std::optional<CommandFrame> frameReply = ResultNow(std::move(frame));
+    const std::optional<UnitReply> frameReply = ResultNow(std::move(frame));
     ASSERT_TRUE(frameReply.has_value());
-    EXPECT_EQ(frameReply->error, 0);
-    EXPECT_EQ(frameReply->minor, protocol::command_code::kGetFrame.minor);
-    EXPECT_EQ(frameReply->values[0], ConsoleOnSimulator::placedFrame(0));
+    EXPECT_TRUE(frameReply->ok());
+    EXPECT_EQ(frameReply->frame.minor, protocol::command_code::kGetFrame.minor);
+    EXPECT_EQ(frameReply->frame.values[0], ConsoleOnSimulator::placedFrame(0));
     EXPECT_THAT(harness_.reporter.statuses, IsEmpty()) << "the late status reply was dropped";
     EXPECT_TRUE(harness_.context.link(0).isUp());
 }
@@ -207,7 +207,7 @@ TEST_F(FaultyUnits, ErrorRepliesRaiseTheirBoxesWhileTheOthersAreStillPolled) {
     console_.sim.server.setUnitFaults(2, Failing(3, 6, protocol::error_code::kConnectionBroken));
     harness_.reporter.holdBoxes = true;
 
-    auto run = command::ForwardRun(harness_.context, 0);
+    auto run = command::Send(harness_.context, 0, command::ForwardRun());
     ASSERT_TRUE(console_.settle());
     console_.poll();
 
@@ -217,9 +217,9 @@ TEST_F(FaultyUnits, ErrorRepliesRaiseTheirBoxesWhileTheOthersAreStillPolled) {
     EXPECT_EQ(harness_.windowView.frameCounts[2], "");
     console_.expectStripShowsPlacedUnit(1);
     harness_.reporter.closeBoxes();
-    const std::optional<CommandFrame> reply = ResultNow(std::move(run));
+    const std::optional<UnitReply> reply = ResultNow(std::move(run));
     ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(reply->error, protocol::error_code::kIllegalRunState);
+    EXPECT_EQ(reply->errorCode(), protocol::error_code::kIllegalRunState);
 
     console_.sim.server.setUnitFaults(0, std::nullopt);
     console_.sim.server.setUnitFaults(2, std::nullopt);

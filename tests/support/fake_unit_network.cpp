@@ -26,6 +26,7 @@ public:
     void connectTo(std::uint32_t address, std::uint16_t port,
                    std::function<void(std::uint32_t error)> done) override {
         network_.connectAttempts.emplace_back(address, port);
+        port_ = port;
         connected_ = std::move(done);
         if (network_.holdConnects) {
             network_.connecting_.push_back(this);
@@ -34,16 +35,25 @@ public:
         }
     }
     void finishConnect() {
+        const auto atPort = network_.unitAtPort.find(port_);
+        const int unit = atPort == network_.unitAtPort.end() ? network_.unitForNextConnect
+                                                             : atPort->second;
         if (network_.connectError != 0) {
             std::exchange(connected_, {})(network_.connectError);
             return;
         }
-        belongTo(network_.unitForNextConnect);
+        if (network_.units_[unit].refuseConnects) {
+            std::exchange(connected_, {})(wsa_error::kConnectionRefused);
+            return;
+        }
+        belongTo(unit);
         std::exchange(connected_, {})(0);
     }
+    // A new connection to the unit: replies held for its last one are gone with it.
     void belongTo(int unit) {
         unit_ = unit;
         network_.sockets_[unit] = this;
+        network_.held_[unit].clear();
     }
     void write(std::span<const std::uint8_t> bytes) override {
         if (unit_) {
@@ -68,6 +78,7 @@ private:
     FakeUnitNetwork& network_;
     int handle_;
     std::optional<int> unit_;
+    std::uint16_t port_ = 0;
     std::function<void(std::uint32_t)> connected_;
 };
 
@@ -164,23 +175,39 @@ CommandFrame FakeUnitNetwork::defaultReply(int unit, const CommandFrame& request
 
 void FakeUnitNetwork::request(int unit, std::span<const std::uint8_t> bytes) {
     FakeUnit& fake = units_[unit];
+    FakeUnitSocket* socket = socketOfUnit(unit);
     if (fake.broken || bytes.size() != kFrameSize) {
-        if (FakeUnitSocket* socket = socketOfUnit(unit)) {
+        if (socket) {
             socket->close(wsa_error::kConnectionReset);
         }
         return;
     }
     const CommandFrame request = DecodeFrame(bytes.first<kFrameSize>());
-    sent.push_back({unit, request});
+    sent.push_back({unit, request, socket ? socket->handle() : 0});
     std::optional<CommandFrame> reply;
     if (responder) {
         reply = responder(unit, request);
     }
     const FrameBytes replyBytes = EncodeFrame(reply ? *reply : defaultReply(unit, request));
-    if (fake.holdReplies) {
+    if (fake.resetMidReply) {
+        fake.resetMidReply = false;
+        if (socket) {
+            socket->deliver(std::span(replyBytes).first(kFrameSize / 2));
+            socket->close(wsa_error::kConnectionReset);
+        }
+    } else if (fake.holdReplies) {
         held_[unit].push_back(replyBytes);
-    } else if (FakeUnitSocket* socket = socketOfUnit(unit)) {
-        socket->deliver(replyBytes);
+    } else {
+        deliver(unit, replyBytes);
+    }
+}
+
+void FakeUnitNetwork::deliver(int unit, const FrameBytes& reply) {
+    if (FakeUnitSocket* socket = socketOfUnit(unit)) {
+        if (replyDelivered) {
+            replyDelivered(unit, DecodeFrame(reply));
+        }
+        socket->deliver(reply);
     }
 }
 
@@ -190,9 +217,7 @@ void FakeUnitNetwork::releaseReplies(int unit, std::size_t count) {
     for (count = std::min(count, held.size()); count > 0 && !held.empty(); --count) {
         const FrameBytes reply = held.front();
         held.pop_front();
-        if (FakeUnitSocket* socket = socketOfUnit(unit)) {
-            socket->deliver(reply);
-        }
+        deliver(unit, reply);
     }
 }
 

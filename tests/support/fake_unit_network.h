@@ -19,6 +19,8 @@ namespace orvanta::test_support {
 struct SentCommand {
     int unit;
     CommandFrame frame;
+    // The connection it came on (its socket number): a reconnection is a new one.
+    int connection = 0;
 };
 
 class FakeUnitSocket;
@@ -39,8 +41,12 @@ public:
         std::map<std::pair<int, int>, std::int16_t> errors;
         // the unit resets its connection at the next request it is sent
         bool broken = false;
+        // the unit sends the first half of its next reply, then resets the connection
+        bool resetMidReply = false;
         // replies wait until releaseReplies()
         bool holdReplies = false;
+        // connects to this unit (by its port, see unitAtPort) are refused
+        bool refuseConnects = false;
     };
 
     FakeUnitNetwork() = default;
@@ -61,6 +67,8 @@ public:
 
     // Called for every request before the default answer; may return its own reply.
     std::function<std::optional<CommandFrame>(int unit, const CommandFrame& request)> responder;
+    // Told of every reply as it reaches the console, with the request it answers.
+    std::function<void(int unit, const CommandFrame& reply)> replyDelivered;
 
     // Sends the replies a unit holds now (at most `count`), oldest first.
     void releaseReplies(int unit, std::size_t count = std::numeric_limits<std::size_t>::max());
@@ -79,6 +87,9 @@ public:
     bool holdConnects = false;       // connects wait for finishHeldConnects()
     bool holdLookups = false;        // look-ups wait for finishHeldLookups()
     int unitForNextConnect = 0;
+    // A connect to one of these ports reaches that unit; any other port reaches
+    // unitForNextConnect.
+    std::map<std::uint16_t, int> unitAtPort;
     std::optional<HostEntry> nameLookup = HostEntry{"unit.example", {0x7F000001}};
     std::optional<std::string> addressLookup = std::string("localhost");
     std::optional<std::string> machineName = std::string("console-host");
@@ -111,6 +122,7 @@ private:
     std::map<int, FakeUnitSocket*> sockets_;
     std::map<int, std::deque<FrameBytes>> held_;
     std::vector<FakeUnitSocket*> connecting_;
+    void deliver(int unit, const FrameBytes& reply);
     std::vector<std::function<void()>> heldLookups_;
     int nextHandle_ = kFirstHandle + 100;
     std::uint32_t lastError_ = 0;

@@ -20,6 +20,7 @@ public:
     void setStatusLook(int unit, UnitLook look) override { looks[unit] = look; }
     void setUnitLive(int unit, bool isLive) override { live[unit] = isLive; }
     void setLinkHealth(int unit, std::string_view text) override { health[unit] = text; }
+    void setStopOwed(int unit, std::string_view text) override { stopOwed[unit] = text; }
 
     std::array<std::string, kUnitCount> connectButtons;
     std::array<std::string, kUnitCount> statusButtons;
@@ -27,6 +28,7 @@ public:
     std::array<UnitLook, kUnitCount> looks{};
     std::array<bool, kUnitCount> live{};
     std::array<std::string, kUnitCount> health;
+    std::array<std::string, kUnitCount> stopOwed;
 };
 
 }  // namespace orvanta::test_support

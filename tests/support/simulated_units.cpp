@@ -36,9 +36,9 @@ SimulatedUnits::SimulatedUnits(sim::SimConfig config, SimulatorClock time)
         if (!connected) {
             return connected;
         }
-        const std::optional<CommandFrame> version =
-            ResultAfterEvents(command::GetVersion(context, unit));
-        if (!version || version->error != 0) {
+        const std::optional<UnitReply> version =
+            ResultAfterEvents(command::Send(context, unit, command::GetVersion()));
+        if (!version || !version->ok()) {
             return ::testing::AssertionFailure()
                    << "unit " << unit + 1 << " did not answer its version check";
         }

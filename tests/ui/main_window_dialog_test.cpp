@@ -192,6 +192,8 @@ TEST_F(MainWindowDialogTest, DeadUnitIsMarkedLost) {
     harness_.window->supervisor().MarkUnitConnected(2, "rig-c");
     net_.unit(2).broken = true;
     harness_.window->supervisor().onTimer(kStatusPollTimerId);
+    // The loss the poll's write found is told once the event loop is back.
+    harness_.clock.advance(std::chrono::milliseconds(0));
     EXPECT_EQ(button(1045)->text(), "Lost");
     EXPECT_EQ(button(1045)->accessibleDescription(), "Lost");
 }

@@ -111,7 +111,7 @@ TEST_F(SafeQuitTest, QuitDuringAStepRunAsksAndStopsEveryUnitOnceConfirmed) {
     EXPECT_THAT(net_.log(), ElementsAreArray(stopsToEveryUnit()));
     EXPECT_FALSE(harness_.window->isVisible());
     EXPECT_FALSE(harness_.window->stepPage().sequencer().runActive());
-    EXPECT_THAT(logTexts(), Contains("Quit: Stop sent to Tarlo 1, 2, 3"));
+    EXPECT_THAT(logTexts(), Contains("Quit: stopped the step run; Stop sent to Tarlo 1, 2, 3"));
 }
 
 TEST_F(SafeQuitTest, SigtermWhileJoggingStopsEveryUnitWithoutAsking) {
@@ -137,50 +137,16 @@ TEST_F(SafeQuitTest, SigtermWhileJoggingStopsEveryUnitWithoutAsking) {
                 Contains("Quit on signal 15: stopped the jog; Stop sent to Tarlo 1, 2, 3"));
 }
 
-TEST_F(SafeQuitTest, SignalWithNothingMovingEndsWithoutStopping) {
+// What the console last saw may be out of date, and a Stop harms no unit standing still.
+TEST_F(SafeQuitTest, ASignalStopsEveryUnitEvenWithNothingSeenMoving) {
     const SignalQuit signalQuit(
         [&](int signalNumber) { harness_.window->QuitOnSignal(signalNumber); });
 
     std::raise(SIGINT);
     ASSERT_TRUE(test_support::RunEventsUntil([&] { return !harness_.window->isVisible(); }));
 
-    EXPECT_THAT(net_.log(), IsEmpty());
-}
-
-TEST(ThingsInMotion, NamesWhatAQuitWouldLeaveMoving) {
-    test_support::FakeUnitNetwork net;
-    test_support::WindowHarness harness(net);
-    net.attach(harness.context, 0, run_state::kGoingTo);
-    net.attach(harness.context, 1, run_state::kRunning);
-    net.attach(harness.context, 2, run_state::kPrerolling);
-    // Standing, waiting, exposing, stopping already, or browsing at no speed the console sent.
-    const std::int16_t standing[] = {0,
-                                     run_state::kGotoReady,
-                                     run_state::kShootReady,
-                                     run_state::kExposing,
-                                     run_state::kStopping,
-                                     run_state::kBrowsing};
-    for (int unit = 3; unit < 3 + static_cast<int>(std::size(standing)); ++unit) {
-        net.attach(harness.context, unit, standing[unit - 3]);
-    }
-    // A lost unit's last state tells nothing, and no Stop can reach it.
-    net.attach(harness.context, 9, run_state::kRunning);
-    harness.context.link(9).close();
-
-    EXPECT_THAT(ui::ThingsInMotion(harness.context, {}),
-                ElementsAre("Tarlo 1 (Going To)", "Tarlo 2 (Running)", "Tarlo 3 (Prerolling)"));
-
-    for (int unit : {0, 1, 2}) {
-        harness.context.unitTable.units[unit].runState = 0;
-    }
-    EXPECT_THAT(ui::ThingsInMotion(harness.context, {.jogRepeating = true, .jogSpeed = 0.0f}),
-                IsEmpty())
-        << "the browse slider held at its centre";
-    EXPECT_THAT(ui::ThingsInMotion(harness.context, {.jogRepeating = true,
-                                                     .jogSpeed = -0.5f,
-                                                     .browseSyncRunning = true,
-                                                     .stepRunActive = true}),
-                ElementsAre("the step run", "the browse sync", "a jog at speed -0.50"));
+    EXPECT_THAT(net_.log(), ElementsAreArray(stopsToEveryUnit()));
+    EXPECT_THAT(logTexts(), Contains("Quit on signal 2: Stop sent to Tarlo 1, 2, 3"));
 }
 
 }  // namespace

@@ -37,7 +37,11 @@ protected:
     QColor face(int unit, QPalette::ColorGroup group = QPalette::Active) const {
         return status(unit)->palette().color(group, QPalette::Button);
     }
-    void poll() { harness_.window->supervisor().onTimer(kStatusPollTimerId); }
+    // A poll pass, and the event loop's turn after it (where a lost link is told).
+    void poll() {
+        harness_.window->supervisor().onTimer(kStatusPollTimerId);
+        harness_.clock.advance(std::chrono::milliseconds(0));
+    }
 
     QTime now_{10, 0, 1};
     test_support::FakeUnitNetwork net_;

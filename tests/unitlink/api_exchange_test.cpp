@@ -46,10 +46,10 @@ protected:
         });
     }
 
-    CommandFrame exchange(Task<CommandFrame> task) {
-        const std::optional<CommandFrame> reply = ResultAfterEvents(std::move(task));
+    UnitReply exchange(Task<UnitReply> task) {
+        const std::optional<UnitReply> reply = ResultAfterEvents(std::move(task));
         EXPECT_TRUE(reply.has_value()) << "the exchange did not end";
-        return reply.value_or(CommandFrame{});
+        return reply.value_or(UnitReply{});
     }
 
     platform::QtUnitNetwork network_;
@@ -61,7 +61,7 @@ protected:
 
 struct ExpectedRequest {
     const char* name;
-    std::function<Task<CommandFrame>(ConsoleContext&)> send;
+    command::Request request;
     protocol::CommandCode command;
     std::uint16_t count;
     std::uint8_t flag;
@@ -89,119 +89,119 @@ TEST_F(ExchangeOverLoopback, EveryCatalogueCommandSendsItsExactFrame) {
     // In sending order: slot 0 keeps the last supplied value until another value is supplied.
     const std::vector<ExpectedRequest> table = {
         {.name = "GetVersion",
-         .send = [](auto& c) { return GetVersion(c, kUnit); },
+         .request = GetVersion(),
          .command = command_code::kGetVersion,
          .count = 1,
          .flag = kQuery,
          .param = 0,
          .value0 = 0.0f},
         {.name = "Stop",
-         .send = [](auto& c) { return Stop(c, kUnit); },
+         .request = Stop(),
          .command = command_code::kStop,
          .count = 0,
          .flag = kAction,
          .param = 0,
          .value0 = 0.0f},
         {.name = "GotoFrame",
-         .send = [](auto& c) { return GotoFrame(c, kUnit, 250.0f); },
+         .request = GotoFrame(250.0f),
          .command = command_code::kGotoFrame,
          .count = 1,
          .flag = kAction,
          .param = 0,
          .value0 = 250.0f},
         {.name = "GetFrame",
-         .send = [](auto& c) { return GetFrame(c, kUnit); },
+         .request = GetFrame(),
          .command = command_code::kGetFrame,
          .count = 1,
          .flag = kQuery,
          .param = 0,
          .value0 = 250.0f},
         {.name = "Shoot",
-         .send = [](auto& c) { return Shoot(c, kUnit); },
+         .request = Shoot(),
          .command = command_code::kShoot,
          .count = 0,
          .flag = kAction,
          .param = 0,
          .value0 = 250.0f},
         {.name = "ForwardRun",
-         .send = [](auto& c) { return ForwardRun(c, kUnit); },
+         .request = ForwardRun(),
          .command = command_code::kForwardRun,
          .count = 0,
          .flag = kAction,
          .param = 0,
          .value0 = 250.0f},
         {.name = "BackwardRun",
-         .send = [](auto& c) { return BackwardRun(c, kUnit); },
+         .request = BackwardRun(),
          .command = command_code::kBackwardRun,
          .count = 0,
          .flag = kAction,
          .param = 0,
          .value0 = 250.0f},
         {.name = "Goto",
-         .send = [](auto& c) { return Goto(c, kUnit); },
+         .request = Goto(),
          .command = command_code::kGoto,
          .count = 0,
          .flag = kAction,
          .param = 0,
          .value0 = 250.0f},
         {.name = "BrowseMode",
-         .send = [](auto& c) { return BrowseMode(c, kUnit); },
+         .request = BrowseMode(),
          .command = command_code::kBrowseMode,
          .count = 0,
          .flag = kAction,
          .param = 0,
          .value0 = 250.0f},
         {.name = "Expose",
-         .send = [](auto& c) { return Expose(c, kUnit); },
+         .request = Expose(),
          .command = command_code::kExpose,
          .count = 0,
          .flag = kAction,
          .param = 0,
          .value0 = 250.0f},
         {.name = "GetGotoTime",
-         .send = [](auto& c) { return GetGotoTime(c, kUnit); },
+         .request = GetGotoTime(),
          .command = command_code::kGetGotoTime,
          .count = 1,
          .flag = kQuery,
          .param = 0,
          .value0 = 250.0f},
         {.name = "GetStatus",
-         .send = [](auto& c) { return GetStatus(c, kUnit); },
+         .request = GetStatus(),
          .command = command_code::kGetStatus,
          .count = 0,
          .flag = kAction,
          .param = 0,
          .value0 = 250.0f},
         {.name = "GetMoveStart",
-         .send = [](auto& c) { return GetMoveStart(c, kUnit); },
+         .request = GetMoveStart(),
          .command = command_code::kGetMoveStart,
          .count = 1,
          .flag = kQuery,
          .param = 0,
          .value0 = 250.0f},
         {.name = "GetMoveEnd",
-         .send = [](auto& c) { return GetMoveEnd(c, kUnit); },
+         .request = GetMoveEnd(),
          .command = command_code::kGetMoveEnd,
          .count = 1,
          .flag = kQuery,
          .param = 0,
          .value0 = 250.0f},
         {.name = "SetSpeed",
-         .send = [](auto& c) { return SetSpeed(c, kUnit, 0.8f); },
+         .request = SetSpeed(0.8f),
          .command = command_code::kSetSpeed,
          .count = 1,
          .flag = kAction,
          .param = 0,
          .value0 = 0.8f},
         {.name = "BrowseSpeed",
-         .send = [](auto& c) { return BrowseSpeed(c, kUnit, protocol::kAllUnitsParam, -1.0f); },
+         .request = BrowseSpeed(protocol::kAllUnitsParam, -1.0f),
          .command = command_code::kBrowseSpeed,
          .count = 1,
          .flag = kAction,
          .param = protocol::kAllUnitsParam,
          .value0 = -1.0f},
         {.name = "GetFrame after BrowseSpeed",
-         .send = [](auto& c) { return GetFrame(c, kUnit); },
+         .request = GetFrame(),
          .command = command_code::kGetFrame,
          .count = 1,
          .flag = kQuery,
@@ -209,7 +209,7 @@ TEST_F(ExchangeOverLoopback, EveryCatalogueCommandSendsItsExactFrame) {
          .value0 = -1.0f},
     };
     for (const ExpectedRequest& expected : table) {
-        EXPECT_EQ(exchange(expected.send(context_)).error, 0) << expected.name;
+        EXPECT_TRUE(exchange(command::Send(context_, kUnit, expected.request)).ok()) << expected.name;
     }
     const std::vector<FrameBytes> sent = peer_->requests();
     ASSERT_EQ(sent.size(), table.size());
@@ -223,13 +223,13 @@ TEST_F(ExchangeOverLoopback, ReplyArrivingInOneBytePiecesIsOneReply) {
     connectTo([](const CommandFrame& request, int) {
         return ScriptedPeer::Reply(ScriptedPeer::EchoReply(request, 0, 0, 1.10f), 1);
     });
-    const CommandFrame first = exchange(command::GetVersion(context_, kUnit));
-    const CommandFrame second = exchange(command::GetFrame(context_, kUnit));
-    EXPECT_EQ(first.major, 0);
-    EXPECT_FLOAT_EQ(first.values[0], 1.10f);
-    EXPECT_EQ(second.major, 3);
-    EXPECT_EQ(second.minor, 6);
-    EXPECT_EQ(second.error, 0);
+    const UnitReply first = exchange(command::Send(context_, kUnit, command::GetVersion()));
+    const UnitReply second = exchange(command::Send(context_, kUnit, command::GetFrame()));
+    EXPECT_EQ(first.frame.major, 0);
+    EXPECT_FLOAT_EQ(first.frame.values[0], 1.10f);
+    EXPECT_EQ(second.frame.major, 3);
+    EXPECT_EQ(second.frame.minor, 6);
+    EXPECT_TRUE(second.ok());
 }
 
 TEST_F(ExchangeOverLoopback, UnitClosingMidReplyBreaksTheExchangeAndTakesTheLinkDown) {
@@ -241,12 +241,13 @@ TEST_F(ExchangeOverLoopback, UnitClosingMidReplyBreaksTheExchangeAndTakesTheLink
     });
     std::vector<LinkLoss> losses;
     context_.link(kUnit).onLost = [&](LinkLoss loss) { losses.push_back(loss); };
-    const CommandFrame reply = exchange(command::Stop(context_, kUnit));
-    EXPECT_EQ(reply.error, protocol::error_code::kConnectionBroken);
+    const UnitReply reply = exchange(command::Send(context_, kUnit, command::Stop()));
+    EXPECT_EQ(reply.outcome, UnitReply::Outcome::LinkDown);
+    EXPECT_EQ(reply.errorCode(), protocol::error_code::kConnectionBroken);
     EXPECT_THAT(reporter_.boxes, IsEmpty());
     EXPECT_THAT(losses, ElementsAre(LinkLoss::ClosedByUnit));
-    EXPECT_EQ(exchange(command::Stop(context_, kUnit)).error,
-              protocol::error_code::kConnectionBroken);
+    EXPECT_EQ(exchange(command::Send(context_, kUnit, command::Stop())).outcome,
+              UnitReply::Outcome::LinkDown);
 }
 
 TEST_F(ExchangeOverLoopback, UnacceptedRepliesAreHandedBackUndecoded) {
@@ -260,15 +261,15 @@ TEST_F(ExchangeOverLoopback, UnacceptedRepliesAreHandedBackUndecoded) {
         return ScriptedPeer::Reply(reply);
     });
     float values[1] = {5.0f};
-    const CommandFrame wrongMagic = exchange(ApiExchange(context_, kUnit, 3, 1, 0, values, 1, 0));
-    const CommandFrame noCount = exchange(ApiExchange(context_, kUnit, 3, 1, 0, values, 1, 0));
+    const UnitReply wrongMagic = exchange(ApiExchange(context_, kUnit, 3, 1, 0, values, 1, 0));
+    const UnitReply noCount = exchange(ApiExchange(context_, kUnit, 3, 1, 0, values, 1, 0));
 
-    EXPECT_EQ(wrongMagic.magic, 0x1234);
-    EXPECT_EQ(wrongMagic.error, 3);
-    EXPECT_EQ(noCount.count, 0);
-    EXPECT_EQ(noCount.error, 3);
-    EXPECT_FALSE(IsSuccessfulReply(wrongMagic));
-    EXPECT_FALSE(IsSuccessfulReply(noCount));
+    EXPECT_EQ(wrongMagic.frame.magic, 0x1234);
+    EXPECT_EQ(wrongMagic.errorCode(), 3);
+    EXPECT_EQ(noCount.frame.count, 0);
+    EXPECT_EQ(noCount.errorCode(), 3);
+    EXPECT_FALSE(wrongMagic.ok());
+    EXPECT_FALSE(noCount.ok());
     EXPECT_FLOAT_EQ(values[0], 5.0f);  // no copy-back
     EXPECT_THAT(reporter_.boxes, IsEmpty());
     EXPECT_THAT(reporter_.statuses, IsEmpty());
@@ -280,9 +281,9 @@ TEST_F(ExchangeOverLoopback, StatusReplyWritesSignedRunStateEveryTime) {
             ScriptedPeer::EchoReply(request, 0, index == 0 ? 40 : static_cast<std::uint16_t>(-2)));
     });
     StatusPrintf(reporter_, "Goto sent to %d ", 1);
-    const CommandFrame first = exchange(command::GetStatus(context_, kUnit));
-    exchange(command::GetStatus(context_, kUnit));
-    EXPECT_EQ(first.param, 40);
+    const UnitReply first = exchange(command::Send(context_, kUnit, command::GetStatus()));
+    exchange(command::Send(context_, kUnit, command::GetStatus()));
+    EXPECT_EQ(first.frame.param, 40);
     EXPECT_THAT(reporter_.statuses,
                 ElementsAre("Goto sent to 1 ", "Tarlo Status 40\n", "Tarlo Status -2\n"));
 }
@@ -330,8 +331,8 @@ protected:
 };
 
 TEST_F(UnitLinkTest, RepliesInPiecesArePairedInOrderWithAStopPipelinedBehindASlowRequest) {
-    Task<CommandFrame> frame = command::GetFrame(context_, kUnit);
-    const Task<CommandFrame> stop = command::Stop(context_, kUnit);
+    Task<UnitReply> frame = command::Send(context_, kUnit, command::GetFrame());
+    const Task<UnitReply> stop = command::Send(context_, kUnit, command::Stop());
     EXPECT_THAT(net_.log(true), ElementsAre("2:GetFrame", "2:Stop"));
     std::vector<std::uint8_t> both;
     for (const FrameBytes& reply :
@@ -343,50 +344,52 @@ TEST_F(UnitLinkTest, RepliesInPiecesArePairedInOrderWithAStopPipelinedBehindASlo
     EXPECT_FALSE(frame.done());
     net_.deliverBytes(kUnit, std::span(both).subspan(60, 50));
     net_.deliverBytes(kUnit, std::span(both).subspan(110));
-    std::optional<CommandFrame> frameReply = ResultNow(std::move(frame));
+    std::optional<UnitReply> frameReply = ResultNow(std::move(frame));
     ASSERT_TRUE(frameReply.has_value());
-    EXPECT_FLOAT_EQ(frameReply->values[0], 77.0f);
+    EXPECT_FLOAT_EQ(frameReply->frame.values[0], 77.0f);
     EXPECT_TRUE(stop.done());
     EXPECT_THAT(losses_, IsEmpty());
 }
 
 TEST_F(UnitLinkTest, ATimedOutRequestKeepsItsPlaceAndItsLateReplyIsDropped) {
-    const Task<CommandFrame> late = command::GetStatus(context_, kUnit);
+    Task<UnitReply> late = command::Send(context_, kUnit, command::GetStatus());
     clock_.advance(kReplyTimeout);
     ASSERT_TRUE(late.done());
-    Task<CommandFrame> next = command::GetFrame(context_, kUnit);
+    EXPECT_EQ(ResultNow(std::move(late))->outcome, UnitReply::Outcome::Late);
+    Task<UnitReply> next = command::Send(context_, kUnit, command::GetFrame());
     net_.releaseReplies(kUnit);  // the late status reply, then the frame
-    std::optional<CommandFrame> reply = ResultNow(std::move(next));
+    std::optional<UnitReply> reply = ResultNow(std::move(next));
     ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(reply->minor, command_code::kGetFrame.minor);
-    EXPECT_EQ(reply->error, 0);
+    EXPECT_EQ(reply->frame.minor, command_code::kGetFrame.minor);
+    EXPECT_TRUE(reply->ok());
     EXPECT_TRUE(context_.link(kUnit).isUp());
     EXPECT_EQ(context_.link(kUnit).lateReplies(), 1);
     EXPECT_THAT(reporter_.traces, ElementsAre("Connection broken socket 102 Error\n"));
 }
 
 TEST_F(UnitLinkTest, ALinkSilentBeyondItsLimitIsGivenUpAndEveryWaitingRequestFails) {
-    const Task<CommandFrame> first = command::GetStatus(context_, kUnit);
+    const Task<UnitReply> first = command::Send(context_, kUnit, command::GetStatus());
     clock_.advance(std::chrono::milliseconds(3000));
-    const Task<CommandFrame> second = command::GetStatus(context_, kUnit);
+    const Task<UnitReply> second = command::Send(context_, kUnit, command::GetStatus());
     clock_.advance(std::chrono::milliseconds(1999));
     EXPECT_TRUE(context_.link(kUnit).isUp());
     clock_.advance(std::chrono::milliseconds(1));
     EXPECT_FALSE(context_.link(kUnit).isUp());
     EXPECT_THAT(losses_, ElementsAre(LinkLoss::Silent));
     EXPECT_TRUE(second.done());
-    const std::optional<CommandFrame> afterwards = ResultNow(command::Stop(context_, kUnit));
-    EXPECT_EQ(afterwards->error, protocol::error_code::kConnectionBroken);
+    const std::optional<UnitReply> afterwards =
+        ResultNow(command::Send(context_, kUnit, command::Stop()));
+    EXPECT_EQ(afterwards->outcome, UnitReply::Outcome::LinkDown);
 }
 
 TEST_F(UnitLinkTest, SilenceIsCountedFromTheLastByteAndNeverWhileNothingWaits) {
-    Task<CommandFrame> status = command::GetStatus(context_, kUnit);
+    Task<UnitReply> status = command::Send(context_, kUnit, command::GetStatus());
     clock_.advance(std::chrono::milliseconds(800));
     net_.releaseReplies(kUnit);
     ASSERT_TRUE(status.done());
     // Nothing waits for four seconds: no silence is counted.
     clock_.advance(std::chrono::milliseconds(4000));
-    const Task<CommandFrame> frame = command::GetFrame(context_, kUnit);
+    const Task<UnitReply> frame = command::Send(context_, kUnit, command::GetFrame());
     clock_.advance(std::chrono::milliseconds(3000));
     const FrameBytes reply = replyTo(command_code::kGetFrame);
     net_.deliverBytes(kUnit, std::span(reply).first(10));
@@ -415,7 +418,7 @@ TEST_F(UnitLinkTest, BytesThatAnswerNoWaitingRequestLoseTheFraming) {
         losses_.clear();
         net_.attach(context_, kUnit);
         net_.unit(kUnit).holdReplies = true;
-        Task<CommandFrame> status = command::GetStatus(context_, kUnit);
+        Task<UnitReply> status = command::Send(context_, kUnit, command::GetStatus());
         net_.releaseReplies(kUnit);
         net_.deliverBytes(kUnit, c.extra);
         EXPECT_THAT(losses_, ElementsAre(LinkLoss::FramingLost));
@@ -424,24 +427,24 @@ TEST_F(UnitLinkTest, BytesThatAnswerNoWaitingRequestLoseTheFraming) {
 }
 
 TEST_F(UnitLinkTest, AReplyForAnotherCommandLosesTheFraming) {
-    Task<CommandFrame> status = command::GetStatus(context_, kUnit);
-    Task<CommandFrame> frame = command::GetFrame(context_, kUnit);
+    Task<UnitReply> status = command::Send(context_, kUnit, command::GetStatus());
+    Task<UnitReply> frame = command::Send(context_, kUnit, command::GetFrame());
     // One reply too many earlier on: the GetFrame reply arrives for the GetStatus.
     net_.deliverBytes(kUnit, replyTo(command_code::kGetFrame, 123.0f));
     EXPECT_THAT(losses_, ElementsAre(LinkLoss::FramingLost));
-    const std::optional<CommandFrame> statusReply = ResultNow(std::move(status));
-    EXPECT_EQ(statusReply->error, protocol::error_code::kConnectionBroken);
+    const std::optional<UnitReply> statusReply = ResultNow(std::move(status));
+    EXPECT_EQ(statusReply->outcome, UnitReply::Outcome::LinkDown);
 }
 
 // The status poll's way: the frame is asked for the moment the status reply is handed out.
-Task<CommandFrame> StatusThenFrame(ConsoleContext& context) {
-    const CommandFrame status = co_await command::GetStatus(context, kUnit);
-    EXPECT_EQ(status.error, protocol::error_code::kConnectionBroken);
-    co_return co_await command::GetFrame(context, kUnit);
+Task<UnitReply> StatusThenFrame(ConsoleContext& context) {
+    const UnitReply status = co_await command::Send(context, kUnit, command::GetStatus());
+    EXPECT_EQ(status.outcome, UnitReply::Outcome::LinkDown);
+    co_return co_await command::Send(context, kUnit, command::GetFrame());
 }
 
 TEST_F(UnitLinkTest, AReplySentBeforeItsRequestWasWrittenLosesTheFraming) {
-    Task<CommandFrame> frame = StatusThenFrame(context_);
+    Task<UnitReply> frame = StatusThenFrame(context_);
     // A frame reply in the same piece as the status reply: the unit sent it before the console
     // had asked for the frame.
     std::vector<std::uint8_t> both;
@@ -451,9 +454,9 @@ TEST_F(UnitLinkTest, AReplySentBeforeItsRequestWasWrittenLosesTheFraming) {
     }
     net_.deliverBytes(kUnit, both);
     EXPECT_THAT(losses_, ElementsAre(LinkLoss::FramingLost));
-    const std::optional<CommandFrame> frameReply = ResultNow(std::move(frame));
+    const std::optional<UnitReply> frameReply = ResultNow(std::move(frame));
     ASSERT_TRUE(frameReply.has_value());
-    EXPECT_EQ(frameReply->error, protocol::error_code::kConnectionBroken);
+    EXPECT_EQ(frameReply->outcome, UnitReply::Outcome::LinkDown);
     EXPECT_THAT(net_.log(true), ElementsAre("2:GetStatus"));
 }
 
@@ -468,9 +471,10 @@ TEST(ApiExchange, UnitBeyondTheTableIsAnIllegalDestination) {
     } cases[] = {{0xFFFF, "Illegal destination api 0"}, {10, "Illegal destination api 11"}};
     for (const auto& c : cases) {
         reporter.clear();
-        const std::optional<CommandFrame> reply =
+        const std::optional<UnitReply> reply =
             ResultNow(ApiExchange(context, c.unit, 1, 0, 0, {}, 0, 1));
-        EXPECT_EQ(reply->error, protocol::error_code::kIllegalDestination);
+        EXPECT_EQ(reply->outcome, UnitReply::Outcome::NoSuchUnit);
+        EXPECT_EQ(reply->errorCode(), protocol::error_code::kIllegalDestination);
         EXPECT_THAT(reporter.statuses, ElementsAre(c.text));
         EXPECT_THAT(reporter.boxes, IsEmpty());
     }
@@ -481,8 +485,9 @@ TEST(ApiExchange, UnitWithoutALinkIsABrokenConnection) {
     test_support::ManualScheduler clock;
     test_support::RecordingReporter reporter;
     ConsoleContext context(network, clock, reporter);
-    const std::optional<CommandFrame> reply = ResultNow(command::Stop(context, 0));
-    EXPECT_EQ(reply->error, protocol::error_code::kConnectionBroken);
+    const std::optional<UnitReply> reply = ResultNow(command::Send(context, 0, command::Stop()));
+    EXPECT_EQ(reply->outcome, UnitReply::Outcome::LinkDown);
+    EXPECT_EQ(reply->errorCode(), protocol::error_code::kConnectionBroken);
     EXPECT_THAT(reporter.traces, ElementsAre("Connection broken socket -1 Error\n"));
 }
 

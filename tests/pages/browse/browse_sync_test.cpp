@@ -157,8 +157,9 @@ TEST_F(BrowseSyncTest, SequenceBringsOtherUnitsOntoMasterFrameTickByTick) {
     report(2, kGotoReady, 300.0f);
     pollPass();
     syncTick();
-    EXPECT_THAT(sent(), ElementsAre("1:GetGotoTime", "1:Goto", "2:GetGotoTime", "2:Goto",
-                                    "3:GetGotoTime", "3:Goto"));
+    // Every goto time is asked at once, then every Goto goes out together.
+    EXPECT_THAT(sent(), ElementsAre("1:GetGotoTime", "2:GetGotoTime", "3:GetGotoTime", "1:Goto",
+                                    "2:Goto", "3:Goto"));
     EXPECT_EQ(sync_.syncState(), SyncState::NeedsBrowse);
 
     report(1, kGoingTo, 180.0f);
@@ -253,22 +254,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GotoTimeCase{"ExactlyOneSecond",
                                    1.0f,
                                    0,
-                                   {"1:GetGotoTime", "1:Goto", "2:GetGotoTime", "2:Goto"},
+                                   {"1:GetGotoTime", "2:GetGotoTime", "1:Goto", "2:Goto"},
                                    {}},
                       GotoTimeCase{"TwoAndAHalfSeconds",
                                    2.5f,
                                    0,
-                                   {"1:GetGotoTime"},
+                                   {"1:GetGotoTime", "2:GetGotoTime"},
                                    {"Goto on Tarlo 2 too long  2.5 seconds - aborting Sync"}},
                       GotoTimeCase{"NotANumber",
                                    std::numeric_limits<float>::quiet_NaN(),
                                    0,
-                                   {"1:GetGotoTime"},
+                                   {"1:GetGotoTime", "2:GetGotoTime"},
                                    {"Goto on Tarlo 2 too long  nan seconds - aborting Sync"}},
                       GotoTimeCase{"ErrorReply",
                                    0.5f,
                                    6,
-                                   {"1:GetGotoTime"},
+                                   {"1:GetGotoTime", "2:GetGotoTime"},
                                    {"Function 2 10 Not Done\n",
                                     "Goto time of Tarlo 2 not received - aborting Sync"}}),
     [](const ::testing::TestParamInfo<GotoTimeCase>& info) { return info.param.name; });
@@ -280,22 +281,22 @@ TEST_F(BrowseSyncTest, ABrokenGotoTimeExchangeAbortsWithItsOwnFailure) {
     net_.unit(1).broken = true;
 
     syncTick();
+    harness_.clock.advance(std::chrono::milliseconds(0));
 
     EXPECT_THAT(reporter_.boxes, ElementsAre("Goto time of Tarlo 2 not received - aborting Sync"));
-    EXPECT_THAT(sent(), IsEmpty());
+    EXPECT_THAT(sent(), ElementsAre("2:GetGotoTime"));
     EXPECT_EQ(sync_.syncState(), SyncState::Done);
 }
 
-TEST_F(BrowseSyncTest, AbortPartWayLeavesEarlierGotoRunningAndVisitsNoMore) {
+// The gotos go out together only once every goto time is in: one too long holds back them all.
+TEST_F(BrowseSyncTest, OneGotoTooLongAbortsBeforeAnyGotoGoesOut) {
     runToNeedsGoto();
     attach(3, kGotoReady, 90.0f);
     net_.unit(2).answers[{2, 10}] = 3.0f;
 
     syncTick();
-    pollPass();
-    syncTick();
 
-    EXPECT_THAT(sent(), ElementsAre("1:GetGotoTime", "1:Goto", "2:GetGotoTime"));
+    EXPECT_THAT(sent(), ElementsAre("1:GetGotoTime", "2:GetGotoTime", "3:GetGotoTime"));
     const std::string abort = "Goto on Tarlo 3 too long  3.0 seconds - aborting Sync";
     EXPECT_EQ(reporter_.lastStatus(), abort);
     EXPECT_THAT(reporter_.boxes, ElementsAre(abort));

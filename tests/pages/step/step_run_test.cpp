@@ -355,22 +355,24 @@ TEST(StepRunResumeOffer, NothingToResumeBeforeTheFirstFrameIsShot) {
                 ElementsAre(MatchesRegex(".*; ended: stopped at frame 10")));
 }
 
-TEST(StepRunGotoFrame, NamesTheUnitsItDidNotReach) {
+TEST(StepRunGotoFrame, StopsTheRunAtAUnitThatRefusesOrDoesNotAnswer) {
     const struct {
         const char* name;
         std::function<void(StepRunHarness&)> fault;
         const char* acknowledgement;
         const char* why;
     } cases[] = {
+        // Every unit has the frame at once: one that refuses it was reached all the same.
         {"first unit refuses",
          [](StepRunHarness& b) {
              b.net.unit(0).errors[{2, 0}] = 4;
          },
-         "Goto Frame 10 sent to All - not reached: Tarlo 2, 3",
+         "Goto Frame 10 sent to All ",
          "Tarlo 1 refused Goto Frame (error 4)"},
-        // Its replies never come: the exchange gives up after the reply bound.
+        // Its replies never come: the exchange gives up after the reply bound; a late unit
+        // has the frame.
         {"middle unit does not answer", [](StepRunHarness& b) { b.net.unit(1).holdReplies = true; },
-         "Goto Frame 10 sent to All - not reached: Tarlo 2, 3",
+         "Goto Frame 10 sent to All ",
          "Tarlo 2 did not answer Goto Frame"},
         {"every unit takes it", [](StepRunHarness&) {}, "Goto Frame 10 sent to All ", nullptr},
     };

@@ -238,13 +238,16 @@ TEST(StepSequencerRefusal, ExecuteRefusesWithoutMoveRangeUnitsOrWhileUnitsAreBus
     }
 }
 
-TEST_F(StepSequencerTest, ForwardRunErrorStopsTheStartAtThatUnit) {
+// Every unit is armed at once; a refusal fails the start, and the units it armed are stopped, so
+// none is left running to the move's start.
+TEST_F(StepSequencerTest, ForwardRunErrorFailsTheStartAndStopsTheArmedUnits) {
     setUpShortContinuousMove();
     net.unit(1).errors[{1, 2}] = 3;
 
     sequencer.StartStepping();
 
-    EXPECT_THAT(net.log(), ElementsAre("0:ForwardRun", "1:ForwardRun"));
+    EXPECT_THAT(net.log(), ElementsAre("0:ForwardRun", "1:ForwardRun", "2:ForwardRun", "0:Stop",
+                                       "1:Stop", "2:Stop"));
     EXPECT_THAT(mainStatuses(), ElementsAre("Tarlo 2 error 3\n"));
     EXPECT_THAT(console.reporter.boxes,
                 ElementsAre("Function 1 2 Illegal run state\n", "Tarlo 2 not ready to run"));

@@ -1,0 +1,28 @@
+#include "console/goto_ready_units.h"
+
+#include "base/text_helpers.h"
+#include "console/command_units.h"
+
+namespace orvanta {
+
+Task<void> GotoReadyUnits(ConsoleContext& context, OrderTicket ticket) {
+    std::vector<int> ready;
+    for (int unit : ConnectedUnits(context)) {
+        if (context.unitTable.units[unit].runState == run_state::kGotoReady) {
+            ready.push_back(unit);
+        }
+    }
+    if (ready.empty()) {
+        co_return;
+    }
+    const UnitsAnswered answered = co_await CommandUnits(context, ticket, ready, command::Goto());
+    for (const UnitsAnswered::Answer& answer : answered.answers()) {
+        const std::string sent = FormatBounded("Tarlo %d sent Goto", answer.unit + 1);
+        StatusPrintf(context.reporter, "%s",
+                     answer.reply.reached()
+                         ? sent.c_str()
+                         : (sent + " - not reached: " + UnitListText({answer.unit})).c_str());
+    }
+}
+
+}  // namespace orvanta

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/task.h"
+#include "base/task_scope.h"
+#include "console/console_context.h"
+#include "console/unit_orders.h"
+#include "unitlink/api_exchange.h"
+
+namespace orvanta {
+
+// Where the console shows that a unit is owed a stop it has not acknowledged.
+class OwedStopView {
+public:
+    virtual ~OwedStopView() = default;
+    // `owed` is the stop the unit owes, or nothing once it has acknowledged every stop.
+    virtual void showOwedStop(int unit, const std::optional<UnitOrders::OwedStop>& owed) = 0;
+};
+
+// Every stop, whatever pressed it (the stop keys, the middle button, a Stop, STOP or Stop All
+// button, a per-unit Stop, a run that failed, quitting, a signal), takes this path:
+//
+// 1. Press: each unit the stop addresses counts the stop (UnitOrders::stopPressed), so every
+//    operation begun before it sends that unit nothing more (OrderTicket) and the unit is owed
+//    a Stop.
+// 2. Deliver: Stop is written at once to every addressed unit whose link is up, before anything
+//    is awaited. A unit whose link is down, connecting or being opened keeps its stop.
+// 3. End: for a stop of everything, every operation under way and every timer that drives
+//    units stop (StopEveryOperation).
+// 4. Acknowledge: the unit's reply to a Stop written after the press clears what it owes. A
+//    link that goes down first leaves the stop owed; it goes out first thing after the version
+//    request of the unit's next link (UnitReopened), whether the operator opened it again or
+//    the console reconnected it, also when that link was already being made when the stop was
+//    pressed. Only the operator's disconnect of the unit forgets it (Forget).
+//
+// Each stop is one line in the log: what was pressed, what it ended, which units it was sent to
+// and for which it is kept.
+class StopPath {
+public:
+    StopPath(ConsoleContext& context, OwedStopView& view);
+    StopPath(const StopPath&) = delete;
+    StopPath& operator=(const StopPath&) = delete;
+
+    struct Outcome {
+        std::vector<int> sent;
+        std::vector<int> kept;
+        std::vector<std::string> ended;
+    };
+    // Stops every unit the console holds (connected or being opened) and ends everything under
+    // way. `pressed` names the stop in the log.
+    Outcome StopEverything(std::string_view pressed);
+    // Stops the units of `units` that the console holds; operations go on with the others.
+    Outcome StopUnits(const std::vector<int>& units, std::string_view pressed);
+    // The unit's new link has just written its version request: a stop it owes goes out now.
+    void UnitReopened(int unit);
+    // The operator took the unit out of the console: what it owes is forgotten.
+    void Forget(int unit);
+
+private:
+    Outcome press(const std::vector<int>& units, std::string_view pressed);
+    // Writes Stop to the unit now; false when its link is down and the stop is kept.
+    bool deliver(int unit);
+    Task<void> awaitAcknowledgement(int unit, PendingExchange stop, std::uint64_t answering);
+    void log(std::string_view pressed, const Outcome& outcome);
+
+    ConsoleContext& context_;
+    OwedStopView& view_;
+    // Last, so that the acknowledgements awaited go before what they use.
+    TaskScope acknowledgements_;
+};
+
+}  // namespace orvanta

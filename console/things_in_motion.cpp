@@ -1,0 +1,62 @@
+#include "console/things_in_motion.h"
+
+#include <algorithm>
+
+#include "base/text_helpers.h"
+#include "console/operations.h"
+
+namespace orvanta {
+
+namespace {
+
+// A unit that goes on moving by itself unless it is told to stop.
+bool MovesByItself(std::int16_t runState) {
+    return runState == run_state::kGoingTo || runState == run_state::kPrerolling ||
+           runState == run_state::kRunning;
+}
+
+std::string UnitInMotion(const ConsoleContext& context, int unit) {
+    const UnitSlot& slot = context.unitTable.units[unit];
+    if (MovesByItself(slot.runState)) {
+        return FormatBounded("Tarlo %d (%s)", unit + 1, RunStateText(slot.runState).c_str());
+    }
+    if (context.orders.motionUnsettled(unit, slot)) {
+        return FormatBounded("Tarlo %d (just sent motion)", unit + 1);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> ThingsInMotion(const ConsoleContext& context,
+                                        const ConsoleActivity& activity) {
+    std::vector<std::string> inMotion;
+    if (activity.stepRunActive) {
+        inMotion.emplace_back("the step run");
+    }
+    if (activity.browseSyncRunning) {
+        inMotion.emplace_back("the browse sync");
+    }
+    if (activity.jogRepeating && activity.jogSpeed != 0.0f) {
+        inMotion.push_back(
+            FormatBounded("a jog at speed %.2f", static_cast<double>(activity.jogSpeed)));
+    }
+    for (const Operations* owner : context.operationOwners) {
+        const std::string& name = owner->name();
+        if (!owner->idle() && !name.empty() &&
+            std::find(inMotion.begin(), inMotion.end(), name) == inMotion.end()) {
+            inMotion.push_back(name);
+        }
+    }
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        if (!context.isReachable(unit)) {
+            continue;
+        }
+        if (std::string moving = UnitInMotion(context, unit); !moving.empty()) {
+            inMotion.push_back(std::move(moving));
+        }
+    }
+    return inMotion;
+}
+
+}  // namespace orvanta

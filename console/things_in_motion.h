@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console/console_context.h"
+
+namespace orvanta {
+
+// What the console itself keeps going besides the units' own motion, as its windows know it.
+struct ConsoleActivity {
+    // A jog button or the browse slider held: the jog repeat sends its speed.
+    bool jogRepeating = false;
+    float jogSpeed = 0.0f;
+    // The browse sync bringing units onto the master, or the following after it.
+    bool browseSyncRunning = false;
+    bool stepRunActive = false;
+};
+
+// What would go on moving were the console to end now, in the operator's words: the step run,
+// the browse sync, a jog at a speed other than 0, every operation still commanding units, and
+// every reachable unit going to a frame, prerolling or running, or sent a command that can set
+// it moving whose effect no status poll has shown yet. Empty when nothing is; units standing,
+// waiting, exposing or already stopping do not count, nor does a unit whose link is down (no
+// Stop can reach it).
+std::vector<std::string> ThingsInMotion(const ConsoleContext& context,
+                                        const ConsoleActivity& activity);
+
+}  // namespace orvanta

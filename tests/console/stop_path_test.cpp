@@ -1,0 +1,290 @@
+// A stop is acknowledged or kept: whatever the unit's link is doing when it is pressed (up,
+// lost, reconnecting, being opened by the operator, dying before the reply), the unit gets its
+// Stop first thing after its next version request, and only the operator's disconnect forgets
+// it. And a unit that resets as it is opened never brings the console down.
+
+#include "console/stop_path.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "console/jog_repeat.h"
+#include "pages/browse/browse_page.h"
+#include "pages/browse/jog_control.h"
+#include "pages/control/control_page.h"
+#include "pages/step/step_page.h"
+#include "tests/pages/step/recording_step_page_view.h"
+#include "tests/support/console_harness.h"
+#include "tests/support/fake_unit_network.h"
+#include "tests/support/log_texts.h"
+
+namespace orvanta {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+constexpr std::uint16_t kFirstPort = 53025;
+
+class SilentControlPageView : public ControlPageView {
+public:
+    void setGotoFrameText(std::string_view) override {}
+};
+
+// Units reached by port over the fake network, opened by the operator, and the Control page.
+class StopPathTest : public ::testing::Test {
+protected:
+    StopPathTest() {
+        for (int unit = 0; unit < 3; ++unit) {
+            net_.unitAtPort[static_cast<std::uint16_t>(kFirstPort + unit)] = unit;
+            net_.unit(unit);
+        }
+        control_.Initialise(controlView_);
+    }
+
+    void open(int unit) {
+        UnitDestination destination;
+        destination.address = kLocalAddress;
+        destination.port = static_cast<std::uint16_t>(kFirstPort + unit);
+        harness_.window.Open(unit, destination);
+    }
+    // Units 1 to 3 opened and polled once, standing in an HHB state.
+    void openAll() {
+        for (int unit = 0; unit < 3; ++unit) {
+            open(unit);
+        }
+        harness_.window.StatusPoll();
+        net_.sent.clear();
+        harness_.reporter.clear();
+    }
+    std::string owedSinceEsc() const {
+        return "Stop owed since " + ClockTime(harness_.wallTime) + " (Esc key)";
+    }
+    // The commands the units took since the last call, the poll's included.
+    std::vector<std::string> taken() {
+        std::vector<std::string> log = net_.log(true);
+        net_.sent.clear();
+        return log;
+    }
+    std::vector<std::string> logTexts() const {
+        return test_support::LogTexts(harness_.context.log);
+    }
+    // The event loop's turn: a loss a write found is told here.
+    void turn() { harness_.clock.advance(milliseconds(0)); }
+
+    test_support::FakeUnitNetwork net_;
+    test_support::ConsoleHarness harness_{net_};
+    SilentControlPageView controlView_;
+    ControlPage control_{harness_.context, harness_.window};
+};
+
+// The version request's write meets a connection already reset: the loss is told from the event
+// loop, so the Open is never ended inside its own write (it used to be destroyed there).
+TEST_F(StopPathTest, AUnitThatResetsAsItIsOpenedNeverEndsTheOpenUnderItsOwnFeet) {
+    net_.unit(0).broken = true;
+    for (int press = 0; press < 20; ++press) {
+        open(0);
+        turn();
+        harness_.clock.advance(milliseconds(300 * (press % 4)));
+    }
+    EXPECT_EQ(harness_.windowView.connectButtons[0].rfind("Retry", 0), 0u)
+        << harness_.windowView.connectButtons[0];
+
+    net_.unit(0).broken = false;
+    harness_.clock.advance(seconds(40));
+    EXPECT_TRUE(harness_.context.isReachable(0));
+    EXPECT_THAT(logTexts(), Contains("Reconnected"));
+}
+
+// The stop is pressed while a reconnection is connecting: the attempt already under way takes
+// it, right behind its version request.
+TEST_F(StopPathTest, AStopPressedWhileAReconnectionIsConnectingGoesOutOnThatReconnection) {
+    openAll();
+    net_.holdConnects = true;
+    net_.closeByUnit(1);
+    harness_.clock.advance(seconds(1));  // the reconnection begins to connect
+    harness_.window.StopKeyPressed("Esc key");
+    EXPECT_THAT(taken(), ElementsAre("0:Stop", "2:Stop"));
+    EXPECT_THAT(logTexts(), Contains(HasSubstr("kept for Tarlo 2 until it is back")));
+    EXPECT_EQ(harness_.windowView.stopOwed[1], owedSinceEsc());
+
+    net_.finishHeldConnects();
+    EXPECT_THAT(taken(), ElementsAre("1:GetVersion", "1:Stop"));
+    EXPECT_EQ(harness_.windowView.stopOwed[1], "");
+    EXPECT_THAT(logTexts(), Contains("Stop pressed at " + ClockTime(harness_.wallTime) +
+                                     " (Esc key) sent as the unit came back"));
+}
+
+// The operator opens a running unit again and presses Esc before the connection is made: the
+// unit counts as addressed, and gets its Stop behind the version request.
+TEST_F(StopPathTest, AStopPressedWhileTheOperatorReopensAUnitIsKeptForIt) {
+    openAll();
+    net_.holdConnects = true;
+    open(2);
+    harness_.window.StopKeyPressed("Esc key");
+    EXPECT_THAT(taken(), ElementsAre("0:Stop", "1:Stop"));
+    EXPECT_THAT(logTexts(), Not(Contains(HasSubstr("no unit to send Stop to"))));
+
+    net_.finishHeldConnects();
+    EXPECT_THAT(taken(), ElementsAre("2:GetVersion", "2:Stop"));
+}
+
+// Units opened at start-up are stopped by an Esc pressed before any of them connected.
+TEST_F(StopPathTest, AStopPressedWhileUnitsAreFirstOpenedReachesEachAsItConnects) {
+    net_.holdConnects = true;
+    for (int unit = 0; unit < 3; ++unit) {
+        open(unit);
+    }
+    harness_.window.StopKeyPressed("Esc key");
+    EXPECT_THAT(logTexts(), Contains("Esc key: no unit to send Stop to; kept for Tarlo 1, 2, 3 "
+                                     "until it is back"));
+    net_.finishHeldConnects();
+    EXPECT_THAT(taken(), ElementsAre("0:GetVersion", "0:Stop", "1:GetVersion", "1:Stop",
+                                     "2:GetVersion", "2:Stop"));
+}
+
+// The unit stopped reading: the Stop was written, but no reply came before the link was given up.
+// It stays owed and goes out again on the reconnection.
+TEST_F(StopPathTest, AStopWrittenIntoALinkThatDiesUnansweredIsKept) {
+    openAll();
+    net_.unit(0).holdReplies = true;
+    harness_.window.StopKeyPressed("Esc key");
+    EXPECT_THAT(taken(), ElementsAre("0:Stop", "1:Stop", "2:Stop"));
+    harness_.clock.advance(seconds(5));
+    EXPECT_EQ(harness_.windowView.connectButtons[0], "Retry 1 s");
+    EXPECT_EQ(harness_.windowView.stopOwed[0], owedSinceEsc());
+
+    net_.unit(0).holdReplies = false;
+    harness_.clock.advance(seconds(1));
+    EXPECT_THAT(taken(), ElementsAre("0:GetVersion", "0:Stop"));
+    EXPECT_EQ(harness_.windowView.stopOwed[0], "");
+}
+
+// A frozen unit accepts the connection and answers nothing: that is no reconnection, and the stop
+// it owes stays owed for the next try.
+TEST_F(StopPathTest, AReconnectionWhoseVersionIsNotAnsweredIsAFailedTryAndKeepsTheStop) {
+    openAll();
+    net_.closeByUnit(0);
+    harness_.window.StopKeyPressed("Esc key");
+    net_.unit(0).holdReplies = true;
+    harness_.clock.advance(seconds(1));
+    harness_.clock.advance(kReplyTimeout);
+    EXPECT_THAT(logTexts(), Not(Contains("Reconnected")));
+    EXPECT_NE(harness_.windowView.connectButtons[0], "localhost");
+    EXPECT_FALSE(harness_.context.link(0).isUp());
+    EXPECT_EQ(harness_.windowView.stopOwed[0], owedSinceEsc());
+
+    net_.unit(0).holdReplies = false;
+    harness_.clock.advance(seconds(3));
+    EXPECT_THAT(logTexts(), Contains("Reconnected"));
+    EXPECT_EQ(harness_.windowView.stopOwed[0], "");
+}
+
+TEST_F(StopPathTest, APerUnitStopOfALostUnitIsKeptAndSaysSo) {
+    openAll();
+    harness_.window.SetAutoReconnect(false);
+    net_.closeByUnit(1);
+    taken();
+    control_.StopUnit(1);
+    EXPECT_EQ(harness_.reporter.lastStatus(), "Stop kept for 2 until it is back ");
+    EXPECT_THAT(taken(), IsEmpty());
+
+    open(1);
+    EXPECT_THAT(taken(), ElementsAre("1:GetVersion", "1:Stop"));
+}
+
+// The operator takes out a unit a step tick waits on: the run's failure does not keep a stop for
+// the unit just taken out.
+TEST_F(StopPathTest, DisconnectingAUnitAStepTickWaitsOnKeepsNoStopForIt) {
+    openAll();
+    test_support::ManualTimerService stepTimers;
+    StepPage step(harness_.context, harness_.window, stepTimers);
+    test_support::RecordingStepPageView stepView;
+    step.InitialiseView(stepView, 600);
+    step.sequencer().settings().moveStart = 0.0f;
+    step.sequencer().settings().moveEnd = 10.0f;
+    step.sequencer().StartStepping();
+    ASSERT_TRUE(step.sequencer().runActive());
+    harness_.window.StatusPoll();
+    net_.unit(2).holdReplies = true;
+    for (int tick = 0; tick < 3; ++tick) {
+        step.sequencer().onTimer(kStepTimerId);
+    }
+    ASSERT_THAT(taken(), Contains("2:GotoFrame(0)"));
+
+    harness_.window.DisconnectUnit(2);
+
+    EXPECT_EQ(harness_.windowView.stopOwed[2], "");
+    EXPECT_THAT(logTexts(), Not(Contains(HasSubstr("kept for Tarlo 3"))));
+}
+
+// A unit that answers after the reply bound has the command: it is not named as not reached.
+TEST_F(StopPathTest, AUnitAnsweringLateWasReached) {
+    openAll();
+    net_.unit(1).holdReplies = true;
+    control_.ForwardRunAll();
+    harness_.clock.advance(kReplyTimeout);
+    EXPECT_EQ(harness_.reporter.lastStatus(), "Forward Run sent to All ");
+}
+
+// Every unit gets Forward Run All before any reply is awaited: a slow unit and a refusing one
+// hold back none of the others, and the refusal's box opens while the slow unit still owes its
+// reply.
+TEST_F(StopPathTest, AnAllCommandStartsEveryUnitTogether) {
+    openAll();
+    net_.unit(0).holdReplies = true;
+    net_.unit(1).errors[{1, 2}] = 3;
+    harness_.reporter.holdBoxes = true;
+    control_.ForwardRunAll();
+    EXPECT_THAT(taken(), ElementsAre("0:ForwardRun", "1:ForwardRun", "2:ForwardRun"));
+    EXPECT_THAT(harness_.reporter.boxes, ElementsAre("Function 1 2 Illegal run state\n"));
+    // The acknowledgement comes once every reply is in and judged.
+    net_.releaseReplies(0);
+    EXPECT_THAT(harness_.reporter.statuses, IsEmpty());
+    harness_.reporter.closeBoxes();
+    EXPECT_THAT(harness_.reporter.statuses, ElementsAre("Forward Run sent to All "));
+}
+
+// A per-unit Stop ends that unit's part of a jog held on every unit: the repeat and the release
+// send it nothing more, the others go on.
+TEST_F(StopPathTest, APerUnitStopEndsThatUnitsPartOfAHeldJog) {
+    openAll();
+    test_support::ManualTimerService browseTimers;
+    BrowsePage browse(harness_.context, harness_.window, browseTimers);
+    JogButton forwards{harness_.context, harness_.mainTimers, browse.operations(), kAllUnitsTarget,
+                       1.0f};
+    forwards.Press();
+    taken();
+    control_.StopUnit(1);
+    EXPECT_THAT(taken(), ElementsAre("1:Stop"));
+
+    harness_.window.onTimer(kJogRepeatTimerId);
+    forwards.Release();
+    EXPECT_THAT(taken(), ElementsAre("0:BrowseSpeed(1, param 65535)", "2:BrowseSpeed(1, param 65535)",
+                                     "0:BrowseSpeed(0, param 65535)",
+                                     "2:BrowseSpeed(0, param 65535)"));
+}
+
+TEST_F(StopPathTest, OnlyTheOperatorsDisconnectForgetsAnOwedStop) {
+    openAll();
+    harness_.window.SetAutoReconnect(false);
+    net_.closeByUnit(0);
+    harness_.window.StopKeyPressed("Esc key");
+    harness_.window.DisconnectUnit(0);
+    EXPECT_EQ(harness_.windowView.stopOwed[0], "");
+    taken();
+    open(0);
+    EXPECT_THAT(taken(), ElementsAre("0:GetVersion"));
+}
+
+}  // namespace
+}  // namespace orvanta
