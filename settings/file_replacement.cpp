@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include "settings/settings_file_bytes.h"
 
@@ -18,6 +21,17 @@ namespace {
 constexpr int kTemporaryNameAttempts = 16;
 constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPermissionBits = 07777;
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+FileReplacement SystemFailure(int errorNumber) {
+    return {errorNumber, std::system_category().message(errorNumber)};
+}
+
+std::string ModeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & kPermissionBits));
+    return text;
+}
 
 // The file a path names, its symbolic links followed; the path itself when it names none yet.
 std::filesystem::path ResolvedTarget(const std::string& path) {
@@ -65,21 +79,53 @@ int WriteAll(FileCalls& calls, int descriptor, std::string_view bytes) {
     return 0;
 }
 
-// The old file's permissions, when there is one.
-int KeepPermissions(int descriptor, const std::filesystem::path& target) {
+// The file replaced, as it was found before the replacement.
+struct ReplacedFile {
+    std::filesystem::path path;
+    // Its status, when there is a file.
+    std::optional<struct stat> status;
+};
+
+ReplacedFile FindReplacedFile(const std::string& path) {
+    ReplacedFile file{ResolvedTarget(path), std::nullopt};
     struct stat status {};
-    if (::stat(target.c_str(), &status) != 0) {
-        return 0;
+    if (::stat(file.path.c_str(), &status) == 0) {
+        file.status = status;
     }
-    return ::fchmod(descriptor, status.st_mode & kPermissionBits) == 0 ? 0 : errno;
+    return file;
 }
 
-int WriteAndSync(FileCalls& calls, int descriptor, const std::filesystem::path& target,
+// Renaming needs only the directory's permission; the file's own says whether it may change.
+// A file no one may write stays as it is even for a user the system lets write anything.
+std::optional<FileReplacement> WriteRefusal(const ReplacedFile& file) {
+    if (!file.status) {
+        return std::nullopt;
+    }
+    const mode_t mode = file.status->st_mode;
+    if ((mode & kWriteBits) == 0) {
+        return FileReplacement{EACCES, "is read-only (mode " + ModeText(mode) + ")"};
+    }
+    if (::faccessat(AT_FDCWD, file.path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return FileReplacement{EACCES,
+                               "is not writable by this user (mode " + ModeText(mode) + ")"};
+    }
+    return std::nullopt;
+}
+
+// The old file's permissions, when there is one.
+int KeepPermissions(int descriptor, const ReplacedFile& file) {
+    if (!file.status) {
+        return 0;
+    }
+    return ::fchmod(descriptor, file.status->st_mode & kPermissionBits) == 0 ? 0 : errno;
+}
+
+int WriteAndSync(FileCalls& calls, int descriptor, const ReplacedFile& file,
                  std::string_view bytes) {
     if (const int error = WriteAll(calls, descriptor, bytes)) {
         return error;
     }
-    if (const int error = KeepPermissions(descriptor, target)) {
+    if (const int error = KeepPermissions(descriptor, file)) {
         return error;
     }
     return calls.fsync(descriptor) == 0 ? 0 : errno;
@@ -113,24 +159,32 @@ FileCalls& SystemFileCalls() {
     return calls;
 }
 
-int ReplaceFile(const std::string& path, std::string_view bytes, FileCalls& calls) {
-    const std::filesystem::path target = ResolvedTarget(path);
-    TemporaryFile temporary = CreateTemporaryBeside(target);
-    if (!temporary.file.isOpen()) {
-        return temporary.errorNumber;
+FileReplacement ReplaceFileWithReason(const std::string& path, std::string_view bytes,
+                                      FileCalls& calls) {
+    const ReplacedFile file = FindReplacedFile(path);
+    if (std::optional<FileReplacement> refusal = WriteRefusal(file)) {
+        return std::move(*refusal);
     }
-    int error = WriteAndSync(calls, temporary.file.descriptor(), target, bytes);
+    TemporaryFile temporary = CreateTemporaryBeside(file.path);
+    if (!temporary.file.isOpen()) {
+        return SystemFailure(temporary.errorNumber);
+    }
+    int error = WriteAndSync(calls, temporary.file.descriptor(), file, bytes);
     const int closeError = temporary.file.close();
     error = error != 0 ? error : closeError;
-    if (error == 0 && calls.rename(temporary.path.c_str(), target.c_str()) != 0) {
+    if (error == 0 && calls.rename(temporary.path.c_str(), file.path.c_str()) != 0) {
         error = errno;
     }
     if (error != 0) {
         ::unlink(temporary.path.c_str());
-        return error;
+        return SystemFailure(error);
     }
-    SyncDirectory(calls, target.parent_path());
-    return 0;
+    SyncDirectory(calls, file.path.parent_path());
+    return {};
+}
+
+int ReplaceFile(const std::string& path, std::string_view bytes, FileCalls& calls) {
+    return ReplaceFileWithReason(path, bytes, calls).errorNumber;
 }
 
 }  // namespace orvanta

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/silent_reporter.h"
@@ -271,10 +272,8 @@ SettingsSaveResult SaveSettings(const std::string& path,
             edit.insertAfter(edit.endOfReading(), assignments[i]);
         }
     }
-    if (const int error = ReplaceFile(path, edit.result(), calls)) {
-        return Failure(path, error);
-    }
-    return {.path = path};
+    FileReplacement replacement = ReplaceFileWithReason(path, edit.result(), calls);
+    return {path, replacement.errorNumber, std::move(replacement.reason)};
 }
 
 }  // namespace orvanta

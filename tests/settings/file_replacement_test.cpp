@@ -15,8 +15,16 @@ namespace orvanta {
 namespace {
 
 using test_support::FailingFileCalls;
+using test_support::IsRoot;
+using test_support::kNobodyGroup;
+using test_support::kNobodyUser;
 using test_support::ReadWholeFile;
 using test_support::TempDirectory;
+
+mode_t ModeOf(const std::filesystem::path& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
 
 std::vector<std::string> FileNames(const std::filesystem::path& directory) {
     std::vector<std::string> names;
@@ -35,9 +43,7 @@ TEST(ReplaceFile, NewContentsTakeThePlaceOfTheOldWithTheirPermissions) {
     EXPECT_EQ(ReplaceFile(file.string(), "new\r\n", SystemFileCalls()), 0);
 
     EXPECT_EQ(ReadWholeFile(file), "new\r\n");
-    struct stat status {};
-    ASSERT_EQ(::stat(file.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(ModeOf(file), 0640u);
     EXPECT_EQ(FileNames(directory.path()), std::vector<std::string>{"rigs.ini"});
 }
 
@@ -82,6 +88,45 @@ TEST(ReplaceFile, FailingStepLeavesTheOldFileWholeAndNoTemporaryFile) {
             << c.what;
 
         EXPECT_EQ(ReadWholeFile(file), "old contents\n") << c.what;
+        EXPECT_EQ(FileNames(directory.path()), std::vector<std::string>{"rigs.ini"}) << c.what;
+    }
+}
+
+// Renaming needs only the directory's permission, so without a look at the file's own a file
+// made read-only, or another user's file in a shared directory, would be replaced all the same.
+TEST(ReplaceFile, FileThisUserMayNotWriteIsLeftAsItIs) {
+    struct Case {
+        const char* what;
+        mode_t mode;
+        bool savedByAnotherUser;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"read-only for everybody", 0444, false, "is read-only (mode 0444)"},
+        {"writable by its owner alone, saved by another user in a directory open to all", 0644,
+         true, "is not writable by this user (mode 0644)"},
+    };
+    for (const Case& c : cases) {
+        if (c.savedByAnotherUser && !IsRoot()) {
+            continue;
+        }
+        const TempDirectory directory;
+        ASSERT_EQ(::chmod(directory.path().c_str(), 0777), 0);
+        const std::filesystem::path file = directory.write("rigs.ini", "old\n");
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        const auto replace = [&file] {
+            const FileReplacement result =
+                ReplaceFileWithReason(file.string(), "new\n", SystemFileCalls());
+            return std::to_string(result.errorNumber) + " " + result.reason;
+        };
+
+        const std::string result = c.savedByAnotherUser
+                                       ? test_support::RunAsUser(kNobodyUser, kNobodyGroup, replace)
+                                       : replace();
+
+        EXPECT_EQ(result, std::to_string(EACCES) + " " + c.reason) << c.what;
+        EXPECT_EQ(ReadWholeFile(file), "old\n") << c.what;
+        EXPECT_EQ(ModeOf(file), c.mode) << c.what;
         EXPECT_EQ(FileNames(directory.path()), std::vector<std::string>{"rigs.ini"}) << c.what;
     }
 }

@@ -205,6 +205,20 @@ TEST_F(SettingsSave, FailureInTheMiddleOfTheWriteLeavesTheFileWhole) {
         << "no temporary file is left behind";
 }
 
+TEST_F(SettingsSave, ReadOnlyFileIsNotSavedAndTheReasonSaysWhy) {
+    const std::string text = "*TarloName1:old\n";
+    const std::filesystem::path file = directory_.write(kSettingsFileName, text);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+
+    const SettingsSaveResult result = SaveSettings(kSettingsFileName, {{{"TarloName1", "new"}}});
+
+    EXPECT_EQ(result.errorNumber, EACCES);
+    EXPECT_EQ(result.reason, "is read-only (mode 0444)");
+    EXPECT_EQ(savedText(), text);
+}
+
 PerUnit<SavedUnit> DistinctUnits() {
     PerUnit<SavedUnit> units;
     for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
