@@ -33,13 +33,6 @@ std::string ModeText(mode_t mode) {
     return text;
 }
 
-// The file a path names, its symbolic links followed; the path itself when it names none yet.
-std::filesystem::path ResolvedTarget(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::canonical(path, error);
-    return error ? std::filesystem::path(path) : target;
-}
-
 struct TemporaryFile {
     FileHandle file;
     std::filesystem::path path;
@@ -81,13 +74,37 @@ int WriteAll(FileCalls& calls, int descriptor, std::string_view bytes) {
 
 // The file replaced, as it was found before the replacement.
 struct ReplacedFile {
+    // The file `path` names, its symbolic links followed; `path` itself when it names none yet.
     std::filesystem::path path;
     // Its status, when there is a file.
     std::optional<struct stat> status;
+    // Why `path` may not be replaced, when it is a symbolic link that leads to no file: a new
+    // file in its place would drop the link.
+    std::optional<FileReplacement> linkLeadingNowhere;
 };
 
+std::optional<FileReplacement> LinkLeadingNowhere(const std::string& path,
+                                                  const std::error_code& following) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+        return std::nullopt;
+    }
+    std::error_code ignored;
+    const std::string named = std::filesystem::read_symlink(path, ignored).string();
+    return FileReplacement{following.value(),
+                           "is a symbolic link to \"" + named + "\", which " +
+                               (following == std::errc::no_such_file_or_directory
+                                    ? std::string("does not exist")
+                                    : "cannot be followed: " + following.message())};
+}
+
 ReplacedFile FindReplacedFile(const std::string& path) {
-    ReplacedFile file{ResolvedTarget(path), std::nullopt};
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (error) {
+        return {path, std::nullopt, LinkLeadingNowhere(path, error)};
+    }
+    ReplacedFile file{resolved, std::nullopt, std::nullopt};
     struct stat status {};
     if (::stat(file.path.c_str(), &status) == 0) {
         file.status = status;
@@ -95,11 +112,12 @@ ReplacedFile FindReplacedFile(const std::string& path) {
     return file;
 }
 
-// Renaming needs only the directory's permission; the file's own says whether it may change.
-// A file no one may write stays as it is even for a user the system lets write anything.
-std::optional<FileReplacement> WriteRefusal(const ReplacedFile& file) {
+// Why the file may not be replaced. Renaming needs only the directory's permission; the file's
+// own says whether it may change. A file no one may write stays as it is even for a user the
+// system lets write anything.
+std::optional<FileReplacement> Refusal(const ReplacedFile& file) {
     if (!file.status) {
-        return std::nullopt;
+        return file.linkLeadingNowhere;
     }
     const mode_t mode = file.status->st_mode;
     if ((mode & kWriteBits) == 0) {
@@ -162,7 +180,7 @@ FileCalls& SystemFileCalls() {
 FileReplacement ReplaceFileWithReason(const std::string& path, std::string_view bytes,
                                       FileCalls& calls) {
     const ReplacedFile file = FindReplacedFile(path);
-    if (std::optional<FileReplacement> refusal = WriteRefusal(file)) {
+    if (std::optional<FileReplacement> refusal = Refusal(file)) {
         return std::move(*refusal);
     }
     TemporaryFile temporary = CreateTemporaryBeside(file.path);

@@ -92,6 +92,38 @@ TEST(ReplaceFile, FailingStepLeavesTheOldFileWholeAndNoTemporaryFile) {
     }
 }
 
+// A plain file in its place would lose the link, and with it where the operator keeps the file.
+TEST(ReplaceFile, LinkLeadingToNoFileIsRefusedAndKept) {
+    struct Case {
+        const char* what;
+        const char* named;
+        int errorNumber;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"file missing", "shared.ini", ENOENT,
+         "is a symbolic link to \"shared.ini\", which does not exist"},
+        {"directory missing", "gone/shared.ini", ENOENT,
+         "is a symbolic link to \"gone/shared.ini\", which does not exist"},
+        {"link to itself", "rigs.ini", ELOOP,
+         "is a symbolic link to \"rigs.ini\", which cannot be followed: Too many levels of "
+         "symbolic links"},
+    };
+    for (const Case& c : cases) {
+        const TempDirectory directory;
+        const std::filesystem::path link = directory.path() / "rigs.ini";
+        std::filesystem::create_symlink(c.named, link);
+
+        const FileReplacement result =
+            ReplaceFileWithReason(link.string(), "new\n", SystemFileCalls());
+
+        EXPECT_EQ(result.errorNumber, c.errorNumber) << c.what;
+        EXPECT_EQ(result.reason, c.reason) << c.what;
+        EXPECT_EQ(std::filesystem::read_symlink(link), c.named) << c.what;
+        EXPECT_EQ(FileNames(directory.path()), std::vector<std::string>{"rigs.ini"}) << c.what;
+    }
+}
+
 // Renaming needs only the directory's permission, so without a look at the file's own a file
 // made read-only, or another user's file in a shared directory, would be replaced all the same.
 TEST(ReplaceFile, FileThisUserMayNotWriteIsLeftAsItIs) {
