@@ -112,14 +112,19 @@ ReplacedFile FindReplacedFile(const std::string& path) {
     return file;
 }
 
-// Why the file may not be replaced. Renaming needs only the directory's permission; the file's
-// own says whether it may change. A file no one may write stays as it is even for a user the
+// Why the file may not be replaced. A rename would put a plain file in the place of a device or
+// a FIFO, even of /dev/null. Renaming needs only the directory's permission; the file's own says
+// whether it may change. A file no one may write stays as it is even for a user the
 // system lets write anything.
 std::optional<FileReplacement> Refusal(const ReplacedFile& file) {
     if (!file.status) {
         return file.linkLeadingNowhere;
     }
     const mode_t mode = file.status->st_mode;
+    if (const char* kind = OtherFileKind(mode)) {
+        return FileReplacement{S_ISDIR(mode) ? EISDIR : EINVAL,
+                               "is " + std::string(kind) + ", not a plain file"};
+    }
     if ((mode & kWriteBits) == 0) {
         return FileReplacement{EACCES, "is read-only (mode " + ModeText(mode) + ")"};
     }

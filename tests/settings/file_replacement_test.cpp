@@ -163,6 +163,19 @@ TEST(ReplaceFile, FileThisUserMayNotWriteIsLeftAsItIs) {
     }
 }
 
+// A rename would put a plain file in the place of a FIFO or a device, even of /dev/null.
+TEST(ReplaceFile, FifoIsRefusedAndKept) {
+    const TempDirectory directory;
+    const std::filesystem::path fifo = directory.path() / "log.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const FileReplacement result = ReplaceFileWithReason(fifo.string(), "new\n", SystemFileCalls());
+
+    EXPECT_EQ(result.errorNumber, EINVAL);
+    EXPECT_EQ(result.reason, "is a FIFO, not a plain file");
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+}
+
 TEST(ReplaceFile, DirectoryThatDoesNotExistIsReported) {
     const TempDirectory directory;
     EXPECT_EQ(ReplaceFile((directory.path() / "none/rigs.ini").string(), "x", SystemFileCalls()),

@@ -1,6 +1,7 @@
 #include "settings/settings_save.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -183,7 +184,15 @@ TEST_F(SettingsSave, FileTheReaderWouldNotTakeWholeIsNotSaved) {
     EXPECT_EQ(savedText(), large);
 
     std::filesystem::create_directory("folder.ini");
-    EXPECT_EQ(SaveSettings("folder.ini", {{{"TarloName1", "a"}}}).errorNumber, EISDIR);
+    const SettingsSaveResult directory = SaveSettings("folder.ini", {{{"TarloName1", "a"}}});
+    EXPECT_EQ(directory.errorNumber, EISDIR);
+    EXPECT_EQ(directory.reason, "is a directory, not a settings file");
+
+    ASSERT_EQ(::mkfifo("rigs.pipe", 0600), 0);
+    const SettingsSaveResult fifo = SaveSettings("rigs.pipe", {{{"TarloName1", "a"}}});
+    EXPECT_EQ(fifo.errorNumber, EINVAL);
+    EXPECT_EQ(fifo.reason, "is a FIFO, not a settings file");
+    EXPECT_EQ(std::filesystem::status("rigs.pipe").type(), std::filesystem::file_type::fifo);
 }
 
 TEST_F(SettingsSave, FailureInTheMiddleOfTheWriteLeavesTheFileWhole) {
