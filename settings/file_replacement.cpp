@@ -114,8 +114,9 @@ ReplacedFile FindReplacedFile(const std::string& path) {
 
 // Why the file may not be replaced. A rename would put a plain file in the place of a device or
 // a FIFO, even of /dev/null. Renaming needs only the directory's permission; the file's own says
-// whether it may change. A file no one may write stays as it is even for a user the
-// system lets write anything.
+// whether it may change. A file no one may write stays as it is even for a user the system lets
+// write anything. A file of several hard links is refused rather than rewritten in place, which
+// a crash or a full disk could cut: the new file would be the file of this name alone.
 std::optional<FileReplacement> Refusal(const ReplacedFile& file) {
     if (!file.status) {
         return file.linkLeadingNowhere;
@@ -132,26 +133,59 @@ std::optional<FileReplacement> Refusal(const ReplacedFile& file) {
         return FileReplacement{EACCES,
                                "is not writable by this user (mode " + ModeText(mode) + ")"};
     }
+    if (file.status->st_nlink > 1) {
+        return FileReplacement{EMLINK, "has " + std::to_string(file.status->st_nlink) +
+                                           " hard links, which a new file in its place would "
+                                           "split"};
+    }
     return std::nullopt;
 }
 
-// The old file's permissions, when there is one.
-int KeepPermissions(int descriptor, const ReplacedFile& file) {
+// The old file's owner, group and permissions, given to the new one before anything is written
+// into it. The owner comes first, since changing it clears the set-user-ID and set-group-ID
+// bits. A user the system does not let give files away is refused where the owner or the group
+// would change.
+FileReplacement KeepOwnerAndPermissions(int descriptor, const ReplacedFile& file) {
     if (!file.status) {
-        return 0;
+        return {};
     }
-    return ::fchmod(descriptor, file.status->st_mode & kPermissionBits) == 0 ? 0 : errno;
+    const struct stat& old = *file.status;
+    struct stat created {};
+    if (::fstat(descriptor, &created) != 0) {
+        return SystemFailure(errno);
+    }
+    const bool sameOwner = created.st_uid == old.st_uid;
+    if ((!sameOwner || created.st_gid != old.st_gid) &&
+        ::fchown(descriptor, old.st_uid, old.st_gid) != 0) {
+        if (errno != EPERM) {
+            return SystemFailure(errno);
+        }
+        const std::string savedAs = "; saving it as uid " + std::to_string(created.st_uid);
+        return {EPERM, sameOwner ? "is in group gid " + std::to_string(old.st_gid) + savedAs +
+                                       " would change its group"
+                                 : "belongs to uid " + std::to_string(old.st_uid) + savedAs +
+                                       " would change its owner"};
+    }
+    if (::fchmod(descriptor, old.st_mode & kPermissionBits) != 0) {
+        return SystemFailure(errno);
+    }
+    return {};
 }
 
-int WriteAndSync(FileCalls& calls, int descriptor, const ReplacedFile& file,
-                 std::string_view bytes) {
-    if (const int error = WriteAll(calls, descriptor, bytes)) {
-        return error;
+// Gives the temporary file its owner and permissions and its bytes, synced to disk, and closes it.
+FileReplacement FillTemporary(FileCalls& calls, TemporaryFile& temporary, const ReplacedFile& file,
+                              std::string_view bytes) {
+    FileReplacement kept = KeepOwnerAndPermissions(temporary.file.descriptor(), file);
+    if (kept.errorNumber != 0) {
+        return kept;
     }
-    if (const int error = KeepPermissions(descriptor, file)) {
-        return error;
+    int error = WriteAll(calls, temporary.file.descriptor(), bytes);
+    if (error == 0 && calls.fsync(temporary.file.descriptor()) != 0) {
+        error = errno;
     }
-    return calls.fsync(descriptor) == 0 ? 0 : errno;
+    const int closeError = temporary.file.close();
+    error = error != 0 ? error : closeError;
+    return error != 0 ? SystemFailure(error) : FileReplacement{};
 }
 
 // The rename itself reaches the disk with the directory.
@@ -192,15 +226,13 @@ FileReplacement ReplaceFileWithReason(const std::string& path, std::string_view 
     if (!temporary.file.isOpen()) {
         return SystemFailure(temporary.errorNumber);
     }
-    int error = WriteAndSync(calls, temporary.file.descriptor(), file, bytes);
-    const int closeError = temporary.file.close();
-    error = error != 0 ? error : closeError;
-    if (error == 0 && calls.rename(temporary.path.c_str(), file.path.c_str()) != 0) {
-        error = errno;
+    FileReplacement result = FillTemporary(calls, temporary, file, bytes);
+    if (result.errorNumber == 0 && calls.rename(temporary.path.c_str(), file.path.c_str()) != 0) {
+        result = SystemFailure(errno);
     }
-    if (error != 0) {
+    if (result.errorNumber != 0) {
         ::unlink(temporary.path.c_str());
-        return SystemFailure(error);
+        return result;
     }
     SyncDirectory(calls, file.path.parent_path());
     return {};

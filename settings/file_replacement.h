@@ -36,11 +36,13 @@ struct FileReplacement {
 // temporary file in the same directory, synced to disk and renamed over `path`, so that `path`
 // holds its old contents or the new ones, never a part of them. A symbolic link is followed:
 // the file it names is replaced; a link that leads to no file is refused (ENOENT, or the error
-// that stops following it) and kept. The file keeps its permissions; a new one gets 0666 less
-// the umask. Refused and left as they are: anything but a plain file (EINVAL; EISDIR for a
-// directory), a file this user may not write (EACCES), also where the directory would let the
-// rename through, and a file without any write permission, even for a user the system lets
-// write anything. On a failure the temporary file is removed.
+// that stops following it) and kept. The file keeps its owner, group and permissions; a new
+// one gets 0666 less the umask. Refused and left as they are: anything but a plain file
+// (EINVAL; EISDIR for a directory), a file this user may not write (EACCES), also where the
+// directory would let the rename through, a file without any write permission, even for a user
+// the system lets write anything, a file of more than one hard link (EMLINK), which the rename
+// would split, and a file whose owner or group this user may not give the new one (EPERM). On a
+// failure the temporary file is removed.
 FileReplacement ReplaceFileWithReason(const std::string& path, std::string_view bytes,
                                       FileCalls& calls);
 
