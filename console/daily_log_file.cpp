@@ -119,6 +119,37 @@ AppendingFile OpenToAppend(const fs::path& path) {
     return {descriptor};
 }
 
+// Takes back the `count` bytes the last writes appended; false when the file keeps them.
+bool TakeBack(int descriptor, std::size_t count) {
+    if (count == 0) {
+        return true;
+    }
+    const off_t end = ::lseek(descriptor, 0, SEEK_CUR);
+    return end >= static_cast<off_t>(count) &&
+           ::ftruncate(descriptor, end - static_cast<off_t>(count)) == 0;
+}
+
+// Appends `text` whole or not at all: it goes to the system in one write. When the disk cuts
+// that short (a full disk, a file size limit), the rest is tried again, which either ends the
+// text or gives the system's reason, and on a failure what was written is taken back. Empty,
+// or why the text is not in the file.
+std::string AppendWhole(int descriptor, std::string_view text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
+        if (count > 0) {
+            written += static_cast<std::size_t>(count);
+        } else if (count == 0 || errno != EINTR) {
+            std::string failure = SystemReason(count == 0 ? EIO : errno);
+            if (!TakeBack(descriptor, written)) {
+                failure += " (a part of the line stays in the file)";
+            }
+            return failure;
+        }
+    }
+    return {};
+}
+
 // The line an entry gets when it is added, without the count it may have gained since.
 std::string AddedLine(const LogEntry& entry) {
     LogEntry first = entry;
@@ -227,14 +258,8 @@ void DailyLogFile::writeLine(std::string_view line, std::chrono::system_clock::t
     }
     std::string text(line);
     text += '\n';
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(file_.get(), rest.data(), rest.size());
-        if (written < 0 && errno != EINTR) {
-            fail(path_, SystemReason(errno));
-            return;
-        }
-        rest.remove_prefix(written < 0 ? 0 : static_cast<std::size_t>(written));
+    if (const std::string failure = AppendWhole(file_.get(), text); !failure.empty()) {
+        fail(path_, failure);
     }
 }
 

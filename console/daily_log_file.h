@@ -32,7 +32,8 @@ std::chrono::year_month_day LocalDay(std::chrono::system_clock::time_point at);
 // symbolic link, a device or a directory at a day's path is neither opened in a way that could
 // wait nor followed, but a failure. Writing never waits on the disk beyond the write itself
 // (nothing is synced); the first failure ends the file for this run and is said once, on the
-// status line and so in the log, and the console goes on.
+// status line and so in the log, and the console goes on. A line is written whole or not at
+// all: a write the disk cuts short is taken back.
 class DailyLogFile {
 public:
     static constexpr int kKeptDays = 30;

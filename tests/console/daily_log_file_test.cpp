@@ -2,8 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -310,6 +312,47 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   "not a regular file (a symbolic link)"}),
     [](const ::testing::TestParamInfo<NextDayCase>& info) { return std::string(info.param.name); });
+
+// Files may grow to a size and no further while the object lives, as on a full disk: a write
+// beyond is cut short there, and the next one fails (File too large, with SIGXFSZ ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = SIG_DFL;
+};
+
+TEST_F(DailyLogFileTest, ALineTheDiskCutsShortIsTakenBackAndEndsTheFile) {
+    start();
+    add("Connected to Tarlo Api Server 1", 0);
+    const auto whole = static_cast<rlim_t>(fs::file_size(fileOf(kShootDay)));
+    {
+        const FileSizeLimit full(whole + 12);
+        add("Stopped", 0);
+    }
+    add("Stopped again", 0);
+    scheduler_.advance(std::chrono::milliseconds(0));
+
+    EXPECT_EQ(test_support::ReadWholeFile(fileOf(kShootDay)),
+              "14:02:07  Unit 1  Connected to Tarlo Api Server 1\n");
+    EXPECT_EQ(log_.entries().back().text,
+              "Log file could not be written: " + fileOf(kShootDay).string() + ": File too large");
+    EXPECT_TRUE(file_->failed());
+}
 
 TEST(LogFileDirectory, FollowsTheStateHomeOrTheHomeDirectory) {
     const struct {
