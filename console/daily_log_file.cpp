@@ -81,6 +81,19 @@ std::string NotARegularFileAt(const fs::path& path) {
     return ::lstat(path.c_str(), &status) == 0 ? NotARegularFile(status.st_mode) : std::string();
 }
 
+// Checks that the file opened is a regular one and puts it back in blocking mode; empty, or
+// why it is not kept.
+std::string TakeOpenedFile(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return SystemReason(errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return NotARegularFile(status.st_mode);
+    }
+    return ::fcntl(descriptor, F_SETFL, O_APPEND) == 0 ? std::string() : SystemReason(errno);
+}
+
 struct AppendingFile {
     int descriptor = -1;
     // Why there is none.
@@ -103,16 +116,7 @@ AppendingFile OpenToAppend(const fs::path& path) {
         std::string other = NotARegularFileAt(path);
         return {-1, other.empty() ? SystemReason(error) : std::move(other)};
     }
-    struct stat status {};
-    std::string failure;
-    if (::fstat(descriptor, &status) != 0) {
-        failure = SystemReason(errno);
-    } else if (!S_ISREG(status.st_mode)) {
-        failure = NotARegularFile(status.st_mode);
-    } else if (::fcntl(descriptor, F_SETFL, O_APPEND) != 0) {
-        failure = SystemReason(errno);
-    }
-    if (!failure.empty()) {
+    if (std::string failure = TakeOpenedFile(descriptor); !failure.empty()) {
         ::close(descriptor);
         return {-1, std::move(failure)};
     }

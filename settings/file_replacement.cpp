@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <system_error>
 #include <utility>
 
+#include "base/text_helpers.h"
 #include "settings/settings_file_bytes.h"
 
 namespace orvanta {
@@ -27,10 +27,9 @@ FileReplacement SystemFailure(int errorNumber) {
     return {errorNumber, std::system_category().message(errorNumber)};
 }
 
+// "(mode 0444)"
 std::string ModeText(mode_t mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & kPermissionBits));
-    return text;
+    return FormatBounded("(mode %04o)", static_cast<unsigned>(mode & kPermissionBits));
 }
 
 struct TemporaryFile {
@@ -112,29 +111,36 @@ ReplacedFile FindReplacedFile(const std::string& path) {
     return file;
 }
 
+// Renaming needs only the directory's permission; the file's own says whether it may change.
+// A file no one may write stays as it is even for a user the system lets write anything.
+std::optional<FileReplacement> WriteRefusal(const ReplacedFile& file) {
+    const mode_t mode = file.status->st_mode;
+    if ((mode & kWriteBits) == 0) {
+        return FileReplacement{EACCES, "is read-only " + ModeText(mode)};
+    }
+    if (::faccessat(AT_FDCWD, file.path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return FileReplacement{EACCES, "is not writable by this user " + ModeText(mode)};
+    }
+    return std::nullopt;
+}
+
 // Why the file may not be replaced. A rename would put a plain file in the place of a device or
-// a FIFO, even of /dev/null. Renaming needs only the directory's permission; the file's own says
-// whether it may change. A file no one may write stays as it is even for a user the system lets
-// write anything. A file of several hard links is refused rather than rewritten in place, which
-// a crash or a full disk could cut: the new file would be the file of this name alone.
+// a FIFO, even of /dev/null. A file of several hard links is refused rather than rewritten in
+// place, which a crash or a full disk could cut: the new file would be this name's alone.
 std::optional<FileReplacement> Refusal(const ReplacedFile& file) {
     if (!file.status) {
         return file.linkLeadingNowhere;
     }
-    const mode_t mode = file.status->st_mode;
-    if (const char* kind = OtherFileKind(mode)) {
-        return FileReplacement{S_ISDIR(mode) ? EISDIR : EINVAL,
+    const struct stat& status = *file.status;
+    if (const char* kind = OtherFileKind(status.st_mode)) {
+        return FileReplacement{S_ISDIR(status.st_mode) ? EISDIR : EINVAL,
                                "is " + std::string(kind) + ", not a plain file"};
     }
-    if ((mode & kWriteBits) == 0) {
-        return FileReplacement{EACCES, "is read-only (mode " + ModeText(mode) + ")"};
+    if (std::optional<FileReplacement> refusal = WriteRefusal(file)) {
+        return refusal;
     }
-    if (::faccessat(AT_FDCWD, file.path.c_str(), W_OK, AT_EACCESS) != 0) {
-        return FileReplacement{EACCES,
-                               "is not writable by this user (mode " + ModeText(mode) + ")"};
-    }
-    if (file.status->st_nlink > 1) {
-        return FileReplacement{EMLINK, "has " + std::to_string(file.status->st_nlink) +
+    if (status.st_nlink > 1) {
+        return FileReplacement{EMLINK, "has " + std::to_string(status.st_nlink) +
                                            " hard links, which a new file in its place would "
                                            "split"};
     }
