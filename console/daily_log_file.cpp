@@ -1,9 +1,14 @@
 #include "console/daily_log_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <ctime>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/text_helpers.h"
@@ -55,8 +60,98 @@ void CreatePrivateDirectories(const fs::path& directory, std::error_code& error)
     }
 }
 
-std::error_code LastSystemError() {
-    return std::error_code(errno, std::generic_category());
+std::string SystemReason(int errorNumber) {
+    return std::generic_category().message(errorNumber);
+}
+
+// "not a regular file (a FIFO)", naming what the path holds; empty for a regular file.
+std::string NotARegularFile(mode_t mode) {
+    const char* kind = S_ISDIR(mode)                    ? "a directory"
+                       : S_ISLNK(mode)                  ? "a symbolic link"
+                       : S_ISFIFO(mode)                 ? "a FIFO"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                                                        : "a special file";
+    return S_ISREG(mode) ? std::string() : "not a regular file (" + std::string(kind) + ")";
+}
+
+// What the path itself holds when it is no regular file; empty otherwise.
+std::string NotARegularFileAt(const fs::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? NotARegularFile(status.st_mode) : std::string();
+}
+
+// Checks that the file opened is a regular one and puts it back in blocking mode; empty, or
+// why it is not kept.
+std::string TakeOpenedFile(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return SystemReason(errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return NotARegularFile(status.st_mode);
+    }
+    return ::fcntl(descriptor, F_SETFL, O_APPEND) == 0 ? std::string() : SystemReason(errno);
+}
+
+struct AppendingFile {
+    int descriptor = -1;
+    // Why there is none.
+    std::string failure{};
+};
+
+// Opens the regular file at `path`, made when missing, to append to. Whatever else is there is
+// refused before it is opened, because opening a device may already do something, and again
+// after: the open neither follows a symbolic link nor waits for a FIFO's reader, and what it
+// opened must be a regular file. The file is left in blocking mode.
+AppendingFile OpenToAppend(const fs::path& path) {
+    if (std::string other = NotARegularFileAt(path); !other.empty()) {
+        return {-1, std::move(other)};
+    }
+    const int descriptor = ::open(
+        path.c_str(),
+        O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        const int error = errno;
+        std::string other = NotARegularFileAt(path);
+        return {-1, other.empty() ? SystemReason(error) : std::move(other)};
+    }
+    if (std::string failure = TakeOpenedFile(descriptor); !failure.empty()) {
+        ::close(descriptor);
+        return {-1, std::move(failure)};
+    }
+    return {descriptor};
+}
+
+// Takes back the `count` bytes the last writes appended; false when the file keeps them.
+bool TakeBack(int descriptor, std::size_t count) {
+    if (count == 0) {
+        return true;
+    }
+    const off_t end = ::lseek(descriptor, 0, SEEK_CUR);
+    return end >= static_cast<off_t>(count) &&
+           ::ftruncate(descriptor, end - static_cast<off_t>(count)) == 0;
+}
+
+// Appends `text` whole or not at all: it goes to the system in one write. When the disk cuts
+// that short (a full disk, a file size limit), the rest is tried again, which either ends the
+// text or gives the system's reason, and on a failure what was written is taken back. Empty,
+// or why the text is not in the file.
+std::string AppendWhole(int descriptor, std::string_view text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
+        if (count > 0) {
+            written += static_cast<std::size_t>(count);
+        } else if (count == 0 || errno != EINTR) {
+            std::string failure = SystemReason(count == 0 ? EIO : errno);
+            if (!TakeBack(descriptor, written)) {
+                failure += " (a part of the line stays in the file)";
+            }
+            return failure;
+        }
+    }
+    return {};
 }
 
 // The line an entry gets when it is added, without the count it may have gained since.
@@ -162,32 +257,31 @@ void DailyLogFile::writeLine(std::string_view line, std::chrono::system_clock::t
         return;
     }
     const std::chrono::year_month_day day = LocalDay(at);
-    if ((!file_ || day != day_) && !openDay(day)) {
+    if ((!file_.isOpen() || day != day_) && !openDay(day)) {
         return;
     }
     std::string text(line);
     text += '\n';
-    const bool written = std::fwrite(text.data(), 1, text.size(), file_.get()) == text.size() &&
-                         std::fflush(file_.get()) == 0;
-    if (!written) {
-        fail(path_, LastSystemError());
+    if (const std::string failure = AppendWhole(file_.get(), text); !failure.empty()) {
+        fail(path_, failure);
     }
 }
 
 bool DailyLogFile::openDay(std::chrono::year_month_day day) {
-    file_.reset();
+    file_.close();
     std::error_code error;
     CreatePrivateDirectories(directory_, error);
     if (error) {
-        fail(directory_, error);
+        fail(directory_, error.message());
         return false;
     }
     path_ = directory_ / LogFileName(day);
-    file_.reset(std::fopen(path_.c_str(), "a"));
-    if (!file_) {
-        fail(path_, LastSystemError());
+    AppendingFile opened = OpenToAppend(path_);
+    if (opened.descriptor < 0) {
+        fail(path_, opened.failure);
         return false;
     }
+    file_ = Descriptor(opened.descriptor);
     day_ = day;
     deleteExpiredFiles(day);
     return true;
@@ -214,13 +308,23 @@ void DailyLogFile::deleteExpiredFiles(std::chrono::year_month_day today) {
 
 // The file is given up for this run; the operator is told once, after the log has finished
 // telling its listeners about the line that failed.
-void DailyLogFile::fail(const fs::path& path, const std::error_code& reason) {
+void DailyLogFile::fail(const fs::path& path, const std::string& reason) {
     failed_ = true;
-    file_.reset();
-    const std::string text =
-        "Log file could not be written: " + path.string() + ": " + reason.message();
+    file_.close();
+    const std::string text = "Log file could not be written: " + path.string() + ": " + reason;
     failureReport_ = scheduler_.callAfter(std::chrono::milliseconds(0),
                                           [this, text] { reporter_.showStatus(text); });
+}
+
+DailyLogFile::Descriptor& DailyLogFile::Descriptor::operator=(Descriptor&& other) noexcept {
+    std::swap(descriptor_, other.descriptor_);
+    return *this;
+}
+
+void DailyLogFile::Descriptor::close() {
+    if (isOpen()) {
+        ::close(std::exchange(descriptor_, -1));
+    }
 }
 
 }  // namespace orvanta

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,9 +28,12 @@ std::chrono::year_month_day LocalDay(std::chrono::system_clock::time_point at);
 // is counted in the log, not repeated; once it can no longer come again (it has left the log's
 // fold window, or the file closes), a line saying how often it came and the last time follows.
 // A line goes into the file of the day of its time stamp; when a day's file opens, the files
-// more than kKeptDays days older are deleted. Writing never waits on the disk beyond the
-// write itself (nothing is synced); the first failure ends the file for this run and is said
-// once, on the status line and so in the log, and the console goes on.
+// more than kKeptDays days older are deleted. Only a regular file is written: a FIFO, a
+// symbolic link, a device or a directory at a day's path is neither opened in a way that could
+// wait nor followed, but a failure. Writing never waits on the disk beyond the write itself
+// (nothing is synced); the first failure ends the file for this run and is said once, on the
+// status line and so in the log, and the console goes on. A line is written whole or not at
+// all: a write the disk cuts short is taken back.
 class DailyLogFile {
 public:
     static constexpr int kKeptDays = 30;
@@ -48,12 +49,28 @@ public:
     ~DailyLogFile();
 
     // The file lines go to now, empty while none is open.
-    std::filesystem::path currentPath() const { return file_ ? path_ : std::filesystem::path(); }
+    std::filesystem::path currentPath() const {
+        return file_.isOpen() ? path_ : std::filesystem::path();
+    }
     bool failed() const { return failed_; }
 
 private:
-    struct FileCloser {
-        void operator()(std::FILE* file) const { std::fclose(file); }
+    // An open file, closed with the object.
+    class Descriptor {
+    public:
+        Descriptor() = default;
+        explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+        ~Descriptor() { close(); }
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        Descriptor& operator=(Descriptor&& other) noexcept;
+
+        int get() const { return descriptor_; }
+        bool isOpen() const { return descriptor_ >= 0; }
+        void close();
+
+    private:
+        int descriptor_ = -1;
     };
 
     void writeAdded(std::size_t index);
@@ -61,14 +78,14 @@ private:
     void writeLine(std::string_view line, std::chrono::system_clock::time_point at);
     bool openDay(std::chrono::year_month_day day);
     void deleteExpiredFiles(std::chrono::year_month_day today);
-    void fail(const std::filesystem::path& path, const std::error_code& reason);
+    void fail(const std::filesystem::path& path, const std::string& reason);
 
     OperatorLog& log_;
     std::filesystem::path directory_;
     Reporter& reporter_;
     Scheduler& scheduler_;
     OperatorLog::WallClock clock_;
-    std::unique_ptr<std::FILE, FileCloser> file_;
+    Descriptor file_;
     std::filesystem::path path_;
     std::chrono::year_month_day day_{};
     bool failed_ = false;

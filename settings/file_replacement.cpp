@@ -6,9 +6,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <system_error>
+#include <utility>
 
+#include "base/text_helpers.h"
 #include "settings/settings_file_bytes.h"
 
 namespace orvanta {
@@ -18,12 +21,15 @@ namespace {
 constexpr int kTemporaryNameAttempts = 16;
 constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPermissionBits = 07777;
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
-// The file a path names, its symbolic links followed; the path itself when it names none yet.
-std::filesystem::path ResolvedTarget(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::canonical(path, error);
-    return error ? std::filesystem::path(path) : target;
+FileReplacement SystemFailure(int errorNumber) {
+    return {errorNumber, std::system_category().message(errorNumber)};
+}
+
+// "(mode 0444)"
+std::string ModeText(mode_t mode) {
+    return FormatBounded("(mode %04o)", static_cast<unsigned>(mode & kPermissionBits));
 }
 
 struct TemporaryFile {
@@ -65,24 +71,127 @@ int WriteAll(FileCalls& calls, int descriptor, std::string_view bytes) {
     return 0;
 }
 
-// The old file's permissions, when there is one.
-int KeepPermissions(int descriptor, const std::filesystem::path& target) {
+// The file replaced, as it was found before the replacement.
+struct ReplacedFile {
+    // The file `path` names, its symbolic links followed; `path` itself when it names none yet.
+    std::filesystem::path path;
+    // Its status, when there is a file.
+    std::optional<struct stat> status;
+    // Why `path` may not be replaced, when it is a symbolic link that leads to no file: a new
+    // file in its place would drop the link.
+    std::optional<FileReplacement> linkLeadingNowhere;
+};
+
+std::optional<FileReplacement> LinkLeadingNowhere(const std::string& path,
+                                                  const std::error_code& following) {
     struct stat status {};
-    if (::stat(target.c_str(), &status) != 0) {
-        return 0;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+        return std::nullopt;
     }
-    return ::fchmod(descriptor, status.st_mode & kPermissionBits) == 0 ? 0 : errno;
+    std::error_code ignored;
+    const std::string named = std::filesystem::read_symlink(path, ignored).string();
+    return FileReplacement{following.value(),
+                           "is a symbolic link to \"" + named + "\", which " +
+                               (following == std::errc::no_such_file_or_directory
+                                    ? std::string("does not exist")
+                                    : "cannot be followed: " + following.message())};
 }
 
-int WriteAndSync(FileCalls& calls, int descriptor, const std::filesystem::path& target,
-                 std::string_view bytes) {
-    if (const int error = WriteAll(calls, descriptor, bytes)) {
-        return error;
+ReplacedFile FindReplacedFile(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (error) {
+        return {path, std::nullopt, LinkLeadingNowhere(path, error)};
     }
-    if (const int error = KeepPermissions(descriptor, target)) {
-        return error;
+    ReplacedFile file{resolved, std::nullopt, std::nullopt};
+    struct stat status {};
+    if (::stat(file.path.c_str(), &status) == 0) {
+        file.status = status;
     }
-    return calls.fsync(descriptor) == 0 ? 0 : errno;
+    return file;
+}
+
+// Renaming needs only the directory's permission; the file's own says whether it may change.
+// A file no one may write stays as it is even for a user the system lets write anything.
+std::optional<FileReplacement> WriteRefusal(const ReplacedFile& file) {
+    const mode_t mode = file.status->st_mode;
+    if ((mode & kWriteBits) == 0) {
+        return FileReplacement{EACCES, "is read-only " + ModeText(mode)};
+    }
+    if (::faccessat(AT_FDCWD, file.path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return FileReplacement{EACCES, "is not writable by this user " + ModeText(mode)};
+    }
+    return std::nullopt;
+}
+
+// Why the file may not be replaced. A rename would put a plain file in the place of a device or
+// a FIFO, even of /dev/null. A file of several hard links is refused rather than rewritten in
+// place, which a crash or a full disk could cut: the new file would be this name's alone.
+std::optional<FileReplacement> Refusal(const ReplacedFile& file) {
+    if (!file.status) {
+        return file.linkLeadingNowhere;
+    }
+    const struct stat& status = *file.status;
+    if (const char* kind = OtherFileKind(status.st_mode)) {
+        return FileReplacement{S_ISDIR(status.st_mode) ? EISDIR : EINVAL,
+                               "is " + std::string(kind) + ", not a plain file"};
+    }
+    if (std::optional<FileReplacement> refusal = WriteRefusal(file)) {
+        return refusal;
+    }
+    if (status.st_nlink > 1) {
+        return FileReplacement{EMLINK, "has " + std::to_string(status.st_nlink) +
+                                           " hard links, which a new file in its place would "
+                                           "split"};
+    }
+    return std::nullopt;
+}
+
+// The old file's owner, group and permissions, given to the new one before anything is written
+// into it. The owner comes first, since changing it clears the set-user-ID and set-group-ID
+// bits. A user the system does not let give files away is refused where the owner or the group
+// would change.
+FileReplacement KeepOwnerAndPermissions(int descriptor, const ReplacedFile& file) {
+    if (!file.status) {
+        return {};
+    }
+    const struct stat& old = *file.status;
+    struct stat created {};
+    if (::fstat(descriptor, &created) != 0) {
+        return SystemFailure(errno);
+    }
+    const bool sameOwner = created.st_uid == old.st_uid;
+    if ((!sameOwner || created.st_gid != old.st_gid) &&
+        ::fchown(descriptor, old.st_uid, old.st_gid) != 0) {
+        if (errno != EPERM) {
+            return SystemFailure(errno);
+        }
+        const std::string savedAs = "; saving it as uid " + std::to_string(created.st_uid);
+        return {EPERM, sameOwner ? "is in group gid " + std::to_string(old.st_gid) + savedAs +
+                                       " would change its group"
+                                 : "belongs to uid " + std::to_string(old.st_uid) + savedAs +
+                                       " would change its owner"};
+    }
+    if (::fchmod(descriptor, old.st_mode & kPermissionBits) != 0) {
+        return SystemFailure(errno);
+    }
+    return {};
+}
+
+// Gives the temporary file its owner and permissions and its bytes, synced to disk, and closes it.
+FileReplacement FillTemporary(FileCalls& calls, TemporaryFile& temporary, const ReplacedFile& file,
+                              std::string_view bytes) {
+    FileReplacement kept = KeepOwnerAndPermissions(temporary.file.descriptor(), file);
+    if (kept.errorNumber != 0) {
+        return kept;
+    }
+    int error = WriteAll(calls, temporary.file.descriptor(), bytes);
+    if (error == 0 && calls.fsync(temporary.file.descriptor()) != 0) {
+        error = errno;
+    }
+    const int closeError = temporary.file.close();
+    error = error != 0 ? error : closeError;
+    return error != 0 ? SystemFailure(error) : FileReplacement{};
 }
 
 // The rename itself reaches the disk with the directory.
@@ -113,24 +222,30 @@ FileCalls& SystemFileCalls() {
     return calls;
 }
 
-int ReplaceFile(const std::string& path, std::string_view bytes, FileCalls& calls) {
-    const std::filesystem::path target = ResolvedTarget(path);
-    TemporaryFile temporary = CreateTemporaryBeside(target);
+FileReplacement ReplaceFileWithReason(const std::string& path, std::string_view bytes,
+                                      FileCalls& calls) {
+    const ReplacedFile file = FindReplacedFile(path);
+    if (std::optional<FileReplacement> refusal = Refusal(file)) {
+        return std::move(*refusal);
+    }
+    TemporaryFile temporary = CreateTemporaryBeside(file.path);
     if (!temporary.file.isOpen()) {
-        return temporary.errorNumber;
+        return SystemFailure(temporary.errorNumber);
     }
-    int error = WriteAndSync(calls, temporary.file.descriptor(), target, bytes);
-    const int closeError = temporary.file.close();
-    error = error != 0 ? error : closeError;
-    if (error == 0 && calls.rename(temporary.path.c_str(), target.c_str()) != 0) {
-        error = errno;
+    FileReplacement result = FillTemporary(calls, temporary, file, bytes);
+    if (result.errorNumber == 0 && calls.rename(temporary.path.c_str(), file.path.c_str()) != 0) {
+        result = SystemFailure(errno);
     }
-    if (error != 0) {
+    if (result.errorNumber != 0) {
         ::unlink(temporary.path.c_str());
-        return error;
+        return result;
     }
-    SyncDirectory(calls, target.parent_path());
-    return 0;
+    SyncDirectory(calls, file.path.parent_path());
+    return {};
+}
+
+int ReplaceFile(const std::string& path, std::string_view bytes, FileCalls& calls) {
+    return ReplaceFileWithReason(path, bytes, calls).errorNumber;
 }
 
 }  // namespace orvanta

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 namespace orvanta {
@@ -16,15 +17,32 @@ namespace {
 // A power of two, so that reads suit files that take only multiples of a record size.
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-// 0 for a plain file, otherwise the error number that refuses it.
-int RefusalOf(const struct stat& status) {
-    if (S_ISDIR(status.st_mode)) {
-        return EISDIR;
+// The file refused for what it is, or nothing for a plain file.
+std::optional<OpenedSettingsFile> RefusalOf(const struct stat& status) {
+    const char* kind = OtherFileKind(status.st_mode);
+    if (kind == nullptr) {
+        return std::nullopt;
     }
-    return S_ISREG(status.st_mode) ? 0 : EINVAL;
+    return OpenedSettingsFile{{}, S_ISDIR(status.st_mode) ? EISDIR : EINVAL, kind};
 }
 
 }  // namespace
+
+const char* OtherFileKind(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return nullptr;
+    }
+    if (S_ISDIR(mode)) {
+        return "a directory";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    return S_ISSOCK(mode) ? "a socket" : "a special file";
+}
 
 std::size_t SettingsReadBudget::allowance() const {
     return std::min(limits_.perFile, limits_.total - used_);
@@ -57,8 +75,8 @@ OpenedSettingsFile OpenSettingsFile(const std::string& path) {
     // Refused before opening, because opening some devices already does something.
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0) {
-        if (const int refusal = RefusalOf(status)) {
-            return {{}, refusal};
+        if (std::optional<OpenedSettingsFile> refusal = RefusalOf(status)) {
+            return std::move(*refusal);
         }
     }
     FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -68,10 +86,15 @@ OpenedSettingsFile OpenSettingsFile(const std::string& path) {
     if (::fstat(file.descriptor(), &status) != 0) {
         return {{}, errno};
     }
-    if (const int refusal = RefusalOf(status)) {
-        return {{}, refusal};
+    if (std::optional<OpenedSettingsFile> refusal = RefusalOf(status)) {
+        return std::move(*refusal);
     }
     return {std::move(file), 0};
+}
+
+std::string OpenedSettingsFile::notASettingsFile() const {
+    return otherKind == nullptr ? std::string()
+                                : "is " + std::string(otherKind) + ", not a settings file";
 }
 
 SettingsFileBytes ReadSettingsFileBytes(int descriptor, SettingsReadBudget& budget) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -62,14 +64,25 @@ private:
     int descriptor_ = -1;
 };
 
+// What a file of this mode is when it is no plain file, for the operator: "a directory",
+// "a FIFO", "a device", "a socket" or "a special file"; null for a plain file.
+const char* OtherFileKind(mode_t mode);
+
 struct OpenedSettingsFile {
     FileHandle file;
     int errorNumber = 0;
+    // What the path names instead of a plain file: "a directory", "a FIFO", "a device",
+    // "a socket"; null for a plain file and for a path that could not be looked at.
+    const char* otherKind = nullptr;
+
+    // "is a FIFO, not a settings file" for a path naming no plain file; empty otherwise.
+    std::string notASettingsFile() const;
 };
 
 // Opens a plain file for reading without ever waiting: a directory gives EISDIR, anything else
-// that is not a plain file (a device, a pipe) EINVAL, before it is opened, and again after, so
-// that a file swapped in between is refused too. The file is open in non-blocking mode.
+// that is not a plain file (a device, a FIFO) EINVAL, with what it is, before it is opened, and
+// again after, so that a file swapped in between is refused too. Symbolic links are followed.
+// The file is open in non-blocking mode.
 OpenedSettingsFile OpenSettingsFile(const std::string& path);
 
 // Reads an open file from its current position until its end, the budget's allowance, or a

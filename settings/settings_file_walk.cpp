@@ -14,15 +14,33 @@ std::string SystemReason(int errorNumber) {
     return std::system_category().message(errorNumber);
 }
 
+std::string IncludeOpeningProblem(const std::string& path, const OpenedSettingsFile& opened) {
+    if (path.empty()) {
+        return "include line without a file name";
+    }
+    const std::string notASettingsFile = opened.notASettingsFile();
+    return "include file \"" + path + "\" " +
+           (notASettingsFile.empty() ? "could not be opened: " + SystemReason(opened.errorNumber)
+                                     : notASettingsFile);
+}
+
 }  // namespace
 
 bool SettingsFileWalk::walkFile(const std::string& path) {
     const OpenedSettingsFile opened = OpenSettingsFile(path);
-    if (!opened.file.isOpen()) {
+    if (opened.file.isOpen()) {
+        readOpenFile(opened.file.descriptor(), path);
+        return true;
+    }
+    const std::string notASettingsFile = opened.notASettingsFile();
+    if (notASettingsFile.empty()) {
+        TracePrintf(reporter_, "Resource file %s could not be opened - does not exist?",
+                    path.c_str());
         return false;
     }
-    readOpenFile(opened.file.descriptor(), path);
-    return true;
+    TracePrintf(reporter_, "Resource file %s %s\n", path.c_str(), notASettingsFile.c_str());
+    addProblem(path, 0, notASettingsFile + " - the defaults are used");
+    return false;
 }
 
 void SettingsFileWalk::walkBytes(std::string_view bytes, const std::string& name) {
@@ -73,10 +91,7 @@ void SettingsFileWalk::readInclude(const SettingsLineAt& at, const std::string& 
     if (!opened.file.isOpen()) {
         TracePrintf(reporter_, "Could not open ini file %s, code %d\n", path.c_str(),
                     opened.errorNumber);
-        addProblem(at.path, at.line.number,
-                   path.empty() ? "include line without a file name"
-                                : "include file \"" + path + "\" could not be opened: " +
-                                      SystemReason(opened.errorNumber));
+        addProblem(at.path, at.line.number, IncludeOpeningProblem(path, opened));
         return;
     }
     ++includesOpened_;

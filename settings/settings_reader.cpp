@@ -65,12 +65,8 @@ SettingsLoad LoadSettings(Reporter& reporter, SettingsTable table, const std::st
     ApplySettingDefaults(table);
     TableFiller filler(reporter, table);
     SettingsFileWalk walk(reporter, filler, limits);
-    if (!walk.walkFile(path)) {
-        TracePrintf(reporter, "Resource file %s could not be opened - does not exist?",
-                    path.c_str());
-        return {};
-    }
-    return {.fileRead = true, .problems = walk.takeProblems()};
+    const bool fileRead = walk.walkFile(path);
+    return {.fileRead = fileRead, .problems = walk.takeProblems()};
 }
 
 }  // namespace orvanta

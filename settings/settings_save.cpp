@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/silent_reporter.h"
@@ -195,6 +196,8 @@ struct TopFile {
     bool exists = false;
     std::string bytes{};
     int errorNumber = 0;
+    // Why it is not saved, when the system's description of the error does not say.
+    std::string reason{};
 };
 
 // The settings file as a read at start-up would take it; an error when that read would not
@@ -202,7 +205,8 @@ struct TopFile {
 TopFile ReadTopFile(const std::string& path, SettingsReadLimits limits) {
     const OpenedSettingsFile opened = OpenSettingsFile(path);
     if (!opened.file.isOpen()) {
-        return {.errorNumber = opened.errorNumber == ENOENT ? 0 : opened.errorNumber};
+        return {.errorNumber = opened.errorNumber == ENOENT ? 0 : opened.errorNumber,
+                .reason = opened.notASettingsFile()};
     }
     SettingsReadBudget budget(limits);
     SettingsFileBytes read = ReadSettingsFileBytes(opened.file.descriptor(), budget);
@@ -240,7 +244,8 @@ SettingsSaveResult SaveSettings(const std::string& path,
     const SettingsReadLimits limits;
     TopFile top = ReadTopFile(path, limits);
     if (top.errorNumber != 0) {
-        return Failure(path, top.errorNumber);
+        return top.reason.empty() ? Failure(path, top.errorNumber)
+                                  : SettingsSaveResult{path, top.errorNumber, top.reason};
     }
     if (!top.exists) {
         top.bytes = std::string(kNewFileHeader) + "\n";
@@ -271,10 +276,8 @@ SettingsSaveResult SaveSettings(const std::string& path,
             edit.insertAfter(edit.endOfReading(), assignments[i]);
         }
     }
-    if (const int error = ReplaceFile(path, edit.result(), calls)) {
-        return Failure(path, error);
-    }
-    return {.path = path};
+    FileReplacement replacement = ReplaceFileWithReason(path, edit.result(), calls);
+    return {path, replacement.errorNumber, std::move(replacement.reason)};
 }
 
 }  // namespace orvanta

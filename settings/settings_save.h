@@ -19,7 +19,8 @@ struct SettingsSaveResult {
     // 0 when the file was written; otherwise the system's error number, or EINVAL for a value
     // a settings line cannot hold.
     int errorNumber = 0;
-    // The system's description of the error, or which value a settings line cannot hold.
+    // The system's description of the error, which value a settings line cannot hold, or what
+    // about the file refused it (see ReplaceFileWithReason).
     std::string reason{};
 
     bool saved() const { return errorNumber == 0; }
@@ -32,9 +33,10 @@ struct SettingsSaveResult {
 // included file is written on a new line just after the include line that reads it, which
 // then overrides it; any other key is added at the end of what is read (before a byte 255).
 // New lines take the file's first line ending. Without a file, a new one is made holding the
-// assignments. The file is replaced atomically (see ReplaceFile): on any failure it is left as
-// it was. A file that a read would cut at a limit, or that is no plain file, is not saved. The
-// keys must differ from one another, letter case aside.
+// assignments. The file is replaced atomically (see ReplaceFileWithReason): on any failure,
+// and for a file this user may not write, it is left as it was. A file that a read would cut at a
+// limit, or that is no plain file, is not saved. The keys must differ from one another, letter case
+// aside.
 SettingsSaveResult SaveSettings(const std::string& path,
                                 std::span<const SettingAssignment> assignments,
                                 FileCalls& calls = SystemFileCalls());

@@ -2,10 +2,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,24 +237,122 @@ INSTANTIATE_TEST_SUITE_P(
                            return std::pair{test / "state" / "orvanta", test / "state" / "orvanta"};
                        },
                        "Not a directory"},
-        UnwritableCase{"DiskFull",
-                       [](const fs::path& test) {
-                           fs::create_directories(test / "orvanta");
-                           const fs::path file = test / "orvanta" / LogFileName(kShootDay);
-                           fs::create_symlink("/dev/full", file);
-                           return std::pair{test / "orvanta", file};
-                       },
-                       "No space left on device"},
         UnwritableCase{"DayFileIsADirectory",
                        [](const fs::path& test) {
                            const fs::path file = test / "orvanta" / LogFileName(kShootDay);
                            fs::create_directories(file);
                            return std::pair{test / "orvanta", file};
                        },
-                       "Is a directory"}),
+                       "not a regular file (a directory)"},
+        // Opening a FIFO nobody reads would wait for ever, before the window is shown.
+        UnwritableCase{"DayFileIsAFifo",
+                       [](const fs::path& test) {
+                           fs::create_directories(test / "orvanta");
+                           const fs::path file = test / "orvanta" / LogFileName(kShootDay);
+                           ::mkfifo(file.c_str(), 0600);
+                           return std::pair{test / "orvanta", file};
+                       },
+                       "not a regular file (a FIFO)"},
+        UnwritableCase{"DayFileIsALinkToADevice",
+                       [](const fs::path& test) {
+                           fs::create_directories(test / "orvanta");
+                           const fs::path file = test / "orvanta" / LogFileName(kShootDay);
+                           fs::create_symlink("/dev/full", file);
+                           return std::pair{test / "orvanta", file};
+                       },
+                       "not a regular file (a symbolic link)"}),
     [](const ::testing::TestParamInfo<UnwritableCase>& info) {
         return std::string(info.param.name);
     });
+
+// What stands at the next day's path when midnight comes.
+struct NextDayCase {
+    const char* name;
+    std::function<void(const fs::path& nextDay, const fs::path& elsewhere)> make;
+    const char* reason;
+};
+
+void PrintTo(const NextDayCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class DailyLogFileAtMidnight : public DailyLogFileTest,
+                               public ::testing::WithParamInterface<NextDayCase> {};
+
+// At midnight the console is running its poll: a FIFO as the next day's file must not stop it,
+// and a link there must not carry the log into the file it names.
+TEST_P(DailyLogFileAtMidnight, NextDaysFileThatIsNoRegularFileEndsTheFileWithoutWaiting) {
+    const fs::path elsewhere = directory_.write("elsewhere.txt", "kept\n");
+    now_ = LocalTime(kShootDay, 23, 59, 58);
+    start();
+    add("Before midnight");
+    GetParam().make(fileOf(kNextDay), elsewhere);
+    now_ = LocalTime(kNextDay, 0, 0, 1);
+
+    add("After midnight");
+    scheduler_.advance(std::chrono::milliseconds(0));
+
+    EXPECT_EQ(log_.entries().back().text, "Log file could not be written: " +
+                                              fileOf(kNextDay).string() + ": " + GetParam().reason);
+    EXPECT_TRUE(file_->failed());
+    EXPECT_THAT(LinesOf(fileOf(kShootDay)), ElementsAre("23:59:58  Before midnight"));
+    EXPECT_EQ(test_support::ReadWholeFile(elsewhere), "kept\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NextDayFiles, DailyLogFileAtMidnight,
+    ::testing::Values(NextDayCase{"Fifo",
+                                  [](const fs::path& file, const fs::path&) {
+                                      ::mkfifo(file.c_str(), 0600);
+                                  },
+                                  "not a regular file (a FIFO)"},
+                      NextDayCase{"LinkToAFile",
+                                  [](const fs::path& file, const fs::path& elsewhere) {
+                                      fs::create_symlink(elsewhere, file);
+                                  },
+                                  "not a regular file (a symbolic link)"}),
+    [](const ::testing::TestParamInfo<NextDayCase>& info) { return std::string(info.param.name); });
+
+// Files may grow to a size and no further while the object lives, as on a full disk: a write
+// beyond is cut short there, and the next one fails (File too large, with SIGXFSZ ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = SIG_DFL;
+};
+
+TEST_F(DailyLogFileTest, ALineTheDiskCutsShortIsTakenBackAndEndsTheFile) {
+    start();
+    add("Connected to Tarlo Api Server 1", 0);
+    const auto whole = static_cast<rlim_t>(fs::file_size(fileOf(kShootDay)));
+    {
+        const FileSizeLimit full(whole + 12);
+        add("Stopped", 0);
+    }
+    add("Stopped again", 0);
+    scheduler_.advance(std::chrono::milliseconds(0));
+
+    EXPECT_EQ(test_support::ReadWholeFile(fileOf(kShootDay)),
+              "14:02:07  Unit 1  Connected to Tarlo Api Server 1\n");
+    EXPECT_EQ(log_.entries().back().text,
+              "Log file could not be written: " + fileOf(kShootDay).string() + ": File too large");
+    EXPECT_TRUE(file_->failed());
+}
 
 TEST(LogFileDirectory, FollowsTheStateHomeOrTheHomeDirectory) {
     const struct {

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/text_helpers.h"
 #include "settings/console_settings.h"
 #include "settings/settings_file_walk.h"
+#include "settings/settings_problems.h"
 #include "tests/settings/settings_test_files.h"
 
 namespace orvanta {
@@ -20,35 +23,78 @@ using ::testing::ElementsAre;
 
 class SettingsNamingSpecialFiles : public test_support::SettingsFileTest {
 protected:
-    static std::string couldNotOpen(const char* path) {
-        return FormatBounded("Could not open ini file %s, code %d\n", path, EINVAL);
+    static std::string couldNotOpen(const char* path, int errorNumber) {
+        return FormatBounded("Could not open ini file %s, code %d\n", path, errorNumber);
+    }
+    std::vector<std::string> problemTexts() const {
+        std::vector<std::string> texts;
+        for (const SettingsProblem& problem : loaded_.problems.kept()) {
+            texts.push_back(SettingsProblemText(problem));
+        }
+        return texts;
     }
 
     Settings settings_;
     const std::vector<SettingRow> table_ = MakeConsoleSettingsTable(settings_);
 };
 
-// A settings file or include that names a device or a pipe is refused like a missing file:
-// reading /dev/zero would never end, and opening a pipe nobody writes to would hang start-up.
-TEST_F(SettingsNamingSpecialFiles, IncludedDeviceAndPipeAreRefusedAndTheFileReadsOn) {
+// A settings file or include that names a device or a FIFO is refused and named for what it
+// is: reading /dev/zero would never end, and opening a FIFO nobody writes to would hang
+// start-up.
+TEST_F(SettingsNamingSpecialFiles, IncludedDeviceFifoAndDirectoryAreRefusedAndTheFileReadsOn) {
     ASSERT_EQ(::mkfifo("units.pipe", 0600), 0);
+    ASSERT_EQ(::mkdir("units.d", 0700), 0);
 
-    EXPECT_EQ(load("*include:/dev/zero\n*include:units.pipe\n*TarloIP1:10.1.1.1\n", table_), 2);
+    EXPECT_EQ(load("*include:/dev/zero\n*include:units.pipe\n*include:units.d\n"
+                   "*TarloIP1:10.1.1.1\n",
+                   table_),
+              3);
 
     EXPECT_EQ(settings_.addresses[0], "10.1.1.1");
-    EXPECT_THAT(reporter_.traces,
-                ElementsAre("Reading resource: MultiTarloApi.ini\n", couldNotOpen("/dev/zero"),
-                            couldNotOpen("units.pipe")));
+    EXPECT_THAT(
+        reporter_.traces,
+        ElementsAre("Reading resource: MultiTarloApi.ini\n", couldNotOpen("/dev/zero", EINVAL),
+                    couldNotOpen("units.pipe", EINVAL), couldNotOpen("units.d", EISDIR)));
+    EXPECT_THAT(
+        problemTexts(),
+        ElementsAre(
+            "MultiTarloApi.ini, line 1: include file \"/dev/zero\" is a device, not a settings "
+            "file",
+            "MultiTarloApi.ini, line 2: include file \"units.pipe\" is a FIFO, not a settings file",
+            "MultiTarloApi.ini, line 3: include file \"units.d\" is a directory, not a settings "
+            "file"));
 }
 
-TEST_F(SettingsNamingSpecialFiles, SettingsFileThatIsAPipeLeavesTheDefaults) {
-    ASSERT_EQ(::mkfifo(kSettingsFileName, 0600), 0);
+// Not read, like a missing file, but said for what it is rather than as missing.
+TEST_F(SettingsNamingSpecialFiles, SettingsFileThatIsNoPlainFileLeavesTheDefaultsAndIsNamed) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"FIFO", [] { ASSERT_EQ(::mkfifo(kSettingsFileName, 0600), 0); }, "a FIFO"},
+        {"link to a device", [] { ASSERT_EQ(::symlink("/dev/null", kSettingsFileName), 0); },
+         "a device"},
+        {"directory", [] { ASSERT_EQ(::mkdir(kSettingsFileName, 0700), 0); }, "a directory"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(kSettingsFileName);
+        c.make();
+        reporter_.clear();
 
-    EXPECT_FALSE(LoadConsoleSettings(reporter_, settings_).fileRead);
+        loaded_ = LoadConsoleSettings(reporter_, settings_);
 
-    EXPECT_EQ(settings_.addresses[0], kDefaultUnitAddress);
-    EXPECT_THAT(reporter_.traces, ElementsAre("Resource file MultiTarloApi.ini could not be "
-                                              "opened - does not exist?"));
+        EXPECT_FALSE(loaded_.fileRead) << c.what;
+        EXPECT_EQ(settings_.addresses[0], kDefaultUnitAddress) << c.what;
+        const std::string named = std::string("is ") + c.kind + ", not a settings file";
+        EXPECT_THAT(reporter_.traces,
+                    ElementsAre("Resource file MultiTarloApi.ini " + named + "\n"))
+            << c.what;
+        EXPECT_THAT(problemTexts(),
+                    ElementsAre("MultiTarloApi.ini: " + named + " - the defaults are used"))
+            << c.what;
+    }
 }
 
 // /proc/self/pagemap is a plain file of size 0 that reads as 256 GiB: the file limit ends it.

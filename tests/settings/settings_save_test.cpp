@@ -1,6 +1,7 @@
 #include "settings/settings_save.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -183,7 +184,15 @@ TEST_F(SettingsSave, FileTheReaderWouldNotTakeWholeIsNotSaved) {
     EXPECT_EQ(savedText(), large);
 
     std::filesystem::create_directory("folder.ini");
-    EXPECT_EQ(SaveSettings("folder.ini", {{{"TarloName1", "a"}}}).errorNumber, EISDIR);
+    const SettingsSaveResult directory = SaveSettings("folder.ini", {{{"TarloName1", "a"}}});
+    EXPECT_EQ(directory.errorNumber, EISDIR);
+    EXPECT_EQ(directory.reason, "is a directory, not a settings file");
+
+    ASSERT_EQ(::mkfifo("rigs.pipe", 0600), 0);
+    const SettingsSaveResult fifo = SaveSettings("rigs.pipe", {{{"TarloName1", "a"}}});
+    EXPECT_EQ(fifo.errorNumber, EINVAL);
+    EXPECT_EQ(fifo.reason, "is a FIFO, not a settings file");
+    EXPECT_EQ(std::filesystem::status("rigs.pipe").type(), std::filesystem::file_type::fifo);
 }
 
 TEST_F(SettingsSave, FailureInTheMiddleOfTheWriteLeavesTheFileWhole) {
@@ -203,6 +212,20 @@ TEST_F(SettingsSave, FailureInTheMiddleOfTheWriteLeavesTheFileWhole) {
                             std::filesystem::directory_iterator()),
               1)
         << "no temporary file is left behind";
+}
+
+TEST_F(SettingsSave, ReadOnlyFileIsNotSavedAndTheReasonSaysWhy) {
+    const std::string text = "*TarloName1:old\n";
+    const std::filesystem::path file = directory_.write(kSettingsFileName, text);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+
+    const SettingsSaveResult result = SaveSettings(kSettingsFileName, {{{"TarloName1", "new"}}});
+
+    EXPECT_EQ(result.errorNumber, EACCES);
+    EXPECT_EQ(result.reason, "is read-only (mode 0444)");
+    EXPECT_EQ(savedText(), text);
 }
 
 PerUnit<SavedUnit> DistinctUnits() {

@@ -1,5 +1,9 @@
 #include "tests/settings/settings_test_files.h"
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
@@ -57,6 +61,42 @@ int FailingFileCalls::rename(const char* from, const char* to) {
 int FailingFileCalls::fail() const {
     errno = errorNumber_;
     return -1;
+}
+
+std::string RunAsUser(uid_t user, gid_t group, const std::function<std::string()>& action) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return "no child process";
+    }
+    if (child == 0) {
+        ::close(channel[0]);
+        const bool switched =
+            ::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0;
+        const std::string text = switched ? action() : "the user could not be changed";
+        const bool written =
+            ::write(channel[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "the child failed";
+}
+
+bool IsRoot() {
+    return ::geteuid() == 0;
 }
 
 ScopedWorkingDirectory::ScopedWorkingDirectory(const std::filesystem::path& directory)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +55,16 @@ private:
     Step step_;
     int errorNumber_;
 };
+
+// The user and group "nobody", for what another user than the test's may do.
+inline constexpr uid_t kNobodyUser = 65534;
+inline constexpr gid_t kNobodyGroup = 65534;
+
+// Runs `action` in a child process under another user and group and returns the text it
+// returns; the test's own process keeps its user. Only root may change its user: the test
+// must check IsRoot() first.
+std::string RunAsUser(uid_t user, gid_t group, const std::function<std::string()>& action);
+bool IsRoot();
 
 // Include lines resolve against the working directory, so tests that read settings files move
 // into their own directory and must always move back, also when an assertion fails.
