@@ -16,7 +16,7 @@ usage() {
 }
 [ $# -gt 0 ] || usage
 
-console=(cmake ninja-build g++ qt6-base-dev qcoro-qt6-dev fonts-liberation2)
+console=(cmake ninja-build g++ qt6-base-dev fonts-liberation2)
 packages=()
 for purpose in "$@"; do
   case "$purpose" in
