@@ -26,8 +26,8 @@ for purpose in "$@"; do
     test) packages+=("${console[@]}" libgtest-dev libgmock-dev desktop-file-utils appstream) ;;
     # The benchmarks drive the console through the tests' harness, which is built on GoogleTest.
     bench) packages+=("${console[@]}" libbenchmark-dev libgtest-dev libgmock-dev) ;;
-    # The fuzz build leaves out the Qt front end.
-    fuzz) packages+=(cmake ninja-build clang libclang-rt-14-dev) ;;
+    # The fuzz build leaves out the Qt front end; configuring still finds QtCore and QtNetwork.
+    fuzz) packages+=(cmake ninja-build clang libclang-rt-14-dev qt6-base-dev) ;;
     # dpkg-shlibdeps and file work out the package's library dependencies.
     package) packages+=("${console[@]}" dpkg-dev file) ;;
     *) usage ;;

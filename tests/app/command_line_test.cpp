@@ -55,6 +55,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, AcceptedCommandLine, ::testing::Values(
                  CommandLineRequest::RunConsole, "b.ini"},
     AcceptedCase{"FileNameLookingLikeAnOption", {"--settings", "--version"},
                  CommandLineRequest::RunConsole, "--version"},
+    AcceptedCase{"FileNameKeptByteForByte", {"--settings", "caf\xe9 \xff.ini"},
+                 CommandLineRequest::RunConsole, "caf\xe9 \xff.ini"},
+    AcceptedCase{"LongOptionWithOneDash", {"-settings", "a.ini"},
+                 CommandLineRequest::RunConsole, "a.ini"},
     AcceptedCase{"Version", {"--version"}, CommandLineRequest::PrintVersion, std::nullopt},
     AcceptedCase{"VersionWithSettings", {"--settings", "a.ini", "--version"},
                  CommandLineRequest::PrintVersion, "a.ini"},
@@ -95,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RefusedCommandLine, ::testing::Values(
     RefusedCase{"SettingsAtTheEnd", {"--settings"}, "option '--settings' needs a file name"},
     RefusedCase{"SettingsEmpty", {"--settings", ""}, "option '--settings' needs a file name"},
     RefusedCase{"SettingsEqualsNothing", {"--settings="}, "option '--settings' needs a file name"},
+    RefusedCase{"VersionWithAValue", {"--version=1.50"}, "option '--version' takes no value"},
     RefusedCase{"UnknownBesideVersion", {"--version", "--verbose"},
                 "unknown option '--verbose'"}),
     [](const auto& info) { return std::string(info.param.name); });

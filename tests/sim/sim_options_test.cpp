@@ -1,4 +1,4 @@
-#include "sim/sim_options.h"
+#include "sim/sim_command_line.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
