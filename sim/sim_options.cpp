@@ -182,6 +182,11 @@ const OptionSpec kOptions[] = {
      [](FaultPlan& p, std::string_view v) { return SetCount(p.stopAnsweringAfter, v); }},
     {"--close-after", "N", "answer N commands, then close the connection\n(0: at once)", nullptr,
      nullptr, [](FaultPlan& p, std::string_view v) { return SetCount(p.closeAfter, v); }},
+    {"--status-count-zero-after", "N",
+     "answer N commands, then every GetStatus\nwith count 0 (0: from the first): error 0,\nthe run "
+     "state in param as ever",
+     nullptr, nullptr,
+     [](FaultPlan& p, std::string_view v) { return SetCount(p.statusCountZeroAfter, v); }},
     {"--force-error", "MAJOR,MINOR,CODE",
      "answer (MAJOR,MINOR) with error CODE and leave\nthe command undone", nullptr, nullptr,
      [](FaultPlan& p, std::string_view v) { return SetForcedError(p.forcedError, v); }},

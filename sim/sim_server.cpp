@@ -24,9 +24,18 @@ constexpr std::size_t kFirstConnectionSlot = 2;
 // turn behind the other units, pass by pass.
 constexpr int kRequestsPerPass = 8;
 
+bool Asks(const CommandFrame& request, protocol::CommandCode command) {
+    return request.magic == kFrameMagic &&
+           protocol::CommandCode{request.major, request.minor} == command;
+}
+
 bool IsForced(const FaultPlan& plan, const CommandFrame& request) {
-    return plan.forcedError && request.magic == kFrameMagic &&
-           protocol::CommandCode{request.major, request.minor} == plan.forcedError->command;
+    return plan.forcedError && Asks(request, plan.forcedError->command);
+}
+
+bool IsStatusWithoutCount(const FaultPlan& plan, const CommandFrame& request, int answered) {
+    return plan.statusCountZeroAfter && answered >= *plan.statusCountZeroAfter &&
+           Asks(request, protocol::command_code::kGetStatus);
 }
 
 int CeilMilliseconds(SimDuration duration) {
@@ -46,7 +55,8 @@ std::string CommandLogLine(int unit, const CommandFrame& request,
     if (!reply) {
         return command + "no reply";
     }
-    return command + FormatBounded("error %d, run state %d", reply->error, runState);
+    return command + FormatBounded("error %d, run state %d%s", reply->error, runState,
+                                   reply->count == 0 ? ", count 0" : "");
 }
 
 SimServer::SimServer(SimConfig config, SimClock& clock)
@@ -290,6 +300,9 @@ void SimServer::handleRequest(UnitConnection& connection, const FrameBytes& byte
     if (!plan.stopAnsweringAfter || connection.answered() < *plan.stopAnsweringAfter) {
         reply = IsForced(plan, request) ? UnitReply(request, plan.forcedError->error)
                                         : model.answer(request, now);
+        if (IsStatusWithoutCount(plan, request, connection.answered())) {
+            reply->count = 0;
+        }
     }
     if (config_.commandLog) {
         model.advanceTo(now);

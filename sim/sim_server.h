@@ -39,7 +39,8 @@ struct SimConfig {
 
 // "unit 3 (1,5) Goto value 0 -> error 0, run state 5": the unit's number (index + 1), the
 // command, request value 0, and the reply's error and the run state after the command.
-// A command the unit leaves unanswered ends in "-> no reply".
+// A reply with count 0 ends in ", count 0"; a command the unit leaves unanswered ends in
+// "-> no reply".
 std::string CommandLogLine(int unit, const CommandFrame& request,
                            const std::optional<CommandFrame>& reply, std::int16_t runState);
 

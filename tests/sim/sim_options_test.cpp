@@ -1,5 +1,3 @@
-#include "sim/sim_command_line.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "protocol/protocol.h"
+#include "sim/sim_command_line.h"
 
 namespace orvanta::sim {
 namespace {
@@ -97,6 +96,12 @@ const GoodOption kGoodOptions[] = {
      {"--force-error", "2,10,-5"},
      [](auto& o) {
          return o.config.faults.forcedError == ForcedError{cc::kGetGotoTime, -5};
+     }},
+    {"StatusCountZeroForOneUnit",
+     {"--status-count-zero-after", "2:0"},
+     [](auto& o) {
+         return !o.config.faults.statusCountZeroAfter &&
+                o.config.unitFaults.at(1).statusCountZeroAfter == 0;
      }},
     {"UnitFaultLeavesTheOthersAlone",
      {"--delay-ms", "3:400"},

@@ -411,6 +411,23 @@ TEST_F(SimulatorOnLoopback, ForcedErrorAnswersOneCommandAndLeavesItUndone) {
         << "other commands are untouched";
 }
 
+TEST_F(SimulatorOnLoopback, StatusWithoutCountStillCarriesTheRunStateAfterItsCommands) {
+    FaultPlan faults;
+    faults.statusCountZeroAfter = 2;
+    auto client = startWithFaults(faults);
+    ASSERT_TRUE(client->ask(cc::kGotoFrame, 50.0f));
+    EXPECT_EQ(client->ask(cc::kGetStatus)->count, 1) << "the second command is still counted";
+
+    const std::optional<CommandFrame> status = client->ask(cc::kGetStatus);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->count, 0);
+    EXPECT_EQ(status->error, error_code::kNone);
+    EXPECT_EQ(static_cast<std::int16_t>(status->param), run_state::kGotoReady);
+    EXPECT_EQ(client->ask(cc::kGetFrame)->count, 1) << "other commands keep their count";
+    ASSERT_TRUE(awaitCommands(4));
+    EXPECT_EQ(log()[2], "unit 1 (3,1) GetStatus value 0 -> error 0, run state 3, count 0");
+}
+
 TEST_F(SimulatorOnLoopback, UnitOwnFaultsApplyToThatUnitAlone) {
     start();
     auto units = connectUnits(2);
