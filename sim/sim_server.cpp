@@ -151,6 +151,11 @@ int SimServer::connectedUnits() const {
     return static_cast<int>(connections_.size());
 }
 
+int SimServer::descriptorShortages() const {
+    std::lock_guard lock(mutex_);
+    return descriptorShortages_;
+}
+
 std::optional<UnitSnapshot> SimServer::unitState(int unit) {
     std::lock_guard lock(mutex_);
     if (unit < 0 || unit >= config_.units) {
@@ -216,7 +221,8 @@ void SimServer::serve() {
 }
 
 std::vector<pollfd> SimServer::watchList(SimTime now) const {
-    std::vector<pollfd> watched{{wakeRead_, POLLIN, 0}, {listener_, POLLIN, 0}};
+    const short listenerEvents = listenerRests(now) ? 0 : POLLIN;
+    std::vector<pollfd> watched{{wakeRead_, POLLIN, 0}, {listener_, listenerEvents, 0}};
     for (const auto& connection : connections_) {
         watched.push_back({connection->socket(), connection->pollEvents(now), 0});
     }
@@ -239,6 +245,9 @@ int SimServer::pollTimeoutMs(SimTime now) const {
             earliest = when;
         }
     };
+    if (listenerRests(now)) {
+        consider(*listenerRestsUntil_);
+    }
     for (const auto& connection : connections_) {
         if (const std::optional<SimTime> due = connection->nextDue()) {
             consider(*due);
@@ -323,6 +332,10 @@ void SimServer::handleRequest(UnitConnection& connection, const FrameBytes& byte
 void SimServer::acceptConnection(SimTime now) {
     const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (socket < 0) {
+        if (errno == EMFILE || errno == ENFILE) {
+            ++descriptorShortages_;
+            listenerRestsUntil_ = now + kListenerRest;
+        }
         return;
     }
     const auto freeSlot = std::find_if(slots_.begin(), slots_.end(),
@@ -339,11 +352,17 @@ void SimServer::acceptConnection(SimTime now) {
     connections_.push_back(std::make_unique<UnitConnection>(socket, unit, now));
 }
 
+bool SimServer::listenerRests(SimTime now) const {
+    return listenerRestsUntil_ && now < *listenerRestsUntil_;
+}
+
 void SimServer::closeConnection(std::size_t index, SimTime now) {
     UnitSlot& slot = slots_[connections_[index]->unit()];
     slot.occupied = false;
     slot.model = UnitModel(config_.unit, now);
     connections_.erase(connections_.begin() + static_cast<long>(index));
+    // The descriptor it held can take a waiting connection.
+    listenerRestsUntil_.reset();
 }
 
 void SimServer::wake() {
