@@ -10,6 +10,7 @@
 
 #include "base/version.h"
 #include "tests/settings/settings_test_files.h"
+#include "tests/support/man_page.h"
 #include "tests/support/recording_reporter.h"
 
 namespace orvanta {
@@ -134,6 +135,12 @@ TEST_F(CommandLineAnswer, RefusalNamesTheProblemAndShowsTheUsageOnErrorOutput) {
     EXPECT_THAT(
         err_.str(),
         StartsWith("orvanta: unknown option '--verbose'\nUsage: orvanta [--settings FILE]\n"));
+}
+
+TEST_F(CommandLineAnswer, ManPageNamesEveryOptionOfTheHelp) {
+    ASSERT_EQ(answer({"--help"}), 0);
+    const test_support::ManPage page = test_support::ReadManPage(ORVANTA_MAN_PAGE);
+    EXPECT_EQ(page.optionLines, test_support::HelpOptionLines(out_.str()));
 }
 
 TEST_F(CommandLineAnswer, ConsoleRunsWithoutAnAnswer) {
