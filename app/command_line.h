@@ -21,10 +21,11 @@ struct CommandLine {
     std::string problem;
 };
 
-// Reads the arguments after the program's name (`argv[1]` to `argv[argc - 1]`):
-// --settings FILE (also --settings=FILE), --version and --help (also -h). Any other argument,
-// or --settings without a file name, refuses the whole command line; otherwise --help wins
-// over --version, and of several --settings the last counts.
+// Reads the arguments after the program's name (`argv[1]` to `argv[argc - 1]`) with Qt's
+// QCommandLineParser: --settings FILE (also --settings=FILE), --version and --help (also -h);
+// a long option may also be written with one dash. Any other argument, or --settings without a
+// file name, refuses the whole command line; otherwise --help wins over --version, and of
+// several --settings the last counts. The file name is kept byte for byte.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // Answers a command line that does not run the console: the version or the usage on `out`,

@@ -31,6 +31,10 @@ struct FaultPlan {
     // After answering this many commands (0: at once) the unit closes the connection.
     std::optional<int> closeAfter;
     std::optional<ForcedError> forcedError;
+    // After answering this many commands (0: from the first) the unit answers every GetStatus
+    // with count 0: error 0 and the run state in `param` as ever, but a reply that the console
+    // does not take as a status.
+    std::optional<int> statusCountZeroAfter;
 
     bool operator==(const FaultPlan&) const = default;
 };

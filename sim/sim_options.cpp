@@ -182,6 +182,11 @@ const OptionSpec kOptions[] = {
      [](FaultPlan& p, std::string_view v) { return SetCount(p.stopAnsweringAfter, v); }},
     {"--close-after", "N", "answer N commands, then close the connection\n(0: at once)", nullptr,
      nullptr, [](FaultPlan& p, std::string_view v) { return SetCount(p.closeAfter, v); }},
+    {"--status-count-zero-after", "N",
+     "answer N commands, then every GetStatus\nwith count 0 (0: from the first): error 0,\nthe run "
+     "state in param as ever",
+     nullptr, nullptr,
+     [](FaultPlan& p, std::string_view v) { return SetCount(p.statusCountZeroAfter, v); }},
     {"--force-error", "MAJOR,MINOR,CODE",
      "answer (MAJOR,MINOR) with error CODE and leave\nthe command undone", nullptr, nullptr,
      [](FaultPlan& p, std::string_view v) { return SetForcedError(p.forcedError, v); }},
@@ -199,16 +204,20 @@ const OptionSpec* FindOption(std::string_view name) {
 struct UnitFaultOption {
     int unit;  // as numbered on the command line, from 1
     const OptionSpec* option;
-    std::string_view value;
+    std::string value;
 };
 
-class OptionReader {
+// Applies the options given, then each unit's own faults on top of the faults for all units.
+class OptionAssembler {
 public:
-    explicit OptionReader(std::span<const std::string_view> args) : args_(args) {}
-
-    SimOptionsResult read() {
-        while (result_.ok() && next_ < args_.size()) {
-            readOne(args_[next_++]);
+    SimOptionsResult build(std::span<const GivenOption> given) {
+        for (const GivenOption& option : given) {
+            const OptionSpec* spec = FindOption(option.name);
+            if (spec == nullptr) {
+                fail("unknown option '" + option.name + "'");
+            } else if (result_.ok()) {
+                apply(*spec, option.value);
+            }
         }
         for (const UnitFaultOption& pending : unitFaults_) {
             applyUnitFault(pending);
@@ -221,28 +230,6 @@ public:
     }
 
 private:
-    void readOne(std::string_view argument) {
-        const std::size_t equals = argument.find('=');
-        const std::string_view name = argument.substr(0, equals);
-        const OptionSpec* option = FindOption(name);
-        if (option == nullptr) {
-            fail("unknown option '" + std::string(name) + "'");
-            return;
-        }
-        std::optional<std::string_view> value;
-        if (equals != std::string_view::npos) {
-            value = argument.substr(equals + 1);
-        } else if (!option->argument.empty() && next_ < args_.size()) {
-            value = args_[next_++];
-        }
-        const bool takesValue = !option->argument.empty();
-        if (takesValue != value.has_value()) {
-            fail(std::string(name) + (takesValue ? " needs a value" : " takes no value"));
-            return;
-        }
-        apply(*option, value.value_or(std::string_view()));
-    }
-
     void apply(const OptionSpec& option, std::string_view value) {
         if (option.applyGeneral != nullptr) {
             check(option.applyGeneral(result_.options, value), option, value);
@@ -257,7 +244,8 @@ private:
         if (!check(unit.has_value(), option, value)) {
             return;
         }
-        unitFaults_.push_back({static_cast<int>(*unit), &option, value.substr(colon + 1)});
+        unitFaults_.push_back(
+            {static_cast<int>(*unit), &option, std::string(value.substr(colon + 1))});
     }
 
     // A unit's own plan starts from the plan for all units, whatever the order of the options.
@@ -289,8 +277,6 @@ private:
         }
     }
 
-    std::span<const std::string_view> args_;
-    std::size_t next_ = 0;
     SimOptionsResult result_;
     std::vector<UnitFaultOption> unitFaults_;
 };
@@ -326,8 +312,16 @@ std::string OptionLines(const OptionSpec& option) {
 
 }  // namespace
 
-SimOptionsResult ParseSimOptions(std::span<const std::string_view> args) {
-    return OptionReader(args).read();
+std::vector<SimOption> SimOptionList() {
+    std::vector<SimOption> options;
+    for (const OptionSpec& option : kOptions) {
+        options.push_back({option.name, option.argument});
+    }
+    return options;
+}
+
+SimOptionsResult BuildSimOptions(std::span<const GivenOption> given) {
+    return OptionAssembler().build(given);
 }
 
 std::string SimHelpText() {

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/sim_server.h"
 
@@ -35,10 +36,28 @@ struct SimOptionsResult {
     bool ok() const { return error.empty(); }
 };
 
-// Reads the arguments after the program name. Options take their value as the next argument
-// or after '=' ("--port 5000", "--port=5000"). Fault options apply to every unit, or with a
-// "UNIT:" prefix (unit numbers 1..units) to that unit alone, on top of the options for all.
-SimOptionsResult ParseSimOptions(std::span<const std::string_view> args);
+// One option of the command line: its name ("--port") and the name of its value ("N"), empty
+// for a switch.
+struct SimOption {
+    std::string_view name;
+    std::string_view argument;
+};
+
+// Every option tarlo-sim takes, in the order --help lists them.
+std::vector<SimOption> SimOptionList();
+
+// An option as a command line gave it: a name from SimOptionList() and its value (empty for a
+// switch).
+struct GivenOption {
+    std::string name;
+    std::string value;
+};
+
+// The options a command line gave, applied in the order given, so that of several values the
+// last counts. Fault options apply to every unit, or with a "UNIT:" prefix (unit numbers
+// 1..units) to that unit alone, on top of the faults for all units whatever the order. The
+// first bad value refuses the command line. (sim_command_line.h reads the command line.)
+SimOptionsResult BuildSimOptions(std::span<const GivenOption> given);
 
 // The --help text: every option with its argument, default and meaning.
 std::string SimHelpText();

@@ -24,9 +24,18 @@ constexpr std::size_t kFirstConnectionSlot = 2;
 // turn behind the other units, pass by pass.
 constexpr int kRequestsPerPass = 8;
 
+bool Asks(const CommandFrame& request, protocol::CommandCode command) {
+    return request.magic == kFrameMagic &&
+           protocol::CommandCode{request.major, request.minor} == command;
+}
+
 bool IsForced(const FaultPlan& plan, const CommandFrame& request) {
-    return plan.forcedError && request.magic == kFrameMagic &&
-           protocol::CommandCode{request.major, request.minor} == plan.forcedError->command;
+    return plan.forcedError && Asks(request, plan.forcedError->command);
+}
+
+bool IsStatusWithoutCount(const FaultPlan& plan, const CommandFrame& request, int answered) {
+    return plan.statusCountZeroAfter && answered >= *plan.statusCountZeroAfter &&
+           Asks(request, protocol::command_code::kGetStatus);
 }
 
 int CeilMilliseconds(SimDuration duration) {
@@ -46,7 +55,8 @@ std::string CommandLogLine(int unit, const CommandFrame& request,
     if (!reply) {
         return command + "no reply";
     }
-    return command + FormatBounded("error %d, run state %d", reply->error, runState);
+    return command + FormatBounded("error %d, run state %d%s", reply->error, runState,
+                                   reply->count == 0 ? ", count 0" : "");
 }
 
 SimServer::SimServer(SimConfig config, SimClock& clock)
@@ -141,6 +151,11 @@ int SimServer::connectedUnits() const {
     return static_cast<int>(connections_.size());
 }
 
+int SimServer::descriptorShortages() const {
+    std::lock_guard lock(mutex_);
+    return descriptorShortages_;
+}
+
 std::optional<UnitSnapshot> SimServer::unitState(int unit) {
     std::lock_guard lock(mutex_);
     if (unit < 0 || unit >= config_.units) {
@@ -206,7 +221,8 @@ void SimServer::serve() {
 }
 
 std::vector<pollfd> SimServer::watchList(SimTime now) const {
-    std::vector<pollfd> watched{{wakeRead_, POLLIN, 0}, {listener_, POLLIN, 0}};
+    const short listenerEvents = listenerRests(now) ? 0 : POLLIN;
+    std::vector<pollfd> watched{{wakeRead_, POLLIN, 0}, {listener_, listenerEvents, 0}};
     for (const auto& connection : connections_) {
         watched.push_back({connection->socket(), connection->pollEvents(now), 0});
     }
@@ -229,6 +245,9 @@ int SimServer::pollTimeoutMs(SimTime now) const {
             earliest = when;
         }
     };
+    if (listenerRests(now)) {
+        consider(*listenerRestsUntil_);
+    }
     for (const auto& connection : connections_) {
         if (const std::optional<SimTime> due = connection->nextDue()) {
             consider(*due);
@@ -290,6 +309,9 @@ void SimServer::handleRequest(UnitConnection& connection, const FrameBytes& byte
     if (!plan.stopAnsweringAfter || connection.answered() < *plan.stopAnsweringAfter) {
         reply = IsForced(plan, request) ? UnitReply(request, plan.forcedError->error)
                                         : model.answer(request, now);
+        if (IsStatusWithoutCount(plan, request, connection.answered())) {
+            reply->count = 0;
+        }
     }
     if (config_.commandLog) {
         model.advanceTo(now);
@@ -310,6 +332,10 @@ void SimServer::handleRequest(UnitConnection& connection, const FrameBytes& byte
 void SimServer::acceptConnection(SimTime now) {
     const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (socket < 0) {
+        if (errno == EMFILE || errno == ENFILE) {
+            ++descriptorShortages_;
+            listenerRestsUntil_ = now + kListenerRest;
+        }
         return;
     }
     const auto freeSlot = std::find_if(slots_.begin(), slots_.end(),
@@ -326,11 +352,17 @@ void SimServer::acceptConnection(SimTime now) {
     connections_.push_back(std::make_unique<UnitConnection>(socket, unit, now));
 }
 
+bool SimServer::listenerRests(SimTime now) const {
+    return listenerRestsUntil_ && now < *listenerRestsUntil_;
+}
+
 void SimServer::closeConnection(std::size_t index, SimTime now) {
     UnitSlot& slot = slots_[connections_[index]->unit()];
     slot.occupied = false;
     slot.model = UnitModel(config_.unit, now);
     connections_.erase(connections_.begin() + static_cast<long>(index));
+    // The descriptor it held can take a waiting connection.
+    listenerRestsUntil_.reset();
 }
 
 void SimServer::wake() {

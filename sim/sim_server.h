@@ -22,6 +22,9 @@
 
 namespace orvanta::sim {
 
+// How long the listener rests after running out of file descriptors (see SimServer).
+inline constexpr std::chrono::milliseconds kListenerRest{100};
+
 struct SimConfig {
     std::string bindAddress = "127.0.0.1";        // dotted IPv4; "0.0.0.0" for every interface
     std::uint16_t port = protocol::kDefaultPort;  // 0 picks a free port; see SimServer::port()
@@ -39,7 +42,8 @@ struct SimConfig {
 
 // "unit 3 (1,5) Goto value 0 -> error 0, run state 5": the unit's number (index + 1), the
 // command, request value 0, and the reply's error and the run state after the command.
-// A command the unit leaves unanswered ends in "-> no reply".
+// A reply with count 0 ends in ", count 0"; a command the unit leaves unanswered ends in
+// "-> no reply".
 std::string CommandLogLine(int unit, const CommandFrame& request,
                            const std::optional<CommandFrame>& reply, std::int16_t runState);
 
@@ -68,6 +72,11 @@ public:
     std::uint16_t port() const { return port_; }
 
     int connectedUnits() const;
+    // How often a waiting connection could not be accepted for want of a file descriptor
+    // (EMFILE, ENFILE). After each such failure the listener rests: no connection is accepted
+    // until one closes or kListenerRest passes (by the simulator's clock), so that connections
+    // waiting in the backlog do not keep the server thread busy.
+    int descriptorShortages() const;
     // The unit in slot `unit` (index) as of now, or nothing for an index outside the slots.
     std::optional<UnitSnapshot> unitState(int unit);
     // Puts a unit into a run state at a frame (see UnitModel::place). False for a bad index.
@@ -92,6 +101,7 @@ private:
     void serveRequests(UnitConnection& connection, SimTime now);
     bool isIdle(const UnitConnection& connection, SimTime now) const;
     void handleRequest(UnitConnection& connection, const FrameBytes& bytes, SimTime now);
+    bool listenerRests(SimTime now) const;
     void acceptConnection(SimTime now);
     void closeConnection(std::size_t index, SimTime now);
     const FaultPlan& faultsFor(int unit) const;
@@ -112,6 +122,9 @@ private:
     mutable std::mutex mutex_;
     std::vector<UnitSlot> slots_;
     std::vector<std::unique_ptr<UnitConnection>> connections_;
+    // Set when an accept ran out of file descriptors: the listener is not watched until then.
+    std::optional<SimTime> listenerRestsUntil_;
+    int descriptorShortages_ = 0;
 };
 
 }  // namespace orvanta::sim

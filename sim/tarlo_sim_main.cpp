@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/sim_options.h"
+#include "sim/sim_command_line.h"
 #include "sim/sim_server.h"
 
 namespace {

@@ -16,18 +16,20 @@ usage() {
 }
 [ $# -gt 0 ] || usage
 
-console=(cmake ninja-build g++ qt6-base-dev qcoro-qt6-dev fonts-liberation2)
+console=(cmake ninja-build g++ qt6-base-dev fonts-liberation2)
 packages=()
 for purpose in "$@"; do
   case "$purpose" in
     # The virtual display and xdpyinfo serve a machine without a display.
     run) packages+=("${console[@]}" xvfb x11-utils) ;;
-    # The validators keep the desktop entry and the metainfo valid.
-    test) packages+=("${console[@]}" libgtest-dev libgmock-dev desktop-file-utils appstream) ;;
+    # The validators keep the desktop entry and the metainfo valid; lintian checks the Debian
+    # package, which cpack makes with dpkg-dev and file.
+    test) packages+=("${console[@]}" libgtest-dev libgmock-dev desktop-file-utils appstream
+                     lintian dpkg-dev file) ;;
     # The benchmarks drive the console through the tests' harness, which is built on GoogleTest.
     bench) packages+=("${console[@]}" libbenchmark-dev libgtest-dev libgmock-dev) ;;
-    # The fuzz build leaves out the Qt front end.
-    fuzz) packages+=(cmake ninja-build clang libclang-rt-14-dev) ;;
+    # The fuzz build leaves out the Qt front end; configuring still finds QtCore and QtNetwork.
+    fuzz) packages+=(cmake ninja-build clang libclang-rt-14-dev qt6-base-dev) ;;
     # dpkg-shlibdeps and file work out the package's library dependencies.
     package) packages+=("${console[@]}" dpkg-dev file) ;;
     *) usage ;;

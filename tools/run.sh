@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Builds the console, the unit simulator and the snapshot tool (and no tests), starts ten
-# simulated units on loopback and opens the console against them; the simulator stops when the
-# console closes. The console connects the ten units as it starts. Without a display it runs
-# on a virtual one, opens all ten units and saves a picture of itself.
+# simulated units on loopback, on a port the system finds free, and opens the console against
+# them; the simulator stops when the console closes. The console connects the ten units as it
+# starts. Without a display it runs on a virtual one, opens all ten units and saves a picture
+# of itself.
+#
+# The console's settings are kept in build/run/run-settings.ini, where its Save button writes
+# too; at every start this command writes the simulator's port there for the ten units and
+# leaves every other line as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,9 +25,9 @@ cleanup() {
 trap cleanup EXIT
 
 sim_log=$(mktemp)
-"$build/sim/tarlo-sim" --units 10 >"$sim_log" 2>&1 &
+"$build/sim/tarlo-sim" --units 10 --port 0 >"$sim_log" 2>&1 &
 sim_pid=$!
-# Wait until the simulator says it listens; stop here if it could not (the port taken, say).
+# Wait until the simulator says where it listens; stop here if it could not.
 until grep -q "listening" "$sim_log"; do
   if ! kill -0 "$sim_pid" 2>/dev/null; then
     cat "$sim_log" >&2
@@ -31,10 +36,28 @@ until grep -q "listening" "$sim_log"; do
   sleep 0.1
 done
 cat "$sim_log"
+# "tarlo-sim: 10 units listening on 127.0.0.1:40321"
+port=$(sed -n 's/^tarlo-sim: .* listening on .*:\([0-9]*\)$/\1/p' "$sim_log")
 
 # The console opens every simulated unit when it starts; its Save button writes here too.
 settings="$build/run-settings.ini"
 [ -f "$settings" ] || printf '# Settings of the console that tools/run.sh starts.\n*ConnectAll:TRUE\n' >"$settings"
+# The units' ports (*TarloPort1 to 10, keys in any letter case, and the comment before them)
+# are the simulator's of this run; everything else stays as the operator saved it.
+port_comment="# The simulator's port, written by tools/run.sh at every start:"
+kept=$(mktemp)
+LC_ALL=C grep -v -x -F -e "$port_comment" "$settings" |
+  LC_ALL=C grep -v -i -E '^\*tarloport(10|[1-9])[:|?;!"	]' >"$kept" || true
+[ ! -s "$kept" ] || [ -z "$(tail -c 1 "$kept")" ] || echo >>"$kept"
+{
+  cat "$kept"
+  rm -f "$kept"
+  echo "$port_comment"
+  for unit in $(seq 10); do
+    echo "*TarloPort$unit:$port"
+  done
+} >"$settings"
+echo "The simulated units listen on 127.0.0.1:$port; $settings points the console's units there."
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   "$build/app/orvanta" --settings "$settings"
@@ -50,5 +73,5 @@ for _ in $(seq 50); do
 done
 shot="$build/console-with-ten-units.png"
 echo "No display: running the console on the virtual display $display"
-DISPLAY=$display "$build/tools/orvanta-snapshot" "$shot"
+DISPLAY=$display "$build/tools/orvanta-snapshot" "$shot" --settings "$settings"
 echo "The console opened ten simulated units; its window is pictured in $shot"

@@ -10,6 +10,7 @@
 
 #include "base/version.h"
 #include "tests/settings/settings_test_files.h"
+#include "tests/support/man_page.h"
 #include "tests/support/recording_reporter.h"
 
 namespace orvanta {
@@ -55,6 +56,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, AcceptedCommandLine, ::testing::Values(
                  CommandLineRequest::RunConsole, "b.ini"},
     AcceptedCase{"FileNameLookingLikeAnOption", {"--settings", "--version"},
                  CommandLineRequest::RunConsole, "--version"},
+    AcceptedCase{"FileNameKeptByteForByte", {"--settings", "caf\xe9 \xff.ini"},
+                 CommandLineRequest::RunConsole, "caf\xe9 \xff.ini"},
+    AcceptedCase{"LongOptionWithOneDash", {"-settings", "a.ini"},
+                 CommandLineRequest::RunConsole, "a.ini"},
     AcceptedCase{"Version", {"--version"}, CommandLineRequest::PrintVersion, std::nullopt},
     AcceptedCase{"VersionWithSettings", {"--settings", "a.ini", "--version"},
                  CommandLineRequest::PrintVersion, "a.ini"},
@@ -95,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RefusedCommandLine, ::testing::Values(
     RefusedCase{"SettingsAtTheEnd", {"--settings"}, "option '--settings' needs a file name"},
     RefusedCase{"SettingsEmpty", {"--settings", ""}, "option '--settings' needs a file name"},
     RefusedCase{"SettingsEqualsNothing", {"--settings="}, "option '--settings' needs a file name"},
+    RefusedCase{"VersionWithAValue", {"--version=1.50"}, "option '--version' takes no value"},
     RefusedCase{"UnknownBesideVersion", {"--version", "--verbose"},
                 "unknown option '--verbose'"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -129,6 +135,12 @@ TEST_F(CommandLineAnswer, RefusalNamesTheProblemAndShowsTheUsageOnErrorOutput) {
     EXPECT_THAT(
         err_.str(),
         StartsWith("orvanta: unknown option '--verbose'\nUsage: orvanta [--settings FILE]\n"));
+}
+
+TEST_F(CommandLineAnswer, ManPageNamesEveryOptionOfTheHelp) {
+    ASSERT_EQ(answer({"--help"}), 0);
+    const test_support::ManPage page = test_support::ReadManPage(ORVANTA_MAN_PAGE);
+    EXPECT_EQ(page.optionLines, test_support::HelpOptionLines(out_.str()));
 }
 
 TEST_F(CommandLineAnswer, ConsoleRunsWithoutAnAnswer) {

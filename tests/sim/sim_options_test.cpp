@@ -1,19 +1,15 @@
-#include "sim/sim_options.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <regex>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "protocol/protocol.h"
+#include "sim/sim_command_line.h"
+#include "tests/support/man_page.h"
 
 namespace orvanta::sim {
 namespace {
@@ -98,6 +94,12 @@ const GoodOption kGoodOptions[] = {
      [](auto& o) {
          return o.config.faults.forcedError == ForcedError{cc::kGetGotoTime, -5};
      }},
+    {"StatusCountZeroForOneUnit",
+     {"--status-count-zero-after", "2:0"},
+     [](auto& o) {
+         return !o.config.faults.statusCountZeroAfter &&
+                o.config.unitFaults.at(1).statusCountZeroAfter == 0;
+     }},
     {"UnitFaultLeavesTheOthersAlone",
      {"--delay-ms", "3:400"},
      [](auto& o) {
@@ -170,73 +172,12 @@ INSTANTIATE_TEST_SUITE_P(Table, SimOptionsRefuse, ::testing::ValuesIn(kBadOption
 
 // --- the help text and the manual page ---
 
-// Every white-space run as one blank.
-std::string Squeezed(std::string_view text) {
-    std::string squeezed;
-    for (const char c : text) {
-        const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
-        if (!blank || (!squeezed.empty() && squeezed.back() != ' ')) {
-            squeezed += blank ? ' ' : c;
-        }
-    }
-    return squeezed;
-}
-
-// A line of the manual page as it reads: without its macro, font changes, quotes and escapes.
-std::string ManLineAsRead(std::string line) {
-    if (line.starts_with('.')) {
-        const std::size_t blank = line.find(' ');
-        line.erase(0, blank == std::string::npos ? line.size() : blank + 1);
-    }
-    line = std::regex_replace(line, std::regex(R"(\\f[RBIP])"), "");
-    line = std::regex_replace(line, std::regex(R"(\\\(aq)"), "'");
-    line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
-    std::erase(line, '"');
-    return Squeezed(line);
-}
-
-struct ManPage {
-    std::set<std::string> optionLines;  // "--delay-ms [UNIT:]MS"
-    std::string text;                   // everything it says, squeezed
-};
-
-ManPage ReadManPage() {
-    std::ifstream file(TARLO_SIM_MAN_PAGE);
-    EXPECT_TRUE(file.is_open()) << TARLO_SIM_MAN_PAGE;
-    ManPage page;
-    bool tagLine = false;  // the line after .TP, which holds the tag of a tagged paragraph
-    for (std::string line; std::getline(file, line);) {
-        if (line.starts_with(".\\\"")) {
-            continue;  // a comment
-        }
-        const std::string read = ManLineAsRead(line);
-        if (tagLine && read.starts_with("--")) {
-            page.optionLines.insert(read);
-        }
-        tagLine = line == ".TP";
-        page.text += read + " ";
-    }
-    return page;
-}
-
-// "  --delay-ms [UNIT:]MS        hold every ..." gives "--delay-ms [UNIT:]MS".
-std::set<std::string> HelpOptionLines(const std::string& help) {
-    std::set<std::string> lines;
-    std::istringstream text(help);
-    for (std::string line; std::getline(text, line);) {
-        if (line.starts_with("  --")) {
-            lines.insert(line.substr(2, line.find("  ", 2) - 2));
-        }
-    }
-    return lines;
-}
-
 TEST(SimHelp, ManPageNamesEveryOptionOfTheHelpWithItsArgumentAndDefault) {
     const std::string help = SimHelpText();
-    const ManPage page = ReadManPage();
-    EXPECT_EQ(page.optionLines, HelpOptionLines(help));
+    const test_support::ManPage page = test_support::ReadManPage(TARLO_SIM_MAN_PAGE);
+    EXPECT_EQ(page.optionLines, test_support::HelpOptionLines(help));
 
-    const std::string squeezedHelp = Squeezed(help);
+    const std::string squeezedHelp = test_support::Squeezed(help);
     const std::regex defaultValue(R"(\(default [^;)]*)");
     int defaults = 0;
     for (auto match = std::sregex_iterator(squeezedHelp.begin(), squeezedHelp.end(), defaultValue);

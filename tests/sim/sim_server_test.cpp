@@ -1,12 +1,16 @@
 #include "sim/sim_server.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -411,6 +415,23 @@ TEST_F(SimulatorOnLoopback, ForcedErrorAnswersOneCommandAndLeavesItUndone) {
         << "other commands are untouched";
 }
 
+TEST_F(SimulatorOnLoopback, StatusWithoutCountStillCarriesTheRunStateAfterItsCommands) {
+    FaultPlan faults;
+    faults.statusCountZeroAfter = 2;
+    auto client = startWithFaults(faults);
+    ASSERT_TRUE(client->ask(cc::kGotoFrame, 50.0f));
+    EXPECT_EQ(client->ask(cc::kGetStatus)->count, 1) << "the second command is still counted";
+
+    const std::optional<CommandFrame> status = client->ask(cc::kGetStatus);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->count, 0);
+    EXPECT_EQ(status->error, error_code::kNone);
+    EXPECT_EQ(static_cast<std::int16_t>(status->param), run_state::kGotoReady);
+    EXPECT_EQ(client->ask(cc::kGetFrame)->count, 1) << "other commands keep their count";
+    ASSERT_TRUE(awaitCommands(4));
+    EXPECT_EQ(log()[2], "unit 1 (3,1) GetStatus value 0 -> error 0, run state 3, count 0");
+}
+
 TEST_F(SimulatorOnLoopback, UnitOwnFaultsApplyToThatUnitAlone) {
     start();
     auto units = connectUnits(2);
@@ -439,6 +460,75 @@ TEST_F(SimulatorOnLoopback, FaultsChangedWhileRunningApplyToTheNextCommand) {
     failing.forcedError = ForcedError{cc::kGetVersion, error_code::kNotDoneToo};
     server_->setFaults(failing);
     EXPECT_EQ(client->ask(cc::kGetVersion)->error, error_code::kNotDoneToo);
+}
+
+// --- running out of file descriptors ---
+
+// Lowers the process's limit on file descriptors so that exactly one more can be opened, and
+// puts the limit back when it goes.
+class OneDescriptorLeft {
+public:
+    OneDescriptorLeft() {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        // Every number below the lowest free one is taken.
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::close(lowestFree);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree) + 1;
+        lowered_ = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~OneDescriptorLeft() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    OneDescriptorLeft(const OneDescriptorLeft&) = delete;
+    OneDescriptorLeft& operator=(const OneDescriptorLeft&) = delete;
+
+    bool lowered() const { return lowered_; }
+
+private:
+    rlimit saved_{};
+    bool lowered_ = false;
+};
+
+// One console connected and served, and a second one that connects when the process has no
+// descriptor left for the simulator to accept it with: it waits in the listener's backlog.
+class SimulatorOutOfDescriptors : public SimulatorOnLoopback {
+protected:
+    void startWithOneWaiting() {
+        start();
+        served_ = connect();
+        ASSERT_TRUE(served_->ask(cc::kGetVersion));
+        limit_.emplace();
+        ASSERT_TRUE(limit_->lowered());
+        waiting_ = connect();  // takes the last descriptor
+        // Three round trips, each answered in a pass of the server loop of its own: the first
+        // pass tried to accept the waiting console, and a loop that tried at every pass would
+        // have tried again by the third reply.
+        for (int trip = 0; trip < 3; ++trip) {
+            ASSERT_TRUE(served_->ask(cc::kGetStatus)) << trip;
+        }
+    }
+
+    std::optional<OneDescriptorLeft> limit_;
+    std::unique_ptr<SimClient> served_;
+    std::unique_ptr<SimClient> waiting_;
+};
+
+TEST_F(SimulatorOutOfDescriptors, ListenerRestsWhileTheConnectedUnitsAreServed) {
+    startWithOneWaiting();
+    EXPECT_EQ(server_->descriptorShortages(), 1) << "one accept, not one at every pass";
+
+    limit_.reset();
+    ASSERT_TRUE(waiting_->send(Request(cc::kGetVersion)));
+    clock_.advance(kListenerRest - 1ms);
+    EXPECT_FALSE(waiting_->reply(kQuietWait)) << "still resting";
+    clock_.advance(1ms);
+    EXPECT_TRUE(waiting_->reply()) << "accepted once the rest is over";
+}
+
+TEST_F(SimulatorOutOfDescriptors, ClosedConnectionEndsTheRest) {
+    startWithOneWaiting();
+    served_.reset();
+    EXPECT_TRUE(waiting_->ask(cc::kGetVersion)) << "the descriptor it freed takes the waiting one";
+    EXPECT_EQ(server_->connectedUnits(), 1);
 }
 
 // --- the command log ---

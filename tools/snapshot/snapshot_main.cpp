@@ -1,10 +1,11 @@
-// Opens the console's main window, opens all ten units as the operator would, lets the status
-// poll run a few times and saves a picture of the window, of one page, or of the whole screen.
-// Used to show the console working on a machine without a display and for the pictures in the
-// README and docs/.
+// Opens the console's main window, opens all ten units as the operator would (but those the
+// settings open at start-up), lets the status poll run a few times and saves a picture of the
+// window, of one page, or of the whole screen. Used to show the console working on a machine
+// without a display and for the pictures in the README and docs/.
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -12,13 +13,14 @@
 #include <QTimer>
 #include <cstdio>
 #include <optional>
+#include <string>
 
+#include "platform/qt_scheduler.h"
+#include "platform/qt_unit_network.h"
 #include "settings/console_settings.h"
 #include "ui/api_tab_ctrl.h"
 #include "ui/dialog_controls.h"
 #include "ui/orvanta_dialog.h"
-#include "platform/qt_scheduler.h"
-#include "platform/qt_unit_network.h"
 
 namespace {
 
@@ -33,8 +35,10 @@ constexpr int kStepTab = 2;
 
 constexpr const char* kUsage =
     "usage: orvanta-snapshot OUTPUT.png [TAB] [--page | --screen] [--states | --step-run]\n"
+    "                        [--settings FILE]\n"
     "  TAB       the page shown: 0 Connection (default), 1 Control, 2 Step, 3 Browse,\n"
     "            4 Log\n"
+    "  --settings FILE  read the unit settings from FILE instead of MultiTarloApi.ini\n"
     "  --page    save the page alone instead of the whole window\n"
     "  --screen  save the whole screen with the window on it\n"
     "  --states  first bring units into different states: unit 2 ready to shoot,\n"
@@ -50,11 +54,13 @@ struct Options {
     Picture picture = Picture::Window;
     bool states = false;
     bool stepRun = false;
+    std::string settingsFile = orvanta::kSettingsFileName;
 };
 
 std::optional<Options> ParseOptions(const QStringList& arguments) {
     Options options;
-    for (const QString& argument : arguments.mid(1)) {
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QString& argument = arguments[index];
         bool isNumber = false;
         const int number = argument.toInt(&isNumber);
         if (argument == QLatin1String("--page")) {
@@ -65,6 +71,8 @@ std::optional<Options> ParseOptions(const QStringList& arguments) {
             options.states = true;
         } else if (argument == QLatin1String("--step-run")) {
             options.stepRun = true;
+        } else if (argument == QLatin1String("--settings") && index + 1 < arguments.size()) {
+            options.settingsFile = QFile::encodeName(arguments[++index]).toStdString();
         } else if (isNumber && !options.output.isEmpty() && number >= 0 && number <= kLastTab) {
             options.tab = number;
         } else if (options.output.isEmpty() && !argument.startsWith(QLatin1Char('-'))) {
@@ -146,15 +154,24 @@ int main(int argc, char** argv) {
         closed();
     });
     orvanta::ConsoleContext context(network, scheduler, reporter);
+    // The units the settings open at start-up are not opened a second time.
+    orvanta::PerUnit<bool> opensAtStartUp{};
     orvanta::ui::COrvantaDlg window(orvanta::ui::ConsoleSetup{
-        context, reporter, orvanta::ui::QtTimers(), [](orvanta::Reporter& out) {
-            return orvanta::LoadConsoleSettingsFrom(out);
+        context, reporter, orvanta::ui::QtTimers(), [&](orvanta::Reporter& out) {
+            orvanta::LoadedSettings loaded =
+                orvanta::LoadConsoleSettingsFrom(out, options->settingsFile);
+            for (int unit = 0; unit < orvanta::kUnitCount; ++unit) {
+                opensAtStartUp[unit] = orvanta::OpensAtStartUp(loaded.values, unit);
+            }
+            return loaded;
         }});
     window.show();
 
     QTimer::singleShot(kOpenDelayMs, &window, [&] {
         for (int unit = 0; unit < orvanta::kUnitCount; ++unit) {
-            window.connectionPage().Open(unit);
+            if (!opensAtStartUp[unit]) {
+                window.connectionPage().Open(unit);
+            }
         }
         window.tabs()->setCurrentIndex(options->tab);
         if (options->states) {
