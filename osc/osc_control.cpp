@@ -372,7 +372,7 @@ void OscControl::send(const OscEndpoint& to, const std::string& address,
 }
 
 void OscControl::forwardStop(const std::string& source) {
-    if (stopPeers_.peers.empty()) {
+    if (!listening() || stopPeers_.peers.empty()) {
         return;
     }
     for (const OscEndpoint& peer : stopPeers_.peers) {
