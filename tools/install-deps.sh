@@ -16,7 +16,7 @@ usage() {
 }
 [ $# -gt 0 ] || usage
 
-console=(cmake ninja-build g++ qt6-base-dev qcoro-qt6-dev fonts-liberation2)
+console=(cmake ninja-build g++ pkg-config qt6-base-dev qcoro-qt6-dev liblo-dev fonts-liberation2)
 packages=()
 for purpose in "$@"; do
   case "$purpose" in
@@ -26,8 +26,8 @@ for purpose in "$@"; do
     test) packages+=("${console[@]}" libgtest-dev libgmock-dev desktop-file-utils appstream) ;;
     # The benchmarks drive the console through the tests' harness, which is built on GoogleTest.
     bench) packages+=("${console[@]}" libbenchmark-dev libgtest-dev libgmock-dev) ;;
-    # The fuzz build leaves out the Qt front end.
-    fuzz) packages+=(cmake ninja-build clang libclang-rt-14-dev) ;;
+    # The fuzz build leaves out the Qt front end; liblo is the OSC layer's.
+    fuzz) packages+=(cmake ninja-build clang libclang-rt-14-dev pkg-config liblo-dev) ;;
     # dpkg-shlibdeps and file work out the package's library dependencies.
     package) packages+=("${console[@]}" dpkg-dev file) ;;
     *) usage ;;
