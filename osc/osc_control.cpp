@@ -111,15 +111,11 @@ OscControl::OscControl(const OscSettings& settings, int port, RemoteConsole& con
 OscControl::~OscControl() = default;
 
 void OscControl::receiveWaiting() {
-    if (listening()) {
-        server_.receiveWaiting(kDatagramsPerTurn);
-    }
+    server_.receiveWaiting(kDatagramsPerTurn);
 }
 
 void OscControl::feed(std::span<const std::byte> datagram, const OscEndpoint& sender) {
-    if (listening()) {
-        server_.feed(datagram, sender);
-    }
+    server_.feed(datagram, sender);
 }
 
 void OscControl::unitsPolled() {

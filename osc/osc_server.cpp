@@ -55,6 +55,9 @@ OscServer::OscServer(int port, OscServerHandler& handler) : handler_(handler) {
     const AtWork atWork(*this);
     server_.reset(lo_server_new_with_proto(std::to_string(port).c_str(), LO_UDP, &onError));
     if (!server_) {
+        if (problem_.empty()) {
+            problem_ = "liblo could not open a UDP socket";
+        }
         return;
     }
     // No queue: a bundle's messages are handed over while the bundle is read, never later.
@@ -71,6 +74,9 @@ int OscServer::socket() const {
 }
 
 void OscServer::receiveWaiting(int most) {
+    if (!server_) {
+        return;
+    }
     const AtWork atWork(*this);
     for (int received = 0; received < most; ++received) {
         // A bundle cut short by a bad element never reaches its end handler.
@@ -82,6 +88,10 @@ void OscServer::receiveWaiting(int most) {
 }
 
 void OscServer::feed(std::span<const std::byte> datagram, const OscEndpoint& sender) {
+    // An empty datagram is nothing, as when it comes from the socket.
+    if (!server_ || datagram.empty()) {
+        return;
+    }
     const AtWork atWork(*this);
     bundleDepth_ = 0;
     fedSender_ = sender;
@@ -94,7 +104,7 @@ void OscServer::feed(std::span<const std::byte> datagram, const OscEndpoint& sen
 bool OscServer::send(const OscEndpoint& to, const std::string& address, const OscMessage& message) {
     const std::unique_ptr<std::remove_pointer_t<lo_address>, FreeAddress> target(
         lo_address_new(to.host.c_str(), std::to_string(to.port).c_str()));
-    return target &&
+    return server_ && target &&
            lo_send_message_from(target.get(), server_.get(), address.c_str(), message.get()) >= 0;
 }
 

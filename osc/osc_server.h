@@ -42,7 +42,8 @@ public:
     int port() const { return port_; }
     int socket() const;
 
-    // Reads the datagrams waiting on the socket, at most `most` of them.
+    // Reads the datagrams waiting on the socket, at most `most` of them. Like feed() and send(),
+    // it does nothing while the server does not listen.
     void receiveWaiting(int most);
     // Handles `datagram` exactly as one received from `sender`.
     void feed(std::span<const std::byte> datagram, const OscEndpoint& sender);
