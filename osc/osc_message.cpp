@@ -7,8 +7,8 @@ namespace orvanta {
 
 namespace {
 
-// Arguments sit where the packet put them, four-byte aligned: a double or an int64 is copied out
-// rather than read in place.
+// Arguments sit where the packet put them, four-byte aligned: a number is copied out rather
+// than read in place, where the union it is declared as would need 8-byte alignment.
 template <typename Value>
 Value Read(const lo_arg* argument) {
     Value value{};
@@ -45,7 +45,9 @@ bool OscIncoming::isString(int index) const {
 }
 
 std::string_view OscIncoming::string(int index) const {
-    return isString(index) ? std::string_view(&arguments[index]->s) : std::string_view();
+    // Read through its bytes: a union member access would claim the union's 8-byte alignment.
+    return isString(index) ? std::string_view(reinterpret_cast<const char*>(arguments[index]))
+                           : std::string_view();
 }
 
 OscMessage::OscMessage() : message_(lo_message_new()) {}

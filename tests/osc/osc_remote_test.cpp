@@ -396,18 +396,17 @@ TEST_F(OscRemoteTest, PacketsThatAreNotOscAreIgnoredAndLoggedOnceAMinute) {
                 ElementsAre("OSC: ignored a packet that is not OSC (Invalid message path)"));
 }
 
-// A bundle of messages, immediate, as liblo writes it.
+// A bundle of messages without arguments, immediate, as liblo writes it.
 std::string Bundle(const std::vector<std::string>& addresses) {
     lo_bundle bundle = lo_bundle_new(LO_TT_IMMEDIATE);
-    std::vector<OscMessage> messages(addresses.size());
-    for (std::size_t index = 0; index < addresses.size(); ++index) {
-        lo_bundle_add_message(bundle, addresses[index].c_str(), messages[index].get());
+    for (const std::string& address : addresses) {
+        lo_bundle_add_message(bundle, address.c_str(), lo_message_new());
     }
     std::size_t size = 0;
     void* bytes = lo_bundle_serialise(bundle, nullptr, &size);
     std::string datagram(static_cast<const char*>(bytes), size);
     std::free(bytes);
-    lo_bundle_free(bundle);
+    lo_bundle_free_recursive(bundle);
     return datagram;
 }
 
