@@ -5,10 +5,10 @@
 // the console's kept answers given (done or refused), time passing on the clock, and arming or
 // disarming. Every datagram goes through liblo's reading exactly as one from the socket.
 //
-// Properties: no command that moves a unit reaches the console unless motion is armed; every
-// unit the console is asked about is 0..9 and every frame finite; the log takes at most a few
-// lines a minute whatever arrives (a forwarded stop is the console's own event and not
-// counted); answers given after OSC has gone are dropped.
+// Properties: nothing from a sender not allowed reaches the console, and no command that moves a
+// unit does unless motion is armed; every unit the console is asked about is 0..9 and every
+// frame finite; the log takes at most a few lines a minute whatever arrives (a forwarded stop
+// is the console's own event and not counted); answers given after OSC has gone are dropped.
 
 #include <chrono>
 #include <cmath>
@@ -60,18 +60,24 @@ public:
     std::vector<RemoteUnitReport> units;
     std::vector<RemoteAnswered> held;
 
-    void command(std::optional<int> unit, RemoteAction action, float frame, const std::string&,
-                 RemoteAnswered answered) override {
+    void command(std::optional<int> unit, RemoteAction action, float frame,
+                 const std::string& source, RemoteAnswered answered) override {
+        RequireAllowed(source);
         Require(armed || action == RemoteAction::Stop, "motion reaches the console only armed");
         Require(!unit || (*unit >= 0 && *unit < kOscLastUnit), "a command names a unit 0..9");
         Require(std::isfinite(frame), "a goto frame is finite");
         answer(std::move(answered));
     }
-    void step(RemoteStepAction action, const std::string&, RemoteAnswered answered) override {
+    void step(RemoteStepAction action, const std::string& source,
+              RemoteAnswered answered) override {
+        RequireAllowed(source);
         Require(armed || action == RemoteStepAction::Stop, "a step run moves only armed");
         answer(std::move(answered));
     }
-    RemoteAnswer stopEverything(const std::string&) override { return {true, "All Stop"}; }
+    RemoteAnswer stopEverything(const std::string& source) override {
+        RequireAllowed(source);
+        return {true, "All Stop"};
+    }
     std::vector<RemoteUnitReport> connectedUnits() const override { return units; }
     RemoteUnitReport unitReport(int unit) const override {
         Require(unit >= 0 && unit < kOscLastUnit, "a status names a unit 0..9");
@@ -100,6 +106,11 @@ public:
     }
 
 private:
+    static void RequireAllowed(const std::string& source) {
+        Require(source.find(kOtherSender.host) == std::string::npos,
+                "a sender not allowed reaches nothing");
+    }
+
     const Scheduler& clock_;
     Scheduler::Clock::time_point minuteStart_{};
     int linesThisMinute_ = 0;
