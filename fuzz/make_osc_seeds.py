@@ -96,6 +96,9 @@ SEEDS = {
     + datagram(message("/orvanta/all/shoot"), OTHER)
     + bytes([TOGGLE_ARMED])
     + datagram(message("/orvanta/all/shoot")),
+    "repeated_mistakes": bytes([ARMED])
+    + b"".join(datagram(message("/orvanta/all/shoot", index)) for index in range(40))
+    + b"".join(datagram(message("/orvanta/unit/0/stop")) for _ in range(20)),
     "bad_input": bytes([ARMED])
     + datagram(message("/orvanta/unit/11/shoot"))
     + datagram(message("/orvanta/all/goto_frame", "x"))

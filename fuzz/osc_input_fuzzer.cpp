@@ -30,9 +30,9 @@ namespace {
 
 constexpr int kMaxSteps = 64;
 constexpr std::size_t kMaxDatagram = 4096;
-// Far above what the log rate limits let through in a minute of the clock: one line per kind,
-// the kinds for two senders and a few endpoints.
-constexpr int kMaxLogLinesPerMinute = 32;
+// Above what the log rate limits let through in a minute of the clock: one line per kind, of
+// which there are ten here (nine kinds of mistake and one peer a send may fail to).
+constexpr int kMaxLogLinesPerMinute = 16;
 constexpr std::chrono::minutes kMinute{1};
 
 // Replies go to the discard port of loopback, where nothing listens.
