@@ -90,6 +90,8 @@ SEEDS = {
     "bundle": bytes([ARMED])
     + datagram(bundle(message("/orvanta/all/shoot"), message("/orvanta/unit/2/stop"),
                       bundle(message("/orvanta/stop")))),
+    "bundle_not_allowed": bytes([ARMED])
+    + datagram(bundle(message("/orvanta/stop"), message("/orvanta/all/shoot")), OTHER),
     "not_allowed_and_time": bytes([ARMED])
     + datagram(message("/orvanta/all/shoot"), OTHER)
     + bytes([TIME_PASSES]) + struct.pack("<H", 4000)
