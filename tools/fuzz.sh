@@ -4,7 +4,7 @@
 #
 #   tools/fuzz.sh [seconds-per-target [target...]]      (default 600, every target)
 #
-# Targets: settings_reader, reply_handling.
+# Targets: settings_reader, reply_handling, osc_input.
 #
 # Prints one result line per target and the machine, as docs/robustness.md records them. Each
 # run starts from the seeds alone; its corpus, log and any failing input stay in
@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(settings_reader reply_handling)
+all_targets=(settings_reader reply_handling osc_input)
 seconds=${1:-600}
 if [ $# -gt 0 ]; then
   shift

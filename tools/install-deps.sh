@@ -16,7 +16,7 @@ usage() {
 }
 [ $# -gt 0 ] || usage
 
-console=(cmake ninja-build g++ qt6-base-dev fonts-liberation2)
+console=(cmake ninja-build g++ pkg-config qt6-base-dev liblo-dev fonts-liberation2)
 packages=()
 for purpose in "$@"; do
   case "$purpose" in
@@ -28,8 +28,9 @@ for purpose in "$@"; do
                      lintian dpkg-dev file) ;;
     # The benchmarks drive the console through the tests' harness, which is built on GoogleTest.
     bench) packages+=("${console[@]}" libbenchmark-dev libgtest-dev libgmock-dev) ;;
-    # The fuzz build leaves out the Qt front end; configuring still finds QtCore and QtNetwork.
-    fuzz) packages+=(cmake ninja-build clang libclang-rt-14-dev qt6-base-dev) ;;
+    # The fuzz build leaves out the Qt front end; configuring still finds QtCore and QtNetwork,
+    # and liblo is the OSC layer's.
+    fuzz) packages+=(cmake ninja-build clang libclang-rt-14-dev qt6-base-dev pkg-config liblo-dev) ;;
     # dpkg-shlibdeps and file work out the package's library dependencies.
     package) packages+=("${console[@]}" dpkg-dev file) ;;
     *) usage ;;

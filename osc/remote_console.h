@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvanta {
+
+// The console's answer to a remote command, in its own words.
+struct RemoteAnswer {
+    bool done = false;
+    std::string text;
+};
+using RemoteAnswered = std::function<void(RemoteAnswer)>;
+
+enum class RemoteAction { ForwardRun, BackwardRun, GotoFrame, Goto, Shoot, Stop };
+enum class RemoteStepAction { Execute, ForwardStep, Resume, Stop };
+
+struct RemoteUnitReport {
+    int unit = 0;  // 0..9
+    std::string stateText;
+    int runState = 0;
+    float frame = 0.0f;
+    bool linkUp = false;
+};
+
+// What a remote control surface may do with the console; implemented over the console's own
+// operations, so a remote command has the same refusals, boxes, log lines and stop rules as
+// the button it stands for.
+class RemoteConsole {
+public:
+    virtual ~RemoteConsole() = default;
+    // `unit` 0..9, or nothing for all units. `frame` only for GotoFrame. `source` names the
+    // sender for the log. `answered` is called exactly once, possibly later (after the units
+    // replied).
+    virtual void command(std::optional<int> unit, RemoteAction action, float frame,
+                         const std::string& source, RemoteAnswered answered) = 0;
+    virtual void step(RemoteStepAction action, const std::string& source,
+                      RemoteAnswered answered) = 0;
+    // A stop from a remote surface or a peer console: everything stops, exactly as the stop
+    // keys.
+    virtual RemoteAnswer stopEverything(const std::string& source) = 0;
+    virtual std::vector<RemoteUnitReport> connectedUnits() const = 0;
+    virtual RemoteUnitReport unitReport(int unit) const = 0;
+    virtual bool remoteMotionArmed() const = 0;
+    // A line in the operator's log.
+    virtual void log(const std::string& text) = 0;
+};
+
+}  // namespace orvanta

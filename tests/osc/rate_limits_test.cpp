@@ -1,0 +1,57 @@
+#include "osc/rate_limits.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/support/manual_scheduler.h"
+
+namespace orvanta {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::ManualScheduler;
+
+TEST(LogRateLimit, OneLineOfEachKindPerInterval) {
+    ManualScheduler clock;
+    LogRateLimit limit(clock, 60s);
+    EXPECT_TRUE(limit.admit("malformed"));
+    EXPECT_TRUE(limit.admit("not allowed 10.0.0.9"));
+    EXPECT_FALSE(limit.admit("malformed"));
+    clock.advance(59s);
+    EXPECT_FALSE(limit.admit("malformed"));
+    EXPECT_TRUE(limit.admit("not allowed 10.0.0.10"));
+    clock.advance(1s);
+    EXPECT_TRUE(limit.admit("malformed"));
+    EXPECT_TRUE(limit.admit("not allowed 10.0.0.9"));
+    EXPECT_FALSE(limit.admit("not allowed 10.0.0.10"));
+}
+
+TEST(LogRateLimit, KindsWithoutEndAreBoundedAndLoggedAgainOnceOldOnesExpire) {
+    ManualScheduler clock;
+    LogRateLimit limit(clock, 60s);
+    int admitted = 0;
+    for (int sender = 0; sender < 5000; ++sender) {
+        admitted += limit.admit("not allowed " + std::to_string(sender)) ? 1 : 0;
+    }
+    EXPECT_EQ(admitted, 1024);
+    clock.advance(60s);
+    EXPECT_TRUE(limit.admit("not allowed 4999"));
+}
+
+TEST(MessageBudget, CountsEachSecondOfTheClockAfresh) {
+    ManualScheduler clock;
+    MessageBudget budget(clock, 3);
+    for (int message = 0; message < 3; ++message) {
+        EXPECT_TRUE(budget.take());
+    }
+    EXPECT_FALSE(budget.take());
+    clock.advance(999ms);
+    EXPECT_FALSE(budget.take());
+    clock.advance(1ms);
+    EXPECT_TRUE(budget.take());
+}
+
+}  // namespace
+}  // namespace orvanta
