@@ -10,11 +10,7 @@ Q_LOGGING_CATEGORY(lcOrvantaTrace, "orvanta.trace", QtInfoMsg)
 
 namespace orvanta::ui {
 
-namespace {
-
-// Shown without a nested event loop and without modality: the console goes on while the box is
-// open, its stop controls act, and the operation that raised it resumes once it is closed.
-void OpenBox(const BoxMessage& message, QWidget* parent, std::function<void()> closed) {
+void OpenMessageBox(const BoxMessage& message, QWidget* parent, std::function<void()> closed) {
     const QMessageBox::Icon icon = message.kind == BoxMessage::Kind::Information
                                        ? QMessageBox::Information
                                        : QMessageBox::Warning;
@@ -28,11 +24,9 @@ void OpenBox(const BoxMessage& message, QWidget* parent, std::function<void()> c
     ShowBesideConsole(box);
 }
 
-}  // namespace
-
 QtReporter::QtReporter() {
     presentBox_ = [this](const BoxMessage& message, std::function<void()> closed) {
-        OpenBox(message, boxParent_, std::move(closed));
+        OpenMessageBox(message, boxParent_, std::move(closed));
     };
 }
 

@@ -15,6 +15,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcOrvantaTrace)
 
 namespace orvanta::ui {
 
+// Shows a message box without a nested event loop and without modality: the console goes on
+// while the box is open, its stop controls act, and `closed` is told once the operator has
+// dismissed it.
+void OpenMessageBox(const BoxMessage& message, QWidget* parent, std::function<void()> closed);
+
 // The console's texts in Qt: the status line label, window-modal message boxes that do not
 // block (titled with the unit they are about, or the application's name), and the
 // "orvanta.trace" logging category (off unless switched on with

@@ -9,11 +9,16 @@
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "tests/support/fake_unit_network.h"
 #include "tests/ui/window_harness.h"
 #include "ui/about_dialog.h"
 #include "ui/api_tab_ctrl.h"
+#include "ui/qt_reporter.h"
 
 namespace orvanta {
 namespace {
@@ -125,6 +130,35 @@ TEST_F(MainWindowDialogTest, StopKeysStopEveryUnitFromAnywhereAndAreConsumed) {
     EXPECT_TRUE(harness_.window->isVisible());
     EXPECT_TRUE(net_.connectAttempts.empty());  // Space never pressed Open
     EXPECT_EQ(portBox->text(), "53025");        // nor typed a blank
+}
+
+// A box of the console is open (a unit's refusal, say): Stop All, the middle button and Esc on
+// the main window still stop every unit, and the box stays for the operator to read. The clicks
+// and the key go to the main window's own window, as the windowing system delivers them, where a
+// modal box would have them dropped.
+TEST_F(MainWindowDialogTest, EveryStopControlActsWhileABoxIsOpen) {
+    net_.attach(harness_.context, 0, 7);
+    net_.attach(harness_.context, 5, 40);
+    harness_.window->tabs()->setCurrentIndex(1);
+    bool boxClosed = false;
+    ui::OpenMessageBox(BoxMessage("Function 1 2 Illegal run state\n"), harness_.window.get(),
+                       [&] { boxClosed = true; });
+    QWindow* mainWindow = harness_.window->windowHandle();
+    const auto clickOn = [mainWindow](QWidget* control, Qt::MouseButton mouseButton) {
+        QTest::mouseClick(mainWindow, mouseButton, {},
+                          control->mapTo(control->window(), control->rect().center()));
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> stops = {
+        {"Stop All", [&] { clickOn(button(1100), Qt::LeftButton); }},
+        {"middle button", [&] { clickOn(button(1049), Qt::MiddleButton); }},
+        {"Esc on the main window", [&] { QTest::keyClick(mainWindow, Qt::Key_Escape); }},
+    };
+    for (const auto& [name, stop] : stops) {
+        net_.sent.clear();
+        stop();
+        EXPECT_THAT(net_.log(), ElementsAre("0:Stop", "5:Stop")) << name;
+    }
+    EXPECT_FALSE(boxClosed);
 }
 
 TEST_F(MainWindowDialogTest, MiddleMouseButtonStopsEveryUnit) {

@@ -31,7 +31,8 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 constexpr int kCancel = 2;
-constexpr int kStepTab = 2, kBrowseTab = 3;
+constexpr int kControlTab = 1, kStepTab = 2, kBrowseTab = 3;
+constexpr int kForwardRunAll = 1060;
 constexpr int kExecute = 1110, kUpload = 1112, kContinuous = 1108;
 constexpr int kBrowseForwardUnit2 = 1129;
 
@@ -89,6 +90,23 @@ TEST_F(SafeQuitTest, QuitWithNothingMovingAsksNothingAndStopsNothing) {
     EXPECT_FALSE(harness_.window->isVisible());
     EXPECT_EQ(question(), nullptr);
     EXPECT_THAT(net_.log(), IsEmpty());
+}
+
+// Cancel a moment after Forward Run All, before any poll has seen the units move: they were
+// just sent motion, so the quit asks, and stops them once confirmed.
+TEST_F(SafeQuitTest, QuitRightAfterACommandAsksBeforeAnyPollHasSeenTheUnitsMove) {
+    harness_.window->tabs()->setCurrentIndex(kControlTab);
+    click(kForwardRunAll);
+    ASSERT_THAT(net_.log(), ElementsAre("0:ForwardRun", "1:ForwardRun", "2:ForwardRun"));
+    net_.sent.clear();
+
+    click(kCancel);
+    ASSERT_NE(question(), nullptr);
+    EXPECT_EQ(question()->text(),
+              "Still in motion: Tarlo 1 (just sent motion), Tarlo 2 (just sent motion), Tarlo 3 "
+              "(just sent motion).\n\nStop every unit and quit?");
+    answer(QStringLiteral("Stop and Quit"));
+    EXPECT_THAT(net_.log(), ElementsAreArray(stopsToEveryUnit()));
 }
 
 TEST_F(SafeQuitTest, QuitDuringAStepRunAsksAndStopsEveryUnitOnceConfirmed) {

@@ -148,7 +148,7 @@ TEST_F(UnitStripTest, EveryPerUnitControlOnEveryPageNamesItsUnitInItsHoverText) 
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 30 + 70 + 50 + 10 + 40);  // strip, Connection, Control, Step, Browse
+    EXPECT_EQ(checked, 40 + 70 + 50 + 10 + 40);  // strip, Connection, Control, Step, Browse
     EXPECT_EQ(harness_.control<QPushButton>(kConnectButtons[2])->toolTip(),
               "Connect - unit 3: a click disconnects the unit");
 }

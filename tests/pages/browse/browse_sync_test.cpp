@@ -216,6 +216,44 @@ TEST_F(BrowseSyncTest, StepWaitsForPollPassBegunAfterItsCommands) {
     EXPECT_THAT(reporter_.boxes, IsEmpty());
 }
 
+// A master whose link is lost has only a stale frame to sync to: Sync refuses it.
+TEST_F(BrowseSyncTest, ALostMasterIsRefusedAndNothingIsSent) {
+    attach(1, kHhb, 100.0f);
+    context_.link(0).close();
+    sync_.Sync();
+    EXPECT_THAT(reporter_.boxes, ElementsAre("Master 1 is not answering: its link is lost"));
+    EXPECT_THAT(sent(), IsEmpty());
+    EXPECT_FALSE(timers_.isRunning(kSyncTimerId));
+}
+
+// The first Sync's Gotos wait on a slow unit when the operator presses Sync again, the master
+// having moved on: the older pass ends there, and never sets its state over the newer one.
+TEST_F(BrowseSyncTest, ASecondSyncEndsTheFirstOnesPassWaitingOnASlowUnit) {
+    runToNeedsGoto();
+    net_.unit(2).holdReplies = true;
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("1:GetGotoTime", "2:GetGotoTime"));
+
+    context_.unitTable.units[0].framePosition = 300.0f;
+    sync_.Sync();
+    net_.releaseReplies(2);
+    EXPECT_EQ(sync_.syncTarget(), 300.0f);
+    EXPECT_EQ(sync_.syncState(), SyncState::NeedsSync);
+    // Unit 3 stands on the new target already; the old pass sends no Goto after the new Stop.
+    EXPECT_THAT(sent(), ElementsAre("1:Stop"));
+}
+
+// Sync Browse pressed before Sync's Stops were answered: the later press wins, following.
+TEST_F(BrowseSyncTest, SyncBrowsePressedWhileSyncWaitsForItsStopsWins) {
+    attach(1, kHhb, 100.0f);
+    net_.unit(1).holdReplies = true;
+    sync_.Sync();
+    sync_.SyncBrowse();
+    net_.releaseReplies(1);
+    EXPECT_TRUE(timers_.isRunning(kFollowTimerId));
+    EXPECT_FALSE(timers_.isRunning(kSyncTimerId));
+}
+
 struct GotoTimeCase {
     const char* name;
     float seconds;
