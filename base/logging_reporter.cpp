@@ -7,6 +7,11 @@ void LoggingReporter::showStatus(std::string_view text) {
     shown_.showStatus(text);
 }
 
+void LoggingReporter::showEvent(std::string_view text, std::optional<int> unit) {
+    log_.addEvent(text, unit);
+    shown_.showStatus(text);
+}
+
 void LoggingReporter::openMessageBox(const BoxMessage& message, std::function<void()> closed) {
     log_.add(message.text, message.unit);
     shown_.openMessageBox(message, std::move(closed));

@@ -23,6 +23,9 @@ std::string UnitInMotion(const ConsoleContext& context, int unit) {
     if (context.orders.motionUnsettled(unit, slot)) {
         return FormatBounded("Tarlo %d (just sent motion)", unit + 1);
     }
+    if (slot.notAnswering) {
+        return FormatBounded("Tarlo %d (not answering)", unit + 1);
+    }
     return {};
 }
 

@@ -31,6 +31,12 @@ private:
     ScopedFlag polling_;
 };
 
+// A status reply that echoes its command with the magic and no error carries the run state in
+// its param, whatever its value count says: the status request itself carries no value.
+bool CarriesRunState(const UnitReply& status) {
+    return status.answered() && status.frame.magic == kFrameMagic && status.frame.error == 0;
+}
+
 std::string LossText(LinkLoss loss) {
     switch (loss) {
         case LinkLoss::ClosedByUnit:
@@ -106,8 +112,9 @@ Task<void> UnitSupervisor::pollUnit(int unit) {
     const PollUnderWay underWay(slot, watches_[unit].polling);
     const std::uint64_t pollNumber = slot.pollsStarted;
     const UnitReply status = co_await command::Send(context_, unit, command::GetStatus());
+    noteAnswerInTime(unit, status);
     // A reply that is no status (an error, or bytes the exchange did not accept) shows nothing.
-    if (!status.ok()) {
+    if (!CarriesRunState(status)) {
         co_return;
     }
     slot.lastPollAnswered = pollNumber;
@@ -125,6 +132,43 @@ void UnitSupervisor::showPolledState(int unit, const CommandFrame& status) {
     watchLinkHealth(unit);
 }
 
+// A unit whose polls go unanswered within the reply bound, poll after poll, may be moving for
+// all the console knows: it is shown as not answering, stale, from the third such poll on, and
+// as itself again at its first answer in time.
+void UnitSupervisor::noteAnswerInTime(int unit, const UnitReply& status) {
+    constexpr int kLatePollsBeforeNotAnswering = 3;
+    UnitWatch& watch = watches_[unit];
+    UnitSlot& slot = context_.unitTable.units[unit];
+    if (status.outcome != UnitReply::Outcome::Late) {
+        watch.latePolls = 0;
+        if (slot.notAnswering && status.answered()) {
+            slot.notAnswering = false;
+            SetConnectButtonText(unit, watch.connectedText);
+            context_.log.addEvent("Answering again", unit);
+        }
+        return;
+    }
+    showLinkHealth(unit);
+    if (++watch.latePolls < kLatePollsBeforeNotAnswering || slot.notAnswering) {
+        return;
+    }
+    slot.notAnswering = true;
+    SetConnectButtonText(unit, "Not answering");
+    view_.setUnitLive(unit, false);
+    context_.log.addEvent(
+        FormatBounded("Not answering: no reply within %lld ms to %d polls in a row",
+                      static_cast<long long>(context_.link(unit).replyTimeout.count()),
+                      kLatePollsBeforeNotAnswering),
+        unit);
+}
+
+void UnitSupervisor::showLinkHealth(int unit) {
+    const UnitLink& link = context_.link(unit);
+    view_.setLinkHealth(unit, FormatBounded("link %lld ms, %d late replies",
+                                            static_cast<long long>(link.medianRoundTrip().count()),
+                                            link.lateReplies()));
+}
+
 // The round trips of the unit's latest replies against the best it has shown: a link ten times
 // slower than usual is told in the log, and so is its recovery.
 void UnitSupervisor::watchLinkHealth(int unit) {
@@ -135,9 +179,7 @@ void UnitSupervisor::watchLinkHealth(int unit) {
     const UnitLink& link = context_.link(unit);
     UnitWatch& watch = watches_[unit];
     const std::chrono::milliseconds median = link.medianRoundTrip();
-    view_.setLinkHealth(
-        unit, FormatBounded("link %lld ms, %d late replies", static_cast<long long>(median.count()),
-                            link.lateReplies()));
+    showLinkHealth(unit);
     if (watch.usualRoundTrip.count() == 0 || median < watch.usualRoundTrip) {
         watch.usualRoundTrip = std::max(median, kQuickRoundTrip);
     }
@@ -246,15 +288,22 @@ private:
 
 }  // namespace
 
+// Until it reports again, what the strip shows of the unit is stale: an Open that fails leaves
+// it so.
 Task<void> UnitSupervisor::openByOperator(int unit, UnitDestination destination) {
     const OpeningUnit opening(context_.orders, unit);
+    view_.setUnitLive(unit, false);
     co_await OpenUnit(context_, *this, unit, std::move(destination),
                       openOptions(unit, OpenKind::ByOperator));
 }
 
 void UnitSupervisor::MarkUnitConnected(int unit, std::string_view text) {
-    view_.setConnectButtonText(unit, text.empty() ? std::string_view("Connected") : text);
-    context_.unitTable.units[unit].connected = 1;
+    watches_[unit].connectedText = text.empty() ? std::string("Connected") : std::string(text);
+    view_.setConnectButtonText(unit, watches_[unit].connectedText);
+    UnitSlot& slot = context_.unitTable.units[unit];
+    slot.connected = 1;
+    slot.notAnswering = false;
+    watches_[unit].latePolls = 0;
 }
 
 void UnitSupervisor::SetConnectButtonText(int unit, std::string_view text) {
@@ -268,6 +317,7 @@ void UnitSupervisor::DisconnectUnit(int unit) {
     stopPath_.Forget(unit);
     const bool wasConnected = context_.unitTable.isConnected(unit);
     context_.unitTable.units[unit].connected = 0;
+    context_.unitTable.units[unit].notAnswering = false;
     context_.orders.setOpening(unit, false);
     context_.link(unit).close();
     view_.setConnectButtonText(unit, "Disconnected");

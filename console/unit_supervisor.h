@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/task.h"
@@ -98,11 +99,17 @@ private:
         bool reconnecting = false;
         bool linkSlow = false;
         std::chrono::milliseconds usualRoundTrip{0};
+        // Polls in a row whose status came after the reply bound.
+        int latePolls = 0;
+        // What the connect button shows while the unit is connected.
+        std::string connectedText;
     };
 
     Task<void> pollUnit(int unit);
     void showPolledState(int unit, const CommandFrame& status);
     void showPolledFrame(int unit, const UnitReply& frame);
+    void noteAnswerInTime(int unit, const UnitReply& status);
+    void showLinkHealth(int unit);
     void watchLinkHealth(int unit);
     void linkLost(int unit, LinkLoss loss);
     Task<void> reconnect(int unit);

@@ -32,8 +32,8 @@ struct FaultPlan {
     std::optional<int> closeAfter;
     std::optional<ForcedError> forcedError;
     // After answering this many commands (0: from the first) the unit answers every GetStatus
-    // with count 0: error 0 and the run state in `param` as ever, but a reply that the console
-    // does not take as a status.
+    // with count 0: error 0 and the run state in `param` as ever, as the status request itself
+    // carries no value.
     std::optional<int> statusCountZeroAfter;
 
     bool operator==(const FaultPlan&) const = default;

@@ -11,11 +11,17 @@ Ipv4AddressField::Ipv4AddressField(QWidget* parent) : QLineEdit(parent) {
     const QString part = QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?");
     setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^%1(\\.%1){0,3}$").arg(part)), this));
-    connect(this, &QLineEdit::textEdited, this, [this] { emit addressEdited(address()); });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!showing_) {
+            emit addressEdited(address());
+        }
+    });
 }
 
 void Ipv4AddressField::showAddress(std::uint32_t address) {
+    showing_ = true;
     setText(QString::fromStdString(DottedAddress(address)));
+    showing_ = false;
 }
 
 std::uint32_t Ipv4AddressField::address() const {

@@ -5,8 +5,9 @@
 
 namespace orvanta::ui {
 
-// A dotted IPv4 address field. Only what the operator types is reported; addresses the
-// program shows (127.0.0.1 while Local is ticked) are not taken as the operator's address.
+// A dotted IPv4 address field. Every change of its text but the program's own is reported, as
+// typed or as set by an assistive tool; addresses the program shows (127.0.0.1 while Local is
+// ticked) are not taken as the operator's address.
 class Ipv4AddressField : public QLineEdit {
     Q_OBJECT
 public:
@@ -18,6 +19,9 @@ public:
 
 signals:
     void addressEdited(std::uint32_t address);
+
+private:
+    bool showing_ = false;
 };
 
 }  // namespace orvanta::ui

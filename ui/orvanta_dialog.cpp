@@ -69,6 +69,14 @@ bool FocusIsInEditableText() {
     return edit != nullptr && !edit->isReadOnly();
 }
 
+// Space and back-quote are typed into a text field of a dialog the console opened (a file name
+// in Save as); Esc stops from there too.
+bool IsTypedNotStop(const QKeyEvent& key, const QObject* receiver, const QWidget* mainWindow) {
+    const auto* edit = qobject_cast<const QLineEdit*>(receiver);
+    return key.key() != Qt::Key_Escape && edit != nullptr && !edit->isReadOnly() &&
+           edit->window() != mainWindow;
+}
+
 }  // namespace
 
 COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
@@ -162,9 +170,12 @@ void COrvantaDlg::addAboutCommand() {
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
+// Without a nested event loop: a quit signal ends the console with the box open, and the box
+// goes with the window.
 void COrvantaDlg::showAbout() {
-    CAboutDlg about(this);
-    about.exec();
+    auto* about = new CAboutDlg(this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    ShowBesideConsole(about);
 }
 
 void COrvantaDlg::setConnectButtonText(int unit, std::string_view text) {
@@ -248,8 +259,8 @@ bool COrvantaDlg::isInsideThisWindow(QObject* watched) const {
     return false;
 }
 
-bool COrvantaDlg::handleKeyPress(const QKeyEvent& key) {
-    if (!IsStopKey(key.key())) {
+bool COrvantaDlg::handleKeyPress(const QKeyEvent& key, const QObject* receiver) {
+    if (!IsStopKey(key.key()) || IsTypedNotStop(key, receiver, this)) {
         return false;
     }
     // Consumed: Esc must not close the console and Space must not go on to press the
@@ -260,9 +271,9 @@ bool COrvantaDlg::handleKeyPress(const QKeyEvent& key) {
     return true;
 }
 
-bool COrvantaDlg::handleKeyRelease(const QKeyEvent& key) {
+bool COrvantaDlg::handleKeyRelease(const QKeyEvent& key, const QObject* receiver) {
     if (IsStopKey(key.key())) {
-        return true;
+        return !IsTypedNotStop(key, receiver, this);
     }
     const int direction = SpeedKeyDirection(key.key());
     if (direction == 0 || key.isAutoRepeat() || FocusIsInEditableText()) {
@@ -278,9 +289,9 @@ bool COrvantaDlg::eventFilter(QObject* watched, QEvent* event) {
     }
     switch (event->type()) {
         case QEvent::KeyPress:
-            return handleKeyPress(static_cast<const QKeyEvent&>(*event));
+            return handleKeyPress(static_cast<const QKeyEvent&>(*event), watched);
         case QEvent::KeyRelease:
-            return handleKeyRelease(static_cast<const QKeyEvent&>(*event));
+            return handleKeyRelease(static_cast<const QKeyEvent&>(*event), watched);
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease:

@@ -76,8 +76,8 @@ private:
     void buildStatusLine();
     void addAboutCommand();
     bool isInsideThisWindow(QObject* watched) const;
-    bool handleKeyPress(const QKeyEvent& key);
-    bool handleKeyRelease(const QKeyEvent& key);
+    bool handleKeyPress(const QKeyEvent& key, const QObject* receiver);
+    bool handleKeyRelease(const QKeyEvent& key, const QObject* receiver);
     bool handleMiddleButton(const QMouseEvent& mouse);
     std::vector<std::string> thingsInMotion() const;
     // Stops every unit, logs `why` and closes the window.

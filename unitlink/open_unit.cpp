@@ -103,9 +103,11 @@ public:
     }
 
 private:
+    // A connect is an event of its own in the log, about its unit, wherever it happens.
     void markConnected(const Destination& destination) {
         marks_.MarkUnitConnected(unit_, destination.buttonText);
-        StatusPrintf(context_.reporter, "Connected to Tarlo Api Server %d", unit_ + 1);
+        context_.loggingReporter.showEvent(
+            FormatBounded("Connected to Tarlo Api Server %d", unit_ + 1), unit_);
     }
 
     // An Open by the operator starts from a unit that is not connected; a reconnection keeps

@@ -25,6 +25,9 @@ struct UnitSlot {
     std::uint64_t pollsFinished = 0;
     // The number (pollsStarted when it began) of the last poll whose status the unit answered.
     std::uint64_t lastPollAnswered = 0;
+    // Its polls have gone unanswered within the reply bound, poll after poll: for all the
+    // console knows it may be moving.
+    bool notAnswering = false;
 };
 
 // Where every unit's polling stood when a sequence commanded the units; see

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "console/jog_repeat.h"
+#include "console/things_in_motion.h"
 #include "protocol/protocol.h"
 #include "tests/support/console_harness.h"
 #include "tests/support/fake_unit_network.h"
@@ -164,24 +166,88 @@ TEST_F(UnitSupervisorTest, OnlyASuccessfulFrameReplyIsStoredAndShown) {
     }
 }
 
-TEST_F(UnitSupervisorTest, AStatusReplyTheExchangeDidNotAcceptIsNoState) {
-    net_.attach(harness_.context, 0, 4, 12.0f);
-    harness_.window.StatusPoll();
-    for (const std::uint16_t magic : {std::uint16_t{0x1234}, kFrameMagic}) {
-        net_.responder = [magic](int, const CommandFrame& request) -> std::optional<CommandFrame> {
-            CommandFrame garbage;
-            garbage.magic = magic;
-            garbage.major = request.major;
-            garbage.minor = request.minor;
-            garbage.count = 0;
-            garbage.param = 256;
-            return garbage;
+// The status request carries no value, and its reply's count need not say one came back: a reply
+// with the magic, its echo and no error carries the run state whatever its count. One with a
+// wrong magic is no reply at all. Neither raises a box, and a count-0 reply writes no status
+// text.
+TEST_F(UnitSupervisorTest, AStatusReplyWithCountZeroIsAStateAndOneWithAWrongMagicIsNot) {
+    const struct Case {
+        const char* name;
+        std::uint16_t magic;
+        const char* shown;
+        std::int16_t stored;
+    } cases[] = {
+        {"count 0", kFrameMagic, "State 256", 256},
+        {"wrong magic", 0x1234, "Shoot Ready", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        net_.responder = nullptr;
+        net_.attach(harness_.context, 0, 4, 12.0f);
+        harness_.window.StatusPoll();
+        harness_.reporter.clear();
+        net_.responder = [&c](int, const CommandFrame& request) -> std::optional<CommandFrame> {
+            if (protocol::CommandCode{request.major, request.minor} !=
+                protocol::command_code::kGetStatus) {
+                return std::nullopt;
+            }
+            CommandFrame reply;
+            reply.magic = c.magic;
+            reply.major = request.major;
+            reply.minor = request.minor;
+            reply.count = 0;
+            reply.param = 256;
+            return reply;
         };
         harness_.window.StatusPoll();
-        EXPECT_EQ(harness_.windowView.statusButtons[0], "Shoot Ready");
-        EXPECT_EQ(harness_.context.unitTable.units[0].runState, 4);
-        EXPECT_EQ(harness_.windowView.frameCounts[0], "    12");
+        EXPECT_EQ(harness_.windowView.statusButtons[0], c.shown);
+        EXPECT_EQ(harness_.context.unitTable.units[0].runState, c.stored);
+        EXPECT_THAT(harness_.reporter.statuses, IsEmpty());
+        EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
     }
+}
+
+// A unit answering every poll after the reply bound looks live no longer: from the third poll
+// in a row it is shown as not answering, stale, once in the log, and counts as possibly moving
+// for a quit; its first answer in time brings it back.
+TEST_F(UnitSupervisorTest, AUnitSlowerThanTheReplyBoundIsShownNotAnsweringUntilItAnswersInTime) {
+    net_.attach(harness_.context, 0, 0, 10.0f);
+    harness_.window.MarkUnitConnected(0, "rig-a");
+    harness_.window.StatusPoll();
+    net_.unit(0).holdReplies = true;
+    for (int poll = 0; poll < 4; ++poll) {
+        harness_.window.StatusPoll();
+        harness_.clock.advance(kReplyTimeout);
+    }
+    EXPECT_EQ(harness_.windowView.connectButtons[0], "Not answering");
+    EXPECT_FALSE(harness_.windowView.live[0]);
+    const std::vector<std::string> log = test_support::LogTexts(harness_.context.log);
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         "Not answering: no reply within 1000 ms to 3 polls in a row"),
+              1);
+    EXPECT_THAT(ThingsInMotion(harness_.context, {}), ElementsAre("Tarlo 1 (not answering)"));
+
+    net_.unit(0).holdReplies = false;
+    net_.releaseReplies(0);
+    harness_.window.StatusPoll();
+    EXPECT_EQ(harness_.windowView.connectButtons[0], "rig-a");
+    EXPECT_TRUE(harness_.windowView.live[0]);
+    EXPECT_THAT(test_support::LogTexts(harness_.context.log), ::testing::Contains("Answering again"));
+    EXPECT_THAT(ThingsInMotion(harness_.context, {}), IsEmpty());
+}
+
+// The operator opens a running unit again at an address where nothing listens: what the strip
+// shows of it is stale from the Open on.
+TEST_F(UnitSupervisorTest, AFailedReopenLeavesTheUnitsLastTextsStale) {
+    net_.attach(harness_.context, 0, 7, 1234.0f);
+    harness_.window.StatusPoll();
+    ASSERT_TRUE(harness_.windowView.live[0]);
+    net_.connectError = wsa_error::kConnectionRefused;
+    harness_.window.Open(0, UnitDestination{});
+    EXPECT_EQ(harness_.windowView.connectButtons[0], "Refused");
+    EXPECT_FALSE(harness_.windowView.live[0]);
+    EXPECT_EQ(harness_.windowView.statusButtons[0], "Running");
+    EXPECT_EQ(harness_.windowView.frameCounts[0], "  1234");
 }
 
 TEST_F(UnitSupervisorTest, BrokenConnectionShowsLostStaleAndKeepsTheLastFrame) {

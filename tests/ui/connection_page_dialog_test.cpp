@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -225,6 +226,23 @@ TEST_F(ConnectionPageDialogTest, LocalShowsLoopbackWithoutChangingTheAddress) {
     EXPECT_EQ(control<QLineEdit>(kAddress2)->text(), "10.0.0.2");
     EXPECT_TRUE(control<QLineEdit>(kAddress2)->isEnabled());
     EXPECT_FALSE(control<QLineEdit>(kName2)->isReadOnly());
+}
+
+// An assistive tool sets the address field's text as a whole (AT-SPI editable text): the field
+// takes it as typed, so the console keeps it, and Local shows it again once unticked.
+TEST_F(ConnectionPageDialogTest, AnAddressSetByAnAssistiveToolIsTheAddressKept) {
+    auto* address = control<QLineEdit>(kAddress2);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(address);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->editableTextInterface(), nullptr);
+    accessible->editableTextInterface()->replaceText(0, static_cast<int>(address->text().size()),
+                                                     QStringLiteral("10.1.2.3"));
+    EXPECT_EQ(unit2().address, 0x0A010203u);
+
+    QTest::mouseClick(control<QCheckBox>(kLocal2), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>(kLocal2), Qt::LeftButton);
+    EXPECT_EQ(address->text(), "10.1.2.3");
+    EXPECT_EQ(unit2().address, 0x0A010203u);
 }
 
 TEST_F(ConnectionPageDialogTest, UsePairsAreExclusivePerUnit) {

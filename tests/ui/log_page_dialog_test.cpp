@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -25,6 +27,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
+using ::testing::IsEmpty;
 
 constexpr int kLogTab = 4;
 constexpr int kFilter = 1301, kCopy = 1302, kSaveAs = 1303, kLines = 1304;
@@ -81,7 +84,7 @@ TEST_F(LogPageDialogTest, StatusTextsBoxesAndTheFoldedPollReachThePage) {
     const QStringList lines = shown();
     ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
     EXPECT_EQ(Untimed(lines[0]), "Not Connected");
-    EXPECT_EQ(Untimed(lines[1]), "Connected to Tarlo Api Server 2");
+    EXPECT_EQ(Untimed(lines[1]), "Unit 2  Connected to Tarlo Api Server 2");
     EXPECT_EQ(Untimed(lines[2]), "Connection Refused");
     EXPECT_THAT(Untimed(lines[3]).toStdString(),
                 ::testing::MatchesRegex("Tarlo Status 6 \\(x3, last [0-9:]{8}\\)"));
@@ -139,6 +142,25 @@ TEST_F(LogPageDialogTest, SaveAsWritesTheShownLinesWhereTheOperatorChose) {
     page_->setSavePathAsker([](QWidget*, std::function<void(const QString&)>) {});
     QTest::mouseClick(control<QPushButton>(kSaveAs), Qt::LeftButton);
     EXPECT_EQ(harness_.statusLine(), "Log saved to " + path);
+}
+
+// In the file name of the Save as dialog, Space and back-quote are typed, never taken as stop
+// keys; Esc stops every unit from there as from anywhere in the console.
+TEST_F(LogPageDialogTest, TypingAFileNameInSaveAsStopsNothing) {
+    net_.attach(harness_.context, 0, 7);
+    QTest::mouseClick(control<QPushButton>(kSaveAs), Qt::LeftButton);
+    auto* dialog = harness_.window->findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(fileName, nullptr);
+    fileName->setFocus();
+    fileName->clear();
+    QTest::keyClicks(fileName, QStringLiteral("take 12 `log"));
+    EXPECT_EQ(fileName->text(), "take 12 `log");
+    EXPECT_THAT(net_.log(), IsEmpty());
+
+    QTest::keyClick(fileName, Qt::Key_Escape);
+    EXPECT_THAT(net_.log(), ElementsAre("0:Stop"));
 }
 
 TEST_F(LogPageDialogTest, AFailedSaveAsSaysThePathAndTheReason) {

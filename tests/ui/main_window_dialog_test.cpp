@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <csignal>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -232,18 +233,20 @@ TEST_F(MainWindowDialogTest, DeadUnitIsMarkedLost) {
     EXPECT_EQ(button(1045)->accessibleDescription(), "Lost");
 }
 
-TEST_F(MainWindowDialogTest, AboutBoxShowsNameAndVersion) {
-    QString shown;
-    QTimer::singleShot(0, [&] {
-        auto* about = qobject_cast<ui::CAboutDlg*>(QApplication::activeModalWidget());
-        ASSERT_NE(about, nullptr);
-        for (QLabel* label : about->findChildren<QLabel*>()) {
-            shown += label->text();
-        }
-        about->accept();
-    });
+// The About box runs no event loop of its own: the console goes on, and closes with it open.
+TEST_F(MainWindowDialogTest, AboutBoxShowsNameAndVersionWithoutHoldingTheConsole) {
     harness_.window->showAbout();
+    auto* about = harness_.window->findChild<ui::CAboutDlg*>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    QString shown;
+    for (QLabel* label : about->findChildren<QLabel*>()) {
+        shown += label->text();
+    }
     EXPECT_TRUE(shown.contains("Multi Tarlo Api, Version 1.50"));
+
+    harness_.window->QuitOnSignal(SIGTERM);
+    EXPECT_FALSE(harness_.window->isVisible());
 }
 
 }  // namespace
