@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "console/command_outcome.h"
 #include "console/unit_orders.h"
 #include "unitlink/link_context.h"
 
@@ -27,6 +28,8 @@ struct ConsoleContext : LinkContext {
 
     // What each unit has been told and is still owed.
     UnitOrders orders;
+    // What became of each operator's command.
+    CommandOutcomes outcomes;
     // Every owner of operations on the units (see Operations); a stop ends what each runs.
     std::vector<Operations*> operationOwners;
 };

@@ -5,7 +5,8 @@
 
 namespace orvanta {
 
-Task<void> GotoReadyUnits(ConsoleContext& context, OrderTicket ticket) {
+Task<void> GotoReadyUnits(ConsoleContext& context, OrderTicket ticket, std::string command,
+                          OutcomeHandler told) {
     std::vector<int> ready;
     for (int unit : ConnectedUnits(context)) {
         if (context.unitTable.units[unit].runState == run_state::kGotoReady) {
@@ -13,6 +14,7 @@ Task<void> GotoReadyUnits(ConsoleContext& context, OrderTicket ticket) {
         }
     }
     if (ready.empty()) {
+        context.outcomes.tell(Refused(command, {"no unit waits in Goto Ready"}), told);
         co_return;
     }
     const UnitsAnswered answered = co_await CommandUnits(context, ticket, ready, command::Goto());
@@ -23,6 +25,8 @@ Task<void> GotoReadyUnits(ConsoleContext& context, OrderTicket ticket) {
                          ? sent.c_str()
                          : (sent + " - not reached: " + UnitListText({answer.unit})).c_str());
     }
+    context.outcomes.tell(Sent(std::move(command), answered, "Goto sent to the units in Goto Ready"),
+                          told);
 }
 
 }  // namespace orvanta

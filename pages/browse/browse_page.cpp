@@ -48,34 +48,38 @@ BrowsePageSetup BrowsePage::Initialise() {
     return setup;
 }
 
-bool BrowsePage::refuseBusyUnits() {
-    bool refused = false;
+std::vector<std::string> BrowsePage::refuseBusyUnits() {
+    std::vector<std::string> refusals;
     for (int unit = 0; unit < kUnitCount; ++unit) {
         if (context_.unitTable.isBusy(unit) &&
             context_.unitTable.units[unit].runState != run_state::kBrowsing) {
-            StatusPrintf(context_.reporter, "Tarlo %d is in a run state", unit + 1);
-            refused = true;
+            refusals.push_back(FormatBounded("Tarlo %d is in a run state", unit + 1));
+            StatusPrintf(context_.reporter, "%s", refusals.back().c_str());
         }
     }
-    return refused;
+    return refusals;
 }
 
-void BrowsePage::BrowseAll() {
-    operations_.Spawn(browseAll());
-}
-
-Task<void> BrowsePage::browseAll() {
-    const OrderTicket ticket(context_.orders);
-    if (refuseBusyUnits()) {
-        co_return;
+void BrowsePage::BrowseAll(OutcomeHandler told) {
+    const std::vector<std::string> refusals = refuseBusyUnits();
+    if (!refusals.empty()) {
+        context_.outcomes.tell(Refused("Browse", refusals), told);
+        return;
     }
+    operations_.Spawn(sendBrowseMode(OrderTicket(context_.orders), std::move(told)));
+}
+
+Task<void> BrowsePage::sendBrowseMode(OrderTicket ticket, OutcomeHandler told) {
     const UnitsAnswered answered =
         co_await CommandUnits(context_, ticket, ConnectedUnits(context_), command::BrowseMode());
-    StatusPrintf(context_.reporter, "%s", answered.acknowledgement("Browse sent to All ").c_str());
+    const CommandOutcome outcome = Sent("Browse", answered, "Browse sent to All ");
+    StatusPrintf(context_.reporter, "%s", outcome.text.c_str());
+    context_.outcomes.tell(outcome, told);
 }
 
-void BrowsePage::GotoAll() {
-    operations_.Spawn(GotoReadyUnits(context_, OrderTicket(context_.orders)));
+void BrowsePage::GotoAll(OutcomeHandler told) {
+    operations_.Spawn(
+        GotoReadyUnits(context_, OrderTicket(context_.orders), "Goto All", std::move(told)));
 }
 
 void BrowsePage::SelectMaster(int unit) {

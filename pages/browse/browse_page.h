@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/task.h"
+#include "console/command_outcome.h"
 #include "console/console_context.h"
 #include "console/operations.h"
 #include "base/timer_service.h"
@@ -48,8 +50,8 @@ public:
     BrowsePageSetup Initialise();
     bool created() const { return created_; }
 
-    void BrowseAll();
-    void GotoAll();
+    void BrowseAll(OutcomeHandler told = {});
+    void GotoAll(OutcomeHandler told = {});
     void SelectMaster(int unit);
     void SpeedSliderDrawn(int position);
     void DampingSliderDrawn(int position);
@@ -60,10 +62,10 @@ public:
     Operations& operations() { return operations_; }
 
 private:
-    Task<void> browseAll();
-    // True when some connected unit is in a run state browse mode may not interrupt; each
-    // such unit is named on the status line.
-    bool refuseBusyUnits();
+    Task<void> sendBrowseMode(OrderTicket ticket, OutcomeHandler told);
+    // Names on the status line each connected unit in a run state browse mode may not
+    // interrupt, and gives the texts.
+    std::vector<std::string> refuseBusyUnits();
 
     ConsoleContext& context_;
     BrowseSync sync_;

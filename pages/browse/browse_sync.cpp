@@ -87,12 +87,12 @@ bool BrowseSync::endWhenNothingLeftToDrive() {
 void BrowseSync::Sync() {
     operations_.Supersede([this] {
         ticket_.emplace(context_.orders);
-        return sync();
+        return startSync();
     });
 }
 
 // The others not on the master's frame are all stopped at once.
-Task<void> BrowseSync::sync() {
+Task<void> BrowseSync::startSync() {
     const bool masterThere = co_await masterReachable();
     if (!masterThere) {
         co_return;
@@ -121,11 +121,11 @@ Task<void> BrowseSync::sync() {
 void BrowseSync::SyncBrowse() {
     operations_.Supersede([this] {
         ticket_.emplace(context_.orders);
-        return syncBrowse();
+        return startFollowing();
     });
 }
 
-Task<void> BrowseSync::syncBrowse() {
+Task<void> BrowseSync::startFollowing() {
     const bool masterThere = co_await masterReachable();
     if (!masterThere) {
         co_return;
@@ -142,13 +142,13 @@ void BrowseSync::onTimer(int timerId) {
     // A tick or pass falling due while the last one still waits (for a unit, or inside a box
     // it raised) is dropped: it would act again on the same run states.
     if (timerId == kSyncTimerId && !inSyncTick_) {
-        operations_.Spawn(syncTick());
+        operations_.Spawn(runSyncTick());
     } else if (timerId == kFollowTimerId && !inFollowPass_) {
         operations_.Spawn(followPass());
     }
 }
 
-Task<void> BrowseSync::syncTick() {
+Task<void> BrowseSync::runSyncTick() {
     const ScopedFlag ticking(inSyncTick_);
     if (endWhenNothingLeftToDrive()) {
         co_return;

@@ -53,9 +53,9 @@ public:
     float syncTarget() const { return syncTarget_; }
 
 private:
-    Task<void> sync();
-    Task<void> syncBrowse();
-    Task<void> syncTick();
+    Task<void> startSync();
+    Task<void> startFollowing();
+    Task<void> runSyncTick();
     Task<void> syncStep();
     Task<void> stepNeedsSync();
     Task<void> stepNeedsGoto();

@@ -41,50 +41,69 @@ constexpr UnitOperation kBackwardRun{"Backward Run", "Run", CanRun, command::Bac
 constexpr UnitOperation kGoto{"Goto", "Go To", IsGotoReady, command::Goto};
 constexpr UnitOperation kShoot{"Shoot", "Shoot", IsShootReady, command::Shoot};
 
+std::string UnitCommand(const char* name, int unit) {
+    return FormatBounded("%s unit %d", name, unit + 1);
+}
+
+// Shows a refusal on the status line and tells it as the command's outcome.
+void Refuse(ConsoleContext& context, std::string command, const std::string& refusal,
+            const OutcomeHandler& told) {
+    StatusPrintf(context.reporter, "%s", refusal.c_str());
+    context.outcomes.tell(Refused(std::move(command), {refusal}), told);
+}
+
+// `request` goes to every unit of `units` at once; the acknowledgement `sent` follows, naming
+// the units not reached, and is told as the command's outcome.
+Task<void> SendToUnits(ConsoleContext& context, std::vector<int> units, command::Request request,
+                       std::string command, std::string sent, OutcomeHandler told,
+                       std::optional<OrderTicket> ticket = std::nullopt) {
+    const UnitsAnswered answered = co_await CommandUnits(
+        context, ticket.value_or(OrderTicket(context.orders)), std::move(units), request);
+    const CommandOutcome outcome = Sent(std::move(command), answered, sent);
+    StatusPrintf(context.reporter, "%s", outcome.text.c_str());
+    context.outcomes.tell(outcome, told);
+}
+
+// The frame always holds a 32-bit integer's value, which may round up to 2^31: shown through
+// a wider integer so that it is never out of range.
+long long FrameShown(float frame) {
+    return static_cast<long long>(frame);
+}
+
 // Readiness is judged before the connection, so a unit that is neither ready nor connected
 // (one never polled, say) is reported as not ready. The acknowledgement follows the reply and
 // names the unit as not reached when the command did not reach it.
-Task<void> RunUnitOperation(ConsoleContext& context, const UnitOperation& operation, int unit) {
+Task<void> RunUnitOperation(ConsoleContext& context, const UnitOperation& operation, int unit,
+                            OutcomeHandler told) {
     const OrderTicket ticket(context.orders);
+    const std::string command = UnitCommand(operation.name, unit);
     if (!operation.isReady(context.unitTable.units[unit].runState)) {
-        StatusPrintf(context.reporter, "Tarlo Unit %d is not ready to %s", unit + 1,
-                     operation.readyFor);
+        Refuse(context, command,
+               FormatBounded("Tarlo Unit %d is not ready to %s", unit + 1, operation.readyFor),
+               told);
         co_return;
     }
     if (!context.unitTable.isConnected(unit)) {
-        StatusPrintf(context.reporter, "Tarlo Unit %d is not connected", unit + 1);
+        Refuse(context, command, FormatBounded("Tarlo Unit %d is not connected", unit + 1), told);
         co_return;
     }
-    UnitsAnswered answered =
-        co_await CommandUnits(context, ticket, std::vector<int>(1, unit), operation.request());
-    const std::string sent = FormatBounded("%s sent to %d ", operation.name, unit + 1);
-    StatusPrintf(context.reporter, "%s", answered.acknowledgement(sent).c_str());
+    co_await SendToUnits(context, std::vector<int>(1, unit), operation.request(), command,
+                         FormatBounded("%s sent to %d ", operation.name, unit + 1),
+                         std::move(told), ticket);
 }
 
 // Shows "Tarlo <unit> is <why>" for every connected unit that `isReady` refuses, each text
-// replacing the last, and says whether there was any.
-bool RefuseUnitsNotReady(ConsoleContext& context, ReadyTest isReady, const char* why) {
-    bool refused = false;
+// replacing the last, and gives the texts.
+std::vector<std::string> RefuseUnitsNotReady(ConsoleContext& context, ReadyTest isReady,
+                                             const char* why) {
+    std::vector<std::string> refusals;
     for (int unit : ConnectedUnits(context)) {
         if (!isReady(context.unitTable.units[unit].runState)) {
-            StatusPrintf(context.reporter, "Tarlo %d is %s", unit + 1, why);
-            refused = true;
+            refusals.push_back(FormatBounded("Tarlo %d is %s", unit + 1, why));
+            StatusPrintf(context.reporter, "%s", refusals.back().c_str());
         }
     }
-    return refused;
-}
-
-bool RefuseUnitsInRunState(ConsoleContext& context) {
-    return RefuseUnitsNotReady(context, CanRun, "in a run state");
-}
-
-// Every connected unit is sent `request` at once; the acknowledgement names the units it did
-// not reach.
-Task<void> SendToConnectedUnits(ConsoleContext& context, const OrderTicket& ticket,
-                                command::Request request, std::string acknowledgement) {
-    const UnitsAnswered answered =
-        co_await CommandUnits(context, ticket, ConnectedUnits(context), request);
-    StatusPrintf(context.reporter, "%s", answered.acknowledgement(acknowledgement).c_str());
+    return refusals;
 }
 
 }  // namespace
@@ -102,82 +121,111 @@ void ControlPage::Initialise(ControlPageView& view) {
     view_->setGotoFrameText(kInitialText);
 }
 
-void ControlPage::ForwardRunUnit(int unit) {
-    operations_.Spawn(RunUnitOperation(context_, kForwardRun, unit));
+void ControlPage::ForwardRunUnit(int unit, OutcomeHandler told) {
+    operations_.Spawn(RunUnitOperation(context_, kForwardRun, unit, std::move(told)));
 }
-void ControlPage::BackwardRunUnit(int unit) {
-    operations_.Spawn(RunUnitOperation(context_, kBackwardRun, unit));
+void ControlPage::BackwardRunUnit(int unit, OutcomeHandler told) {
+    operations_.Spawn(RunUnitOperation(context_, kBackwardRun, unit, std::move(told)));
 }
-void ControlPage::GotoUnit(int unit) {
-    operations_.Spawn(RunUnitOperation(context_, kGoto, unit));
+void ControlPage::GotoUnit(int unit, OutcomeHandler told) {
+    operations_.Spawn(RunUnitOperation(context_, kGoto, unit, std::move(told)));
 }
-void ControlPage::ShootUnit(int unit) {
-    operations_.Spawn(RunUnitOperation(context_, kShoot, unit));
+void ControlPage::ShootUnit(int unit, OutcomeHandler told) {
+    operations_.Spawn(RunUnitOperation(context_, kShoot, unit, std::move(told)));
+}
+
+void ControlPage::GotoFrameUnit(int unit, float frame, OutcomeHandler told) {
+    const std::string command = UnitCommand("Goto Frame", unit);
+    if (!context_.unitTable.isConnected(unit)) {
+        Refuse(context_, command, FormatBounded("Tarlo Unit %d is not connected", unit + 1), told);
+    } else if (!CanRun(context_.unitTable.units[unit].runState)) {
+        Refuse(context_, command, FormatBounded("Tarlo %d is in a run state", unit + 1), told);
+    } else {
+        operations_.Spawn(SendToUnits(
+            context_, std::vector<int>(1, unit), command::GotoFrame(frame), command,
+            FormatBounded("Goto Frame %lld sent to %d ", FrameShown(frame), unit + 1),
+            std::move(told)));
+    }
 }
 // A per-unit Stop is a stop like every other (see StopPath): written at once when the unit's
 // link is up, kept for the unit otherwise; it also ends the unit's part of anything still
 // commanding it.
-void ControlPage::StopUnit(int unit) {
-    const StopPath::Outcome outcome = supervisor_.StopUnits({unit}, "Stop (Control page)");
-    if (!outcome.sent.empty()) {
-        StatusPrintf(context_.reporter, "Stop sent to %d ", unit + 1);
-    } else if (!outcome.kept.empty()) {
-        StatusPrintf(context_.reporter, "Stop kept for %d until it is back ", unit + 1);
+void ControlPage::StopUnit(int unit, OutcomeHandler told) {
+    const StopPath::Outcome stopped = supervisor_.StopUnits({unit}, "Stop (Control page)");
+    CommandOutcome outcome;
+    outcome.command = UnitCommand("Stop", unit);
+    outcome.sent = !stopped.sent.empty() || !stopped.kept.empty();
+    if (!stopped.sent.empty()) {
+        outcome.text = FormatBounded("Stop sent to %d ", unit + 1);
+    } else if (!stopped.kept.empty()) {
+        outcome.text = FormatBounded("Stop kept for %d until it is back ", unit + 1);
+        outcome.notReached = stopped.kept;
     } else {
-        StatusPrintf(context_.reporter, "Tarlo Unit %d is not connected", unit + 1);
+        outcome.text = FormatBounded("Tarlo Unit %d is not connected", unit + 1);
     }
+    StatusPrintf(context_.reporter, "%s", outcome.text.c_str());
+    context_.outcomes.tell(outcome, told);
 }
 
-void ControlPage::ForwardRunAll() {
-    operations_.Spawn(forwardRunAll());
+void ControlPage::ForwardRunAll(OutcomeHandler told) {
+    operations_.Spawn(runAllUnits("Forward Run All", command::ForwardRun(),
+                                  "Forward Run sent to All ", std::move(told)));
 }
 
-Task<void> ControlPage::forwardRunAll() {
+void ControlPage::BackwardRunAll(OutcomeHandler told) {
+    operations_.Spawn(runAllUnits("Backward Run All", command::BackwardRun(),
+                                  "Backward Run sent to All ", std::move(told)));
+}
+
+void ControlPage::LoadGotoTargetAll(std::optional<float> frame, OutcomeHandler told) {
+    const float target = frame.value_or(gotoFrame_);
+    operations_.Spawn(runAllUnits("Goto Frame", command::GotoFrame(target),
+                                  FormatBounded("All Goto Frame %lld", FrameShown(target)),
+                                  std::move(told)));
+}
+
+// Refused as a whole while a connected unit is in a run state; otherwise every connected unit
+// is sent `request` at once, and the acknowledgement names the units it did not reach.
+Task<void> ControlPage::runAllUnits(const char* command, command::Request request,
+                                    std::string sent, OutcomeHandler told) {
     const OrderTicket ticket(context_.orders);
-    if (RefuseUnitsInRunState(context_)) {
+    const std::vector<std::string> refusals =
+        RefuseUnitsNotReady(context_, CanRun, "in a run state");
+    if (!refusals.empty()) {
+        context_.outcomes.tell(Refused(command, refusals), told);
         co_return;
     }
-    co_await SendToConnectedUnits(context_, ticket, command::ForwardRun(),
-                                  "Forward Run sent to All ");
+    co_await SendToUnits(context_, ConnectedUnits(context_), request, command, std::move(sent),
+                         std::move(told), ticket);
 }
 
-void ControlPage::GotoAll() {
-    operations_.Spawn(GotoReadyUnits(context_, OrderTicket(context_.orders)));
+void ControlPage::GotoAll(OutcomeHandler told) {
+    operations_.Spawn(
+        GotoReadyUnits(context_, OrderTicket(context_.orders), "Goto All", std::move(told)));
 }
 
-void ControlPage::ShootAll() {
-    operations_.Spawn(shootAll());
-}
-
-Task<void> ControlPage::shootAll() {
-    const OrderTicket ticket(context_.orders);
-    if (RefuseUnitsNotReady(context_, IsShootReady, "not ready")) {
-        co_return;
+void ControlPage::ShootAll(OutcomeHandler told) {
+    const std::vector<std::string> refusals =
+        RefuseUnitsNotReady(context_, IsShootReady, "not ready");
+    if (!refusals.empty()) {
+        context_.outcomes.tell(Refused("Shoot All", refusals), told);
+        return;
     }
-    co_await SendToConnectedUnits(context_, ticket, command::Shoot(), "Shoot sent to All ");
+    operations_.Spawn(SendToUnits(context_, ConnectedUnits(context_), command::Shoot(),
+                                  "Shoot All", "Shoot sent to All ", std::move(told)));
 }
 
 // Stop All is a stop like the stop keys: every operation ends and every unit is sent Stop at
 // once.
-void ControlPage::AllStop() {
-    supervisor_.StopEverything("Stop All");
+void ControlPage::AllStop(OutcomeHandler told) {
+    const StopPath::Outcome stopped = supervisor_.StopEverything("Stop All");
     StatusPrintf(context_.reporter, "All Stop");
-}
-
-void ControlPage::LoadGotoTargetAll() {
-    operations_.Spawn(loadGotoTargetAll());
-}
-
-// The frame always holds a 32-bit integer's value, which may round up to 2^31: shown through
-// a wider integer so that it is never out of range.
-Task<void> ControlPage::loadGotoTargetAll() {
-    const OrderTicket ticket(context_.orders);
-    if (RefuseUnitsInRunState(context_)) {
-        co_return;
-    }
-    const float frame = gotoFrame_;
-    co_await SendToConnectedUnits(context_, ticket, command::GotoFrame(frame),
-                                  FormatBounded("All Goto Frame %lld", static_cast<long long>(frame)));
+    CommandOutcome outcome;
+    outcome.command = "Stop All";
+    outcome.sent = true;
+    outcome.text = "All Stop";
+    outcome.notReached = stopped.kept;
+    context_.outcomes.tell(outcome, told);
 }
 
 // No repeating run exists: the button starts one forward run like Forward Run All.

@@ -131,7 +131,7 @@ void StepPage::showMoveRange() {
 }
 
 void StepPage::GotoWaitingUnits() {
-    operations_.Spawn(GotoReadyUnits(context_, OrderTicket(context_.orders)));
+    operations_.Spawn(GotoReadyUnits(context_, OrderTicket(context_.orders), "Goto All"));
 }
 
 void StepPage::setStepStatus(std::string_view text) {

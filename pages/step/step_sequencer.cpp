@@ -91,44 +91,57 @@ void StepSequencer::onTimer(int timerId) {
     }
 }
 
-void StepSequencer::StartStepping() {
-    pressStart(std::nullopt);
+void StepSequencer::StartStepping(OutcomeHandler told) {
+    pressStart(std::nullopt, std::move(told));
 }
 
-void StepSequencer::ResumeStepping() {
+void StepSequencer::ResumeStepping(OutcomeHandler told) {
     if (resumeAfter_) {
-        pressStart(resumeAfter_);
+        pressStart(resumeAfter_, std::move(told));
+    } else {
+        context_.outcomes.tell(Refused("Resume", {"no stopped run to resume"}), told);
     }
 }
 
 // A newer press ends one still arming before it starts.
-void StepSequencer::pressStart(std::optional<float> resumeAfter) {
+void StepSequencer::pressStart(std::optional<float> resumeAfter, OutcomeHandler told) {
     starting_.CancelAll();
-    starting_.Spawn(startRun(resumeAfter, OrderTicket(context_.orders)));
+    starting_.Spawn(startRun(resumeAfter, OrderTicket(context_.orders), std::move(told)));
 }
 
-Task<void> StepSequencer::startRun(std::optional<float> resumeAfter, OrderTicket ticket) {
-    if (settings_.moveEnd == 0.0f || settings_.moveStart == -1.0f) {
-        co_await MessageBoxPrintf(context_.reporter, "Please upload move data first");
-        co_return;
-    }
-    const std::vector<int> busy = BusyUnits(context_.unitTable);
-    for (int unit : busy) {
-        StatusPrintf(context_.reporter, "Tarlo %d is in a run state", unit + 1);
-    }
-    if (!busy.empty()) {
-        co_return;
+// Why a run cannot start now, each reason shown on the status line; nothing when it can.
+std::vector<std::string> StepSequencer::startRefusals() {
+    std::vector<std::string> refusals;
+    for (int unit : BusyUnits(context_.unitTable)) {
+        refusals.push_back(FormatBounded("Tarlo %d is in a run state", unit + 1));
     }
     // A run over no units would report the whole move as shot.
     if (!context_.unitTable.anyConnected()) {
-        StatusPrintf(context_.reporter, "No Tarlo connected");
+        refusals.emplace_back("No Tarlo connected");
+    }
+    for (const std::string& refusal : refusals) {
+        StatusPrintf(context_.reporter, "%s", refusal.c_str());
+    }
+    return refusals;
+}
+
+Task<void> StepSequencer::startRun(std::optional<float> resumeAfter, OrderTicket ticket,
+                                   OutcomeHandler told) {
+    const char* command = resumeAfter ? "Resume" : "Execute";
+    if (settings_.moveEnd == 0.0f || settings_.moveStart == -1.0f) {
+        context_.outcomes.tell(Refused(command, {"Please upload move data first"}), told);
+        co_await MessageBoxPrintf(context_.reporter, "Please upload move data first");
+        co_return;
+    }
+    if (const std::vector<std::string> refusals = startRefusals(); !refusals.empty()) {
+        context_.outcomes.tell(Refused(command, refusals), told);
         co_return;
     }
     // The run under way, if any, gives way: its step waiting on a unit ends here.
     operations_.EndRunning();
     timers_.stop(kStepTimerId);
     endRun("started again", true);
-    const bool armed = co_await armUnits(ticket);
+    const bool armed = co_await armUnits(ticket, command, told);
     if (!armed) {
         co_return;
     }
@@ -139,6 +152,11 @@ Task<void> StepSequencer::startRun(std::optional<float> resumeAfter, OrderTicket
     timers_.start(kStepTimerId, kStepTimerPeriodMs);
     tickCount_ = 0;
     showProgress();
+    CommandOutcome started;
+    started.command = command;
+    started.sent = true;
+    started.text = FormatBounded("Step run started at frame %d", frameShown());
+    context_.outcomes.tell(started, told);
 }
 
 void StepSequencer::beginRun(std::optional<float> resumeAfter) {
@@ -162,14 +180,19 @@ void StepSequencer::beginRun(std::optional<float> resumeAfter) {
 // A forward run followed by a stop brings every unit into a state that takes a goto target. A
 // unit that refuses the forward run, or is not reached, fails the arming: every unit it armed
 // is stopped, so none is left running to the move's start.
-Task<bool> StepSequencer::armUnits(const OrderTicket& ticket) {
+Task<bool> StepSequencer::armUnits(const OrderTicket& ticket, const char* command,
+                                   OutcomeHandler told) {
     const UnitsAnswered run =
         co_await CommandUnits(context_, ticket, ConnectedUnits(context_), command::ForwardRun());
     const StepCommandResult failure = FirstFailure(run);
     if (failure.failed()) {
         supervisor_.StopUnits(run.reached(), "Step run not started");
         StatusPrintf(context_.reporter, "Tarlo %d error %d\n", failure.unit + 1, failure.error);
-        co_await MessageBoxPrintf(context_.reporter, "Tarlo %d not ready to run", failure.unit + 1);
+        const std::string refusal = FormatBounded("Tarlo %d not ready to run", failure.unit + 1);
+        CommandOutcome outcome = Sent(command, run, "");
+        outcome.text = std::string(command) + " failed: " + refusal;
+        context_.outcomes.tell(outcome, told);
+        co_await MessageBoxPrintf(context_.reporter, "%s", refusal.c_str());
         co_return false;
     }
     StatusPrintf(context_.reporter, "Forward Run sent to All ");
@@ -178,31 +201,47 @@ Task<bool> StepSequencer::armUnits(const OrderTicket& ticket) {
     co_return true;
 }
 
-void StepSequencer::ForwardStep() {
-    operations_.Spawn(forwardStep());
+void StepSequencer::ForwardStep(OutcomeHandler told) {
+    operations_.Spawn(stepForward(std::move(told)));
 }
 
-Task<void> StepSequencer::forwardStep() {
+Task<void> StepSequencer::stepForward(OutcomeHandler told) {
     if (stepState_ != StepState::StepWaitForStep) {
-        StatusPrintf(context_.reporter, "Invalid Step State %d", static_cast<int>(stepState_));
+        const std::string invalid =
+            FormatBounded("Invalid Step State %d", static_cast<int>(stepState_));
+        StatusPrintf(context_.reporter, "%s", invalid.c_str());
+        context_.outcomes.tell(Refused("Forward Step", {invalid}), told);
         co_await MessageBoxPrintf(context_.reporter,
                                   "System is not ready to step, use Run Button\n");
         co_return;
     }
-    const std::vector<int> busy = BusyUnits(context_.unitTable);
-    for (int unit : busy) {
-        StatusPrintf(context_.reporter, "Tarlo %d is not ready", unit + 1);
+    std::vector<std::string> refusals;
+    for (int unit : BusyUnits(context_.unitTable)) {
+        refusals.push_back(FormatBounded("Tarlo %d is not ready", unit + 1));
+        StatusPrintf(context_.reporter, "%s", refusals.back().c_str());
     }
-    if (!busy.empty()) {
+    if (!refusals.empty()) {
         StatusPrintf(context_.reporter, "Not ready for Forward Step ");
+        context_.outcomes.tell(Refused("Forward Step", refusals), told);
         co_return;
     }
     StatusPrintf(context_.reporter, "Forward Step ");
     startTake();
+    CommandOutcome stepped;
+    stepped.command = "Forward Step";
+    stepped.sent = true;
+    stepped.text = "Forward Step ";
+    context_.outcomes.tell(stepped, told);
 }
 
-void StepSequencer::StopStepping() {
-    supervisor_.StopEverything("Stop (Step page)");
+void StepSequencer::StopStepping(OutcomeHandler told) {
+    const StopPath::Outcome stopped = supervisor_.StopEverything("Stop (Step page)");
+    CommandOutcome outcome;
+    outcome.command = "Stop (Step page)";
+    outcome.sent = true;
+    outcome.text = "Step run stopped";
+    outcome.notReached = stopped.kept;
+    context_.outcomes.tell(outcome, told);
 }
 
 void StepSequencer::CancelStepping() {
@@ -245,11 +284,11 @@ void StepSequencer::StepTick() {
     // A tick that falls due while this one still waits (for a unit, or inside a message box it
     // raised) is dropped: running it would act on a step that is still half done.
     if (!ticking_) {
-        operations_.Spawn(stepTick());
+        operations_.Spawn(runTick());
     }
 }
 
-Task<void> StepSequencer::stepTick() {
+Task<void> StepSequencer::runTick() {
     const ScopedFlag ticking(ticking_);
     ++tickCount_;
     if (const std::optional<int> stopped = firstStoppedUnit(); stopped && runActive_) {

@@ -10,6 +10,7 @@
 #include "base/text_helpers.h"
 #include "base/task_scope.h"
 #include "base/timer_service.h"
+#include "console/command_outcome.h"
 #include "console/command_units.h"
 #include "console/console_context.h"
 #include "console/operations.h"
@@ -72,16 +73,16 @@ public:
 
     // Execute: checks the move range and the units, arms the units, starts afresh from startFrame
     // (the end frame when startFrame lies beyond it).
-    void StartStepping();
+    void StartStepping(OutcomeHandler told = {});
     // Resume from frame F: after a stop or a failure, starts like Execute but at the frame after
     // F, the last frame position shot, and goes on counting the same run. Nothing when no resume
     // is offered.
-    void ResumeStepping();
+    void ResumeStepping(OutcomeHandler told = {});
     // Forward Step: starts the next take while waiting at a frame in single-step mode.
-    void ForwardStep();
+    void ForwardStep(OutcomeHandler told = {});
     // Stop: a stop like the stop keys (every unit, every operation, the timer); the state and
     // the continuous setting are kept.
-    void StopStepping();
+    void StopStepping(OutcomeHandler told = {});
     // The main window's stop inputs: ends continuous mode and the timer, sends nothing.
     void CancelStepping();
     // One step of the run; a tick falling due while the last one still waits is dropped.
@@ -105,11 +106,12 @@ public:
 
 private:
     // A fresh run, or with `resumeAfter` the run resumed after that frame.
-    void pressStart(std::optional<float> resumeAfter);
-    Task<void> startRun(std::optional<float> resumeAfter, OrderTicket ticket);
+    void pressStart(std::optional<float> resumeAfter, OutcomeHandler told);
+    std::vector<std::string> startRefusals();
+    Task<void> startRun(std::optional<float> resumeAfter, OrderTicket ticket, OutcomeHandler told);
     void beginRun(std::optional<float> resumeAfter);
-    Task<void> forwardStep();
-    Task<void> stepTick();
+    Task<void> stepForward(OutcomeHandler told);
+    Task<void> runTick();
     Task<void> runStep();
     Task<void> moveToFrame();
     Task<void> sendGoto();
@@ -138,7 +140,7 @@ private:
     // A unit the run drives was stopped since its Execute (by a per-unit Stop, say).
     std::optional<int> firstStoppedUnit() const;
     void startTake();
-    Task<bool> armUnits(const OrderTicket& ticket);
+    Task<bool> armUnits(const OrderTicket& ticket, const char* command, OutcomeHandler told);
     // Remembers that the units were just commanded; see unitsReportedSinceCommands().
     void markCommandsSent();
     bool unitsReportedSinceCommands() const;

@@ -55,14 +55,14 @@ protected:
         UnitDestination destination;
         destination.address = kLocalAddress;
         destination.port = static_cast<std::uint16_t>(kFirstPort + unit);
-        harness_.window.Open(unit, destination);
+        harness_.supervisor.Open(unit, destination);
     }
     // Units 1 to 3 opened and polled once, standing in an HHB state.
     void openAll() {
         for (int unit = 0; unit < 3; ++unit) {
             open(unit);
         }
-        harness_.window.StatusPoll();
+        harness_.supervisor.StatusPoll();
         net_.sent.clear();
         harness_.reporter.clear();
     }
@@ -84,7 +84,7 @@ protected:
     test_support::FakeUnitNetwork net_;
     test_support::ConsoleHarness harness_{net_};
     SilentControlPageView controlView_;
-    ControlPage control_{harness_.context, harness_.window};
+    ControlPage control_{harness_.context, harness_.supervisor};
 };
 
 // The version request's write meets a connection already reset: the loss is told from the event
@@ -96,8 +96,8 @@ TEST_F(StopPathTest, AUnitThatResetsAsItIsOpenedNeverEndsTheOpenUnderItsOwnFeet)
         turn();
         harness_.clock.advance(milliseconds(300 * (press % 4)));
     }
-    EXPECT_EQ(harness_.windowView.connectButtons[0].rfind("Retry", 0), 0u)
-        << harness_.windowView.connectButtons[0];
+    EXPECT_EQ(harness_.stripView.connectButtons[0].rfind("Retry", 0), 0u)
+        << harness_.stripView.connectButtons[0];
 
     net_.unit(0).broken = false;
     harness_.clock.advance(seconds(40));
@@ -112,14 +112,14 @@ TEST_F(StopPathTest, AStopPressedWhileAReconnectionIsConnectingGoesOutOnThatReco
     net_.holdConnects = true;
     net_.closeByUnit(1);
     harness_.clock.advance(seconds(1));  // the reconnection begins to connect
-    harness_.window.StopKeyPressed("Esc key");
+    harness_.supervisor.StopKeyPressed("Esc key");
     EXPECT_THAT(taken(), ElementsAre("0:Stop", "2:Stop"));
     EXPECT_THAT(logTexts(), Contains(HasSubstr("kept for Tarlo 2 until it is back")));
-    EXPECT_EQ(harness_.windowView.stopOwed[1], owedSinceEsc());
+    EXPECT_EQ(harness_.stripView.stopOwed[1], owedSinceEsc());
 
     net_.finishHeldConnects();
     EXPECT_THAT(taken(), ElementsAre("1:GetVersion", "1:Stop"));
-    EXPECT_EQ(harness_.windowView.stopOwed[1], "");
+    EXPECT_EQ(harness_.stripView.stopOwed[1], "");
     EXPECT_THAT(logTexts(), Contains("Stop pressed at " + ClockTime(harness_.wallTime) +
                                      " (Esc key) sent as the unit came back"));
 }
@@ -130,7 +130,7 @@ TEST_F(StopPathTest, AStopPressedWhileTheOperatorReopensAUnitIsKeptForIt) {
     openAll();
     net_.holdConnects = true;
     open(2);
-    harness_.window.StopKeyPressed("Esc key");
+    harness_.supervisor.StopKeyPressed("Esc key");
     EXPECT_THAT(taken(), ElementsAre("0:Stop", "1:Stop"));
     EXPECT_THAT(logTexts(), Not(Contains(HasSubstr("no unit to send Stop to"))));
 
@@ -144,7 +144,7 @@ TEST_F(StopPathTest, AStopPressedWhileUnitsAreFirstOpenedReachesEachAsItConnects
     for (int unit = 0; unit < 3; ++unit) {
         open(unit);
     }
-    harness_.window.StopKeyPressed("Esc key");
+    harness_.supervisor.StopKeyPressed("Esc key");
     EXPECT_THAT(logTexts(), Contains("Esc key: no unit to send Stop to; kept for Tarlo 1, 2, 3 "
                                      "until it is back"));
     net_.finishHeldConnects();
@@ -157,16 +157,16 @@ TEST_F(StopPathTest, AStopPressedWhileUnitsAreFirstOpenedReachesEachAsItConnects
 TEST_F(StopPathTest, AStopWrittenIntoALinkThatDiesUnansweredIsKept) {
     openAll();
     net_.unit(0).holdReplies = true;
-    harness_.window.StopKeyPressed("Esc key");
+    harness_.supervisor.StopKeyPressed("Esc key");
     EXPECT_THAT(taken(), ElementsAre("0:Stop", "1:Stop", "2:Stop"));
     harness_.clock.advance(seconds(5));
-    EXPECT_EQ(harness_.windowView.connectButtons[0], "Retry 1 s");
-    EXPECT_EQ(harness_.windowView.stopOwed[0], owedSinceEsc());
+    EXPECT_EQ(harness_.stripView.connectButtons[0], "Retry 1 s");
+    EXPECT_EQ(harness_.stripView.stopOwed[0], owedSinceEsc());
 
     net_.unit(0).holdReplies = false;
     harness_.clock.advance(seconds(1));
     EXPECT_THAT(taken(), ElementsAre("0:GetVersion", "0:Stop"));
-    EXPECT_EQ(harness_.windowView.stopOwed[0], "");
+    EXPECT_EQ(harness_.stripView.stopOwed[0], "");
 }
 
 // A frozen unit accepts the connection and answers nothing: that is no reconnection, and the stop
@@ -174,24 +174,24 @@ TEST_F(StopPathTest, AStopWrittenIntoALinkThatDiesUnansweredIsKept) {
 TEST_F(StopPathTest, AReconnectionWhoseVersionIsNotAnsweredIsAFailedTryAndKeepsTheStop) {
     openAll();
     net_.closeByUnit(0);
-    harness_.window.StopKeyPressed("Esc key");
+    harness_.supervisor.StopKeyPressed("Esc key");
     net_.unit(0).holdReplies = true;
     harness_.clock.advance(seconds(1));
     harness_.clock.advance(kReplyTimeout);
     EXPECT_THAT(logTexts(), Not(Contains("Reconnected")));
-    EXPECT_NE(harness_.windowView.connectButtons[0], "localhost");
+    EXPECT_NE(harness_.stripView.connectButtons[0], "localhost");
     EXPECT_FALSE(harness_.context.link(0).isUp());
-    EXPECT_EQ(harness_.windowView.stopOwed[0], owedSinceEsc());
+    EXPECT_EQ(harness_.stripView.stopOwed[0], owedSinceEsc());
 
     net_.unit(0).holdReplies = false;
     harness_.clock.advance(seconds(3));
     EXPECT_THAT(logTexts(), Contains("Reconnected"));
-    EXPECT_EQ(harness_.windowView.stopOwed[0], "");
+    EXPECT_EQ(harness_.stripView.stopOwed[0], "");
 }
 
 TEST_F(StopPathTest, APerUnitStopOfALostUnitIsKeptAndSaysSo) {
     openAll();
-    harness_.window.SetAutoReconnect(false);
+    harness_.supervisor.SetAutoReconnect(false);
     net_.closeByUnit(1);
     taken();
     control_.StopUnit(1);
@@ -207,23 +207,23 @@ TEST_F(StopPathTest, APerUnitStopOfALostUnitIsKeptAndSaysSo) {
 TEST_F(StopPathTest, DisconnectingAUnitAStepTickWaitsOnKeepsNoStopForIt) {
     openAll();
     test_support::ManualTimerService stepTimers;
-    StepPage step(harness_.context, harness_.window, stepTimers);
+    StepPage step(harness_.context, harness_.supervisor, stepTimers);
     test_support::RecordingStepPageView stepView;
     step.InitialiseView(stepView, 600);
     step.sequencer().settings().moveStart = 0.0f;
     step.sequencer().settings().moveEnd = 10.0f;
     step.sequencer().StartStepping();
     ASSERT_TRUE(step.sequencer().runActive());
-    harness_.window.StatusPoll();
+    harness_.supervisor.StatusPoll();
     net_.unit(2).holdReplies = true;
     for (int tick = 0; tick < 3; ++tick) {
         step.sequencer().onTimer(kStepTimerId);
     }
     ASSERT_THAT(taken(), Contains("2:GotoFrame(0)"));
 
-    harness_.window.DisconnectUnit(2);
+    harness_.supervisor.DisconnectUnit(2);
 
-    EXPECT_EQ(harness_.windowView.stopOwed[2], "");
+    EXPECT_EQ(harness_.stripView.stopOwed[2], "");
     EXPECT_THAT(logTexts(), Not(Contains(HasSubstr("kept for Tarlo 3"))));
 }
 
@@ -259,7 +259,7 @@ TEST_F(StopPathTest, AnAllCommandStartsEveryUnitTogether) {
 TEST_F(StopPathTest, APerUnitStopEndsThatUnitsPartOfAHeldJog) {
     openAll();
     test_support::ManualTimerService browseTimers;
-    BrowsePage browse(harness_.context, harness_.window, browseTimers);
+    BrowsePage browse(harness_.context, harness_.supervisor, browseTimers);
     JogButton forwards{harness_.context, harness_.mainTimers, browse.operations(), kAllUnitsTarget,
                        1.0f};
     forwards.Press();
@@ -267,7 +267,7 @@ TEST_F(StopPathTest, APerUnitStopEndsThatUnitsPartOfAHeldJog) {
     control_.StopUnit(1);
     EXPECT_THAT(taken(), ElementsAre("1:Stop"));
 
-    harness_.window.onTimer(kJogRepeatTimerId);
+    harness_.supervisor.onTimer(kJogRepeatTimerId);
     forwards.Release();
     EXPECT_THAT(taken(), ElementsAre("0:BrowseSpeed(1, param 65535)", "2:BrowseSpeed(1, param 65535)",
                                      "0:BrowseSpeed(0, param 65535)",
@@ -276,11 +276,11 @@ TEST_F(StopPathTest, APerUnitStopEndsThatUnitsPartOfAHeldJog) {
 
 TEST_F(StopPathTest, OnlyTheOperatorsDisconnectForgetsAnOwedStop) {
     openAll();
-    harness_.window.SetAutoReconnect(false);
+    harness_.supervisor.SetAutoReconnect(false);
     net_.closeByUnit(0);
-    harness_.window.StopKeyPressed("Esc key");
-    harness_.window.DisconnectUnit(0);
-    EXPECT_EQ(harness_.windowView.stopOwed[0], "");
+    harness_.supervisor.StopKeyPressed("Esc key");
+    harness_.supervisor.DisconnectUnit(0);
+    EXPECT_EQ(harness_.stripView.stopOwed[0], "");
     taken();
     open(0);
     EXPECT_THAT(taken(), ElementsAre("0:GetVersion"));

@@ -64,7 +64,7 @@ TEST_F(ThingsInMotionTest, AUnitJustSentMotionCountsUntilAPollHasSeenIt) {
     EXPECT_THAT(ThingsInMotion(context_, {}), ElementsAre("Tarlo 1 (just sent motion)"));
 
     net_.unit(0).runState = run_state::kShootReady;
-    harness_.window.StatusPoll();
+    harness_.supervisor.StatusPoll();
     EXPECT_THAT(ThingsInMotion(context_, {}), IsEmpty());
 }
 

@@ -26,15 +26,15 @@ protected:
 };
 
 TEST_F(UnitSupervisorTest, InitialiseShowsNotConnectedAndStartsThePoll) {
-    harness_.window.Initialise();
+    harness_.supervisor.Initialise();
     EXPECT_THAT(harness_.reporter.statuses, ElementsAre("Not Connected"));
     EXPECT_EQ(harness_.mainTimers.periodOf(kStatusPollTimerId), 500);
 }
 
 TEST_F(UnitSupervisorTest, PollWithNoUnitConnectedSendsAndChangesNothing) {
-    harness_.window.onTimer(kStatusPollTimerId);
+    harness_.supervisor.onTimer(kStatusPollTimerId);
     EXPECT_THAT(net_.log(true), IsEmpty());
-    EXPECT_THAT(harness_.windowView.statusButtons[0], IsEmpty());
+    EXPECT_THAT(harness_.stripView.statusButtons[0], IsEmpty());
 }
 
 TEST_F(UnitSupervisorTest, PollShowsRunStateTextAndTruncatedFrame) {
@@ -57,9 +57,9 @@ TEST_F(UnitSupervisorTest, PollShowsRunStateTextAndTruncatedFrame) {
         net_.attach(harness_.context, 3, kRunStateNotPolled);
         net_.unit(3).runState = c.runState;
         net_.unit(3).frame = c.frame;
-        harness_.window.StatusPoll();
-        EXPECT_EQ(harness_.windowView.statusButtons[3], c.status);
-        EXPECT_EQ(harness_.windowView.frameCounts[3], c.frameText);
+        harness_.supervisor.StatusPoll();
+        EXPECT_EQ(harness_.stripView.statusButtons[3], c.status);
+        EXPECT_EQ(harness_.stripView.frameCounts[3], c.frameText);
         EXPECT_EQ(harness_.context.unitTable.units[3].runState, c.runState);
         EXPECT_EQ(harness_.reporter.lastStatus(),
                   "Tarlo Status " + std::to_string(c.runState) + "\n");
@@ -69,7 +69,7 @@ TEST_F(UnitSupervisorTest, PollShowsRunStateTextAndTruncatedFrame) {
 TEST_F(UnitSupervisorTest, PollAsksEveryConnectedUnitAndCountsItsPolls) {
     net_.attach(harness_.context, 4);
     net_.attach(harness_.context, 1);
-    harness_.window.StatusPoll();
+    harness_.supervisor.StatusPoll();
     EXPECT_THAT(net_.log(true),
                 ElementsAre("1:GetStatus", "1:GetFrame", "4:GetStatus", "4:GetFrame"));
     EXPECT_EQ(harness_.context.unitTable.units[4].pollsStarted, 1u);
@@ -83,17 +83,17 @@ TEST_F(UnitSupervisorTest, ASlowUnitDelaysOnlyItsOwnStripAndIsNotAskedTwice) {
     net_.unit(0).holdReplies = true;
     net_.unit(0).runState = 7;
     net_.unit(1).runState = 40;
-    harness_.window.StatusPoll();
-    EXPECT_EQ(harness_.windowView.statusButtons[1], "Browsing");
-    EXPECT_EQ(harness_.windowView.statusButtons[0], "");
+    harness_.supervisor.StatusPoll();
+    EXPECT_EQ(harness_.stripView.statusButtons[1], "Browsing");
+    EXPECT_EQ(harness_.stripView.statusButtons[0], "");
     // The slow unit's poll has not finished: the next pass leaves it out rather than queue
     // another poll behind it.
-    harness_.window.StatusPoll();
+    harness_.supervisor.StatusPoll();
     EXPECT_THAT(net_.log(true), ElementsAre("0:GetStatus", "1:GetStatus", "1:GetFrame",
                                             "1:GetStatus", "1:GetFrame"));
     net_.releaseReplies(0);  // the status: the frame request goes out now
     net_.releaseReplies(0);
-    EXPECT_EQ(harness_.windowView.statusButtons[0], "Running");
+    EXPECT_EQ(harness_.stripView.statusButtons[0], "Running");
     EXPECT_EQ(harness_.context.unitTable.units[0].pollsFinished, 1u);
 }
 
@@ -103,23 +103,23 @@ TEST_F(UnitSupervisorTest, AnErrorBoxHoldsBackOnlyThePollOfTheUnitThatRaisedIt) 
     net_.unit(0).errors[{3, 1}] = 2;
     harness_.reporter.holdBoxes = true;
     for (int pass = 0; pass < 3; ++pass) {
-        harness_.window.StatusPoll();
+        harness_.supervisor.StatusPoll();
     }
     EXPECT_THAT(harness_.reporter.boxes, ElementsAre("Function 3 1 Bad Minor\n"));
     EXPECT_EQ(harness_.context.unitTable.units[1].pollsFinished, 3u);
     EXPECT_EQ(harness_.context.unitTable.units[0].pollsStarted, 1u);
     harness_.reporter.closeBoxes();
-    harness_.window.StatusPoll();
+    harness_.supervisor.StatusPoll();
     EXPECT_EQ(harness_.context.unitTable.units[0].pollsStarted, 2u);
 }
 
 TEST_F(UnitSupervisorTest, FailedStatusKeepsTheDisplayAndSkipsTheFrame) {
     net_.attach(harness_.context, 0, 4, 10.0f);
-    harness_.window.StatusPoll();
+    harness_.supervisor.StatusPoll();
     net_.unit(0).errors[{3, 1}] = 6;
     net_.unit(0).runState = 7;
-    harness_.window.StatusPoll();
-    EXPECT_EQ(harness_.windowView.statusButtons[0], "Shoot Ready");
+    harness_.supervisor.StatusPoll();
+    EXPECT_EQ(harness_.stripView.statusButtons[0], "Shoot Ready");
     EXPECT_EQ(harness_.context.unitTable.units[0].runState, 4);
     EXPECT_THAT(net_.log(true), ElementsAre("0:GetStatus", "0:GetFrame", "0:GetStatus"));
     EXPECT_THAT(harness_.reporter.boxes, ElementsAre("Function 3 1 Not Done\n"));
@@ -145,7 +145,7 @@ TEST_F(UnitSupervisorTest, OnlyASuccessfulFrameReplyIsStoredAndShown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         net_.attach(harness_.context, 0, 0, 12.0f);
-        harness_.windowView.frameCounts[0] = "    12";
+        harness_.stripView.frameCounts[0] = "    12";
         net_.responder = [&](int, const CommandFrame& request) -> std::optional<CommandFrame> {
             if (protocol::CommandCode{request.major, request.minor} !=
                 protocol::command_code::kGetFrame) {
@@ -160,8 +160,8 @@ TEST_F(UnitSupervisorTest, OnlyASuccessfulFrameReplyIsStoredAndShown) {
             reply.values[0] = 33.0f;
             return reply;
         };
-        harness_.window.StatusPoll();
-        EXPECT_EQ(harness_.windowView.frameCounts[0], c.shown);
+        harness_.supervisor.StatusPoll();
+        EXPECT_EQ(harness_.stripView.frameCounts[0], c.shown);
         EXPECT_FLOAT_EQ(harness_.context.unitTable.units[0].framePosition, c.stored);
     }
 }
@@ -184,7 +184,7 @@ TEST_F(UnitSupervisorTest, AStatusReplyWithCountZeroIsAStateAndOneWithAWrongMagi
         SCOPED_TRACE(c.name);
         net_.responder = nullptr;
         net_.attach(harness_.context, 0, 4, 12.0f);
-        harness_.window.StatusPoll();
+        harness_.supervisor.StatusPoll();
         harness_.reporter.clear();
         net_.responder = [&c](int, const CommandFrame& request) -> std::optional<CommandFrame> {
             if (protocol::CommandCode{request.major, request.minor} !=
@@ -199,8 +199,8 @@ TEST_F(UnitSupervisorTest, AStatusReplyWithCountZeroIsAStateAndOneWithAWrongMagi
             reply.param = 256;
             return reply;
         };
-        harness_.window.StatusPoll();
-        EXPECT_EQ(harness_.windowView.statusButtons[0], c.shown);
+        harness_.supervisor.StatusPoll();
+        EXPECT_EQ(harness_.stripView.statusButtons[0], c.shown);
         EXPECT_EQ(harness_.context.unitTable.units[0].runState, c.stored);
         EXPECT_THAT(harness_.reporter.statuses, IsEmpty());
         EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
@@ -212,15 +212,15 @@ TEST_F(UnitSupervisorTest, AStatusReplyWithCountZeroIsAStateAndOneWithAWrongMagi
 // for a quit; its first answer in time brings it back.
 TEST_F(UnitSupervisorTest, AUnitSlowerThanTheReplyBoundIsShownNotAnsweringUntilItAnswersInTime) {
     net_.attach(harness_.context, 0, 0, 10.0f);
-    harness_.window.MarkUnitConnected(0, "rig-a");
-    harness_.window.StatusPoll();
+    harness_.supervisor.MarkUnitConnected(0, "rig-a");
+    harness_.supervisor.StatusPoll();
     net_.unit(0).holdReplies = true;
     for (int poll = 0; poll < 4; ++poll) {
-        harness_.window.StatusPoll();
+        harness_.supervisor.StatusPoll();
         harness_.clock.advance(kReplyTimeout);
     }
-    EXPECT_EQ(harness_.windowView.connectButtons[0], "Not answering");
-    EXPECT_FALSE(harness_.windowView.live[0]);
+    EXPECT_EQ(harness_.stripView.connectButtons[0], "Not answering");
+    EXPECT_FALSE(harness_.stripView.live[0]);
     const std::vector<std::string> log = test_support::LogTexts(harness_.context.log);
     EXPECT_EQ(std::count(log.begin(), log.end(),
                          "Not answering: no reply within 1000 ms to 3 polls in a row"),
@@ -229,9 +229,9 @@ TEST_F(UnitSupervisorTest, AUnitSlowerThanTheReplyBoundIsShownNotAnsweringUntilI
 
     net_.unit(0).holdReplies = false;
     net_.releaseReplies(0);
-    harness_.window.StatusPoll();
-    EXPECT_EQ(harness_.windowView.connectButtons[0], "rig-a");
-    EXPECT_TRUE(harness_.windowView.live[0]);
+    harness_.supervisor.StatusPoll();
+    EXPECT_EQ(harness_.stripView.connectButtons[0], "rig-a");
+    EXPECT_TRUE(harness_.stripView.live[0]);
     EXPECT_THAT(test_support::LogTexts(harness_.context.log), ::testing::Contains("Answering again"));
     EXPECT_THAT(ThingsInMotion(harness_.context, {}), IsEmpty());
 }
@@ -240,43 +240,43 @@ TEST_F(UnitSupervisorTest, AUnitSlowerThanTheReplyBoundIsShownNotAnsweringUntilI
 // shows of it is stale from the Open on.
 TEST_F(UnitSupervisorTest, AFailedReopenLeavesTheUnitsLastTextsStale) {
     net_.attach(harness_.context, 0, 7, 1234.0f);
-    harness_.window.StatusPoll();
-    ASSERT_TRUE(harness_.windowView.live[0]);
+    harness_.supervisor.StatusPoll();
+    ASSERT_TRUE(harness_.stripView.live[0]);
     net_.connectError = wsa_error::kConnectionRefused;
-    harness_.window.Open(0, UnitDestination{});
-    EXPECT_EQ(harness_.windowView.connectButtons[0], "Refused");
-    EXPECT_FALSE(harness_.windowView.live[0]);
-    EXPECT_EQ(harness_.windowView.statusButtons[0], "Running");
-    EXPECT_EQ(harness_.windowView.frameCounts[0], "  1234");
+    harness_.supervisor.Open(0, UnitDestination{});
+    EXPECT_EQ(harness_.stripView.connectButtons[0], "Refused");
+    EXPECT_FALSE(harness_.stripView.live[0]);
+    EXPECT_EQ(harness_.stripView.statusButtons[0], "Running");
+    EXPECT_EQ(harness_.stripView.frameCounts[0], "  1234");
 }
 
 TEST_F(UnitSupervisorTest, BrokenConnectionShowsLostStaleAndKeepsTheLastFrame) {
     net_.attach(harness_.context, 2, 0, 80.0f);
-    harness_.window.StatusPoll();
+    harness_.supervisor.StatusPoll();
     net_.responder = [&](int unit, const CommandFrame& request) -> std::optional<CommandFrame> {
         if (unit == 2 && request.minor == 1) {
             net_.unit(2).broken = true;
         }
         return std::nullopt;
     };
-    harness_.window.StatusPoll();
+    harness_.supervisor.StatusPoll();
     // The loss the write found is told once the event loop is back.
     harness_.clock.advance(std::chrono::milliseconds(0));
-    EXPECT_EQ(harness_.windowView.connectButtons[2], "Lost");
-    EXPECT_EQ(harness_.windowView.looks[2], UnitLook::Fault);
-    EXPECT_FALSE(harness_.windowView.live[2]);
+    EXPECT_EQ(harness_.stripView.connectButtons[2], "Lost");
+    EXPECT_EQ(harness_.stripView.looks[2], UnitLook::Fault);
+    EXPECT_FALSE(harness_.stripView.live[2]);
     EXPECT_FLOAT_EQ(harness_.context.unitTable.units[2].framePosition, 80.0f);
-    EXPECT_EQ(harness_.windowView.frameCounts[2], "    80");
+    EXPECT_EQ(harness_.stripView.frameCounts[2], "    80");
     EXPECT_FALSE(harness_.context.link(2).isUp());
 }
 
 TEST_F(UnitSupervisorTest, StopKeyCancelsSteppingFirstThenStopsEachConnectedUnit) {
     std::vector<std::string> order;
-    harness_.window.SetStepCanceller(
+    harness_.supervisor.SetStepCanceller(
         [&] { order.push_back("cancel with " + std::to_string(net_.sent.size())); });
     net_.attach(harness_.context, 6, 7);
     net_.attach(harness_.context, 0, 40);
-    harness_.window.StopKeyPressed("Esc");
+    harness_.supervisor.StopKeyPressed("Esc");
     EXPECT_THAT(order, ElementsAre("cancel with 0"));
     EXPECT_THAT(net_.log(), ElementsAre("0:Stop", "6:Stop"));
 }
@@ -285,13 +285,13 @@ TEST_F(UnitSupervisorTest, StopGoesOutAtOnceBehindASlowRequestAndIsPairedInOrder
     net_.attach(harness_.context, 0, 7, 10.0f);
     net_.attach(harness_.context, 1, 7, 20.0f);
     net_.unit(0).holdReplies = true;
-    harness_.window.StatusPoll();
-    harness_.window.StopEverything();
+    harness_.supervisor.StatusPoll();
+    harness_.supervisor.StopEverything();
     // Unit 1 is not held up by the slow unit 0; unit 0 has its Stop behind the GetStatus.
     EXPECT_THAT(net_.log(true),
                 ElementsAre("0:GetStatus", "1:GetStatus", "1:GetFrame", "0:Stop", "1:Stop"));
     net_.releaseReplies(0, 1);
-    EXPECT_EQ(harness_.windowView.statusButtons[0], "Running");
+    EXPECT_EQ(harness_.stripView.statusButtons[0], "Running");
     EXPECT_EQ(harness_.context.link(0).waitingRequests(), 2u);  // Stop, then the GetFrame behind it
     net_.releaseReplies(0);
     EXPECT_EQ(harness_.context.link(0).waitingRequests(), 0u);
@@ -313,7 +313,7 @@ TEST_F(UnitSupervisorTest, SpeedKeysStepByTenClampAndSendTheFraction) {
     for (const auto& c : cases) {
         net_.sent.clear();
         harness_.context.speedPercent = c.before;
-        harness_.window.StepSpeed(c.direction);
+        harness_.supervisor.StepSpeed(c.direction);
         EXPECT_EQ(harness_.context.speedPercent, c.after);
         EXPECT_THAT(net_.log(), ElementsAre(c.sent));
     }
@@ -321,23 +321,23 @@ TEST_F(UnitSupervisorTest, SpeedKeysStepByTenClampAndSendTheFraction) {
 
 TEST_F(UnitSupervisorTest, DisconnectTakesTheLinkDownAndKeepsTheLastTextsAsStale) {
     net_.attach(harness_.context, 3, 5, 42.0f);
-    harness_.window.StatusPoll();
-    harness_.window.DisconnectUnit(3);
-    harness_.window.DisconnectUnit(7);  // never connected: still marked disconnected
+    harness_.supervisor.StatusPoll();
+    harness_.supervisor.DisconnectUnit(3);
+    harness_.supervisor.DisconnectUnit(7);  // never connected: still marked disconnected
     EXPECT_FALSE(harness_.context.link(3).isUp());
     EXPECT_EQ(harness_.context.unitTable.units[3].connected, 0);
-    EXPECT_EQ(harness_.windowView.connectButtons[3], "Disconnected");
-    EXPECT_EQ(harness_.windowView.connectButtons[7], "Disconnected");
-    EXPECT_EQ(harness_.windowView.statusButtons[3], "Going To");
-    EXPECT_EQ(harness_.windowView.frameCounts[3], "    42");
-    EXPECT_FALSE(harness_.windowView.live[3]);
+    EXPECT_EQ(harness_.stripView.connectButtons[3], "Disconnected");
+    EXPECT_EQ(harness_.stripView.connectButtons[7], "Disconnected");
+    EXPECT_EQ(harness_.stripView.statusButtons[3], "Going To");
+    EXPECT_EQ(harness_.stripView.frameCounts[3], "    42");
+    EXPECT_FALSE(harness_.stripView.live[3]);
 }
 
 TEST_F(UnitSupervisorTest, MarkUnitConnectedShowsTheNameOrConnected) {
-    harness_.window.MarkUnitConnected(0, "rig-a");
-    harness_.window.MarkUnitConnected(1, "");
-    EXPECT_EQ(harness_.windowView.connectButtons[0], "rig-a");
-    EXPECT_EQ(harness_.windowView.connectButtons[1], "Connected");
+    harness_.supervisor.MarkUnitConnected(0, "rig-a");
+    harness_.supervisor.MarkUnitConnected(1, "");
+    EXPECT_EQ(harness_.stripView.connectButtons[0], "rig-a");
+    EXPECT_EQ(harness_.stripView.connectButtons[1], "Connected");
     EXPECT_EQ(harness_.context.unitTable.units[1].connected, 1);
 }
 
@@ -348,10 +348,10 @@ TEST_F(UnitSupervisorTest, JogRepeatTickSendsTheHeldSpeedToTheJogTarget) {
     harness_.context.jogTicket.emplace(harness_.context.orders);
     harness_.context.jogTarget = kAllUnitsTarget;
     harness_.context.jogSpeed = 0.5f;
-    harness_.window.onTimer(kJogRepeatTimerId);
+    harness_.supervisor.onTimer(kJogRepeatTimerId);
     harness_.context.jogTarget = 9;  // a single unit gets it whether connected or not
     harness_.context.jogSpeed = -1.0f;
-    harness_.window.onTimer(kJogRepeatTimerId);
+    harness_.supervisor.onTimer(kJogRepeatTimerId);
     EXPECT_THAT(net_.log(),
                 ElementsAre("0:BrowseSpeed(0.5, param 65535)", "2:BrowseSpeed(0.5, param 65535)"));
     EXPECT_THAT(harness_.reporter.traces, ElementsAre("Connection broken socket -1 Error\n"));
@@ -365,8 +365,8 @@ TEST_F(UnitSupervisorTest, AJogRoundReachesEveryUnitAtOnceAndIsNotRepeatedWhileO
     harness_.context.jogTicket.emplace(harness_.context.orders);
     harness_.context.jogTarget = kAllUnitsTarget;
     harness_.context.jogSpeed = 1.0f;
-    harness_.window.onTimer(kJogRepeatTimerId);
-    harness_.window.onTimer(kJogRepeatTimerId);
+    harness_.supervisor.onTimer(kJogRepeatTimerId);
+    harness_.supervisor.onTimer(kJogRepeatTimerId);
     EXPECT_THAT(net_.log(),
                 ElementsAre("0:BrowseSpeed(1, param 65535)", "1:BrowseSpeed(1, param 65535)"));
 }
@@ -374,7 +374,7 @@ TEST_F(UnitSupervisorTest, AJogRoundReachesEveryUnitAtOnceAndIsNotRepeatedWhileO
 TEST_F(UnitSupervisorTest, AStopEndsTheJogRepeat) {
     net_.attach(harness_.context, 0);
     harness_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
-    harness_.window.StopEverything();
+    harness_.supervisor.StopEverything();
     EXPECT_FALSE(harness_.mainTimers.isRunning(kJogRepeatTimerId));
 }
 
@@ -386,7 +386,7 @@ protected:
         UnitDestination destination;
         destination.address = 0x0A000005;
         destination.hostName = "rig-a";
-        harness_.window.Open(0, destination);
+        harness_.supervisor.Open(0, destination);
         harness_.reporter.clear();
         net_.sent.clear();
     }
@@ -394,7 +394,7 @@ protected:
     std::vector<std::string> logTexts() const {
         return test_support::LogTexts(harness_.context.log);
     }
-    const std::string& button() const { return harness_.windowView.connectButtons[0]; }
+    const std::string& button() const { return harness_.stripView.connectButtons[0]; }
 
     test_support::FakeUnitNetwork net_;
     test_support::ConsoleHarness harness_{net_};
@@ -431,7 +431,7 @@ TEST_F(ReconnectTest, AVersionCheckFailingOnReconnectionIsToldInTheLogWithoutABo
 // held the connection it gave up: that one is closed as soon as the event loop is back.
 TEST_F(ReconnectTest, ASilentLinkGivenUpIsClosedBeforeTheFirstRetry) {
     net_.unit(0).holdReplies = true;
-    harness_.window.StatusPoll();
+    harness_.supervisor.StatusPoll();
     harness_.clock.advance(std::chrono::seconds(5));
     ASSERT_EQ(button(), "Retry 1 s");
     EXPECT_FALSE(net_.holdsConnectionTo(0));
@@ -479,7 +479,7 @@ TEST_F(ReconnectTest, EachFailedTryDoublesThePauseUpToThirtySecondsWithoutABox) 
 TEST_F(ReconnectTest, TheConnectButtonEndsTheRetriesAndDisconnects) {
     net_.closeByUnit(0);
     net_.connectAttempts.clear();
-    harness_.window.DisconnectUnit(0);
+    harness_.supervisor.DisconnectUnit(0);
     harness_.clock.advance(std::chrono::minutes(2));
     EXPECT_TRUE(net_.connectAttempts.empty());
     EXPECT_EQ(button(), "Disconnected");
@@ -487,7 +487,7 @@ TEST_F(ReconnectTest, TheConnectButtonEndsTheRetriesAndDisconnects) {
 }
 
 TEST_F(ReconnectTest, WithReconnectTurnedOffALostUnitStaysLost) {
-    harness_.window.SetAutoReconnect(false);
+    harness_.supervisor.SetAutoReconnect(false);
     net_.closeByUnit(0);
     net_.connectAttempts.clear();
     harness_.clock.advance(std::chrono::minutes(2));
@@ -499,14 +499,14 @@ TEST_F(ReconnectTest, AStopPressedWhileTheLinkIsDownIsTheFirstCommandAfterTheVer
     harness_.context.unitTable.units[0].runState = run_state::kRunning;
     harness_.wallTime += std::chrono::minutes(3);
     net_.closeByUnit(0);
-    harness_.window.StopKeyPressed("Esc key");
+    harness_.supervisor.StopKeyPressed("Esc key");
     EXPECT_THAT(net_.log(true), IsEmpty());
     EXPECT_THAT(logTexts(),
                 ::testing::Contains("Esc key: no unit to send Stop to; kept for Tarlo 1 "
                                     "until it is back"));
 
     harness_.clock.advance(std::chrono::seconds(1));
-    harness_.window.StatusPoll();
+    harness_.supervisor.StatusPoll();
 
     EXPECT_THAT(net_.log(true), ElementsAre("0:GetVersion", "0:Stop", "0:GetStatus", "0:GetFrame"));
     EXPECT_THAT(logTexts(), ::testing::Contains("Stop pressed at " + ClockTime(harness_.wallTime) +
@@ -520,17 +520,17 @@ TEST_F(ReconnectTest, AStopPressedWhileTheLinkIsDownIsTheFirstCommandAfterTheVer
 
 TEST_F(ReconnectTest, ADisconnectForgetsTheStopKeptForTheUnit) {
     net_.closeByUnit(0);
-    harness_.window.StopEverything("Stop All");
-    harness_.window.DisconnectUnit(0);
+    harness_.supervisor.StopEverything("Stop All");
+    harness_.supervisor.DisconnectUnit(0);
     UnitDestination destination;
-    harness_.window.Open(0, destination);
+    harness_.supervisor.Open(0, destination);
     EXPECT_THAT(net_.log(true), ElementsAre("0:GetVersion"));
 }
 
 TEST_F(ReconnectTest, ASlowLinkIsToldInTheLogAndSoIsItsRecovery) {
     const auto pollWithRepliesAfter = [&](std::chrono::milliseconds delay) {
         net_.unit(0).holdReplies = true;
-        harness_.window.StatusPoll();
+        harness_.supervisor.StatusPoll();
         harness_.clock.advance(delay);
         net_.releaseReplies(0);
         net_.releaseReplies(0);
@@ -541,7 +541,7 @@ TEST_F(ReconnectTest, ASlowLinkIsToldInTheLogAndSoIsItsRecovery) {
     for (int poll = 0; poll < 20; ++poll) {
         pollWithRepliesAfter(std::chrono::milliseconds(200));
     }
-    EXPECT_EQ(harness_.windowView.health[0], "link 200 ms, 0 late replies");
+    EXPECT_EQ(harness_.stripView.health[0], "link 200 ms, 0 late replies");
     for (int poll = 0; poll < 20; ++poll) {
         pollWithRepliesAfter(std::chrono::milliseconds(1));
     }
@@ -551,7 +551,7 @@ TEST_F(ReconnectTest, ASlowLinkIsToldInTheLogAndSoIsItsRecovery) {
 
 TEST_F(ReconnectTest, AStopTellsTheLogWhatItEnded) {
     harness_.mainTimers.start(kJogRepeatTimerId, kJogRepeatPeriodMs);
-    harness_.window.StopKeyPressed("Middle button");
+    harness_.supervisor.StopKeyPressed("Middle button");
     EXPECT_THAT(logTexts(),
                 ::testing::Contains("Middle button: stopped the jog; Stop sent to Tarlo 1"));
 }
@@ -559,10 +559,10 @@ TEST_F(ReconnectTest, AStopTellsTheLogWhatItEnded) {
 // The poll's texts between two equal stops are counted into their lines; each stop is a line of
 // its own at the end, where the operator looks for the latest.
 TEST_F(ReconnectTest, EveryStopIsALineOfItsOwnAtTheEndOfTheLog) {
-    harness_.window.StopKeyPressed("Esc key");
+    harness_.supervisor.StopKeyPressed("Esc key");
     for (int pass = 0; pass < 3; ++pass) {
-        harness_.window.StatusPoll();
-        harness_.window.StopKeyPressed("Esc key");
+        harness_.supervisor.StatusPoll();
+        harness_.supervisor.StopKeyPressed("Esc key");
     }
     const std::deque<LogEntry>& entries = harness_.context.log.entries();
     EXPECT_EQ(entries.back().text, "Esc key: Stop sent to Tarlo 1");

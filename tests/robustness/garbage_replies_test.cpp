@@ -77,24 +77,24 @@ TEST_P(GarbageReplies, IsNeverShownAsAStateNorTakenForTheNextReply) {
         return ScriptedPeer::Reply(ScriptedPeer::EchoReply(request, 0, 0, 42.0f));
     });
     ASSERT_TRUE(console_.openUnit(0, peer.port()));
-    harness_.windowView.statusButtons[0] = "HHB State";
+    harness_.stripView.statusButtons[0] = "HHB State";
 
     console_.poll();
     const std::optional<UnitReply> next =
         ResultAfterEvents(command::Send(harness_.context, 0, command::GetMoveEnd()));
 
     // The garbage carries run state 7 (or whatever the bytes say): never shown.
-    EXPECT_EQ(harness_.windowView.statusButtons[0], "HHB State");
+    EXPECT_EQ(harness_.stripView.statusButtons[0], "HHB State");
     EXPECT_EQ(harness_.context.unitTable.units[0].runState, kRunStateNotPolled);
     ASSERT_TRUE(next.has_value());
     if (garbage.answersTheRequest) {
         EXPECT_TRUE(next->ok());
         EXPECT_EQ(next->frame.values[0], 42.0f);
         EXPECT_THAT(harness_.reporter.traces, IsEmpty());
-        EXPECT_EQ(harness_.windowView.connectButtons[0], "Connected");
+        EXPECT_EQ(harness_.stripView.connectButtons[0], "Connected");
     } else {
         EXPECT_EQ(next->errorCode(), protocol::error_code::kConnectionBroken);
-        EXPECT_EQ(harness_.windowView.connectButtons[0], "Retry 1 s");  // lost, and retried
+        EXPECT_EQ(harness_.stripView.connectButtons[0], "Retry 1 s");  // lost, and retried
     }
     EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
 }
@@ -119,13 +119,13 @@ TEST(PartialReply, PartOfAFrameAndThenSilenceFailsEachRequestAndLosesTheUnitAfte
     ASSERT_TRUE(console.openUnit(0, peer.port()));
     ConsoleHarness& harness = console.harness;
 
-    harness.window.StatusPoll();
+    harness.supervisor.StatusPoll();
     RunEventsUntil([&] { return peer.requests().size() == 2; });
     harness.clock.advance(kReplyTimeout);
     EXPECT_THAT(harness.reporter.traces, ElementsAre(console.brokenConnectionTrace(0)));
-    EXPECT_EQ(harness.windowView.connectButtons[0], "Connected");
+    EXPECT_EQ(harness.stripView.connectButtons[0], "Connected");
     harness.clock.advance(kSilenceLimit - kReplyTimeout);
-    EXPECT_EQ(harness.windowView.connectButtons[0], "Retry 1 s");  // lost, and retried
+    EXPECT_EQ(harness.stripView.connectButtons[0], "Retry 1 s");  // lost, and retried
     EXPECT_THAT(harness.reporter.boxes, IsEmpty());
 }
 

@@ -32,7 +32,7 @@ TEST(StatusCountZero, IsShownAndTheUnitIsCommandedLikeAnyOther) {
                 ::testing::Not(::testing::Contains(::testing::StartsWith("Tarlo Status"))));
 
     SilentControlPageView view;
-    ControlPage control(console.harness.context, console.harness.window);
+    ControlPage control(console.harness.context, console.harness.supervisor);
     control.Initialise(view);
     control.ForwardRunUnit(0);
     ASSERT_TRUE(console.settle());

@@ -52,14 +52,14 @@ protected:
     // After the stop: the slow unit answers everything and, for a while, every window's timer
     // that still runs fires and the poll goes on; only Stops went out.
     void expectOnlyStopsAfter() {
-        harness_.window.StopKeyPressed("Esc key");
+        harness_.supervisor.StopKeyPressed("Esc key");
         EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("0:Stop", "1:Stop", "2:Stop"));
         for (int round = 0; round < 20; ++round) {
             net_.releaseReplies(1);
             harness_.clock.advance(std::chrono::milliseconds(100));
-            harness_.window.onTimer(kStatusPollTimerId);
+            harness_.supervisor.onTimer(kStatusPollTimerId);
             fireIfRunning(harness_.mainTimers, kJogRepeatTimerId,
-                          [&] { harness_.window.onTimer(kJogRepeatTimerId); });
+                          [&] { harness_.supervisor.onTimer(kJogRepeatTimerId); });
             fireIfRunning(stepTimers_, kStepTimerId,
                           [&] { step_.sequencer().onTimer(kStepTimerId); });
             for (int timerId : {kSyncTimerId, kFollowTimerId}) {
@@ -78,12 +78,12 @@ protected:
     test_support::FakeUnitNetwork net_;
     test_support::ConsoleHarness harness_{net_};
     SilentControlPageView controlView_;
-    ControlPage control_{harness_.context, harness_.window};
+    ControlPage control_{harness_.context, harness_.supervisor};
     test_support::ManualTimerService stepTimers_;
-    StepPage step_{harness_.context, harness_.window, stepTimers_};
+    StepPage step_{harness_.context, harness_.supervisor, stepTimers_};
     test_support::RecordingStepPageView stepView_;
     test_support::ManualTimerService browseTimers_;
-    BrowsePage browse_{harness_.context, harness_.window, browseTimers_};
+    BrowsePage browse_{harness_.context, harness_.supervisor, browseTimers_};
 };
 
 // Every unit has its Goto at once; while the slow unit's reply is awaited, a stop is all that
@@ -103,7 +103,7 @@ TEST_F(StopMidOperation, StepRunSendsNothingMore) {
     net_.unit(1).holdReplies = false;
     step_.sequencer().StartStepping();
     const auto tick = [this] {
-        harness_.window.onTimer(kStatusPollTimerId);
+        harness_.supervisor.onTimer(kStatusPollTimerId);
         step_.sequencer().onTimer(kStepTimerId);
     };
     for (int round = 0; round < 4; ++round) {
@@ -135,7 +135,7 @@ TEST_F(StopMidOperation, AHeldJogSendsNothingMoreNotEvenAtItsRelease) {
     JogButton forwards{harness_.context, harness_.mainTimers, browse_.operations(), kAllUnitsTarget,
                        1.0f};
     forwards.Press();
-    harness_.window.onTimer(kJogRepeatTimerId);
+    harness_.supervisor.onTimer(kJogRepeatTimerId);
     EXPECT_THAT(sentFromNow(), Each(EndsWith("BrowseSpeed(1, param 65535)")));
     expectOnlyStopsAfter();
     forwards.Release();
@@ -155,7 +155,7 @@ TEST_F(StopMidOperation, AStopInsideAnErrorBoxEndsTheOperationThatRaisedIt) {
     control_.ShootAll();
     EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("0:Shoot", "1:Shoot", "2:Shoot"));
 
-    harness_.window.StopKeyPressed("Esc key");
+    harness_.supervisor.StopKeyPressed("Esc key");
     EXPECT_THAT(sentFromNow(), ::testing::ElementsAre("0:Stop", "1:Stop", "2:Stop"));
     harness_.reporter.closeBoxes();
 

@@ -104,7 +104,7 @@ public:
         settings.framesPerStep = 5.0f;
         settings.continuous = 1;
         settings.hasCamera[0] = 1;
-        harness_.window.Initialise();
+        harness_.supervisor.Initialise();
     }
 
     void run(int steps) {
@@ -238,7 +238,7 @@ private:
             {"jog all", [&] { all([&] { jogAll_.Press(); }); }},
             {"jog one", [&] { one(1, [&] { jogUnit1_.Press(); }); }},
             {"jog released", [&] { jogAll_.Release(); jogUnit1_.Release(); }},
-            {"speed key", [&] { harness_.window.StepSpeed(pick(2) == 0 ? 1 : -1); }},
+            {"speed key", [&] { harness_.supervisor.StepSpeed(pick(2) == 0 ? 1 : -1); }},
             {"close boxes", [&] { harness_.reporter.closeBoxes(); }},
             {"hold boxes", [&] { harness_.reporter.holdBoxes = !harness_.reporter.holdBoxes; }},
         };
@@ -258,21 +258,21 @@ private:
         UnitDestination destination;
         destination.address = kLocalAddress;
         destination.port = static_cast<std::uint16_t>(kFirstPort + unit);
-        harness_.window.Open(unit, destination);
+        harness_.supervisor.Open(unit, destination);
     }
     void disconnect(int unit) {
-        harness_.window.DisconnectUnit(unit);
+        harness_.supervisor.DisconnectUnit(unit);
         book_.owed[unit] = false;
     }
 
     void operatorStops() {
         const int unit = anyUnit();
         const std::vector<std::pair<const char*, std::function<void()>>> stops = {
-            {"Esc", [&] { harness_.window.StopKeyPressed("Esc key"); }},
+            {"Esc", [&] { harness_.supervisor.StopKeyPressed("Esc key"); }},
             {"Stop All", [&] { control_.AllStop(); }},
             {"Step page Stop", [&] { step_.sequencer().StopStepping(); }},
             {"STOP", [&] { browse_.sync().StopAll(); }},
-            {"Quit", [&] { harness_.window.StopEverything("Quit"); }},
+            {"Quit", [&] { harness_.supervisor.StopEverything("Quit"); }},
         };
         if (pick(3) == 0) {
             note(FormatBounded("Stop unit %d", unit + 1));
@@ -358,9 +358,9 @@ private:
             harness_.clock.advance(kTick);
             elapsed_ += kTick;
             fireDue(harness_.mainTimers, kStatusPollTimerId,
-                    [&] { harness_.window.onTimer(kStatusPollTimerId); });
+                    [&] { harness_.supervisor.onTimer(kStatusPollTimerId); });
             fireDue(harness_.mainTimers, kJogRepeatTimerId,
-                    [&] { harness_.window.onTimer(kJogRepeatTimerId); });
+                    [&] { harness_.supervisor.onTimer(kJogRepeatTimerId); });
             fireDue(stepTimers_, kStepTimerId, [&] { step_.sequencer().onTimer(kStepTimerId); });
             for (int timerId : {kSyncTimerId, kFollowTimerId}) {
                 fireDue(browseTimers_, timerId, [&] { browse_.sync().onTimer(timerId); });
@@ -406,12 +406,12 @@ private:
     test_support::FakeUnitNetwork net_;
     test_support::ConsoleHarness harness_{net_};
     SilentControlPageView controlView_;
-    ControlPage control_{harness_.context, harness_.window};
+    ControlPage control_{harness_.context, harness_.supervisor};
     test_support::ManualTimerService stepTimers_;
-    StepPage step_{harness_.context, harness_.window, stepTimers_};
+    StepPage step_{harness_.context, harness_.supervisor, stepTimers_};
     test_support::RecordingStepPageView stepView_;
     test_support::ManualTimerService browseTimers_;
-    BrowsePage browse_{harness_.context, harness_.window, browseTimers_};
+    BrowsePage browse_{harness_.context, harness_.supervisor, browseTimers_};
     JogButton jogAll_{harness_.context, harness_.mainTimers, browse_.operations(), kAllUnitsTarget,
                       1.0f};
     JogButton jogUnit1_{harness_.context, harness_.mainTimers, browse_.operations(), 1, -1.0f};

@@ -47,13 +47,13 @@ TEST_F(FaultyUnits, ASilentUnitHoldsUpNobodyAndIsLostAfterTheSilenceLimit) {
     ASSERT_TRUE(console_.openUnits(3));
     console_.placeUnits(3);
     console_.poll();
-    const RecordingUnitStripView before = harness_.windowView;
+    const RecordingUnitStripView before = harness_.stripView;
     console_.sim.server.setUnitFaults(1, Silent());
     harness_.reporter.clear();
 
-    harness_.window.StatusPoll();
+    harness_.supervisor.StatusPoll();
     deliverWhatIsDue();
-    harness_.window.StatusPoll();
+    harness_.supervisor.StatusPoll();
     deliverWhatIsDue();
 
     EXPECT_EQ(console_.commandsTakenBy(1).size(), 4u)
@@ -63,11 +63,11 @@ TEST_F(FaultyUnits, ASilentUnitHoldsUpNobodyAndIsLostAfterTheSilenceLimit) {
     EXPECT_EQ(harness_.context.unitTable.units[2].pollsFinished, 3u);
     harness_.clock.advance(kReplyTimeout);
     EXPECT_THAT(harness_.reporter.traces, ElementsAre(console_.brokenConnectionTrace(1)));
-    EXPECT_EQ(harness_.windowView.connectButtons[1], "Connected");
+    EXPECT_EQ(harness_.stripView.connectButtons[1], "Connected");
     harness_.clock.advance(kSilenceLimit - kReplyTimeout);
-    EXPECT_EQ(harness_.windowView.connectButtons[1], "Retry 1 s");  // lost, and retried
-    EXPECT_EQ(harness_.windowView.statusButtons[1], before.statusButtons[1]);
-    EXPECT_EQ(harness_.windowView.frameCounts[1], before.frameCounts[1]);
+    EXPECT_EQ(harness_.stripView.connectButtons[1], "Retry 1 s");  // lost, and retried
+    EXPECT_EQ(harness_.stripView.statusButtons[1], before.statusButtons[1]);
+    EXPECT_EQ(harness_.stripView.frameCounts[1], before.frameCounts[1]);
     EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
 }
 
@@ -106,14 +106,14 @@ TEST_F(FaultyUnits, RepliesInOneBytePiecesAreWholeRepliesToTheirOwnCommands) {
     constexpr auto kFiveBytesAtATime = 5ms;
     console_.sim.server.setFaults(trickle);
 
-    harness_.window.StatusPoll();
+    harness_.supervisor.StatusPoll();
     ASSERT_TRUE(console_.settle(kFiveBytesAtATime));
-    harness_.window.StatusPoll();
+    harness_.supervisor.StatusPoll();
     ASSERT_TRUE(console_.settle(kFiveBytesAtATime));
 
     for (int unit = 0; unit < 3; ++unit) {
         console_.expectStripShowsPlacedUnit(unit);
-        EXPECT_EQ(harness_.windowView.connectButtons[unit], "Connected");
+        EXPECT_EQ(harness_.stripView.connectButtons[unit], "Connected");
     }
     EXPECT_THAT(harness_.reporter.traces, IsEmpty());
     EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
@@ -125,11 +125,11 @@ TEST_F(FaultyUnits, TenUnitsWithOneDeadKeepPollingAndEveryUnitGetsTheStopAtOnce)
     console_.placeUnits(kUnitCount);
     console_.sim.server.setUnitFaults(kDead, Silent());
 
-    harness_.window.StatusPoll();
+    harness_.supervisor.StatusPoll();
     deliverWhatIsDue();
-    harness_.window.StatusPoll();
+    harness_.supervisor.StatusPoll();
     deliverWhatIsDue();
-    harness_.window.StopEverything();
+    harness_.supervisor.StopEverything();
     deliverWhatIsDue();
 
     for (int unit = 0; unit < kUnitCount; ++unit) {
@@ -164,8 +164,8 @@ TEST_F(FaultyUnits, UnitClosingMidReplyIsLostWhileTheOthersCarryOn) {
 
     console_.expectStripShowsPlacedUnit(0);
     console_.expectStripShowsPlacedUnit(1);
-    EXPECT_EQ(harness_.windowView.connectButtons[kClosing], "Retry 1 s");  // lost, and retried
-    EXPECT_EQ(harness_.windowView.statusButtons[kClosing], "");
+    EXPECT_EQ(harness_.stripView.connectButtons[kClosing], "Retry 1 s");  // lost, and retried
+    EXPECT_EQ(harness_.stripView.statusButtons[kClosing], "");
     EXPECT_THAT(harness_.reporter.traces, ElementsAre(HasSubstr("Connection broken socket")));
     EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
 }
@@ -175,12 +175,12 @@ TEST_F(FaultyUnits, UnitClosingMidReplyIsLostWhileTheOthersCarryOn) {
 TEST_F(FaultyUnits, AUnitThatClosedIsReopenedAndPolledAgainWithoutAMotionCommand) {
     constexpr int kClosing = 1;
     ASSERT_TRUE(console_.openUnits(3));
-    const std::string name = harness_.windowView.connectButtons[kClosing];
+    const std::string name = harness_.stripView.connectButtons[kClosing];
     sim::FaultPlan closing;
     closing.closeAfter = 0;
     ASSERT_TRUE(console_.sim.server.setUnitFaults(kClosing, closing));
     console_.poll();
-    ASSERT_EQ(harness_.windowView.connectButtons[kClosing], "Retry 1 s");
+    ASSERT_EQ(harness_.stripView.connectButtons[kClosing], "Retry 1 s");
     ASSERT_TRUE(console_.sim.server.setUnitFaults(kClosing, std::nullopt));
     const std::size_t takenBefore = console_.commandsTakenBy(kClosing).size();
 
@@ -190,7 +190,7 @@ TEST_F(FaultyUnits, AUnitThatClosedIsReopenedAndPolledAgainWithoutAMotionCommand
     console_.placeUnits(3);
     console_.poll();
 
-    EXPECT_EQ(harness_.windowView.connectButtons[kClosing], name);
+    EXPECT_EQ(harness_.stripView.connectButtons[kClosing], name);
     console_.expectStripShowsPlacedUnit(kClosing);
     const std::vector<std::string> taken = console_.commandsTakenBy(kClosing);
     EXPECT_THAT(std::vector<std::string>(taken.begin() + takenBefore, taken.end()),
@@ -214,7 +214,7 @@ TEST_F(FaultyUnits, ErrorRepliesRaiseTheirBoxesWhileTheOthersAreStillPolled) {
     EXPECT_THAT(harness_.reporter.boxes,
                 ElementsAre("Function 1 2 Illegal run state\n", "Function 3 6 Error 13\n"));
     EXPECT_THAT(harness_.reporter.traces, IsEmpty());
-    EXPECT_EQ(harness_.windowView.frameCounts[2], "");
+    EXPECT_EQ(harness_.stripView.frameCounts[2], "");
     console_.expectStripShowsPlacedUnit(1);
     harness_.reporter.closeBoxes();
     const std::optional<UnitReply> reply = ResultNow(std::move(run));
@@ -227,7 +227,7 @@ TEST_F(FaultyUnits, ErrorRepliesRaiseTheirBoxesWhileTheOthersAreStillPolled) {
     console_.poll();
     for (int unit = 0; unit < 3; ++unit) {
         console_.expectStripShowsPlacedUnit(unit);
-        EXPECT_EQ(harness_.windowView.connectButtons[unit], "Connected");
+        EXPECT_EQ(harness_.stripView.connectButtons[unit], "Connected");
     }
 }
 

@@ -13,7 +13,7 @@ namespace orvanta::test_support {
 
 // The console's shared state and its unit supervisor over a network of the test's choice: texts
 // and the per-unit strip are recorded, the supervisor's timers fire only when the test calls
-// window.onTimer, and the bounds only when it advances the clock.
+// supervisor.onTimer, and the bounds only when it advances the clock.
 struct ConsoleHarness {
     explicit ConsoleHarness(UnitNetwork& network)
         : context(network, clock, reporter, [this] { return wallTime; }) {}
@@ -27,8 +27,8 @@ struct ConsoleHarness {
     std::chrono::system_clock::time_point wallTime{std::chrono::hours(10)};
     ConsoleContext context;
     ManualTimerService mainTimers;
-    RecordingUnitStripView windowView;
-    UnitSupervisor window{context, windowView, mainTimers};
+    RecordingUnitStripView stripView;
+    UnitSupervisor supervisor{context, stripView, mainTimers};
 };
 
 }  // namespace orvanta::test_support

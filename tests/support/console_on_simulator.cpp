@@ -31,7 +31,7 @@ ConsoleOnSimulator::ConsoleOnSimulator(sim::SimConfig config)
 
 ConsoleOnSimulator::~ConsoleOnSimulator() {
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        harness.window.DisconnectUnit(unit);
+        harness.supervisor.DisconnectUnit(unit);
     }
     sim.server.stop();
 }
@@ -46,7 +46,7 @@ sim::SimConfig ConsoleOnSimulator::loggingEveryCommand(sim::SimConfig config) {
 
 ::testing::AssertionResult ConsoleOnSimulator::start() {
     ::testing::AssertionResult started = sim.start();
-    harness.window.Initialise();
+    harness.supervisor.Initialise();
     harness.reporter.clear();
     return started;
 }
@@ -65,7 +65,7 @@ sim::SimConfig ConsoleOnSimulator::loggingEveryCommand(sim::SimConfig config) {
     UnitDestination destination;
     destination.address = kLocalAddress;
     destination.port = port;
-    harness.window.Open(unit, destination);
+    harness.supervisor.Open(unit, destination);
     const bool opened = RunEventsUntil([&] {
         return harness.context.unitTable.isConnected(unit) &&
                harness.context.link(unit).waitingRequests() == 0;
@@ -73,7 +73,7 @@ sim::SimConfig ConsoleOnSimulator::loggingEveryCommand(sim::SimConfig config) {
     if (!opened || !harness.reporter.boxes.empty()) {
         return ::testing::AssertionFailure()
                << "unit " << unit + 1
-               << " did not open: " << harness.windowView.connectButtons[unit];
+               << " did not open: " << harness.stripView.connectButtons[unit];
     }
     harness.reporter.clear();
     return ::testing::AssertionSuccess();
@@ -96,7 +96,7 @@ sim::SimConfig ConsoleOnSimulator::loggingEveryCommand(sim::SimConfig config) {
 }
 
 void ConsoleOnSimulator::poll() {
-    harness.window.onTimer(kStatusPollTimerId);
+    harness.supervisor.onTimer(kStatusPollTimerId);
     EXPECT_TRUE(settle());
 }
 
@@ -115,9 +115,9 @@ float ConsoleOnSimulator::placedFrame(int unit) {
 }
 
 void ConsoleOnSimulator::expectStripShowsPlacedUnit(int unit) const {
-    EXPECT_EQ(harness.windowView.statusButtons[unit], RunStateText(placedState(unit)))
+    EXPECT_EQ(harness.stripView.statusButtons[unit], RunStateText(placedState(unit)))
         << "unit " << unit + 1;
-    EXPECT_EQ(harness.windowView.frameCounts[unit],
+    EXPECT_EQ(harness.stripView.frameCounts[unit],
               FormatBounded("%6d", TruncateToInt(placedFrame(unit))))
         << "unit " << unit + 1;
 }

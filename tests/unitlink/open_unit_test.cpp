@@ -19,9 +19,9 @@ constexpr std::uint32_t kStudioAddress = 0x0A000005;  // 10.0.0.5
 struct OpenUnitFixture {
     OpenUnitFixture() { net.unitForNextConnect = kUnit; }
 
-    void open() { console.window.Open(kUnit, destination); }
+    void open() { console.supervisor.Open(kUnit, destination); }
     const UnitSlot& slot() const { return console.context.unitTable.units[kUnit]; }
-    const std::string& button() const { return console.windowView.connectButtons[kUnit]; }
+    const std::string& button() const { return console.stripView.connectButtons[kUnit]; }
 
     test_support::FakeUnitNetwork net;
     test_support::ConsoleHarness console{net};
@@ -102,8 +102,8 @@ TEST(OpenUnit, AConnectThatNeverAnswersEndsAtItsBoundWhileTheOtherUnitsGoOn) {
     harness.net.holdConnects = true;
     harness.open();
     EXPECT_EQ(harness.button(), "Connecting");
-    harness.console.window.StatusPoll();
-    harness.console.window.StopEverything();
+    harness.console.supervisor.StatusPoll();
+    harness.console.supervisor.StopEverything();
     EXPECT_THAT(harness.net.log(true), ElementsAre("0:GetStatus", "0:GetFrame", "0:Stop"));
     harness.console.clock.advance(kConnectTimeout);
     EXPECT_EQ(harness.button(), "Refused");
@@ -116,9 +116,9 @@ TEST(OpenUnit, ASlowNameLookupHoldsUpNothingAndADisconnectEndsIt) {
     harness.net.holdLookups = true;
     harness.destination.useName = true;
     harness.open();
-    harness.console.window.StatusPoll();
+    harness.console.supervisor.StatusPoll();
     EXPECT_THAT(harness.net.log(true), ElementsAre("0:GetStatus", "0:GetFrame"));
-    harness.console.window.DisconnectUnit(kUnit);
+    harness.console.supervisor.DisconnectUnit(kUnit);
     harness.net.finishHeldLookups();
     EXPECT_TRUE(harness.net.connectAttempts.empty());
     EXPECT_EQ(harness.button(), "Disconnected");

@@ -25,7 +25,7 @@ protected:
     test_support::ConsoleHarness harness_{net_};
     ConsoleContext& context_ = harness_.context;
     ManualTimerService timers_;
-    BrowsePage page_{context_, harness_.window, timers_};
+    BrowsePage page_{context_, harness_.supervisor, timers_};
 };
 
 TEST_F(BrowsePageTest, InitialiseGivesTheControlsTheirStartingValues) {
@@ -93,7 +93,7 @@ TEST_F(BrowsePageTest, BrowseAllRefusesWhileAnyUnitIsInARunState) {
         SCOPED_TRACE(testCase.name);
         FakeUnitNetwork net;
         test_support::ConsoleHarness harness{net};
-        BrowsePage page{harness.context, harness.window, timers_};
+        BrowsePage page{harness.context, harness.supervisor, timers_};
         for (std::size_t unit = 0; unit < testCase.runStates.size(); ++unit) {
             net.attach(harness.context, static_cast<int>(unit), testCase.runStates[unit]);
         }
@@ -123,7 +123,7 @@ TEST_F(BrowsePageTest, SpeedSliderSendsNothingButSetsWhereTheSpeedKeysStart) {
     EXPECT_TRUE(net_.sent.empty());
     EXPECT_EQ(context_.speedPercent, 70);
 
-    harness_.window.StepSpeed(+1);
+    harness_.supervisor.StepSpeed(+1);
     EXPECT_THAT(net_.log(), ElementsAre("2:SetSpeed(0.8)"));
 }
 

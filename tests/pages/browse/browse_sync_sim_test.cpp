@@ -87,7 +87,7 @@ protected:
     ConsoleOnSimulator console_{FastUnits()};
     test_support::ConsoleHarness& harness_ = console_.harness;
     ManualTimerService pageTimers_;
-    BrowsePage page_{harness_.context, harness_.window, pageTimers_};
+    BrowsePage page_{harness_.context, harness_.supervisor, pageTimers_};
     BrowseSync& sync_ = page_.sync();
     JogButton masterForwards_{harness_.context, harness_.mainTimers, page_.operations(), kMaster,
                               1.0f};
@@ -97,9 +97,9 @@ protected:
         {&pageTimers_, kSyncTimerId, [this] { sync_.onTimer(kSyncTimerId); }},
         {&pageTimers_, kFollowTimerId, [this] { sync_.onTimer(kFollowTimerId); }},
         {&harness_.mainTimers, kJogRepeatTimerId,
-         [this] { harness_.window.onTimer(kJogRepeatTimerId); }},
+         [this] { harness_.supervisor.onTimer(kJogRepeatTimerId); }},
         {&harness_.mainTimers, kStatusPollTimerId,
-         [this] { harness_.window.onTimer(kStatusPollTimerId); }}};
+         [this] { harness_.supervisor.onTimer(kStatusPollTimerId); }}};
 };
 
 TEST_P(BrowseSyncWithSimulator, SyncThenSyncBrowseKeepsUnitsOnTheJoggedMaster) {

@@ -89,7 +89,7 @@ protected:
     ConsoleContext& context_ = harness_.context;
     RecordingReporter& reporter_ = harness_.reporter;
     ManualTimerService timers_;
-    BrowseSync sync_{context_, harness_.window, timers_};
+    BrowseSync sync_{context_, harness_.supervisor, timers_};
 };
 
 TEST_F(BrowseSyncTest, EveryoneOnFrameSendsNothingAndEndsFollowing) {

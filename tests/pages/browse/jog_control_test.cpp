@@ -44,7 +44,7 @@ protected:
         sliderView_.slider = &slider_;
     }
 
-    void repeatTick() { harness_.window.onTimer(kJogRepeatTimerId); }
+    void repeatTick() { harness_.supervisor.onTimer(kJogRepeatTimerId); }
     // Two repeat rounds, each sending `speed` to every connected unit.
     void expectTwoRepeatRounds(const char* speed) {
         for (int round = 0; round < 2; ++round) {
@@ -216,7 +216,7 @@ TEST_F(JogControlTest, LettingGoInsideAnErrorBoxOfThePressStillStopsEveryUnit) {
 TEST_F(JogControlTest, AStopEndsAHeldJogAndItsReleaseSendsNothingMore) {
     browseAllForwards_.Press();
     sent();
-    harness_.window.StopEverything();
+    harness_.supervisor.StopEverything();
     EXPECT_EQ(sent(), (std::vector<std::string>{"0:Stop", "2:Stop", "5:Stop"}));
     EXPECT_FALSE(repeating());
     browseAllForwards_.Release();

@@ -35,7 +35,7 @@ protected:
     ConsoleOnSimulator console_{TwoUnits()};
     test_support::ConsoleHarness& harness_ = console_.harness;
     SilentControlPageView view_;
-    ControlPage page_{harness_.context, harness_.window};
+    ControlPage page_{harness_.context, harness_.supervisor};
 };
 
 TEST_F(ControlPageWithSimulator, GotoFrameThenGotoAllBringsTheUnitsToTheFrame) {
@@ -58,7 +58,7 @@ TEST_F(ControlPageWithSimulator, GotoFrameThenGotoAllBringsTheUnitsToTheFrame) {
     for (int unit = 0; unit < kUnits; ++unit) {
         EXPECT_LT(harness_.context.unitTable.units[unit].runState, run_state::kGotoReady) << unit;
         EXPECT_EQ(harness_.context.unitTable.units[unit].framePosition, 250.0f) << unit;
-        EXPECT_EQ(harness_.windowView.frameCounts[unit], "   250") << unit;
+        EXPECT_EQ(harness_.stripView.frameCounts[unit], "   250") << unit;
     }
     EXPECT_TRUE(harness_.reporter.boxes.empty());
 }

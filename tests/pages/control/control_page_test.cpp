@@ -53,10 +53,10 @@ protected:
     ConsoleContext& context_ = harness_.context;
     RecordingReporter& reporter_ = harness_.reporter;
     RecordingControlPageView view_;
-    ControlPage page_{context_, harness_.window};
+    ControlPage page_{context_, harness_.supervisor};
 };
 
-using UnitOperationCall = void (ControlPage::*)(int unit);
+using UnitOperationCall = void (ControlPage::*)(int unit, OutcomeHandler told);
 
 struct UnitOperationCase {
     const char* name;
@@ -76,7 +76,7 @@ class ControlPageUnitOperation : public ControlPageTest,
 TEST_P(ControlPageUnitOperation, SendsOnlyWhenReadyAndConnected) {
     const UnitOperationCase& c = GetParam();
     place({c.unit});
-    (page_.*c.operation)(c.unit.unit);
+    (page_.*c.operation)(c.unit.unit, {});
     EXPECT_THAT(net_.log(), ElementsAreArray(c.sent));
     EXPECT_THAT(reporter_.statuses, ElementsAre(c.status));
 }
@@ -124,7 +124,15 @@ INSTANTIATE_TEST_SUITE_P(AllRows, ControlPageUnitOperation, ::testing::Values(
     kCaseName);
 // clang-format on
 
-using AllUnitCall = void (ControlPage::*)();
+using AllUnitCall = void (*)(ControlPage& page);
+
+// The All buttons as the window calls them.
+void ForwardRunAll(ControlPage& page) { page.ForwardRunAll(); }
+void RepeatRunAll(ControlPage& page) { page.RepeatRunAll(); }
+void GotoAll(ControlPage& page) { page.GotoAll(); }
+void ShootAll(ControlPage& page) { page.ShootAll(); }
+void AllStop(ControlPage& page) { page.AllStop(); }
+void LoadGotoTargetAll(ControlPage& page) { page.LoadGotoTargetAll(); }
 
 struct AllUnitCase {
     const char* name;
@@ -144,54 +152,54 @@ class ControlPageAllUnitOperation : public ControlPageTest,
 TEST_P(ControlPageAllUnitOperation, SendsInIndexOrderOrRefusesEachUnit) {
     const AllUnitCase& c = GetParam();
     place(c.units);
-    (page_.*c.operation)();
+    c.operation(page_);
     EXPECT_THAT(net_.log(), ElementsAreArray(c.sent));
     EXPECT_THAT(reporter_.statuses, ElementsAreArray(c.statuses));
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(AllButtons, ControlPageAllUnitOperation, ::testing::Values(
-    AllUnitCase{"ForwardRunAllNoneConnected", &ControlPage::ForwardRunAll, {},
+    AllUnitCase{"ForwardRunAllNoneConnected", &ForwardRunAll, {},
                 {}, {"Forward Run sent to All "}},
-    AllUnitCase{"ForwardRunAllReadyUnits", &ControlPage::ForwardRunAll,
+    AllUnitCase{"ForwardRunAllReadyUnits", &ForwardRunAll,
                 {{6, -2}, {0, 0}, {3, 2}, {8, 7, false}},
                 {"0:ForwardRun", "3:ForwardRun", "6:ForwardRun"}, {"Forward Run sent to All "}},
-    AllUnitCase{"ForwardRunAllTwoRunning", &ControlPage::ForwardRunAll, {{0, 0}, {1, 7}, {4, 7}},
+    AllUnitCase{"ForwardRunAllTwoRunning", &ForwardRunAll, {{0, 0}, {1, 7}, {4, 7}},
                 {}, {"Tarlo 2 is in a run state", "Tarlo 5 is in a run state"}},
-    AllUnitCase{"RepeatRunAllNoneConnected", &ControlPage::RepeatRunAll, {},
+    AllUnitCase{"RepeatRunAllNoneConnected", &RepeatRunAll, {},
                 {}, {"Forward Run sent to All "}},
-    AllUnitCase{"RepeatRunAllReadyUnits", &ControlPage::RepeatRunAll, {{2, 1}, {9, 0}},
+    AllUnitCase{"RepeatRunAllReadyUnits", &RepeatRunAll, {{2, 1}, {9, 0}},
                 {"2:ForwardRun", "9:ForwardRun"}, {"Forward Run sent to All "}},
-    AllUnitCase{"RepeatRunAllNeverPolled", &ControlPage::RepeatRunAll,
+    AllUnitCase{"RepeatRunAllNeverPolled", &RepeatRunAll,
                 {{0, kNeverPolled}, {1, 0}},
                 {}, {"Tarlo 1 is in a run state"}},
-    AllUnitCase{"GotoAllNoneConnected", &ControlPage::GotoAll, {},
+    AllUnitCase{"GotoAllNoneConnected", &GotoAll, {},
                 {}, {}},
-    AllUnitCase{"GotoAllGotoReadyUnitsOnly", &ControlPage::GotoAll,
+    AllUnitCase{"GotoAllGotoReadyUnitsOnly", &GotoAll,
                 {{0, 3}, {1, 4}, {2, 3}, {5, 3, false}},
                 {"0:Goto", "2:Goto"}, {"Tarlo 1 sent Goto", "Tarlo 3 sent Goto"}},
-    AllUnitCase{"GotoAllNoneGotoReady", &ControlPage::GotoAll, {{0, 0}, {1, 5}},
+    AllUnitCase{"GotoAllNoneGotoReady", &GotoAll, {{0, 0}, {1, 5}},
                 {}, {}},
-    AllUnitCase{"ShootAllNoneConnected", &ControlPage::ShootAll, {},
+    AllUnitCase{"ShootAllNoneConnected", &ShootAll, {},
                 {}, {"Shoot sent to All "}},
-    AllUnitCase{"ShootAllShootReadyUnits", &ControlPage::ShootAll, {{7, 4}, {0, 4}, {3, 0, false}},
+    AllUnitCase{"ShootAllShootReadyUnits", &ShootAll, {{7, 4}, {0, 4}, {3, 0, false}},
                 {"0:Shoot", "7:Shoot"}, {"Shoot sent to All "}},
-    AllUnitCase{"ShootAllOneInHandHeldState", &ControlPage::ShootAll, {{0, 4}, {2, 0}},
+    AllUnitCase{"ShootAllOneInHandHeldState", &ShootAll, {{0, 4}, {2, 0}},
                 {}, {"Tarlo 3 is not ready"}},
-    AllUnitCase{"ShootAllGotoReadyAndNeverPolled", &ControlPage::ShootAll,
+    AllUnitCase{"ShootAllGotoReadyAndNeverPolled", &ShootAll,
                 {{1, 3}, {6, kNeverPolled}},
                 {}, {"Tarlo 2 is not ready", "Tarlo 7 is not ready"}},
-    AllUnitCase{"AllStopNoneConnected", &ControlPage::AllStop, {},
+    AllUnitCase{"AllStopNoneConnected", &AllStop, {},
                 {}, {"All Stop"}},
-    AllUnitCase{"AllStopWhateverTheRunState", &ControlPage::AllStop,
+    AllUnitCase{"AllStopWhateverTheRunState", &AllStop,
                 {{0, 7}, {4, kNeverPolled}, {9, 0}, {2, 7, false}},
                 {"0:Stop", "4:Stop", "9:Stop"}, {"All Stop"}},
-    AllUnitCase{"GotoFrameNoneConnected", &ControlPage::LoadGotoTargetAll, {},
+    AllUnitCase{"GotoFrameNoneConnected", &LoadGotoTargetAll, {},
                 {}, {"All Goto Frame 0"}},
-    AllUnitCase{"GotoFrameReadyUnits", &ControlPage::LoadGotoTargetAll,
+    AllUnitCase{"GotoFrameReadyUnits", &LoadGotoTargetAll,
                 {{5, 2}, {1, 0}, {3, 9, false}},
                 {"1:GotoFrame(0)", "5:GotoFrame(0)"}, {"All Goto Frame 0"}},
-    AllUnitCase{"GotoFrameWhileGotoAlreadyLoaded", &ControlPage::LoadGotoTargetAll,
+    AllUnitCase{"GotoFrameWhileGotoAlreadyLoaded", &LoadGotoTargetAll,
                 {{0, 0}, {2, 3}},
                 {}, {"Tarlo 3 is in a run state"}}),
     kCaseName);
@@ -220,7 +228,7 @@ TEST_P(ControlPageErrorReply, RaisesTheBoxAndGoesOnWithTheNextUnit) {
     const ErrorReplyCase& c = GetParam();
     place({{0, c.runState}, {2, c.runState}});
     net_.unit(0).errors[c.command] = 3;
-    (page_.*c.operation)();
+    c.operation(page_);
     EXPECT_THAT(net_.log(), ElementsAreArray(c.sent));
     EXPECT_THAT(reporter_.boxes, ElementsAre(c.box));
     EXPECT_EQ(reporter_.lastStatus(), c.lastStatus);
@@ -228,19 +236,19 @@ TEST_P(ControlPageErrorReply, RaisesTheBoxAndGoesOnWithTheNextUnit) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(AllButtons, ControlPageErrorReply, ::testing::Values(
-    ErrorReplyCase{"ForwardRunAll", &ControlPage::ForwardRunAll, {1, 2}, 0,
+    ErrorReplyCase{"ForwardRunAll", &ForwardRunAll, {1, 2}, 0,
                    {"0:ForwardRun", "2:ForwardRun"}, "Function 1 2 Illegal run state\n",
                    "Forward Run sent to All "},
-    ErrorReplyCase{"ShootAll", &ControlPage::ShootAll, {1, 1}, 4,
+    ErrorReplyCase{"ShootAll", &ShootAll, {1, 1}, 4,
                    {"0:Shoot", "2:Shoot"}, "Function 1 1 Illegal run state\n",
                    "Shoot sent to All "},
-    ErrorReplyCase{"GotoAll", &ControlPage::GotoAll, {1, 5}, 3,
+    ErrorReplyCase{"GotoAll", &GotoAll, {1, 5}, 3,
                    {"0:Goto", "2:Goto"}, "Function 1 5 Illegal run state\n",
                    "Tarlo 3 sent Goto"},
-    ErrorReplyCase{"AllStop", &ControlPage::AllStop, {1, 0}, 7,
+    ErrorReplyCase{"AllStop", &AllStop, {1, 0}, 7,
                    {"0:Stop", "2:Stop"}, "Function 1 0 Illegal run state\n",
                    "All Stop"},
-    ErrorReplyCase{"GotoFrame", &ControlPage::LoadGotoTargetAll, {2, 0}, 0,
+    ErrorReplyCase{"GotoFrame", &LoadGotoTargetAll, {2, 0}, 0,
                    {"0:GotoFrame(0)", "2:GotoFrame(0)"}, "Function 2 0 Illegal run state\n",
                    "All Goto Frame 0"}),
     kCaseName);
@@ -269,7 +277,7 @@ TEST_F(ControlPageTest, PollInsideAnErrorBoxDoesNotRecheckReadiness) {
 }
 
 TEST_F(ControlPageTest, InitialiseShowsAndLoadsFrameZero) {
-    ControlPage fresh{context_, harness_.window};
+    ControlPage fresh{context_, harness_.supervisor};
     EXPECT_FALSE(fresh.created());
     view_.gotoFrameTexts.clear();
     fresh.UpdateGotoFrame("250");

@@ -47,7 +47,7 @@ protected:
     ConsoleContext& context_ = harness_.context;
     test_support::RecordingReporter& reporter_ = harness_.reporter;
     test_support::ManualTimerService timers_;
-    StepPage page_{context_, harness_.window, timers_};
+    StepPage page_{context_, harness_.supervisor, timers_};
     test_support::RecordingStepPageView view_;
 };
 

@@ -40,7 +40,7 @@ void StepRunHarness::tick() {
         unitsOverTime->advance();
     }
     if ((display.tick + pollPhase) % pollEveryTicks == 0) {
-        console.window.StatusPoll();
+        console.supervisor.StatusPoll();
     }
     if (stepTimerRunning()) {
         sequencer.onTimer(kStepTimerId);

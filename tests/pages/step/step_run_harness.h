@@ -85,7 +85,7 @@ struct StepRunHarness {
     ManualTimerService timers;
     RecordingStepDisplay display;
     // The time of day moves with the console's clock.
-    StepSequencer sequencer{console.context, console.window, timers, display,
+    StepSequencer sequencer{console.context, console.supervisor, timers, display,
                             [this] { return wallNow(); }};
     std::optional<UnitsOverTime> unitsOverTime;
     int pollEveryTicks = 1;

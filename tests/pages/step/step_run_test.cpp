@@ -218,8 +218,8 @@ const InterruptionCase kInterruptions[] = {
      "stopped", [](StepRunHarness&) {}},
     {"StopKey", "Going to frame 13",
      [](StepRunHarness& b) {
-         b.console.window.SetStepCanceller([&b] { b.sequencer.CancelStepping(); });
-         b.console.window.StopKeyPressed("Esc key");
+         b.console.supervisor.SetStepCanceller([&b] { b.sequencer.CancelStepping(); });
+         b.console.supervisor.StopKeyPressed("Esc key");
      },
      "", "stopped",
      // The stop keys end continuous mode: the operator ticks Continuous again.

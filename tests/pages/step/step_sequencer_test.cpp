@@ -326,19 +326,19 @@ TEST_F(StepSequencerTest, StopStopsUnitsAndTimerButKeepsTheState) {
 TEST_F(StepSequencerTest, StopKeysEndContinuousModeOnceThePageHasAWindow) {
     setUpShortContinuousMove();
     useUnitsOverTime({});
-    console.window.SetStepCanceller([this] { sequencer.CancelStepping(); });
+    console.supervisor.SetStepCanceller([this] { sequencer.CancelStepping(); });
     sequencer.StartStepping();
     runTicks(3);
 
     // Every stop ends the run's timer; only a page with a window has a Continuous box to clear.
     display.created = false;
-    console.window.StopKeyPressed("Esc");
+    console.supervisor.StopKeyPressed("Esc");
     EXPECT_FALSE(stepTimerRunning());
     EXPECT_EQ(sequencer.settings().continuous, 1);
 
     display.created = true;
     net.sent.clear();
-    console.window.StopKeyPressed("Esc");
+    console.supervisor.StopKeyPressed("Esc");
     EXPECT_FALSE(stepTimerRunning());
     EXPECT_EQ(sequencer.settings().continuous, 0);
     EXPECT_EQ(display.continuousUnchecked, 1);

@@ -71,7 +71,7 @@ protected:
     test_support::ConsoleOnSimulator console_{shortMoves()};
     test_support::ConsoleHarness& harness_ = console_.harness;
     test_support::ManualTimerService pageTimers_;
-    StepPage page_{harness_.context, harness_.window, pageTimers_};
+    StepPage page_{harness_.context, harness_.supervisor, pageTimers_};
     test_support::RecordingStepPageView view_;
     int ticks_ = 0;
 };

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orvanta {
+
+class UnitsAnswered;
+
+// What became of an operator's command, in the console's own words, once it is known: refused
+// before anything was sent, or sent, with the units that refused it or that it did not reach.
+struct CommandOutcome {
+    // What was pressed: "Shoot All", "Forward Run unit 3", "Execute".
+    std::string command;
+    bool sent = false;
+    // The acknowledgement ("Shoot sent to All "), or why nothing was sent ("Shoot All refused:
+    // Tarlo 3 is not ready").
+    std::string text;
+    std::vector<int> refusedBy;
+    std::vector<int> notReached;
+
+    // Sent, and taken by every unit it was for.
+    bool done() const { return sent && refusedBy.empty() && notReached.empty(); }
+};
+
+using OutcomeHandler = std::function<void(const CommandOutcome&)>;
+
+// Nothing was sent: "<command> refused: <the refusals, joined>".
+CommandOutcome Refused(std::string command, const std::vector<std::string>& refusals);
+// Sent to units that answered as `answered` says; the text is the acknowledgement naming the
+// units not reached.
+CommandOutcome Sent(std::string command, const UnitsAnswered& answered,
+                    const std::string& acknowledgement);
+
+// Tells the outcome of every operator's command to whoever listens (the machine-state bar,
+// remote control surfaces), and to the one caller that asked for it.
+class CommandOutcomes {
+public:
+    using Listener = std::function<void(const CommandOutcome&)>;
+
+    // Listens until the returned subscription goes.
+    class Subscription {
+    public:
+        Subscription() = default;
+        Subscription(CommandOutcomes& outcomes, std::uint64_t id) : outcomes_(&outcomes), id_(id) {}
+        Subscription(Subscription&& other) noexcept;
+        Subscription& operator=(Subscription&& other) noexcept;
+        Subscription(const Subscription&) = delete;
+        Subscription& operator=(const Subscription&) = delete;
+        ~Subscription();
+
+    private:
+        CommandOutcomes* outcomes_ = nullptr;
+        std::uint64_t id_ = 0;
+    };
+
+    [[nodiscard]] Subscription listen(Listener listener);
+    void tell(const CommandOutcome& outcome, const OutcomeHandler& caller = {}) const;
+
+private:
+    std::map<std::uint64_t, Listener> listeners_;
+    std::uint64_t nextId_ = 1;
+};
+
+}  // namespace orvanta
