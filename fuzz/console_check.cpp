@@ -2,9 +2,11 @@
 
 #include <bit>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "fuzz/fuzz_require.h"
+#include "unitlink/command_catalogue.h"
 
 namespace orvanta::fuzz {
 
@@ -37,7 +39,56 @@ void ConsoleCheck::verify(TimePoint now) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
         verifyLostShown(unit);
         verifyTableValues(unit);
+        verifyOwedStopShown(unit);
     }
+}
+
+void ConsoleCheck::pressing(const std::vector<int>& units) {
+    for (int unit : units) {
+        stoppedSincePress_[unit] = false;
+        stopsAtPress_[unit] = context_.orders.stopsPressed(unit);
+    }
+}
+
+void ConsoleCheck::stopPressing() {
+    stopsToDeliver_.clear();
+    for (int unit : context_.orders.addressed(context_.unitTable)) {
+        stoppedSincePress_[unit] = true;
+        const UnitLink& link = context_.link(unit);
+        if (const UnitWire* wire = link.isUp() ? network_.wireOf(link.socketHandle()) : nullptr) {
+            stopsToDeliver_.emplace_back(wire, wire->requestCount());
+        }
+    }
+}
+
+// Other requests may come first (a unit that answers from inside the write of its Stop hands
+// its reply to an older request, whose operation goes on), but no order: see below.
+void ConsoleCheck::verifyStopDelivered() {
+    for (const auto& [wire, requestsBefore] : stopsToDeliver_) {
+        bool stopWritten = false;
+        for (std::size_t index = requestsBefore; index < wire->requestCount(); ++index) {
+            const CommandFrame request = DecodeFrame(wire->request(index));
+            stopWritten = stopWritten || protocol::CommandCode{request.major, request.minor} ==
+                                             protocol::command_code::kStop;
+        }
+        Require(stopWritten,
+                "a stop writes Stop at once to every unit it addresses whose link is up");
+    }
+    stopsToDeliver_.clear();
+}
+
+void ConsoleCheck::verifyRequestWritten(const UnitWire& wire, const FrameBytes& request) const {
+    const CommandFrame frame = DecodeFrame(request);
+    if (!command::IsOrder({frame.major, frame.minor})) {
+        return;
+    }
+    const int unit = wire.unit();
+    Require(!stoppedSincePress_[unit],
+            "no order reaches a unit after a stop was pressed for it and before a new press "
+            "commanding it");
+    Require(context_.orders.stopsPressed(unit) == stopsAtPress_[unit],
+            "no order reaches a unit after the console stopped it (a run that failed, say) and "
+            "before a new press commanding it");
 }
 
 void ConsoleCheck::verifyWires(TimePoint now) {
@@ -85,6 +136,22 @@ void ConsoleCheck::verifyTableValues(int unit) {
                 "a frame in the unit table is value 0 of a successful frame reply of that "
                 "unit's");
         tableFrames_[unit] = Bits(slot.framePosition);
+    }
+}
+
+// A Stop under way on a link that is up may or may not show yet; the view is told once the unit
+// answers it or the link goes.
+void ConsoleCheck::verifyOwedStopShown(int unit) const {
+    const std::optional<UnitOrders::OwedStop>& owed = context_.orders.owedStop(unit);
+    const std::string& shown = view_.stopOwed[unit];
+    if (!owed) {
+        Require(shown.empty(), "a unit that owes no stop shows none");
+        return;
+    }
+    if (!context_.link(unit).isUp()) {
+        Require(
+            shown.starts_with("Stop owed since ") && shown.ends_with(" (" + owed->pressed + ")"),
+            "a unit owed a stop its link could not take shows Stop owed, with what was pressed");
     }
 }
 

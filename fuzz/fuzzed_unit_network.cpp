@@ -239,6 +239,9 @@ void FuzzedUnitNetwork::written(FuzzedSocket& socket, std::span<const std::uint8
     std::copy(bytes.begin(), bytes.end(), request.begin());
     wire.requestWritten(request, clock_.now());
     ++writes_;
+    if (requestWritten) {
+        requestWritten(wire, request);
+    }
     if (wire.answersAtOnce()) {
         queueReply(wire);
         sendQueued(wire, 0);

@@ -37,6 +37,8 @@ public:
     // Whether the console's link to the wire's unit is on that connection; set before the first
     // connect.
     std::function<bool(const UnitWire& wire)> linkIsOn;
+    // Told of every request as it is written, before the unit may answer it; optional.
+    std::function<void(const UnitWire& wire, const FrameBytes& request)> requestWritten;
 
     // The unit's latest accepted connection, while the console still holds its socket.
     UnitWire* latestWire(int unit);
