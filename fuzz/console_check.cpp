@@ -97,14 +97,16 @@ void ConsoleCheck::verifyWires(TimePoint now) {
     for (std::size_t i = 0; i < wires.size(); ++i) {
         const UnitWire& wire = wires[i];
         const bool linked = network_.linkIsOn(wire);
-        const std::chrono::milliseconds silenceLimit = context_.link(wire.unit()).silenceLimit;
+        const UnitLink& link = context_.link(wire.unit());
         Require(!linked || !wire.framingLost(), "a link whose framing is lost gives its unit up");
         Require(!linked || !wire.isClosedByUnit(), "a link the unit closed gives its unit up");
-        Require(!linked || !wire.silentTooLong(now, silenceLimit),
+        Require(!linked || !wire.silentTooLong(now, link.silenceLimit),
                 "a link whose requests waited through the silence limit gives its unit up");
-        Require(linked || !wasLinked_[i] || wire.mayBeGivenUp(now, silenceLimit),
+        Require(linked || !wasLinked_[i] ||
+                    wire.mayBeGivenUp(now, link.silenceLimit, link.replyTimeout),
                 "a link is given up only when its unit closed it, its framing was lost, it was "
-                "silent too long or the console let it go");
+                "silent too long, it was a reconnection whose version went unanswered or the "
+                "operator let it go");
         wasLinked_[i] = linked;
     }
 }

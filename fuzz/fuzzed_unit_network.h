@@ -53,6 +53,8 @@ public:
     void queueUnasked(UnitWire& wire);
     // The unit sends the next `count` queued bytes, or all of them for 0, in one piece.
     void sendQueued(UnitWire& wire, std::size_t count);
+    // The wires from `firstWire` on were made by the operator's Open.
+    void openedByOperator(std::size_t firstWire);
     // The unit closes its end (error 0) or the connection is reset.
     void close(UnitWire& wire, std::uint32_t error);
 

@@ -398,7 +398,10 @@ private:
         UnitDestination destination;
         destination.address =
             FuzzedUnitNetwork::kFirstUnitAddress + static_cast<std::uint32_t>(unit);
+        // The connect is answered, if at all, inside the Open.
+        const std::size_t wiresBefore = network_.wires().size();
         window_.Open(unit, destination);
+        network_.openedByOperator(wiresBefore);
     }
 
     void useStepPage() {
