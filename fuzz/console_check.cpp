@@ -26,8 +26,9 @@ bool ShowsTheLinkDown(const std::string& button) {
 }  // namespace
 
 ConsoleCheck::ConsoleCheck(const ConsoleContext& context, const FuzzedUnitNetwork& network,
-                           const test_support::RecordingUnitStripView& view)
-    : context_(context), network_(network), view_(view) {
+                           const test_support::RecordingUnitStripView& view,
+                           const HeldBoxReporter& reporter)
+    : context_(context), network_(network), view_(view), reporter_(reporter) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
         tableRunStates_[unit] = context.unitTable.units[unit].runState;
         tableFrames_[unit] = Bits(context.unitTable.units[unit].framePosition);
@@ -150,7 +151,7 @@ void ConsoleCheck::verifyOwedStopShown(int unit) const {
         Require(shown.empty(), "a unit that owes no stop shows none");
         return;
     }
-    if (!context_.link(unit).isUp()) {
+    if (!context_.link(unit).isUp() && !reporter_.holdsBox(unit, "Function 1 0 ")) {
         Require(
             shown.starts_with("Stop owed since ") && shown.ends_with(" (" + owed->pressed + ")"),
             "a unit owed a stop its link could not take shows Stop owed, with what was pressed");

@@ -9,6 +9,7 @@
 
 #include "console/console_context.h"
 #include "fuzz/fuzzed_unit_network.h"
+#include "fuzz/held_box_reporter.h"
 #include "fuzz/unit_wire.h"
 #include "protocol/protocol.h"
 #include "tests/support/recording_unit_strip_view.h"
@@ -23,7 +24,9 @@ namespace orvanta::fuzz {
 // - a run state or frame in the unit table is the param or value 0 of a successful status or
 //   frame reply of that unit's that a link may hand out;
 // - a unit owes a stop exactly while its strip may say so: one that owes none shows none, and
-//   one that owes a stop its link could not take shows "Stop owed since ... (what was pressed)".
+//   one that owes a stop its link could not take shows "Stop owed since ... (what was pressed)",
+//   unless the unit did answer a Stop, with an error whose box is still open (the stop counts
+//   as acknowledged once the box is closed).
 // At every request written:
 // - no order (command::IsOrder) reaches a unit after a stop was pressed for it (by the fuzzer,
 //   or by the console itself, such as a run that failed) and before the fuzzer's next press that
@@ -33,7 +36,7 @@ namespace orvanta::fuzz {
 class ConsoleCheck {
 public:
     ConsoleCheck(const ConsoleContext& context, const FuzzedUnitNetwork& network,
-                 const test_support::RecordingUnitStripView& view);
+                 const test_support::RecordingUnitStripView& view, const HeldBoxReporter& reporter);
 
     void verify(TimePoint now);
 
@@ -60,6 +63,7 @@ private:
     const ConsoleContext& context_;
     const FuzzedUnitNetwork& network_;
     const test_support::RecordingUnitStripView& view_;
+    const HeldBoxReporter& reporter_;
     std::vector<bool> wasLinked_;
     std::array<std::int16_t, kUnitCount> tableRunStates_{};
     std::array<std::uint32_t, kUnitCount> tableFrames_{};

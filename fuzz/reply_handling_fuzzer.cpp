@@ -536,7 +536,7 @@ private:
     test_support::ManualTimerService browseTimers_;
     BrowseSync sync_{context_, window_, browseTimers_};
 
-    ConsoleCheck consoleCheck_{context_, network_, view_};
+    ConsoleCheck consoleCheck_{context_, network_, view_, reporter_};
     std::list<CheckedExchange> checks_;
     // Last: the checking tasks go before everything they look at.
     TaskScope checkTasks_;
