@@ -4,7 +4,7 @@
 # they were taken on. Every figure is a ratio against a baseline taken in the same run, so a
 # busy machine slows subject and baseline alike; repetitions and medians damp the rest.
 #
-#   tools/bench.sh           the full run, about five minutes after the build
+#   tools/bench.sh           the full run, about six minutes after the build
 #   tools/bench.sh --quick   fewer repetitions, shorter spans, for a first look
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -255,7 +255,10 @@ cores, Release build, offscreen platform); the figures above are from the run na
   other within the one call of the button's handler, and a unit that answers late is written to
   like the others (its command goes out behind the poll still waiting on it). The spread is
   that loop and the peers' threads waking on two processors; the raw client's ten blocking
-  `send()` calls spread about as much.
+  `send()` calls spread about as much. On 2026-12-16, on the machine above with other builds
+  running (load average about 3.6), the spread was about 0.3 ms with every unit healthy and
+  with unit 5 late alike (ratio 0.93), a sixteenth of the 5-ms goal, and the raw client's
+  0.25 ms.
 EOF
 } >docs/performance.md
 
