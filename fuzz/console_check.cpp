@@ -63,7 +63,7 @@ void ConsoleCheck::stopPressing() {
 }
 
 // Other requests may come first (a unit that answers from inside the write of its Stop hands
-// its reply to an older request, whose operation goes on), but no order: see below.
+// its reply to an older request, whose operation goes on), but no order (verifyRequestWritten).
 void ConsoleCheck::verifyStopDelivered() {
     for (const auto& [wire, requestsBefore] : stopsToDeliver_) {
         bool stopWritten = false;
@@ -143,7 +143,7 @@ void ConsoleCheck::verifyTableValues(int unit) {
 }
 
 // A Stop under way on a link that is up may or may not show yet; the view is told once the unit
-// answers it or the link goes.
+// has answered it (an answer with an error once its box is closed) or the link goes.
 void ConsoleCheck::verifyOwedStopShown(int unit) const {
     const std::optional<UnitOrders::OwedStop>& owed = context_.orders.owedStop(unit);
     const std::string& shown = view_.stopOwed[unit];
