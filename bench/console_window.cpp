@@ -41,17 +41,31 @@ void ConsoleWindow::open(int unit, std::uint32_t address, std::uint16_t port) {
 
 bool ConsoleWindow::openInTurn(int count, std::uint16_t port) {
     for (int unit = 0; unit < count; ++unit) {
-        open(unit, kLocalAddress, port);
-        const bool opened = events_.until([&] {
-            return context_.unitTable.isConnected(unit) &&
-                   context_.link(unit).waitingRequests() == 0;
-        });
-        if (!opened) {
-            std::fprintf(stderr, "unit %d did not open\n", unit + 1);
+        if (!openAndAwait(unit, port)) {
             return false;
         }
     }
     return true;
+}
+
+bool ConsoleWindow::openInTurn(const std::array<std::uint16_t, kUnitCount>& ports) {
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        if (!openAndAwait(unit, ports[static_cast<std::size_t>(unit)])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ConsoleWindow::openAndAwait(int unit, std::uint16_t port) {
+    open(unit, kLocalAddress, port);
+    const bool opened = events_.until([&] {
+        return context_.unitTable.isConnected(unit) && context_.link(unit).waitingRequests() == 0;
+    });
+    if (!opened) {
+        std::fprintf(stderr, "unit %d did not open\n", unit + 1);
+    }
+    return opened;
 }
 
 void ConsoleWindow::pressStopKey() {

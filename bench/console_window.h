@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,6 +37,9 @@ public:
     // once the one before has answered its version check: unit i of the console is the
     // simulator's unit i. False, said on standard error, when a unit did not open.
     bool openInTurn(int count, std::uint16_t port);
+    // Opens unit i against a peer on this machine's `ports[i]`, one after the other in the same
+    // way.
+    bool openInTurn(const std::array<std::uint16_t, kUnitCount>& ports);
     // The stop key, Esc, pressed and released on the window.
     void pressStopKey();
 
@@ -43,6 +47,9 @@ public:
     std::function<void(const BoxMessage& box)> onBox;
 
 private:
+    // Opens the unit and waits until it has answered its version check.
+    bool openAndAwait(int unit, std::uint16_t port);
+
     platform::QtUnitNetwork network_;
     platform::QtScheduler scheduler_;
     ui::QtReporter reporter_;

@@ -1,44 +1,19 @@
 #include "bench/echo_peer.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "bench/raw_frame_io.h"
 
 namespace orvanta::bench {
 
-namespace {
-
-// The request itself, counting at least one value: a unit's reply to an action carries one too.
-FrameBytes EchoReply(const FrameBytes& request) {
-    CommandFrame reply = DecodeFrame(request);
-    reply.count = std::max<std::uint16_t>(reply.count, 1);
-    return EncodeFrame(reply);
-}
-
-}  // namespace
-
 EchoPeer::EchoPeer(std::chrono::microseconds replyDelay) : replyDelay_(replyDelay) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in record{};
-    record.sin_family = AF_INET;
-    record.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof record;
-    const bool listening =
-        listener_ >= 0 &&
-        ::bind(listener_, reinterpret_cast<const sockaddr*>(&record), sizeof record) == 0 &&
-        ::listen(listener_, 1) == 0 &&
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&record), &length) == 0;
-    if (!listening) {
-        return;
+    listener_ = ListenOnLoopback(port_);
+    if (listener_ >= 0) {
+        thread_ = std::thread([this] { serve(); });
     }
-    port_ = ntohs(record.sin_port);
-    thread_ = std::thread([this] { serve(); });
 }
 
 EchoPeer::~EchoPeer() {

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace orvanta::bench {
 
 int ConnectToLoopback(std::uint16_t port) {
@@ -23,6 +25,27 @@ int ConnectToLoopback(std::uint16_t port) {
         ::close(socket);
     }
     return connected ? socket : -1;
+}
+
+int ListenOnLoopback(std::uint16_t& port) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in record{};
+    record.sin_family = AF_INET;
+    record.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof record;
+    const bool listening =
+        listener >= 0 &&
+        ::bind(listener, reinterpret_cast<const sockaddr*>(&record), sizeof record) == 0 &&
+        ::listen(listener, 1) == 0 &&
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&record), &length) == 0;
+    if (!listening) {
+        if (listener >= 0) {
+            ::close(listener);
+        }
+        return -1;
+    }
+    port = ntohs(record.sin_port);
+    return listener;
 }
 
 bool ReceiveFrame(int socket, FrameBytes& bytes) {
@@ -66,6 +89,15 @@ FrameBytes QueryRequest(protocol::CommandCode command) {
 
 FrameBytes ActionRequest(protocol::CommandCode command) {
     return Request(command, 0, protocol::kActionFlag);
+}
+
+FrameBytes EchoReply(const FrameBytes& request) {
+    CommandFrame reply = DecodeFrame(request);
+    reply.count = std::max<std::uint16_t>(reply.count, 1);
+    if (protocol::CommandCode{reply.major, reply.minor} == protocol::command_code::kGetVersion) {
+        reply.values[0] = protocol::kMinimumServerVersion;
+    }
+    return EncodeFrame(reply);
 }
 
 }  // namespace orvanta::bench

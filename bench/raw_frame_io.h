@@ -13,6 +13,9 @@ namespace orvanta::bench {
 // the console has it; -1 when the connection failed.
 int ConnectToLoopback(std::uint16_t port);
 
+// A socket listening on a free loopback port, which goes to `port`; -1 when it could not listen.
+int ListenOnLoopback(std::uint16_t& port);
+
 // Reads until all 85 bytes have arrived; false when the connection ends or fails first.
 bool ReceiveFrame(int socket, FrameBytes& bytes);
 bool SendFrame(int socket, const FrameBytes& bytes);
@@ -22,5 +25,10 @@ bool RawRoundTrip(int socket, const FrameBytes& request, FrameBytes& reply);
 FrameBytes QueryRequest(protocol::CommandCode command);
 // A request as the console sends an action (count 0, the action flag), e.g. GetStatus or Stop.
 FrameBytes ActionRequest(protocol::CommandCode command);
+
+// A peer's answer that costs nothing to make: the request itself, counting at least one value as
+// a unit's reply to an action does too. The console accepts it (magic, a count, error 0). A
+// version request is told the least version the console takes without a word.
+FrameBytes EchoReply(const FrameBytes& request);
 
 }  // namespace orvanta::bench

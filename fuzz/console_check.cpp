@@ -2,9 +2,11 @@
 
 #include <bit>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "fuzz/fuzz_require.h"
+#include "unitlink/command_catalogue.h"
 
 namespace orvanta::fuzz {
 
@@ -24,8 +26,9 @@ bool ShowsTheLinkDown(const std::string& button) {
 }  // namespace
 
 ConsoleCheck::ConsoleCheck(const ConsoleContext& context, const FuzzedUnitNetwork& network,
-                           const test_support::RecordingUnitStripView& view)
-    : context_(context), network_(network), view_(view) {
+                           const test_support::RecordingUnitStripView& view,
+                           const HeldBoxReporter& reporter)
+    : context_(context), network_(network), view_(view), reporter_(reporter) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
         tableRunStates_[unit] = context.unitTable.units[unit].runState;
         tableFrames_[unit] = Bits(context.unitTable.units[unit].framePosition);
@@ -37,7 +40,56 @@ void ConsoleCheck::verify(TimePoint now) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
         verifyLostShown(unit);
         verifyTableValues(unit);
+        verifyOwedStopShown(unit);
     }
+}
+
+void ConsoleCheck::pressing(const std::vector<int>& units) {
+    for (int unit : units) {
+        stoppedSincePress_[unit] = false;
+        stopsAtPress_[unit] = context_.orders.stopsPressed(unit);
+    }
+}
+
+void ConsoleCheck::stopPressing() {
+    stopsToDeliver_.clear();
+    for (int unit : context_.orders.addressed(context_.unitTable)) {
+        stoppedSincePress_[unit] = true;
+        const UnitLink& link = context_.link(unit);
+        if (const UnitWire* wire = link.isUp() ? network_.wireOf(link.socketHandle()) : nullptr) {
+            stopsToDeliver_.emplace_back(wire, wire->requestCount());
+        }
+    }
+}
+
+// Other requests may come first (a unit that answers from inside the write of its Stop hands
+// its reply to an older request, whose operation goes on), but no order (verifyRequestWritten).
+void ConsoleCheck::verifyStopDelivered() {
+    for (const auto& [wire, requestsBefore] : stopsToDeliver_) {
+        bool stopWritten = false;
+        for (std::size_t index = requestsBefore; index < wire->requestCount(); ++index) {
+            const CommandFrame request = DecodeFrame(wire->request(index));
+            stopWritten = stopWritten || protocol::CommandCode{request.major, request.minor} ==
+                                             protocol::command_code::kStop;
+        }
+        Require(stopWritten,
+                "a stop writes Stop at once to every unit it addresses whose link is up");
+    }
+    stopsToDeliver_.clear();
+}
+
+void ConsoleCheck::verifyRequestWritten(const UnitWire& wire, const FrameBytes& request) const {
+    const CommandFrame frame = DecodeFrame(request);
+    if (!command::IsOrder({frame.major, frame.minor})) {
+        return;
+    }
+    const int unit = wire.unit();
+    Require(!stoppedSincePress_[unit],
+            "no order reaches a unit after a stop was pressed for it and before a new press "
+            "commanding it");
+    Require(context_.orders.stopsPressed(unit) == stopsAtPress_[unit],
+            "no order reaches a unit after the console stopped it (a run that failed, say) and "
+            "before a new press commanding it");
 }
 
 void ConsoleCheck::verifyWires(TimePoint now) {
@@ -46,14 +98,16 @@ void ConsoleCheck::verifyWires(TimePoint now) {
     for (std::size_t i = 0; i < wires.size(); ++i) {
         const UnitWire& wire = wires[i];
         const bool linked = network_.linkIsOn(wire);
-        const std::chrono::milliseconds silenceLimit = context_.link(wire.unit()).silenceLimit;
+        const UnitLink& link = context_.link(wire.unit());
         Require(!linked || !wire.framingLost(), "a link whose framing is lost gives its unit up");
         Require(!linked || !wire.isClosedByUnit(), "a link the unit closed gives its unit up");
-        Require(!linked || !wire.silentTooLong(now, silenceLimit),
+        Require(!linked || !wire.silentTooLong(now, link.silenceLimit),
                 "a link whose requests waited through the silence limit gives its unit up");
-        Require(linked || !wasLinked_[i] || wire.mayBeGivenUp(now, silenceLimit),
+        Require(linked || !wasLinked_[i] ||
+                    wire.mayBeGivenUp(now, link.silenceLimit, link.replyTimeout),
                 "a link is given up only when its unit closed it, its framing was lost, it was "
-                "silent too long or the console let it go");
+                "silent too long, it was a reconnection whose version went unanswered or the "
+                "operator let it go");
         wasLinked_[i] = linked;
     }
 }
@@ -85,6 +139,22 @@ void ConsoleCheck::verifyTableValues(int unit) {
                 "a frame in the unit table is value 0 of a successful frame reply of that "
                 "unit's");
         tableFrames_[unit] = Bits(slot.framePosition);
+    }
+}
+
+// A Stop under way on a link that is up may or may not show yet; the view is told once the unit
+// has answered it (an answer with an error once its box is closed) or the link goes.
+void ConsoleCheck::verifyOwedStopShown(int unit) const {
+    const std::optional<UnitOrders::OwedStop>& owed = context_.orders.owedStop(unit);
+    const std::string& shown = view_.stopOwed[unit];
+    if (!owed) {
+        Require(shown.empty(), "a unit that owes no stop shows none");
+        return;
+    }
+    if (!context_.link(unit).isUp() && !reporter_.holdsBox(unit, "Function 1 0 ")) {
+        Require(
+            shown.starts_with("Stop owed since ") && shown.ends_with(" (" + owed->pressed + ")"),
+            "a unit owed a stop its link could not take shows Stop owed, with what was pressed");
     }
 }
 

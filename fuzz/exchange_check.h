@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -11,10 +12,13 @@
 #include "fuzz/held_box_reporter.h"
 #include "fuzz/unit_wire.h"
 #include "protocol/command_frame.h"
+#include "unitlink/api_exchange.h"
+#include "unitlink/command_catalogue.h"
 
 namespace orvanta::fuzz {
 
-// The arguments of one raw ApiExchange call as the fuzzer chose them.
+// The arguments of one exchange as the fuzzer chose them: a raw ApiExchange call's, or what a
+// catalogue request puts in the request frame.
 struct ExchangeArgs {
     std::uint16_t unit = 0;
     std::uint16_t major = 0;
@@ -25,39 +29,62 @@ struct ExchangeArgs {
     std::vector<float> values;
 };
 
+// What a catalogue request writes: its command, param, count and flag, and its value when it
+// carries one.
+ExchangeArgs RequestArgs(std::uint16_t unit, const command::Request& request);
+
+// How the caller of an exchange waits and is told.
+struct ExchangeWay {
+    // An error reply raises its box, and the caller gets the reply once the box is closed.
+    bool reported = true;
+    ReplyWait wait = ReplyWait::Bounded;
+};
+
 // One exchange the fuzzer started itself, judged by what crossed its unit's wire: taken just
 // before the call, verified right after it (what it wrote), while its caller waits, and when the
-// caller gets its result. A result is either the reply at the request's own position on the
-// wire, which must echo the request and be one the link may hand out, or a failure with code 13
-// for which the link went down or the reply bound passed.
+// caller gets its UnitReply:
+// - answered: the reply at the request's own position on the wire, which echoes the request,
+//   is one the link may hand out and, under the reply bound, came within it;
+// - late: the bound passed without the unit's own reply coming whole in time;
+// - link down: the link has left the connection the request went out on, or was down;
+// - no such unit: the unit index is illegal.
+// The code the operator is told, ok() and reached() follow from the outcome and the frame.
 class ExchangeCheck {
 public:
     ExchangeCheck(const ConsoleContext& context, const FuzzedUnitNetwork& network,
-                  std::uint16_t unit);
+                  std::uint16_t unit, ExchangeWay way);
 
     // The exchange wrote its request at once, or nothing to an illegal destination or over a
     // link that is down.
     void verifySent(const HeldBoxReporter& reporter) const;
-    // A raw exchange's request carries the call's fields and keeps the slots it does not fill.
+    // The request carries the call's fields and keeps the slots it does not fill.
     void verifyRequest(const ExchangeArgs& args) const;
-    // The caller still waits at `now`: only inside the box of an error reply that came in time.
+    // The caller still waits at `now`: while its link is on the connection and its bound has
+    // not passed, or inside the box of an error reply that came in time.
     void verifyWaiting(TimePoint now) const;
-    // Returns whether the caller got its own reply rather than a failure.
-    bool verifyResult(const CommandFrame& result, const HeldBoxReporter& reporter,
+    // Returns whether the caller got its own reply.
+    bool verifyResult(const UnitReply& result, const HeldBoxReporter& reporter,
                       TimePoint now) const;
     // A raw exchange copies back exactly the values it asked for from its own reply when it
     // accepted it, and touches nothing else.
-    void verifyCopyBack(const CommandFrame& result, bool ownReply, const ExchangeArgs& args,
+    void verifyCopyBack(const UnitReply& result, bool ownReply, const ExchangeArgs& args,
                         std::span<const float> valuesAfter) const;
 
 private:
-    bool isOwnReply(const CommandFrame& result) const;
-    bool isFailure(const CommandFrame& result, const HeldBoxReporter& reporter,
-                   TimePoint now) const;
+    void verifyOutcomeRules(const UnitReply& result) const;
     void verifyAnswer(const CommandFrame& result, const HeldBoxReporter& reporter) const;
+    void verifyLate(const HeldBoxReporter& reporter, TimePoint now) const;
+    void verifyLinkDown(const HeldBoxReporter& reporter) const;
+    void verifyFailureTraced(const HeldBoxReporter& reporter) const;
+    bool boundPassed(TimePoint now) const;
+    // The unit's own reply came whole, within the bound if there is one, and may be handed out.
+    bool ownReplyCameInTime() const;
+    // The caller waits inside the box of its own error reply.
+    bool mayWaitInItsBox() const;
 
     const FuzzedUnitNetwork& network_;
     const std::uint16_t unit_;
+    const ExchangeWay way_;
     // The link's socket at the call (-1 when down) and its wire (none when down or illegal).
     const int socketHandle_;
     const UnitWire* const wire_;
@@ -65,7 +92,8 @@ private:
     const std::size_t writesBefore_;
     const CommandFrame requestBefore_;
     const TimePoint sentAt_;
-    const std::chrono::milliseconds replyBound_;
+    // None while the reply is awaited as long as the link lives.
+    const std::optional<std::chrono::milliseconds> replyBound_;
 };
 
 }  // namespace orvanta::fuzz

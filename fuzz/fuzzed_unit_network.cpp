@@ -177,6 +177,12 @@ void FuzzedUnitNetwork::sendQueued(UnitWire& wire, std::size_t count) {
     }
 }
 
+void FuzzedUnitNetwork::openedByOperator(std::size_t firstWire) {
+    for (std::size_t index = firstWire; index < wires_.size(); ++index) {
+        wires_[index].openedByOperator();
+    }
+}
+
 void FuzzedUnitNetwork::close(UnitWire& wire, std::uint32_t error) {
     FuzzedSocket* socket = socketOf(wire);
     if (socket == nullptr || wire.isClosedByUnit()) {
@@ -239,6 +245,9 @@ void FuzzedUnitNetwork::written(FuzzedSocket& socket, std::span<const std::uint8
     std::copy(bytes.begin(), bytes.end(), request.begin());
     wire.requestWritten(request, clock_.now());
     ++writes_;
+    if (requestWritten) {
+        requestWritten(wire, request);
+    }
     if (wire.answersAtOnce()) {
         queueReply(wire);
         sendQueued(wire, 0);

@@ -37,6 +37,8 @@ public:
     // Whether the console's link to the wire's unit is on that connection; set before the first
     // connect.
     std::function<bool(const UnitWire& wire)> linkIsOn;
+    // Told of every request as it is written, before the unit may answer it; optional.
+    std::function<void(const UnitWire& wire, const FrameBytes& request)> requestWritten;
 
     // The unit's latest accepted connection, while the console still holds its socket.
     UnitWire* latestWire(int unit);
@@ -51,6 +53,8 @@ public:
     void queueUnasked(UnitWire& wire);
     // The unit sends the next `count` queued bytes, or all of them for 0, in one piece.
     void sendQueued(UnitWire& wire, std::size_t count);
+    // The wires from `firstWire` on were made by the operator's Open.
+    void openedByOperator(std::size_t firstWire);
     // The unit closes its end (error 0) or the connection is reset.
     void close(UnitWire& wire, std::uint32_t error);
 

@@ -1,5 +1,6 @@
 #include "fuzz/held_box_reporter.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/scoped_flag.h"
@@ -7,7 +8,13 @@
 namespace orvanta::fuzz {
 
 void HeldBoxReporter::openMessageBox(const BoxMessage& message, std::function<void()> closed) {
-    open_.push_back({message.text, std::move(closed)});
+    open_.push_back({message.text, message.unit, std::move(closed)});
+}
+
+bool HeldBoxReporter::holdsBox(int unit, std::string_view start) const {
+    return std::any_of(open_.begin(), open_.end(), [&](const OpenBox& box) {
+        return box.unit == unit && box.text.starts_with(start);
+    });
 }
 
 void HeldBoxReporter::closeBox(std::size_t index) {

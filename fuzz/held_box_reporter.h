@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/reporter.h"
@@ -23,6 +25,8 @@ public:
     // from there, closing() is true and lastClosedBox is its text.
     void closeBox(std::size_t index);
     bool closing() const { return closing_; }
+    // Whether a box about `unit` whose text begins with `start` is open.
+    bool holdsBox(int unit, std::string_view start) const;
 
     std::string lastStatus;
     std::string lastTrace;
@@ -31,6 +35,7 @@ public:
 private:
     struct OpenBox {
         std::string text;
+        std::optional<int> unit;
         std::function<void()> closed;
     };
     std::vector<OpenBox> open_;

@@ -24,10 +24,13 @@ STRAY_BYTES, LAST_REPLY_AGAIN, COMMAND_REPLY = range(3)
 # Piece bytes: 0 sends everything queued, 0xFF nothing, n the next n bytes.
 ALL, KEEP = 0, 0xFF
 # Catalogue indices (kCatalogue) and command indices (protocol::kCommands) used here.
-GET_VERSION, FORWARD_RUN, GET_STATUS, GET_FRAME = 0, 3, 10, 11
-# Page actions.
-EXECUTE, FORWARD_STEP, STEP_TICK = 0, 1, 2
-SYNC, SYNC_BROWSE, SYNC_TICK, FOLLOW_PASS = 0, 1, 2, 3
+GET_VERSION, STOP, FORWARD_RUN, GET_STATUS, GET_FRAME = 0, 1, 3, 10, 11
+# Catalogue ways: the catalogue index plus 16 times the way.
+SEND, SEND_UNREPORTED, WRITE_UNTIL_LOST = 0, 1, 2
+# Page and jog actions.
+EXECUTE, FORWARD_STEP, STEP_TICK, STEP_STOP, STEP_CANCEL, RESUME = range(6)
+SYNC, SYNC_BROWSE, SYNC_TICK, FOLLOW_PASS, CHOOSE_MASTER, SYNC_STOP = range(6)
+PRESS_JOG, JOG_ROUND_DUE = 0, 1
 
 FRAME_MAGIC = 0xABCF
 
@@ -86,8 +89,12 @@ def time_passes(code):
     return bytes([TIME_PASSES, code])
 
 
-def catalogue(index, unit):
-    return bytes([CATALOGUE, index, unit])
+def catalogue(index, unit, way=SEND):
+    return bytes([CATALOGUE, index + 16 * way, unit])
+
+
+def jog_press(target, speed):
+    return bytes([JOG, PRESS_JOG, target]) + f32(speed)
 
 
 def close_box(index=0):
@@ -129,8 +136,8 @@ SEEDS = {
     + reply(0, plain(7)) + reply(0, plain()) + reply(0, plain(0, 3.0))
     + reply(1, plain(7)) + reply(1, plain()) + reply(1, plain(0, 4.0))
     + bytes([SPEED_KEY, 0]) + reply(0, plain()) + reply(1, plain())
-    + bytes([JOG, 0xFF]) + f32(0.5) + reply(0, plain()) + reply(1, plain())
-    + bytes([JOG, 1]) + f32(-0.25) + reply(1, plain()),
+    + jog_press(0xFF, 0.5) + reply(0, plain()) + reply(1, plain())
+    + jog_press(1, -0.25) + reply(1, plain()),
     # An error reply raises its box; a poll falls due while it is open; the operator closes it.
     "error_box": bytes([0b1, ACCEPT]) + version(0)
     + catalogue(FORWARD_RUN, 0) + reply(0, bytes([ERROR, 3]))
@@ -188,6 +195,23 @@ SEEDS = {
     + reply(0, bytes([TO_NEWEST, 0]) + f32(1.0))
     + bytes([STATUS_POLL]) + reply(1, bytes([RAW_BYTES]) + frame(3, 1, param=3))
     + reply(1, bytes([RAW_BYTES]) + frame(9, 9)),
+    # A step run on two units that answer at once is stopped with a unit still arming, then
+    # ticked, resumed and stopped again; the jog held before the stop keeps repeating after it.
+    "stop_then_ticks": bytes([0b11, ACCEPT | AT_ONCE]) + plain(0, 1.5)
+    + bytes([ACCEPT]) + version(1)
+    + bytes([STATUS_POLL]) + plain(0) + plain(0, 0.0) + status_and_frame(1, 0, 0.0)
+    + jog_press(0xFF, 0.5) + plain() + reply(1, plain())
+    + bytes([STEP_PAGE, EXECUTE, 0x01]) + u16(0b11) + plain()
+    + bytes([STOP_KEY]) + plain()
+    + bytes([JOG, JOG_ROUND_DUE]) + bytes([STEP_PAGE, STEP_TICK, STEP_PAGE, FORWARD_STEP])
+    + reply(1, plain(), KEEP) + reply(1, plain()) + bytes([STEP_PAGE, RESUME]) + plain()
+    + bytes([BROWSE_PAGE, SYNC_STOP]) + plain() + reply(1, plain()),
+    # A refusal sent unreported, and a Stop awaited while the link lives: past the reply bound
+    # until the unit answers it, and another until the unit closes.
+    "unreported_and_until_lost": bytes([0b1, ACCEPT]) + version(0)
+    + catalogue(FORWARD_RUN, 0, SEND_UNREPORTED) + reply(0, bytes([ERROR, 3]))
+    + catalogue(STOP, 0, WRITE_UNTIL_LOST) + BOUND + BOUND + reply(0, plain())
+    + catalogue(STOP, 0, WRITE_UNTIL_LOST) + bytes([UNIT_CLOSES, 0, 1]),
 }
 
 

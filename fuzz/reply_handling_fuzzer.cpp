@@ -1,18 +1,22 @@
 // Plays a fuzz input as a session between the console and units that misbehave in every way
 // the input can say. Step by step, front to back, the input chooses what the console does (the
-// status poll, catalogue commands and raw exchanges of its own, the jog repeat, the stop and
-// speed keys, disconnecting and opening units, the Step page's run and ticks, the Browse page's
-// sync and its ticks), what a unit sends (a reply of any shape to its oldest request, bytes no
+// status poll, catalogue commands sent in each of the ways the console sends them and raw
+// exchanges of its own, jog presses and the jog repeat, the stop and speed keys, disconnecting
+// and opening units, the Step page's Execute, Resume, ticks and stops, the Browse page's sync
+// and its ticks), what a unit sends (a reply of any shape to its oldest request, bytes no
 // request asked for, what it queued in pieces of any size) or that it closes, how much time
 // passes on the console's clock (reply bounds, the silence limit, the connect bound), and which
 // message box the operator closes. Every exchange the fuzzer starts itself is checked against
-// what crossed its unit's wire (see ExchangeCheck), and after every step the whole console is:
-// its links against the framing rules, the "Lost" marks and the unit table (see ConsoleCheck).
+// what crossed its unit's wire (see ExchangeCheck), every request written against the stops
+// pressed, and after every step the whole console is: its links against the framing rules, the
+// "Lost" marks, the unit table and the stops owed (see ConsoleCheck).
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <list>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -51,28 +55,37 @@ constexpr std::uint16_t kFirstIllegalPick = 0xFF00;
 // A piece byte that leaves everything the unit queued where it is (0 sends all of it).
 constexpr std::uint8_t kKeepQueued = 0xFF;
 
-using CatalogueCall = Task<CommandFrame> (*)(ConsoleContext&, int unit, ByteSource& input);
+using CatalogueRequest = command::Request (*)(ByteSource& input);
 
-const std::array<CatalogueCall, 16> kCatalogue = {
-    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::GetVersion()); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::Stop()); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::Shoot()); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::ForwardRun()); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::BackwardRun()); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::Goto()); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::BrowseMode()); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::Expose()); },
-    [](ConsoleContext& c, int u, ByteSource& in) { return command::GotoFrame(c, u, in.f32()); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::GetGotoTime()); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::GetStatus()); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::GetFrame()); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::GetMoveStart()); },
-    [](ConsoleContext& c, int u, ByteSource&) { return command::Send(c, u, command::GetMoveEnd()); },
-    [](ConsoleContext& c, int u, ByteSource& in) { return command::SetSpeed(c, u, in.f32()); },
-    [](ConsoleContext& c, int u, ByteSource& in) {
+const std::array<CatalogueRequest, 16> kCatalogue = {
+    [](ByteSource&) { return command::GetVersion(); },
+    [](ByteSource&) { return command::Stop(); },
+    [](ByteSource&) { return command::Shoot(); },
+    [](ByteSource&) { return command::ForwardRun(); },
+    [](ByteSource&) { return command::BackwardRun(); },
+    [](ByteSource&) { return command::Goto(); },
+    [](ByteSource&) { return command::BrowseMode(); },
+    [](ByteSource&) { return command::Expose(); },
+    [](ByteSource& in) { return command::GotoFrame(in.f32()); },
+    [](ByteSource&) { return command::GetGotoTime(); },
+    [](ByteSource&) { return command::GetStatus(); },
+    [](ByteSource&) { return command::GetFrame(); },
+    [](ByteSource&) { return command::GetMoveStart(); },
+    [](ByteSource&) { return command::GetMoveEnd(); },
+    [](ByteSource& in) { return command::SetSpeed(in.f32()); },
+    [](ByteSource& in) {
         const std::uint16_t param = in.u16();
-        return command::BrowseSpeed(c, u, param, in.f32());
+        return command::BrowseSpeed(param, in.f32());
     },
+};
+
+// How a catalogue command is sent, chosen by the same byte as the command (its value divided by
+// the catalogue's size).
+enum CatalogueWay : std::uint8_t {
+    kSend,            // command::Send: an error reply raises its box
+    kSendUnreported,  // command::SendUnreported: the caller tells the operator itself
+    kWriteUntilLost,  // command::Write awaited as long as the link lives, as a Stop's reply is
+    kCatalogueWays,
 };
 
 // One step of the session, chosen by a byte.
@@ -106,7 +119,14 @@ enum StepPageAction : std::uint8_t {
     kStepTick,
     kStepStop,
     kStepCancel,
+    kResume,
     kStepPageActions,
+};
+
+enum JogAction : std::uint8_t {
+    kPressJog,     // a jog control is pressed: a target and a speed, and the first round
+    kJogRoundDue,  // the jog repeat's timer fires
+    kJogActions,
 };
 
 enum BrowsePageAction : std::uint8_t {
@@ -150,10 +170,14 @@ public:
             const UnitLink& link = context_.link(wire.unit());
             return link.isUp() && link.socketHandle() == wire.handle();
         };
+        network_.requestWritten = [this](const UnitWire& wire, const FrameBytes& request) {
+            consoleCheck_.verifyRequestWritten(wire, request);
+        };
     }
 
     void play() {
         openUnitsAtStart();
+        eventLoopComesBack();
         verifyAfterStep();
         for (int step = 0; step < kMaxSteps && !input_.empty(); ++step) {
             runStep();
@@ -173,6 +197,14 @@ private:
 
     int unitFromInput() { return input_.byte() % kUnitCount; }
 
+    static std::vector<int> EveryUnit() {
+        std::vector<int> units(kUnitCount);
+        std::iota(units.begin(), units.end(), 0);
+        return units;
+    }
+
+    // Each step is one event; the event loop then runs what fell due at once (a loss a link
+    // found inside its own write is told from there) before the next.
     void runStep() {
         const auto step = static_cast<SessionStep>(input_.byte() % kSteps);
         if (step < kFirstWorldStep) {
@@ -180,7 +212,10 @@ private:
         } else {
             runWorldStep(step);
         }
+        eventLoopComesBack();
     }
+
+    void eventLoopComesBack() { clock_.advance(std::chrono::milliseconds(0)); }
 
     void runConsoleStep(SessionStep step) {
         switch (step) {
@@ -197,9 +232,10 @@ private:
                 repeatJog();
                 break;
             case kStopKey:
-                window_.StopKeyPressed("Esc key");
+                pressStop([this] { window_.StopKeyPressed("Esc key"); });
                 break;
             case kSpeedKey:
+                consoleCheck_.pressing(EveryUnit());
                 window_.StepSpeed(input_.byte() % 2 == 0 ? 1 : -1);
                 break;
             case kDisconnect:
@@ -242,17 +278,46 @@ private:
     }
 
     void sendCatalogueCommand() {
-        const CatalogueCall call = kCatalogue[input_.byte() % kCatalogue.size()];
+        const std::uint8_t pick = input_.byte();
+        const CatalogueRequest build = kCatalogue[pick % kCatalogue.size()];
+        const auto way = static_cast<CatalogueWay>(pick / kCatalogue.size() % kCatalogueWays);
         const int unit = input_.byte() % kCatalogueUnits;
-        CheckedExchange& entry = startCheck(static_cast<std::uint16_t>(unit));
-        checkTasks_.Spawn(checkCatalogueCommand(entry, call(context_, unit, input_)));
+        const command::Request request = build(input_);
+        const ExchangeArgs args = RequestArgs(static_cast<std::uint16_t>(unit), request);
+        pressingIfOrder(args);
+        CheckedExchange& entry = startCheck(
+            args.unit,
+            ExchangeWay{way != kSendUnreported,
+                        way == kWriteUntilLost ? ReplyWait::WhileLinkLives : ReplyWait::Bounded});
+        checkTasks_.Spawn(checkCatalogueCommand(entry, args, sendCatalogue(unit, request, way)));
     }
 
-    Task<void> checkCatalogueCommand(CheckedExchange& entry, Task<CommandFrame> exchange) {
+    Task<UnitReply> sendCatalogue(int unit, const command::Request& request, CatalogueWay way) {
+        switch (way) {
+            case kSendUnreported:
+                return command::SendUnreported(context_, unit, request);
+            case kWriteUntilLost:
+                return AwaitReply(
+                    context_, command::Write(context_, unit, request, ReplyWait::WhileLinkLives));
+            default:
+                return command::Send(context_, unit, request);
+        }
+    }
+
+    Task<void> checkCatalogueCommand(CheckedExchange& entry, ExchangeArgs args,
+                                     Task<UnitReply> exchange) {
         entry.check.verifySent(reporter_);
-        const CommandFrame result = co_await exchange;
+        entry.check.verifyRequest(args);
+        const UnitReply result = co_await exchange;
         entry.check.verifyResult(result, reporter_, clock_.now());
         entry.finished = true;
+    }
+
+    // The fuzzer's own exchange is a press commanding its unit when it sends an order.
+    void pressingIfOrder(const ExchangeArgs& args) {
+        if (args.unit < kUnitCount && command::IsOrder({args.major, args.minor})) {
+            consoleCheck_.pressing({args.unit});
+        }
     }
 
     void sendRawExchange() {
@@ -268,32 +333,52 @@ private:
         for (float& value : args.values) {
             value = input_.f32();
         }
-        CheckedExchange& entry = startCheck(args.unit);
+        pressingIfOrder(args);
+        CheckedExchange& entry = startCheck(args.unit, ExchangeWay{});
         checkTasks_.Spawn(checkRawExchange(entry, std::move(args)));
     }
 
     Task<void> checkRawExchange(CheckedExchange& entry, ExchangeArgs args) {
         std::vector<float> values = args.values;
-        Task<CommandFrame> exchange = ApiExchange(context_, args.unit, args.major, args.minor,
-                                                  args.param, values, args.count, args.flag);
+        Task<UnitReply> exchange = ApiExchange(context_, args.unit, args.major, args.minor,
+                                               args.param, values, args.count, args.flag);
         entry.check.verifySent(reporter_);
         entry.check.verifyRequest(args);
-        const CommandFrame result = co_await exchange;
+        const UnitReply result = co_await exchange;
         const bool ownReply = entry.check.verifyResult(result, reporter_, clock_.now());
         entry.check.verifyCopyBack(result, ownReply, args, values);
         entry.finished = true;
     }
 
     // Taken before the exchange starts: it writes its request at once.
-    CheckedExchange& startCheck(std::uint16_t unit) {
-        checks_.push_back(CheckedExchange{ExchangeCheck(context_, network_, unit)});
+    CheckedExchange& startCheck(std::uint16_t unit, ExchangeWay way) {
+        checks_.push_back(CheckedExchange{ExchangeCheck(context_, network_, unit, way)});
         return checks_.back();
     }
 
+    // A press takes the ticket of the hold, as a jog control does; the repeat goes on with it,
+    // also after a stop, when it must send nothing more.
     void repeatJog() {
-        context_.jogTarget = static_cast<std::int8_t>(input_.byte());
-        context_.jogSpeed = input_.f32();
+        if (input_.byte() % kJogActions == kPressJog) {
+            context_.jogTarget = static_cast<std::int8_t>(input_.byte());
+            context_.jogSpeed = input_.f32();
+            consoleCheck_.pressing(JogTargetUnits(context_.jogTarget));
+            context_.jogTicket.emplace(context_.orders);
+        }
         window_.onTimer(kJogRepeatTimerId);
+    }
+
+    static std::vector<int> JogTargetUnits(std::int32_t target) {
+        if (target == kAllUnitsTarget) {
+            return EveryUnit();
+        }
+        return target >= 0 && target < kUnitCount ? std::vector<int>{target} : std::vector<int>{};
+    }
+
+    void pressStop(const std::function<void()>& press) {
+        consoleCheck_.stopPressing();
+        press();
+        consoleCheck_.verifyStopDelivered();
     }
 
     // The link's connection, let go on purpose, may be given up for no other reason.
@@ -313,26 +398,35 @@ private:
         UnitDestination destination;
         destination.address =
             FuzzedUnitNetwork::kFirstUnitAddress + static_cast<std::uint32_t>(unit);
+        // The connect is answered, if at all, inside the Open.
+        const std::size_t wiresBefore = network_.wires().size();
         window_.Open(unit, destination);
+        network_.openedByOperator(wiresBefore);
     }
 
     void useStepPage() {
         switch (input_.byte() % kStepPageActions) {
             case kExecute:
                 setUpMove();
+                consoleCheck_.pressing(EveryUnit());
                 sequencer_.StartStepping();
                 break;
             case kForwardStep:
+                // Goes on with the run's own press: a unit stopped since is sent nothing.
                 sequencer_.ForwardStep();
                 break;
             case kStepTick:
                 sequencer_.onTimer(kStepTimerId);
                 break;
             case kStepStop:
-                sequencer_.StopStepping();
+                pressStop([this] { sequencer_.StopStepping(); });
+                break;
+            case kStepCancel:
+                sequencer_.CancelStepping();
                 break;
             default:
-                sequencer_.CancelStepping();
+                consoleCheck_.pressing(EveryUnit());
+                sequencer_.ResumeStepping();
                 break;
         }
     }
@@ -357,9 +451,11 @@ private:
     void useBrowsePage() {
         switch (input_.byte() % kBrowsePageActions) {
             case kSync:
+                consoleCheck_.pressing(EveryUnit());
                 sync_.Sync();
                 break;
             case kSyncBrowse:
+                consoleCheck_.pressing(EveryUnit());
                 sync_.SyncBrowse();
                 break;
             case kSyncTick:
@@ -372,7 +468,7 @@ private:
                 sync_.setMasterUnit(unitFromInput());
                 break;
             default:
-                sync_.StopAll();
+                pressStop([this] { sync_.StopAll(); });
                 break;
         }
     }
@@ -440,7 +536,7 @@ private:
     test_support::ManualTimerService browseTimers_;
     BrowseSync sync_{context_, window_, browseTimers_};
 
-    ConsoleCheck consoleCheck_{context_, network_, view_};
+    ConsoleCheck consoleCheck_{context_, network_, view_, reporter_};
     std::list<CheckedExchange> checks_;
     // Last: the checking tasks go before everything they look at.
     TaskScope checkTasks_;

@@ -18,6 +18,9 @@ void UnitWire::requestWritten(const FrameBytes& request, TimePoint now) {
     if (unanswered() == 0) {
         silentSince_ = now;
     }
+    if (requests_.empty()) {
+        firstRequestAt_ = now;
+    }
     requests_.push_back(request);
 }
 
@@ -55,8 +58,19 @@ bool UnitWire::silentTooLong(TimePoint now, std::chrono::milliseconds silenceLim
     return unanswered() > 0 && now - silentSince_ >= silenceLimit;
 }
 
-bool UnitWire::mayBeGivenUp(TimePoint now, std::chrono::milliseconds silenceLimit) const {
-    return framingLost_ || closedByUnit_ || letGoByConsole_ || silentTooLong(now, silenceLimit);
+bool UnitWire::versionUnanswered(TimePoint now, std::chrono::milliseconds replyBound) const {
+    if (openedByOperator_ || requests_.empty() || now - firstRequestAt_ < replyBound) {
+        return false;
+    }
+    const CommandFrame first = DecodeFrame(requests_.front());
+    const bool answeredInTime = mayHandOut(0) && replyArrivals_[0] < firstRequestAt_ + replyBound;
+    return first.major == 0 && first.minor == 0 && !answeredInTime;
+}
+
+bool UnitWire::mayBeGivenUp(TimePoint now, std::chrono::milliseconds silenceLimit,
+                            std::chrono::milliseconds replyBound) const {
+    return framingLost_ || closedByUnit_ || letGoByConsole_ || silentTooLong(now, silenceLimit) ||
+           versionUnanswered(now, replyBound);
 }
 
 std::size_t UnitWire::unanswered() const {

@@ -22,7 +22,9 @@ using TimePoint = Scheduler::Clock::time_point;
 //   major and minor;
 // - a byte that arrives while the requests written so far cannot claim it (no request waits
 //   for it) loses the framing;
-// - requests that wait through the silence limit without a byte arriving lose the link.
+// - requests that wait through the silence limit without a byte arriving lose the link;
+// - a reconnection (a connection the console made of itself) whose version request, its first,
+//   has no reply within the reply bound is let go.
 // Once the framing is lost, or the console's link has left this connection, no reply that
 // arrives whole only later may reach a caller.
 class UnitWire {
@@ -41,6 +43,8 @@ public:
     void closedByUnit() { closedByUnit_ = true; }
     // The console took its link off this connection itself (disconnect, reopen).
     void letGoByConsole() { letGoByConsole_ = true; }
+    // The operator's Open made this connection, not a reconnection.
+    void openedByOperator() { openedByOperator_ = true; }
 
     std::size_t requestCount() const { return requests_.size(); }
     std::size_t wholeReplies() const { return stream_.size() / kFrameSize; }
@@ -56,9 +60,13 @@ public:
     bool isClosedByUnit() const { return closedByUnit_; }
     // Requests have waited `silenceLimit` or longer without a byte arriving.
     bool silentTooLong(TimePoint now, std::chrono::milliseconds silenceLimit) const;
+    // A reconnection whose version request has had no reply it may hand out within `replyBound`.
+    bool versionUnanswered(TimePoint now, std::chrono::milliseconds replyBound) const;
     // Whether the console may have given this connection up by `now`: framing lost, closed by
-    // the unit or by the console, or silent too long.
-    bool mayBeGivenUp(TimePoint now, std::chrono::milliseconds silenceLimit) const;
+    // the unit or by the console, silent too long, or a reconnection whose version went
+    // unanswered.
+    bool mayBeGivenUp(TimePoint now, std::chrono::milliseconds silenceLimit,
+                      std::chrono::milliseconds replyBound) const;
 
     // What the unit still has to send, the last reply it built and how many requests it answered.
     std::vector<std::uint8_t> outbox;
@@ -82,6 +90,8 @@ private:
     bool framingLost_ = false;
     bool closedByUnit_ = false;
     bool letGoByConsole_ = false;
+    bool openedByOperator_ = false;
+    TimePoint firstRequestAt_{};
     // Since when requests have waited without a byte arriving.
     TimePoint silentSince_{};
 };

@@ -4,7 +4,7 @@
 # they were taken on. Every figure is a ratio against a baseline taken in the same run, so a
 # busy machine slows subject and baseline alike; repetitions and medians damp the rest.
 #
-#   tools/bench.sh           the full run, about five minutes after the build
+#   tools/bench.sh           the full run, about six minutes after the build
 #   tools/bench.sh --quick   fewer repetitions, shorter spans, for a first look
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +14,7 @@ poll_args=()
 stop_args=()
 responsiveness_args=()
 process_args=()
+all_command_args=()
 case "${1:-}" in
   "") ;;
   --quick)
@@ -22,6 +23,7 @@ case "${1:-}" in
     stop_args=(2)
     responsiveness_args=(2)
     process_args=(--repetitions 3 --idle-seconds 5 --idle-repetitions 1)
+    all_command_args=(2)
     ;;
   *)
     echo "usage: tools/bench.sh [--quick]" >&2
@@ -35,7 +37,7 @@ build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_BENCH=ON \
   -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target orvanta-bench-exchange orvanta-bench-poll \
-  orvanta-bench-stop orvanta-bench-responsiveness orvanta-bench-processes
+  orvanta-bench-stop orvanta-bench-responsiveness orvanta-bench-processes orvanta-bench-all-command
 
 logs="$build/logs"
 mkdir -p "$logs"
@@ -56,6 +58,7 @@ run_bench poll "$build/bench/orvanta-bench-poll" "${poll_args[@]}"
 run_bench stop "$build/bench/orvanta-bench-stop" "${stop_args[@]}"
 run_bench responsiveness "$build/bench/orvanta-bench-responsiveness" "${responsiveness_args[@]}"
 run_bench processes "$build/bench/orvanta-bench-processes" "${process_args[@]}"
+run_bench all_command "$build/bench/orvanta-bench-all-command" "${all_command_args[@]}"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -80,7 +83,7 @@ it holds on a busy machine: whatever slows the console there slows its baseline 
 |---|---|---|---|---|---|
 EOF
   cat "$logs/exchange.rows" "$logs/poll.rows" "$logs/stop.rows" "$logs/responsiveness.rows" \
-    "$logs/processes.rows"
+    "$logs/processes.rows" "$logs/all_command.rows"
   cat <<EOF
 
 ## Machine
@@ -175,9 +178,24 @@ shown on the offscreen platform.
    `CLOCK_MONOTONIC` time once its first paint event has been handled). Each console run is
    paired with the minimal dialog's run of the same turn; the ratio is the median of the pairs'
    ratios, the other two columns show the medians.
+7. **All command spread** (`orvanta-bench-all-command`, `bench/all_command_bench.cpp`). How far
+   apart in time ten units receive one All command. The window's ten units are opened from its
+   Connection page against ten recording peers on loopback (`bench/recording_peer.cpp`), each
+   reading every frame the moment it arrives on a thread of its own and noting the time, and
+   answering with its echo; the window polls them on its own timer. A press is the Control
+   page's Forward Run All (`ControlPage::ForwardRunAll`, which writes to every unit through
+   `CommandUnits`); its spread is the time from the first unit's read of the Forward Run frame
+   to the tenth's. Healthy: every unit answers at once. Slow: unit 5 answers every request 0.8 s
+   after it arrived (it still reads each at once) and has a poll waiting for its answer when
+   the button is pressed. The ratio is the slow spread over the healthy one, the goal that a
+   slow unit at most doubles the spread and that both stay under 5 ms. For comparison the
+   baseline column also shows the spread of a raw client writing the same frame to ten further
+   peers with blocking `send()` calls. Eight rounds, each of five healthy and five slow presses,
+   every press followed by a raw one; medians.
 
 With `--quick` the script takes 5 repetitions for figure 1, 100 passes of each kind for
-figure 2, two rounds for figures 3 and 4, three turns and one 5-s idle run for figures 5 and 6.
+figure 2, two rounds for figures 3, 4 and 7, three turns and one 5-s idle run for figures 5
+and 6.
 
 Speed goals are checked here only, never by timed assertions in the tests.
 
@@ -232,6 +250,15 @@ cores, Release build, offscreen platform); the figures above are from the run na
   the console's fixed layout, and the other pages are created only when their tab is first
   chosen, so nothing is left to defer. On a loaded machine the ratio swings either way, because
   the console's longer start-up is more often interrupted.
+- **All command spread.** `CommandUnits` writes the command to every unit before it awaits any
+  reply, each write one `write()` on the unit's unbuffered socket: the ten writes follow each
+  other within the one call of the button's handler, and a unit that answers late is written to
+  like the others (its command goes out behind the poll still waiting on it). The spread is
+  that loop and the peers' threads waking on two processors; the raw client's ten blocking
+  `send()` calls spread about as much. On 2026-12-16, on the machine above with other builds
+  running (load average about 3.6), the spread was about 0.3 ms with every unit healthy and
+  with unit 5 late alike (ratio 0.93), a sixteenth of the 5-ms goal, and the raw client's
+  0.25 ms.
 EOF
 } >docs/performance.md
 

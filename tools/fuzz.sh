@@ -4,7 +4,11 @@
 #
 #   tools/fuzz.sh [seconds-per-target [target...]]      (default 600, every target)
 #
-# Targets: settings_reader, reply_handling, osc_input.
+# Targets: settings_reader, reply_handling, osc_input, stop_order.
+#
+# stop_order is the seeded property test of stops and orders (StopOrderProperty in
+# orvanta_core_tests), built in the asan preset and run with 300 steps a seed for as many seeds
+# as fit in the seconds, at the rate a short first run of it measures.
 #
 # Prints one result line per target and the machine, as docs/robustness.md records them. Each
 # run starts from the seeds alone; its corpus, log and any failing input stay in
@@ -12,7 +16,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(settings_reader reply_handling osc_input)
+libfuzzer_targets=(settings_reader reply_handling osc_input)
+all_targets=("${libfuzzer_targets[@]}" stop_order)
 seconds=${1:-600}
 if [ $# -gt 0 ]; then
   shift
@@ -30,10 +35,27 @@ done
 root=$(pwd)
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 
-tools/install-deps.sh fuzz
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DORVANTA_BUILD_FUZZ=ON -DORVANTA_BUILD_UI=OFF -DBUILD_TESTING=OFF -DORVANTA_WERROR=ON >/dev/null
-cmake --build "$build" --target "${targets[@]/%/_fuzzer}"
+fuzzers=()
+for target in "${targets[@]}"; do
+  if [ "$target" != stop_order ]; then
+    fuzzers+=("${target}_fuzzer")
+  fi
+done
+compilers=()
+if [ ${#fuzzers[@]} -gt 0 ]; then
+  tools/install-deps.sh fuzz
+  cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORVANTA_BUILD_FUZZ=ON -DORVANTA_BUILD_UI=OFF -DBUILD_TESTING=OFF -DORVANTA_WERROR=ON >/dev/null
+  cmake --build "$build" --target "${fuzzers[@]}"
+  compilers+=("$(clang++ --version | head -1)")
+fi
+order_tests=build/asan/tests/orvanta_core_tests
+if [[ " ${targets[*]} " == *" stop_order "* ]]; then
+  tools/install-deps.sh test
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan --target orvanta_core_tests
+  compilers+=("$(g++ --version | head -1) (stop_order, ASan+UBSan)")
+fi
 
 # Absolute paths: the settings target changes directory while it reads an input.
 run_target() {
@@ -67,14 +89,59 @@ run_target() {
   return "$rc"
 }
 
+# The property test of stops and orders: ORVANTA_ORDER_SEEDS seeds of 300 steps each, as many
+# as fit in $seconds at the rate measured by a first run of a few seeds.
+order_steps=300
+calibration_seeds=50
+run_order_seeds() {
+  local seeds=$1 log=$2
+  ORVANTA_ORDER_SEEDS=$seeds ORVANTA_ORDER_STEPS=$order_steps \
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$order_tests" --gtest_filter='StopOrderProperty.*' >"$log" 2>&1 </dev/null
+}
+
+run_stop_order() {
+  local work=$root/$build/fuzz-work/stop_order
+  rm -rf "$work"
+  mkdir -p "$work"
+  echo "== stop_order: seeds of $order_steps steps for $seconds s" >&2
+  local rc=0 seeds=$calibration_seeds log=$work/calibration.log
+  run_order_seeds "$calibration_seeds" "$log" || rc=$?
+  local start end elapsed
+  if [ "$rc" -eq 0 ]; then
+    # The test's own time, without the process's start.
+    local calibration_ms
+    calibration_ms=$(sed -n 's/^\[       OK \] StopOrderProperty\..* (\([0-9]*\) ms)$/\1/p' "$log")
+    seeds=$(( calibration_seeds * seconds * 1000 / (calibration_ms > 0 ? calibration_ms : 1) ))
+    seeds=$(( seeds > 0 ? seeds : 1 ))
+    log=$work/log
+    start=$(date +%s%N)
+    run_order_seeds "$seeds" "$log" || rc=$?
+    end=$(date +%s%N)
+    elapsed=$(awk -v ns=$(( end - start )) 'BEGIN { printf "%.0f", ns / 1e9 }')
+  fi
+  if [ "$rc" -eq 0 ]; then
+    echo "stop_order: $seeds seeds of $order_steps steps in $elapsed s: no broken promise"
+  else
+    local failure
+    failure=$(grep -m1 -E '^seed [0-9]+: ' "$log" || echo "exit $rc")
+    echo "stop_order: FAILED within $seeds seeds of $order_steps steps: $failure; see $log"
+  fi
+  return "$rc"
+}
+
 status=0
 for target in "${targets[@]}"; do
-  run_target "$target" || status=1
+  if [ "$target" = stop_order ]; then
+    run_stop_order || status=1
+  else
+    run_target "$target" || status=1
+  fi
 done
 
 cpu=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
 os=$(. /etc/os-release && echo "$PRETTY_NAME")
-compiler=$(clang++ --version | head -1)
-echo "machine: $(nproc) CPUs (nproc), $cpu, $os, $compiler"
+compiler_list=$(printf '%s, ' "${compilers[@]}")
+echo "machine: $(nproc) CPUs (nproc), $cpu, $os, ${compiler_list%, }"
 echo "command: tools/fuzz.sh $seconds ${targets[*]}"
 exit "$status"

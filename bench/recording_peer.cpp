@@ -1,0 +1,118 @@
+#include "bench/recording_peer.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "bench/raw_frame_io.h"
+
+namespace orvanta::bench {
+
+namespace {
+
+// How long poll() may wait for a request while an answer is due: until it is, rounded up.
+int MillisecondsUntil(RecordingPeer::Clock::time_point due) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(due - RecordingPeer::Clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+}  // namespace
+
+RecordingPeer::RecordingPeer() {
+    listener_ = ListenOnLoopback(port_);
+    if (listener_ < 0) {
+        return;
+    }
+    thread_ = std::thread([this] {
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection >= 0) {
+            connection_ = connection;
+            serve(connection);
+        }
+    });
+}
+
+RecordingPeer::~RecordingPeer() {
+    // Wakes the thread still waiting in accept() or poll().
+    for (const int socket : {listener_, connection_.load()}) {
+        if (socket >= 0) {
+            ::shutdown(socket, SHUT_RDWR);
+        }
+    }
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    for (const int socket : {listener_, connection_.load()}) {
+        if (socket >= 0) {
+            ::close(socket);
+        }
+    }
+}
+
+std::optional<RecordingPeer::Clock::time_point> RecordingPeer::lastRead(
+    protocol::CommandCode command) const {
+    std::lock_guard lock(mutex_);
+    const auto found = lastRead_.find({command.major, command.minor});
+    return found == lastRead_.end() ? std::nullopt : std::optional(found->second);
+}
+
+void RecordingPeer::serve(int connection) {
+    const int on = 1;
+    ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    std::deque<Answer> answers;
+    for (;;) {
+        pollfd watched{connection, POLLIN, 0};
+        const int timeout = answers.empty() ? -1 : MillisecondsUntil(answers.front().due);
+        const int ready = ::poll(&watched, 1, timeout);
+        if (ready < 0 || (ready > 0 && !readRequest(connection, answers)) ||
+            !sendDue(connection, answers)) {
+            return;
+        }
+    }
+}
+
+bool RecordingPeer::readRequest(int connection, std::deque<Answer>& answers) {
+    FrameBytes request{};
+    if (!ReceiveFrame(connection, request)) {
+        return false;
+    }
+    const Clock::time_point readAt = Clock::now();
+    const CommandFrame frame = DecodeFrame(request);
+    {
+        std::lock_guard lock(mutex_);
+        lastRead_[{frame.major, frame.minor}] = readAt;
+    }
+    answers.push_back({readAt + replyDelay_.load(), EchoReply(request)});
+    return true;
+}
+
+bool RecordingPeer::sendDue(int connection, std::deque<Answer>& answers) {
+    while (!answers.empty() && answers.front().due <= Clock::now()) {
+        if (!SendFrame(connection, answers.front().reply)) {
+            return false;
+        }
+        answers.pop_front();
+    }
+    return true;
+}
+
+RecordingUnits::RecordingUnits() {
+    for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
+        peers_.push_back(std::make_unique<RecordingPeer>());
+    }
+}
+
+std::array<std::uint16_t, protocol::kUnitCount> RecordingUnits::ports() const {
+    std::array<std::uint16_t, protocol::kUnitCount> ports{};
+    for (std::size_t unit = 0; unit < ports.size(); ++unit) {
+        ports[unit] = peers_[unit]->port();
+    }
+    return ports;
+}
+
+}  // namespace orvanta::bench
