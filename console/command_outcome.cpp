@@ -24,6 +24,7 @@ CommandOutcome Sent(std::string command, const UnitsAnswered& answered,
     outcome.text = answered.acknowledgement(acknowledgement);
     outcome.notReached = answered.notReached();
     for (const UnitsAnswered::Answer& answer : answered.answers()) {
+        outcome.units.push_back(answer.unit);
         if (answer.reply.answered() && answer.reply.errorCode() != 0) {
             outcome.refusedBy.push_back(answer.unit);
         }

@@ -16,6 +16,11 @@ struct CommandOutcome {
     // What was pressed: "Shoot All", "Forward Run unit 3", "Execute".
     std::string command;
     bool sent = false;
+    // A stop (of everything or of some units), whatever pressed it; `command` then names the
+    // press ("Esc key", "Stop All").
+    bool stop = false;
+    // The units the command was written to.
+    std::vector<int> units;
     // The acknowledgement ("Shoot sent to All "), or why nothing was sent ("Shoot All refused:
     // Tarlo 3 is not ready").
     std::string text;

@@ -35,7 +35,7 @@ StopPath::StopPath(ConsoleContext& context, OwedStopView& view) : context_(conte
 StopPath::Outcome StopPath::StopEverything(std::string_view pressed) {
     Outcome outcome = press(context_.orders.addressed(context_.unitTable), pressed);
     outcome.ended = StopEveryOperation(context_);
-    log(pressed, outcome);
+    tell(pressed, outcome);
     return outcome;
 }
 
@@ -46,7 +46,7 @@ StopPath::Outcome StopPath::StopUnits(const std::vector<int>& units, std::string
         return std::find(held.begin(), held.end(), unit) != held.end();
     });
     const Outcome outcome = press(addressed, pressed);
-    log(pressed, outcome);
+    tell(pressed, outcome);
     return outcome;
 }
 
@@ -106,8 +106,16 @@ void StopPath::Forget(int unit) {
     view_.showOwedStop(unit, std::nullopt);
 }
 
-void StopPath::log(std::string_view pressed, const Outcome& outcome) {
-    context_.log.addEvent(StopText(pressed, outcome));
+void StopPath::tell(std::string_view pressed, const Outcome& outcome) {
+    CommandOutcome told;
+    told.command = pressed;
+    told.sent = true;
+    told.stop = true;
+    told.text = StopText(pressed, outcome);
+    told.units = outcome.sent;
+    told.notReached = outcome.kept;
+    context_.log.addEvent(told.text);
+    context_.outcomes.tell(told);
 }
 
 }  // namespace orvanta

@@ -38,8 +38,8 @@ public:
 //    the console reconnected it, also when that link was already being made when the stop was
 //    pressed. Only the operator's disconnect of the unit forgets it (Forget).
 //
-// Each stop is one line in the log: what was pressed, what it ended, which units it was sent to
-// and for which it is kept.
+// Each stop is one line in the log, and one CommandOutcome told to context.outcomes: what was
+// pressed, what it ended, which units it was sent to and for which it is kept.
 class StopPath {
 public:
     StopPath(ConsoleContext& context, OwedStopView& view);
@@ -66,7 +66,8 @@ private:
     // Writes Stop to the unit now; false when its link is down and the stop is kept.
     bool deliver(int unit);
     Task<void> awaitAcknowledgement(int unit, PendingExchange stop, std::uint64_t answering);
-    void log(std::string_view pressed, const Outcome& outcome);
+    // One line in the log, and the stop's outcome to whoever listens for outcomes.
+    void tell(std::string_view pressed, const Outcome& outcome);
 
     ConsoleContext& context_;
     OwedStopView& view_;

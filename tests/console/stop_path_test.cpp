@@ -124,6 +124,32 @@ TEST_F(StopPathTest, AStopPressedWhileAReconnectionIsConnectingGoesOutOnThatReco
                                      " (Esc key) sent as the unit came back"));
 }
 
+// Listeners (the machine-state bar, remote surfaces) hear every stop and command, with the units
+// reached and the units that keep what they were not sent; a gone subscription hears nothing.
+TEST_F(StopPathTest, EveryStopAndCommandTellsItsOutcomeToItsListeners) {
+    openAll();
+    std::vector<CommandOutcome> heard;
+    CommandOutcomes::Subscription listening =
+        harness_.context.outcomes.listen([&](const CommandOutcome& o) { heard.push_back(o); });
+    net_.holdConnects = true;
+    net_.closeByUnit(1);
+    harness_.supervisor.StopKeyPressed("Esc key");
+    control_.ShootAll();
+
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_TRUE(heard[0].stop);
+    EXPECT_EQ(heard[0].command, "Esc key");
+    EXPECT_THAT(heard[0].units, ElementsAre(0, 2));
+    EXPECT_THAT(heard[0].notReached, ElementsAre(1));
+    EXPECT_FALSE(heard[1].stop);
+    EXPECT_FALSE(heard[1].sent);
+    EXPECT_THAT(heard[1].text, HasSubstr("Shoot All refused"));
+
+    listening = {};
+    harness_.supervisor.StopKeyPressed("Esc key");
+    EXPECT_EQ(heard.size(), 2u);
+}
+
 // The operator opens a running unit again and presses Esc before the connection is made: the
 // unit counts as addressed, and gets its Stop behind the version request.
 TEST_F(StopPathTest, AStopPressedWhileTheOperatorReopensAUnitIsKeptForIt) {
