@@ -20,7 +20,7 @@ std::uint32_t Bits(float value) {
 // reconnection under way (its countdown, its connecting, or how its last try failed).
 bool ShowsTheLinkDown(const std::string& button) {
     return button == "Lost" || button.starts_with("Retry ") || button == "Connecting" ||
-           button == "Refused" || button == "Not Found" || button == "Socket Failed";
+           button == "Refused" || button == "Not Found";
 }
 
 }  // namespace

@@ -58,9 +58,7 @@ public:
     // The unit closes its end (error 0) or the connection is reset.
     void close(UnitWire& wire, std::uint32_t error);
 
-    std::uint32_t startup() override { return 0; }
     std::unique_ptr<UnitSocket> createSocket() override;
-    std::uint32_t lastError() const override { return 0; }
     std::optional<std::string> localHostName() override { return "console"; }
     std::unique_ptr<Lookup> lookUpName(
         std::string_view name,

@@ -8,9 +8,7 @@ namespace orvanta::platform {
 // Everything reports back through Qt's event loop; nothing blocks the window's thread.
 class QtUnitNetwork final : public UnitNetwork {
 public:
-    std::uint32_t startup() override { return 0; }
     std::unique_ptr<UnitSocket> createSocket() override;
-    std::uint32_t lastError() const override { return 0; }
     std::optional<std::string> localHostName() override;
     std::unique_ptr<Lookup> lookUpName(
         std::string_view name,

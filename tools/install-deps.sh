@@ -23,9 +23,10 @@ for purpose in "$@"; do
     # The virtual display and xdpyinfo serve a machine without a display.
     run) packages+=("${console[@]}" xvfb x11-utils) ;;
     # The validators keep the desktop entry and the metainfo valid; lintian checks the Debian
-    # package, which cpack makes with dpkg-dev and file.
+    # package, which cpack makes with dpkg-dev and file; clang-format-14 checks the layout of
+    # the sources.
     test) packages+=("${console[@]}" libgtest-dev libgmock-dev desktop-file-utils appstream
-                     lintian dpkg-dev file) ;;
+                     lintian dpkg-dev file clang-format-14) ;;
     # The benchmarks drive the console through the tests' harness, which is built on GoogleTest.
     bench) packages+=("${console[@]}" libbenchmark-dev libgtest-dev libgmock-dev) ;;
     # The fuzz build leaves out the Qt front end; configuring still finds QtCore and QtNetwork,

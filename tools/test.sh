@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs every test, then runs the whole suite
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Checks that every C++ source is laid out as .clang-format says, builds everything with
+# warnings as errors and runs every test, then runs the whole suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh test
+echo "== format"
+tools/checks/format.sh
 
 jobs=$(nproc)
 for preset in ci asan; do

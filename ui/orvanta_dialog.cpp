@@ -91,9 +91,6 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     addAboutCommand();
     setWindowIcon(ProgramIcon());
 
-    if (const std::uint32_t error = context.network.startup(); error != 0) {
-        TraceSocketError(context.reporter, error, "WSA Start Up failed\n");
-    }
     timers_ = setup_.makeTimers([this](int timerId) { supervisor_->onTimer(timerId); });
     supervisor_ = std::make_unique<UnitSupervisor>(context, *this, *timers_);
     const LoadedSettings settings = setup_.loadSettings(context.reporter);

@@ -33,7 +33,7 @@ public:
 
     // The main window registers its status line; texts before that are dropped.
     void registerStatusLine(QLabel* statusLine);
-    // Replaces the modal box, for tests that must not block.
+    // Replaces the message box beside the console, for tests that press its button themselves.
     void setBoxPresenter(BoxPresenter presenter) { presentBox_ = std::move(presenter); }
     // The window that owns the message boxes.
     void setBoxParent(QWidget* parent) { boxParent_ = parent; }

@@ -71,10 +71,7 @@ public:
 
     Task<OpenOutcome> Open() {
         closeOldConnection();
-        std::unique_ptr<UnitSocket> socket = co_await createSocket();
-        if (!socket) {
-            co_return OpenOutcome::Failed;
-        }
+        std::unique_ptr<UnitSocket> socket = context_.network.createSocket();
         if (auto machine = context_.network.localHostName()) {
             TracePrintf(context_.reporter, "This machine is %s\n", machine->c_str());
         }
@@ -128,18 +125,6 @@ private:
             co_return;
         }
         co_await ShowMessageBox(context_.reporter, BoxMessage(std::move(text)));
-    }
-
-    Task<std::unique_ptr<UnitSocket>> createSocket() {
-        std::unique_ptr<UnitSocket> socket = context_.network.createSocket();
-        if (!socket) {
-            TraceSocketError(context_.reporter, context_.network.lastError(),
-                             "Socket could not be created on local machine for Tarlo %d\n",
-                             unit_ + 1);
-            marks_.SetConnectButtonText(unit_, "Socket Failed");
-            co_await tell("Make Socket Failed");
-        }
-        co_return socket;
     }
 
     Task<std::optional<Destination>> chooseDestination() {

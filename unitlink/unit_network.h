@@ -52,11 +52,8 @@ class UnitNetwork {
 public:
     virtual ~UnitNetwork() = default;
 
-    // 0, or the error number when the network cannot start (every later call then fails).
-    virtual std::uint32_t startup() = 0;
-    // A new TCP socket, or nothing with the reason in lastError().
+    // A new TCP socket; making one never fails.
     virtual std::unique_ptr<UnitSocket> createSocket() = 0;
-    virtual std::uint32_t lastError() const = 0;
     virtual std::optional<std::string> localHostName() = 0;
 
     // Forward look-up of a host name; `done` gets the entry, or nothing and the error number.

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, AcceptedCommandLine, ::testing::Values(
     AcceptedCase{"ShortHelp", {"-h"}, CommandLineRequest::PrintUsage, std::nullopt},
     AcceptedCase{"HelpWinsOverVersion", {"--version", "--help"},
                  CommandLineRequest::PrintUsage, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 // clang-format on
 
 // A command line the program refuses, and the problem it names.
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RefusedCommandLine, ::testing::Values(
     RefusedCase{"VersionWithAValue", {"--version=1.50"}, "option '--version' takes no value"},
     RefusedCase{"UnknownBesideVersion", {"--version", "--verbose"},
                 "unknown option '--verbose'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 // clang-format on
 
 class CommandLineAnswer : public ::testing::Test {

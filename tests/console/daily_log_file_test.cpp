@@ -261,8 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
                            return std::pair{test / "orvanta", file};
                        },
                        "not a regular file (a symbolic link)"}),
-    [](const ::testing::TestParamInfo<UnwritableCase>& info) {
-        return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<UnwritableCase>& row) {
+        return std::string(row.param.name);
     });
 
 // What stands at the next day's path when midnight comes.
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       fs::create_symlink(elsewhere, file);
                                   },
                                   "not a regular file (a symbolic link)"}),
-    [](const ::testing::TestParamInfo<NextDayCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<NextDayCase>& row) { return std::string(row.param.name); });
 
 // Files may grow to a size and no further while the object lives, as on a full disk: a write
 // beyond is cut short there, and the next one fails (File too large, with SIGXFSZ ignored).

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, OscAddressRow, ::testing::Values(
     AddressCase{"TrailingSlash", "/orvanta/stop/", {K::Unknown}},
     AddressCase{"OtherRoot", "/other/stop", {K::Unknown}},
     AddressCase{"Empty", "", {K::Unknown}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 // clang-format on
 
 TEST(OscRequest, StopsAreStopsAndEverythingElseThatCommandsIsMotion) {

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, OscCommandRow, ::testing::Values(
     CommandCase{"StepForwardStep", "/orvanta/step/forward_step", {}, "step(Forward Step)"},
     CommandCase{"StepResume", "/orvanta/step/resume", {}, "step(Resume)"},
     CommandCase{"StepStop", "/orvanta/step/stop", {}, "step(Stop)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 // clang-format on
 
 TEST_F(OscRemoteTest, AnAnswerThatComesLaterIsSentThen) {

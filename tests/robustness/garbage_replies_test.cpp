@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Garbage{"CountZeroErrorSix", StatusReplyBytes(kFrameMagic, 0, 6), true},
                       Garbage{"RandomBytes", RandomBytes(), false},
                       Garbage{"Zeros", FrameBytes{}, false}),
-    [](const ::testing::TestParamInfo<Garbage>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Garbage>& row) { return std::string(row.param.name); });
 
 TEST(PartialReply, PartOfAFrameAndThenSilenceFailsEachRequestAndLosesTheUnitAfterTheLimit) {
     ConsoleOnSimulator console;

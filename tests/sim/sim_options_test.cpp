@@ -117,7 +117,7 @@ const GoodOption kGoodOptions[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SimOptionsAccept, ::testing::ValuesIn(kGoodOptions),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct BadOption {
     const char* name;
@@ -168,7 +168,7 @@ const BadOption kBadOptions[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SimOptionsRefuse, ::testing::ValuesIn(kBadOptions),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // --- the help text and the manual page ---
 

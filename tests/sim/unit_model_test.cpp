@@ -166,7 +166,7 @@ const Transition kTransitions[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandInState, ::testing::ValuesIn(kTransitions),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // --- what the replies carry ---
 

@@ -139,10 +139,6 @@ void FakeUnitNetwork::forget(FakeUnitSocket* socket) {
 }
 
 std::unique_ptr<UnitSocket> FakeUnitNetwork::createSocket() {
-    if (failCreate) {
-        lastError_ = wsa_error::kNoBufferSpace;
-        return nullptr;
-    }
     return std::make_unique<FakeUnitSocket>(*this, nextHandle_++);
 }
 

@@ -81,8 +81,6 @@ public:
     bool holdsConnectionTo(int unit) const { return sockets_.contains(unit); }
 
     // Open-unit behaviour
-    std::uint32_t startupError = 0;
-    bool failCreate = false;
     std::uint32_t connectError = 0;  // non-zero: connect fails with it
     bool holdConnects = false;       // connects wait for finishHeldConnects()
     bool holdLookups = false;        // look-ups wait for finishHeldLookups()
@@ -98,9 +96,7 @@ public:
     void finishHeldConnects();
     void finishHeldLookups();
 
-    std::uint32_t startup() override { return startupError; }
     std::unique_ptr<UnitSocket> createSocket() override;
-    std::uint32_t lastError() const override { return lastError_; }
     std::optional<std::string> localHostName() override { return machineName; }
     std::unique_ptr<Lookup> lookUpName(
         std::string_view name,
@@ -125,7 +121,6 @@ private:
     void deliver(int unit, const FrameBytes& reply);
     std::vector<std::function<void()>> heldLookups_;
     int nextHandle_ = kFirstHandle + 100;
-    std::uint32_t lastError_ = 0;
 };
 
 // The catalogue name of a command, or "(major,minor)".

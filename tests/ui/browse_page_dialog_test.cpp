@@ -463,9 +463,9 @@ const HeldControl kHeldControls[] = {
 INSTANTIATE_TEST_SUITE_P(Losses, JogLosingTheMouse,
                          ::testing::Combine(::testing::ValuesIn(kMouseLosses),
                                             ::testing::ValuesIn(kHeldControls)),
-                         [](const ::testing::TestParamInfo<JogLosingTheMouse::ParamType>& info) {
-                             return std::string(std::get<1>(info.param).name) + "_" +
-                                    std::get<0>(info.param).name;
+                         [](const ::testing::TestParamInfo<JogLosingTheMouse::ParamType>& row) {
+                             return std::string(std::get<1>(row.param).name) + "_" +
+                                    std::get<0>(row.param).name;
                          });
 
 constexpr int kSimUnits = 3;

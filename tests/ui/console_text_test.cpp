@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         Decoding{"Utf8Surrogate", "\xED\xA0\x80", QStringLiteral(u"\u00ED\u00A0\u0080")},
         Decoding{"Utf8ThenLatin1", "\xC3\xA9 \xE9", QStringLiteral(u"\u00C3\u00A9 \u00E9")},
         Decoding{"ByteOrderMarkKept", "\xEF\xBB\xBFrig", QStringLiteral(u"\uFEFFrig")}),
-    [](const ::testing::TestParamInfo<Decoding>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Decoding>& row) { return std::string(row.param.name); });
 
 TEST(ConsoleText, TypedTextIsUtf8AndATextKeepsTheEncodingItCameIn) {
     EXPECT_EQ(ui::ToConsoleText(QStringLiteral(u"cam\u00E9ra")), "cam\xC3\xA9ra");

@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ControlPageUnitRow, ::testing::Values(
                 run_state::kShootReady, "Shoot", "Shoot"},
     UnitRowCase{"Stop", {1036, 1025, 1032, 1034, 1245, 1246, 1247, 1248, 1249, 1250},
                 run_state::kRunning, "Stop", "Stop"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 // clang-format on
 
 // A page-wide button over units 1 and 3 in a state in which its operation sends.
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ControlPageButton, ::testing::Values(
                    {"0:ForwardRun", "2:ForwardRun"}, "Forward Run sent to All "},
     PageButtonCase{"StopAll", 1100, run_state::kRunning,
                    {"0:Stop", "2:Stop"}, "All Stop"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 // clang-format on
 
 TEST_F(ControlPageDialogTest, GotoFrameEditTakesSignsAndDigitsWithoutTheSpeedKeysActing) {

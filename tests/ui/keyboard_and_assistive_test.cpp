@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                                         }}),
         ::testing::Values(ActivationKey{"Return", Qt::Key_Return, Qt::NoModifier},
                           ActivationKey{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier})),
-    [](const ::testing::TestParamInfo<ReturnKeyTest::ParamType>& info) {
-        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    [](const ::testing::TestParamInfo<ReturnKeyTest::ParamType>& row) {
+        return std::string(std::get<0>(row.param).name) + std::get<1>(row.param).name;
     });
 
 // An assistive tool's Toggle action changes the console's state as a click would.
@@ -149,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                                         return harness.window->browsePage().sync().masterUnit() ==
                                                4;
                                     }}),
-    [](const ::testing::TestParamInfo<WorkedControl>& info) {
-        return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<WorkedControl>& row) {
+        return std::string(row.param.name);
     });
 
 TEST(AccessibleToggle, TheConsolesOwnTicksDoNotComeBackAsTheOperators) {
@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] {
                       return QStringList{"Unit filter", "Copy", "Save as...", "Log lines"};
                   }}),
-    [](const ::testing::TestParamInfo<PageChain>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PageChain>& row) { return std::string(row.param.name); });
 
 TEST(RadioGroups, ArrowKeysMoveToAndSelectTheNextRadioOfTheGroup) {
     test_support::FakeUnitNetwork net;

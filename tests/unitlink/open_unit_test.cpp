@@ -133,12 +133,6 @@ TEST(OpenUnit, EveryFailureShowsItsTexts) {
         std::vector<std::string> traces;
     };
     const std::vector<Case> cases = {
-        {"socket creation",
-         [](OpenUnitFixture& t) { t.net.failCreate = true; },
-         "Socket Failed",
-         {"Make Socket Failed"},
-         {"Socket could not be created on local machine for Tarlo 3\n"
-          "No buffer space is available. The socket cannot be connected.\n"}},
         {"name not resolved",
          [](OpenUnitFixture& t) {
              t.destination.useName = true;

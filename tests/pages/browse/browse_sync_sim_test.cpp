@@ -145,8 +145,8 @@ TEST_P(BrowseSyncWithSimulator, SyncThenSyncBrowseKeepsUnitsOnTheJoggedMaster) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PollPhases, BrowseSyncWithSimulator, ::testing::Range(0, 500, 30),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "SyncAt" + std::to_string(info.param) + "msAfterPoll";
+                         [](const ::testing::TestParamInfo<int>& row) {
+                             return "SyncAt" + std::to_string(row.param) + "msAfterPoll";
                          });
 
 }  // namespace

@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"1:GetGotoTime", "2:GetGotoTime"},
                                    {"Function 2 10 Not Done\n",
                                     "Goto time of Tarlo 2 not received - aborting Sync"}}),
-    [](const ::testing::TestParamInfo<GotoTimeCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<GotoTimeCase>& row) { return row.param.name; });
 
 // The reply frame then holds another command's bytes (here a duration of 0.5 s): the sync is
 // aborted for the failure, never passed or refused on a value the unit did not give.

@@ -128,8 +128,8 @@ TEST_P(BoundedLogPageTest, RowsFollowTheLogThroughFoldsAndDrops) {
 
 INSTANTIATE_TEST_SUITE_P(Filters, BoundedLogPageTest,
                          ::testing::Values(std::nullopt, std::optional(0), std::optional(2)),
-                         [](const ::testing::TestParamInfo<std::optional<int>>& info) {
-                             return info.param ? "Unit" + std::to_string(*info.param + 1)
+                         [](const ::testing::TestParamInfo<std::optional<int>>& row) {
+                             return row.param ? "Unit" + std::to_string(*row.param + 1)
                                                : std::string("AllUnits");
                          });
 

@@ -317,8 +317,8 @@ TEST_P(StepRunResume, ResumeGoesOnAtTheFrameAfterTheLastOneShot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Interruptions, StepRunResume, ::testing::ValuesIn(kInterruptions),
-                         [](const ::testing::TestParamInfo<InterruptionCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<InterruptionCase>& row) {
+                             return std::string(row.param.name);
                          });
 
 TEST(StepRunResumeOffer, ExecuteAfterAStopStartsAfreshAndWithdrawsTheOffer) {

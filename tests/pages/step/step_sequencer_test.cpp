@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
     Pauses, StepPauseTest,
     ::testing::Values(PauseCase{"NoPause", 0.0f, 0, 7}, PauseCase{"UnderOneTick", 0.1f, 0, 7},
                       PauseCase{"TwoTicks", 0.25f, 2, 8}, PauseCase{"TwoSeconds", 2.0f, 16, 22}),
-    [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PauseCase>& row) { return std::string(row.param.name); });
 
 TEST_F(StepSequencerTest, SingleStepModeShootsOneTakePerForwardStep) {
     setUpShortContinuousMove();
