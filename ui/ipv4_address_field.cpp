@@ -7,10 +7,22 @@
 
 namespace orvanta::ui {
 
+namespace {
+
+// What an address field takes while it is typed: up to four parts of 0..255, each possibly
+// empty. One expression for every field, so it is compiled once, not once per field.
+const QRegularExpression& PartialAddress() {
+    static const QRegularExpression pattern = [] {
+        const QString part = QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?");
+        return QRegularExpression(QStringLiteral("^%1(\\.%1){0,3}$").arg(part));
+    }();
+    return pattern;
+}
+
+}  // namespace
+
 Ipv4AddressField::Ipv4AddressField(QWidget* parent) : QLineEdit(parent) {
-    const QString part = QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?");
-    setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^%1(\\.%1){0,3}$").arg(part)), this));
+    setValidator(new QRegularExpressionValidator(PartialAddress(), this));
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (!showing_) {
             emit addressEdited(address());
