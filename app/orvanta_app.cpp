@@ -47,14 +47,14 @@ int COrvantaApp::Run(int argc, char** argv, const CommandLine& commandLine) {
     ConsoleContext context(network, scheduler, reporter);
     // The log file starts as soon as the settings say whether to keep one.
     std::unique_ptr<DailyLogFile> logFile;
-    ui::COrvantaDlg mainWindow(ui::ConsoleSetup{
-        context, reporter, ui::QtTimers(), [&](Reporter& out) {
-            LoadedSettings loaded = LoadStartSettings(commandLine, out, std::cerr);
-            if (loaded.values.logFile) {
-                logFile = StartDailyLogFile(context);
-            }
-            return loaded;
-        }});
+    ui::COrvantaDlg mainWindow(
+        ui::ConsoleSetup{context, reporter, ui::QtTimers(), [&](Reporter& out) {
+                             LoadedSettings loaded = LoadStartSettings(commandLine, out, std::cerr);
+                             if (loaded.values.logFile) {
+                                 logFile = StartDailyLogFile(context);
+                             }
+                             return loaded;
+                         }});
     // A signal stops whatever moves and ends the console with the status a shell expects of
     // a program the signal ended (128 + its number).
     int exitStatus = 0;

@@ -74,8 +74,9 @@ void EndTree(std::coroutine_handle<> handle, FrameNode& root) {
 void DestroyEndedTrees() {
     // A destroyed frame may end further trees (its locals own tasks); those join the list.
     while (!tEndedTrees.empty()) {
-        const auto idle = std::find_if(tEndedTrees.begin(), tEndedTrees.end(),
-                                       [](const WaitingTree& tree) { return !TreeExecutes(*tree.root); });
+        const auto idle =
+            std::find_if(tEndedTrees.begin(), tEndedTrees.end(),
+                         [](const WaitingTree& tree) { return !TreeExecutes(*tree.root); });
         if (idle == tEndedTrees.end()) {
             return;
         }

@@ -1,11 +1,11 @@
 #include "base/text_helpers.h"
 
-#include "base/completion.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <utility>
+
+#include "base/completion.h"
 
 namespace orvanta {
 

@@ -79,8 +79,7 @@ WrittenRequests WriteToEach(ConsoleContext& context, const std::vector<int>& uni
 
 Task<UnitsAnswered> CommandUnits(ConsoleContext& context, const OrderTicket& ticket,
                                  std::vector<int> units, command::Request request) {
-    return CommandUnits(context, ticket, std::move(units),
-                        [request](int) { return request; });
+    return CommandUnits(context, ticket, std::move(units), [request](int) { return request; });
 }
 
 Task<UnitsAnswered> CommandUnits(ConsoleContext& context, OrderTicket ticket,
@@ -107,7 +106,8 @@ Task<UnitsAnswered> CommandUnits(ConsoleContext& context, OrderTicket ticket,
 Task<UnitReply> CommandUnit(ConsoleContext& context, OrderTicket ticket, int unit,
                             command::Request request) {
     std::vector<int> units(1, unit);
-    const UnitsAnswered answered = co_await CommandUnits(context, ticket, std::move(units), request);
+    const UnitsAnswered answered =
+        co_await CommandUnits(context, ticket, std::move(units), request);
     // Held back when nothing was written: a stop was pressed for the unit since.
     UnitReply reply;
     if (!answered.answers().empty()) {

@@ -25,8 +25,8 @@ Task<void> GotoReadyUnits(ConsoleContext& context, OrderTicket ticket, std::stri
                          ? sent.c_str()
                          : (sent + " - not reached: " + UnitListText({answer.unit})).c_str());
     }
-    context.outcomes.tell(Sent(std::move(command), answered, "Goto sent to the units in Goto Ready"),
-                          told);
+    context.outcomes.tell(
+        Sent(std::move(command), answered, "Goto sent to the units in Goto Ready"), told);
 }
 
 }  // namespace orvanta

@@ -5,8 +5,8 @@
 
 namespace orvanta {
 
-Task<void> SendToJogTarget(ConsoleContext& context, const OrderTicket& ticket,
-                           std::int32_t target, float speed) {
+Task<void> SendToJogTarget(ConsoleContext& context, const OrderTicket& ticket, std::int32_t target,
+                           float speed) {
     if (target == kAllUnitsTarget) {
         co_await CommandUnits(context, ticket, ConnectedUnits(context),
                               command::BrowseSpeed(protocol::kAllUnitsParam, speed));

@@ -42,9 +42,8 @@ StopPath::Outcome StopPath::StopEverything(std::string_view pressed) {
 StopPath::Outcome StopPath::StopUnits(const std::vector<int>& units, std::string_view pressed) {
     const std::vector<int> held = context_.orders.addressed(context_.unitTable);
     std::vector<int> addressed;
-    std::copy_if(units.begin(), units.end(), std::back_inserter(addressed), [&](int unit) {
-        return std::find(held.begin(), held.end(), unit) != held.end();
-    });
+    std::copy_if(units.begin(), units.end(), std::back_inserter(addressed),
+                 [&](int unit) { return std::find(held.begin(), held.end(), unit) != held.end(); });
     const Outcome outcome = press(addressed, pressed);
     tell(pressed, outcome);
     return outcome;
@@ -79,8 +78,7 @@ bool StopPath::deliver(int unit) {
 
 // A Stop waits for its reply as long as the link lives: a unit that answers late has still
 // stopped. A link lost first leaves the stop owed for the unit's next link.
-Task<void> StopPath::awaitAcknowledgement(int unit, PendingExchange stop,
-                                          std::uint64_t answering) {
+Task<void> StopPath::awaitAcknowledgement(int unit, PendingExchange stop, std::uint64_t answering) {
     const UnitReply reply = co_await AwaitReply(context_, std::move(stop));
     if (reply.answered()) {
         if (context_.orders.stopAcknowledged(unit, answering)) {

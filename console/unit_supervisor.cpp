@@ -100,8 +100,7 @@ void UnitSupervisor::StatusPoll() {
         // A unit whose last poll still waits, for its reply or inside the error box it raised,
         // is left out this time rather than asked twice; so is a unit whose reconnection has not
         // yet been answered.
-        if (context_.isReachable(unit) && !watches_[unit].polling &&
-            !watches_[unit].reconnecting) {
+        if (context_.isReachable(unit) && !watches_[unit].polling && !watches_[unit].reconnecting) {
             polls_.Spawn(pollUnit(unit));
         }
     }
@@ -246,9 +245,10 @@ Task<void> UnitSupervisor::reconnect(int unit) {
             co_return;
         }
         if (outcome == OpenOutcome::NotAnswered) {
-            context_.log.add("Reconnection not answered: the unit accepted the connection but did "
-                             "not answer its version request",
-                             unit);
+            context_.log.add(
+                "Reconnection not answered: the unit accepted the connection but did "
+                "not answer its version request",
+                unit);
         }
         pause = std::min(2 * pause, kLongestReconnectPause);
     }
@@ -344,10 +344,10 @@ StopPath::Outcome UnitSupervisor::StopUnits(const std::vector<int>& units,
 }
 
 void UnitSupervisor::showOwedStop(int unit, const std::optional<UnitOrders::OwedStop>& owed) {
-    view_.setStopOwed(unit, owed ? FormatBounded("Stop owed since %s (%s)",
-                                                 ClockTime(owed->pressedAt).c_str(),
-                                                 owed->pressed.c_str())
-                                 : std::string());
+    view_.setStopOwed(
+        unit, owed ? FormatBounded("Stop owed since %s (%s)", ClockTime(owed->pressedAt).c_str(),
+                                   owed->pressed.c_str())
+                   : std::string());
 }
 
 namespace {

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_require.h"
 #include "base/silent_reporter.h"
+#include "fuzz/fuzz_require.h"
 #include "settings/console_settings.h"
 #include "settings/dotted_address.h"
 #include "settings/settings_line_reader.h"
@@ -118,9 +118,18 @@ struct EveryType {
              .destination = &mode,
              .defaultText = "2",
              .valueNames = {"off", "slow", "fast"}},
-            {.name = "Count", .type = SettingType::SettingInt, .destination = &count, .defaultText = "none"},
-            {.name = "Level", .type = SettingType::SettingFloat, .destination = &level, .defaultText = ""},
-            {.name = "Title", .type = SettingType::SettingText, .destination = &title, .defaultText = "Rig"},
+            {.name = "Count",
+             .type = SettingType::SettingInt,
+             .destination = &count,
+             .defaultText = "none"},
+            {.name = "Level",
+             .type = SettingType::SettingFloat,
+             .destination = &level,
+             .defaultText = ""},
+            {.name = "Title",
+             .type = SettingType::SettingText,
+             .destination = &title,
+             .defaultText = "Rig"},
             {.name = "Host",
              .type = SettingType::SettingString,
              .destination = &host,

@@ -47,14 +47,22 @@ struct NamedCommand {
     std::string_view name;
 };
 inline constexpr NamedCommand kCommands[] = {
-    {command_code::kGetVersion, "GetVersion"},     {command_code::kStop, "Stop"},
-    {command_code::kShoot, "Shoot"},               {command_code::kForwardRun, "ForwardRun"},
-    {command_code::kBackwardRun, "BackwardRun"},   {command_code::kGoto, "Goto"},
-    {command_code::kBrowseMode, "BrowseMode"},     {command_code::kExpose, "Expose"},
-    {command_code::kGotoFrame, "GotoFrame"},       {command_code::kGetGotoTime, "GetGotoTime"},
-    {command_code::kGetStatus, "GetStatus"},       {command_code::kGetFrame, "GetFrame"},
-    {command_code::kGetMoveStart, "GetMoveStart"}, {command_code::kGetMoveEnd, "GetMoveEnd"},
-    {command_code::kSetSpeed, "SetSpeed"},         {command_code::kBrowseSpeed, "BrowseSpeed"},
+    {command_code::kGetVersion, "GetVersion"},
+    {command_code::kStop, "Stop"},
+    {command_code::kShoot, "Shoot"},
+    {command_code::kForwardRun, "ForwardRun"},
+    {command_code::kBackwardRun, "BackwardRun"},
+    {command_code::kGoto, "Goto"},
+    {command_code::kBrowseMode, "BrowseMode"},
+    {command_code::kExpose, "Expose"},
+    {command_code::kGotoFrame, "GotoFrame"},
+    {command_code::kGetGotoTime, "GetGotoTime"},
+    {command_code::kGetStatus, "GetStatus"},
+    {command_code::kGetFrame, "GetFrame"},
+    {command_code::kGetMoveStart, "GetMoveStart"},
+    {command_code::kGetMoveEnd, "GetMoveEnd"},
+    {command_code::kSetSpeed, "SetSpeed"},
+    {command_code::kBrowseSpeed, "BrowseSpeed"},
 };
 
 // The name of a command, or nothing when no command has that (major, minor).

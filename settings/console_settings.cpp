@@ -71,13 +71,14 @@ std::vector<SettingRow> MakeConsoleSettingsTable(Settings& settings) {
     // The defaults are the values a Settings object starts with.
     const Settings defaults;
     std::vector<SettingRow> table;
-    AddUnitRows(table, keys::kAddress, SettingType::SettingString, settings.addresses, defaults.addresses,
-                AddressValueProblem, kNoAddress);
+    AddUnitRows(table, keys::kAddress, SettingType::SettingString, settings.addresses,
+                defaults.addresses, AddressValueProblem, kNoAddress);
     AddUnitRows(table, keys::kName, SettingType::SettingString, settings.names, defaults.names);
-    AddUnitRows(table, keys::kPort, SettingType::SettingInt, settings.ports, defaults.ports, PortValueProblem,
-                DefaultText(std::int32_t{protocol::kDefaultPort}));
+    AddUnitRows(table, keys::kPort, SettingType::SettingInt, settings.ports, defaults.ports,
+                PortValueProblem, DefaultText(std::int32_t{protocol::kDefaultPort}));
     AddUnitRows(table, keys::kLocal, SettingType::SettingBool, settings.local, defaults.local);
-    AddUnitRows(table, keys::kUseName, SettingType::SettingBool, settings.useName, defaults.useName);
+    AddUnitRows(table, keys::kUseName, SettingType::SettingBool, settings.useName,
+                defaults.useName);
     AddUnitRows(table, keys::kConnect, SettingType::SettingBool, settings.connectAtStart,
                 defaults.connectAtStart);
     AddSwitchRow(table, keys::kConnectAll, settings.connectAll, defaults.connectAll);

@@ -122,8 +122,9 @@ void CBrowsePageDlg::buildBrowseAll(DialogBuilder& builder, const BrowsePageSetu
 void CBrowsePageDlg::placeJogButton(DialogBuilder& builder, int id, const QString& caption,
                                     JogSetup setup, QRect at, const QString& accessibleName,
                                     const QString& hoverText) {
-    auto* button = builder.place(new CHHButton(caption, context_, mainWindowTimers_, page_.operations(), setup), id, at,
-                                 accessibleName);
+    auto* button = builder.place(
+        new CHHButton(caption, context_, mainWindowTimers_, page_.operations(), setup), id, at,
+        accessibleName);
     button->setToolTip(hoverText);
 }
 
@@ -139,8 +140,9 @@ void CBrowsePageDlg::buildSpeedAndDamping(DialogBuilder& builder, const BrowsePa
 }
 
 void CBrowsePageDlg::buildBrowseSlider(DialogBuilder& builder, const BrowsePageSetup& setup) {
-    auto* browse = builder.place(new CBrowseSlider(context_, mainWindowTimers_, page_.operations()), kBrowseSliderId,
-                                 Du(73, 129, 241, 15), QStringLiteral("Browse slider"));
+    auto* browse =
+        builder.place(new CBrowseSlider(context_, mainWindowTimers_, page_.operations()),
+                      kBrowseSliderId, Du(73, 129, 241, 15), QStringLiteral("Browse slider"));
     bindSlider(browse, setup.browseSlider, [browse](int position) { browse->drawn(position); });
 }
 

@@ -67,8 +67,7 @@ private:
 // every connected unit is browsed at; let go, the thumb returns to the centre.
 class CBrowseSlider : public JogMouse<QSlider>, public BrowseSliderView {
 public:
-    CBrowseSlider(ConsoleContext& context, TimerService& mainWindowTimers,
-                  Operations& operations);
+    CBrowseSlider(ConsoleContext& context, TimerService& mainWindowTimers, Operations& operations);
 
     // The slider shows a new position, whether dragged, clicked, keyed or sprung back.
     void drawn(int position) { jog_.Drawn(position); }

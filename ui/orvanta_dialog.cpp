@@ -210,8 +210,7 @@ void COrvantaDlg::reject() {
     if (inMotion.empty()) {
         QDialog::reject();
     } else if (!quitQuestion_ || !quitQuestion_->isVisible()) {
-        quitQuestion_ =
-            OpenQuitQuestion(this, inMotion, [this] { stopAndQuit("Quit"); });
+        quitQuestion_ = OpenQuitQuestion(this, inMotion, [this] { stopAndQuit("Quit"); });
     }
 }
 

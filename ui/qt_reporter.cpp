@@ -14,10 +14,10 @@ void OpenMessageBox(const BoxMessage& message, QWidget* parent, std::function<vo
     const QMessageBox::Icon icon = message.kind == BoxMessage::Kind::Information
                                        ? QMessageBox::Information
                                        : QMessageBox::Warning;
-    const QString title = message.title.empty() ? QApplication::applicationName()
-                                                : FromConsoleText(message.title);
-    auto* box = new QMessageBox(icon, title, FromConsoleText(message.text), QMessageBox::Ok,
-                                parent);
+    const QString title =
+        message.title.empty() ? QApplication::applicationName() : FromConsoleText(message.title);
+    auto* box =
+        new QMessageBox(icon, title, FromConsoleText(message.text), QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QDialog::finished, box, std::move(closed));

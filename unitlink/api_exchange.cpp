@@ -12,7 +12,7 @@ UnitReply ConnectionBroken(LinkContext& context, const PendingExchange& pending,
                            LinkReply::Outcome outcome) {
     TracePrintf(context.reporter, "Connection broken socket %d Error\n", pending.socketHandle);
     return UnitReply{outcome == LinkReply::Outcome::TimedOut ? UnitReply::Outcome::Late
-                                                              : UnitReply::Outcome::LinkDown,
+                                                             : UnitReply::Outcome::LinkDown,
                      {}};
 }
 

@@ -15,9 +15,9 @@ namespace orvanta {
 // What became of a command sent to a unit.
 struct UnitReply {
     enum class Outcome {
-        Answered,  // `frame` is the unit's reply; its error code may refuse the command
-        Late,      // no reply within the bound: the unit has the command, its reply is dropped
-        LinkDown,  // the link was down or went down before the reply: the unit was not reached
+        Answered,    // `frame` is the unit's reply; its error code may refuse the command
+        Late,        // no reply within the bound: the unit has the command, its reply is dropped
+        LinkDown,    // the link was down or went down before the reply: the unit was not reached
         NoSuchUnit,  // the unit index is out of range: nothing was sent
     };
 

@@ -94,8 +94,8 @@ bool StartsMotion(const Request& request) {
 
 PendingExchange Write(LinkContext& context, int unit, const Request& request, ReplyWait wait) {
     float values[1] = {request.value};
-    const std::span<float> supplied = request.carriesValue ? std::span<float>(values)
-                                                           : std::span<float>();
+    const std::span<float> supplied =
+        request.carriesValue ? std::span<float>(values) : std::span<float>();
     PendingExchange pending =
         SendRequest(context, static_cast<std::uint16_t>(unit), request.code.major,
                     request.code.minor, request.param, supplied, request.count, request.flag, wait);

@@ -23,21 +23,21 @@ struct Request {
     bool carriesValue = false;
 };
 
-Request GetVersion();                                  // (0,0)
-Request Stop();                                        // (1,0)
-Request Shoot();                                       // (1,1)
-Request ForwardRun();                                  // (1,2)
-Request BackwardRun();                                 // (1,3)
-Request Goto();                                        // (1,5)
-Request BrowseMode();                                  // (1,6)
-Request Expose();                                      // (1,9)
-Request GotoFrame(float frame);                        // (2,0)
-Request GetGotoTime();                                 // (2,10)
-Request GetStatus();                                   // (3,1): the run state in param
-Request GetFrame();                                    // (3,6)
-Request GetMoveStart();                                // (5,12)
-Request GetMoveEnd();                                  // (5,13)
-Request SetSpeed(float fraction);                      // (6,5)
+Request GetVersion();                                   // (0,0)
+Request Stop();                                         // (1,0)
+Request Shoot();                                        // (1,1)
+Request ForwardRun();                                   // (1,2)
+Request BackwardRun();                                  // (1,3)
+Request Goto();                                         // (1,5)
+Request BrowseMode();                                   // (1,6)
+Request Expose();                                       // (1,9)
+Request GotoFrame(float frame);                         // (2,0)
+Request GetGotoTime();                                  // (2,10)
+Request GetStatus();                                    // (3,1): the run state in param
+Request GetFrame();                                     // (3,6)
+Request GetMoveStart();                                 // (5,12)
+Request GetMoveEnd();                                   // (5,13)
+Request SetSpeed(float fraction);                       // (6,5)
 Request BrowseSpeed(std::uint16_t param, float speed);  // (6,6)
 
 // Whether a command tells a unit to do something (run, go, shoot, browse, expose, change speed):

@@ -47,9 +47,9 @@ struct OpenOptions {
 };
 
 enum class OpenOutcome {
-    Failed,          // no connection (socket, look-up or connect failed)
-    NotAnswered,     // connected, but the version request had no reply
-    Reached,         // connected, and the unit answered the version request
+    Failed,       // no connection (socket, look-up or connect failed)
+    NotAnswered,  // connected, but the version request had no reply
+    Reached,      // connected, and the unit answered the version request
 };
 
 // Opens a unit's connection, marks it connected and checks its server version; every failure

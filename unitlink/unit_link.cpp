@@ -147,8 +147,8 @@ void UnitLink::giveUp(LinkLoss loss) {
     retireSocket();
     silence_.cancel();
     if (writing_) {
-        lossNotice_ = scheduler_.callAfter(std::chrono::milliseconds(0),
-                                           [this, loss] { tellLoss(loss); });
+        lossNotice_ =
+            scheduler_.callAfter(std::chrono::milliseconds(0), [this, loss] { tellLoss(loss); });
         return;
     }
     tellLoss(loss);

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/task.h"
+#include "base/timer_service.h"
 #include "console/command_outcome.h"
 #include "console/console_context.h"
 #include "console/operations.h"
-#include "base/timer_service.h"
 #include "pages/browse/browse_sync.h"
 
 namespace orvanta {

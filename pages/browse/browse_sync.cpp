@@ -24,10 +24,7 @@ bool IsStopping(std::int16_t runState) {
 
 BrowseSync::BrowseSync(ConsoleContext& context, UnitSupervisor& supervisor,
                        TimerService& pageTimers)
-    : context_(context),
-      supervisor_(supervisor),
-      timers_(pageTimers),
-      operations_(context, [this] {
+    : context_(context), supervisor_(supervisor), timers_(pageTimers), operations_(context, [this] {
           timers_.stop(kSyncTimerId);
           timers_.stop(kFollowTimerId);
       }) {
@@ -52,8 +49,7 @@ Task<bool> BrowseSync::masterReachable() {
         co_await MessageBoxPrintf(context_.reporter, "Master %d is not answering: its link is lost",
                                   masterUnit_ + 1);
     } else {
-        co_await MessageBoxPrintf(context_.reporter, "Master %d is not connected",
-                                  masterUnit_ + 1);
+        co_await MessageBoxPrintf(context_.reporter, "Master %d is not connected", masterUnit_ + 1);
     }
     co_return false;
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "console/jog_repeat.h"
 #include "base/text_helpers.h"
+#include "console/jog_repeat.h"
 
 namespace orvanta {
 

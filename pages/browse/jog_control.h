@@ -73,8 +73,8 @@ public:
 // speed of wherever the press left the thumb.
 class BrowseSliderJog : public JogControl {
 public:
-    BrowseSliderJog(ConsoleContext& context, TimerService& mainWindowTimers,
-                    Operations& operations, BrowseSliderView& view);
+    BrowseSliderJog(ConsoleContext& context, TimerService& mainWindowTimers, Operations& operations,
+                    BrowseSliderView& view);
 
     void Press() override;
     void Release() override;

@@ -88,8 +88,8 @@ Task<void> RunUnitOperation(ConsoleContext& context, const UnitOperation& operat
         co_return;
     }
     co_await SendToUnits(context, std::vector<int>(1, unit), operation.request(), command,
-                         FormatBounded("%s sent to %d ", operation.name, unit + 1),
-                         std::move(told), ticket);
+                         FormatBounded("%s sent to %d ", operation.name, unit + 1), std::move(told),
+                         ticket);
 }
 
 // Shows "Tarlo <unit> is <why>" for every connected unit that `isReady` refuses, each text
@@ -141,10 +141,10 @@ void ControlPage::GotoFrameUnit(int unit, float frame, OutcomeHandler told) {
     } else if (!CanRun(context_.unitTable.units[unit].runState)) {
         Refuse(context_, command, FormatBounded("Tarlo %d is in a run state", unit + 1), told);
     } else {
-        operations_.Spawn(SendToUnits(
-            context_, std::vector<int>(1, unit), command::GotoFrame(frame), command,
-            FormatBounded("Goto Frame %lld sent to %d ", FrameShown(frame), unit + 1),
-            std::move(told)));
+        operations_.Spawn(
+            SendToUnits(context_, std::vector<int>(1, unit), command::GotoFrame(frame), command,
+                        FormatBounded("Goto Frame %lld sent to %d ", FrameShown(frame), unit + 1),
+                        std::move(told)));
     }
 }
 // A per-unit Stop is a stop like every other (see StopPath): written at once when the unit's
@@ -186,8 +186,8 @@ void ControlPage::LoadGotoTargetAll(std::optional<float> frame, OutcomeHandler t
 
 // Refused as a whole while a connected unit is in a run state; otherwise every connected unit
 // is sent `request` at once, and the acknowledgement names the units it did not reach.
-Task<void> ControlPage::runAllUnits(const char* command, command::Request request,
-                                    std::string sent, OutcomeHandler told) {
+Task<void> ControlPage::runAllUnits(const char* command, command::Request request, std::string sent,
+                                    OutcomeHandler told) {
     const OrderTicket ticket(context_.orders);
     const std::vector<std::string> refusals =
         RefuseUnitsNotReady(context_, CanRun, "in a run state");
@@ -211,8 +211,8 @@ void ControlPage::ShootAll(OutcomeHandler told) {
         context_.outcomes.tell(Refused("Shoot All", refusals), told);
         return;
     }
-    operations_.Spawn(SendToUnits(context_, ConnectedUnits(context_), command::Shoot(),
-                                  "Shoot All", "Shoot sent to All ", std::move(told)));
+    operations_.Spawn(SendToUnits(context_, ConnectedUnits(context_), command::Shoot(), "Shoot All",
+                                  "Shoot sent to All ", std::move(told)));
 }
 
 // Stop All is a stop like the stop keys: every operation ends and every unit is sent Stop at

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "base/task.h"
+#include "base/timer_service.h"
 #include "console/console_context.h"
 #include "console/operations.h"
 #include "console/unit_supervisor.h"
-#include "base/timer_service.h"
 #include "pages/step/step_display.h"
 #include "pages/step/step_page_view.h"
 #include "pages/step/step_sequencer.h"

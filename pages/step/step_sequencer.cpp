@@ -43,8 +43,7 @@ std::string FailureText(const StepCommandResult& result, const char* command) {
     if (result.error == protocol::error_code::kConnectionBroken) {
         return FormatBounded("Tarlo %d did not answer %s", result.unit + 1, command);
     }
-    return FormatBounded("Tarlo %d refused %s (error %d)", result.unit + 1, command,
-                         result.error);
+    return FormatBounded("Tarlo %d refused %s (error %d)", result.unit + 1, command, result.error);
 }
 
 StepCommandResult FirstFailure(const UnitsAnswered& answered) {
@@ -80,9 +79,7 @@ StepSequencer::StepSequencer(ConsoleContext& context, UnitSupervisor& supervisor
           timers_.stop(kStepTimerId);
           endRun("stopped", true);
       }) {
-    operations_.Describe("the step run", [this] {
-        return runActive_ || !starting_.empty();
-    });
+    operations_.Describe("the step run", [this] { return runActive_ || !starting_.empty(); });
 }
 
 void StepSequencer::onTimer(int timerId) {
@@ -259,9 +256,8 @@ Task<StepCommandResult> StepSequencer::GotoFrameAll(float frame) {
                      context_.unitTable.units[*busy].runState);
         co_return StepCommandResult{-1, protocol::error_code::kIllegalRunState};
     }
-    const UnitsAnswered answered =
-        co_await CommandUnits(context_, runTicket(), ConnectedUnits(context_),
-                              command::GotoFrame(frame));
+    const UnitsAnswered answered = co_await CommandUnits(
+        context_, runTicket(), ConnectedUnits(context_), command::GotoFrame(frame));
     if (answered.anyWritten()) {
         markCommandsSent();
     }
@@ -581,7 +577,8 @@ void StepSequencer::logTenths() {
         return;
     }
     tenthsLogged_ = tenth;
-    context_.log.addEvent(FormatBounded("Step run %d%%: ", tenth * (100 / kTenths)) + ProgressText(now));
+    context_.log.addEvent(FormatBounded("Step run %d%%: ", tenth * (100 / kTenths)) +
+                          ProgressText(now));
 }
 
 void StepSequencer::markCommandsSent() {

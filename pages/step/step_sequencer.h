@@ -7,8 +7,8 @@
 
 #include "base/operator_log.h"
 #include "base/task.h"
-#include "base/text_helpers.h"
 #include "base/task_scope.h"
+#include "base/text_helpers.h"
 #include "base/timer_service.h"
 #include "console/command_outcome.h"
 #include "console/command_units.h"

@@ -2,6 +2,8 @@
 // nowhere, and a scope may be cancelled from inside one of its own tasks without destroying the
 // frame that is executing.
 
+#include "base/task.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,7 +13,6 @@
 
 #include "base/completion.h"
 #include "base/coroutine_frames.h"
-#include "base/task.h"
 #include "base/task_scope.h"
 
 namespace orvanta {
@@ -123,15 +124,17 @@ TEST(TaskScope, CancelledFromInsideOneOfItsTasksEndsThatTaskAtItsNextWaitAndTheO
     Completion<int> value;
     Completion<int> next;
     Completion<int> otherValue;
-    scope.Spawn(ActThenWait(value, next, [&] { scope.CancelAll(); }, trail, "canceller"));
+    scope.Spawn(ActThenWait(
+        value, next, [&] { scope.CancelAll(); }, trail, "canceller"));
     scope.Spawn(Discard(WaitFor(otherValue, trail, "other")));
     ASSERT_EQ(scope.size(), 2u);
 
     value.resolver()(1);
 
     EXPECT_TRUE(scope.empty());
-    EXPECT_EQ(trail.steps, (std::vector<std::string>{"other gone", "canceller went on after cancelling",
-                                                     "canceller gone"}));
+    EXPECT_EQ(trail.steps,
+              (std::vector<std::string>{"other gone", "canceller went on after cancelling",
+                                        "canceller gone"}));
     EXPECT_EQ(coroutine_frames::TreesWaitingToBeDestroyed(), 0u);
     next.resolver()(2);
     otherValue.resolver()(3);
@@ -156,12 +159,13 @@ TEST(TaskScope, CancelledByATaskRunningBesideTheAwaitedOneDestroysNothingThatExe
     Completion<int> a;
     Completion<int> b;
     Completion<int> never;
-    scope.Spawn(SideBySide(a, b, never, [&] { scope.CancelAll(); }, trail));
+    scope.Spawn(SideBySide(
+        a, b, never, [&] { scope.CancelAll(); }, trail));
     b.resolver()(1);
     EXPECT_TRUE(scope.empty());
     EXPECT_EQ(coroutine_frames::TreesWaitingToBeDestroyed(), 0u);
-    EXPECT_EQ(trail.steps, (std::vector<std::string>{"right went on after cancelling",
-                                                     "right gone", "left gone", "both gone"}));
+    EXPECT_EQ(trail.steps, (std::vector<std::string>{"right went on after cancelling", "right gone",
+                                                     "left gone", "both gone"}));
     a.resolver()(4);
     never.resolver()(5);
     EXPECT_EQ(trail.steps.size(), 4u);

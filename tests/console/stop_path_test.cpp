@@ -295,9 +295,9 @@ TEST_F(StopPathTest, APerUnitStopEndsThatUnitsPartOfAHeldJog) {
 
     harness_.supervisor.onTimer(kJogRepeatTimerId);
     forwards.Release();
-    EXPECT_THAT(taken(), ElementsAre("0:BrowseSpeed(1, param 65535)", "2:BrowseSpeed(1, param 65535)",
-                                     "0:BrowseSpeed(0, param 65535)",
-                                     "2:BrowseSpeed(0, param 65535)"));
+    EXPECT_THAT(taken(),
+                ElementsAre("0:BrowseSpeed(1, param 65535)", "2:BrowseSpeed(1, param 65535)",
+                            "0:BrowseSpeed(0, param 65535)", "2:BrowseSpeed(0, param 65535)"));
 }
 
 TEST_F(StopPathTest, OnlyTheOperatorsDisconnectForgetsAnOwedStop) {

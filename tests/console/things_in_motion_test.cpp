@@ -59,8 +59,8 @@ TEST_F(ThingsInMotionTest, NamesWhatAQuitWouldLeaveMoving) {
 TEST_F(ThingsInMotionTest, AUnitJustSentMotionCountsUntilAPollHasSeenIt) {
     net_.attach(context_, 0);
     net_.attach(context_, 1);
-    const Task<UnitsAnswered> run = CommandUnits(context_, OrderTicket(context_.orders),
-                                                 {0}, command::ForwardRun());
+    const Task<UnitsAnswered> run =
+        CommandUnits(context_, OrderTicket(context_.orders), {0}, command::ForwardRun());
     EXPECT_THAT(ThingsInMotion(context_, {}), ElementsAre("Tarlo 1 (just sent motion)"));
 
     net_.unit(0).runState = run_state::kShootReady;

@@ -232,7 +232,8 @@ TEST_F(UnitSupervisorTest, AUnitSlowerThanTheReplyBoundIsShownNotAnsweringUntilI
     harness_.supervisor.StatusPoll();
     EXPECT_EQ(harness_.stripView.connectButtons[0], "rig-a");
     EXPECT_TRUE(harness_.stripView.live[0]);
-    EXPECT_THAT(test_support::LogTexts(harness_.context.log), ::testing::Contains("Answering again"));
+    EXPECT_THAT(test_support::LogTexts(harness_.context.log),
+                ::testing::Contains("Answering again"));
     EXPECT_THAT(ThingsInMotion(harness_.context, {}), IsEmpty());
 }
 

@@ -17,7 +17,8 @@ FrameBytes FromHex(std::string_view hex) {
             ++i;
             continue;
         }
-        bytes.at(at++) = static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+        bytes.at(at++) =
+            static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
         i += 2;
     }
     EXPECT_EQ(at, kFrameSize) << "the hex text holds " << at << " bytes";
@@ -33,8 +34,8 @@ TEST(CommandFrame, FieldsLandAtTheirLittleEndianOffsets) {
     frame.flag = 0x7E;
     frame.param = 0xBEEF;  // unaligned, at offset 9
     frame.error = -2;
-    frame.values[0] = 1.0f;     // 0x3F800000
-    frame.values[15] = -2.5f;   // 0xC0200000, the last slot ends the frame
+    frame.values[0] = 1.0f;    // 0x3F800000
+    frame.values[15] = -2.5f;  // 0xC0200000, the last slot ends the frame
 
     const FrameBytes expected = FromHex(
         // magic major minor count flag param error reserved

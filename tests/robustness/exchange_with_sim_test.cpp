@@ -11,9 +11,9 @@ namespace orvanta::sim {
 namespace {
 
 using namespace std::chrono_literals;
+using ::orvanta::UnitReply;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::orvanta::UnitReply;
 
 constexpr int kUnit = 0;
 
@@ -27,7 +27,8 @@ protected:
 
     // The reply's frame; an exchange that fails shows its local code in the frame's error.
     CommandFrame exchange(Task<UnitReply> task) {
-        const UnitReply reply = test_support::ResultAfterEvents(std::move(task)).value_or(UnitReply{});
+        const UnitReply reply =
+            test_support::ResultAfterEvents(std::move(task)).value_or(UnitReply{});
         CommandFrame frame = reply.frame;
         frame.error = reply.errorCode();
         return frame;

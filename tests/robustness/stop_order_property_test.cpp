@@ -147,19 +147,18 @@ private:
                    owed != book_.owedAfterVersion.end()) {
             book_.owedAfterVersion.erase(owed);
             if (!Is(request, protocol::command_code::kStop)) {
-                violated(FormatBounded("Tarlo %d came back owed a stop and was sent %s first",
-                                       unit + 1,
-                                       test_support::CommandName(request.major, request.minor)
-                                           .c_str()));
+                violated(
+                    FormatBounded("Tarlo %d came back owed a stop and was sent %s first", unit + 1,
+                                  test_support::CommandName(request.major, request.minor).c_str()));
             }
         }
         if (Is(request, protocol::command_code::kStop)) {
             book_.stopsTaken[unit].push_back(book_.stopPresses[unit]);
         }
         if (IsOrderToMove(request) && book_.stoppedSincePress[unit]) {
-            violated(FormatBounded("Tarlo %d was sent %s after a stop and before a new press",
-                                   unit + 1,
-                                   test_support::CommandName(request.major, request.minor).c_str()));
+            violated(
+                FormatBounded("Tarlo %d was sent %s after a stop and before a new press", unit + 1,
+                              test_support::CommandName(request.major, request.minor).c_str()));
         }
     }
 
@@ -230,19 +229,30 @@ private:
             {"Forward Run", [&] { one(unit, [&] { control_.ForwardRunUnit(unit); }); }},
             {"Goto", [&] { one(unit, [&] { control_.GotoUnit(unit); }); }},
             {"Shoot", [&] { one(unit, [&] { control_.ShootUnit(unit); }); }},
-            {"Sync", [&] { all([&] { browse_.sync().setMasterUnit(unit); browse_.sync().Sync(); }); }},
+            {"Sync",
+             [&] {
+                 all([&] {
+                     browse_.sync().setMasterUnit(unit);
+                     browse_.sync().Sync();
+                 });
+             }},
             {"Sync Browse", [&] { all([&] { browse_.sync().SyncBrowse(); }); }},
             {"Execute", [&] { all([&] { step_.sequencer().StartStepping(); }); }},
             {"Resume", [&] { all([&] { step_.sequencer().ResumeStepping(); }); }},
             {"Forward Step", [&] { all([&] { step_.sequencer().ForwardStep(); }); }},
             {"jog all", [&] { all([&] { jogAll_.Press(); }); }},
             {"jog one", [&] { one(1, [&] { jogUnit1_.Press(); }); }},
-            {"jog released", [&] { jogAll_.Release(); jogUnit1_.Release(); }},
+            {"jog released",
+             [&] {
+                 jogAll_.Release();
+                 jogUnit1_.Release();
+             }},
             {"speed key", [&] { harness_.supervisor.StepSpeed(pick(2) == 0 ? 1 : -1); }},
             {"close boxes", [&] { harness_.reporter.closeBoxes(); }},
             {"hold boxes", [&] { harness_.reporter.holdBoxes = !harness_.reporter.holdBoxes; }},
         };
-        const auto& press = presses[static_cast<std::size_t>(pick(static_cast<int>(presses.size())))];
+        const auto& press =
+            presses[static_cast<std::size_t>(pick(static_cast<int>(presses.size())))];
         note(FormatBounded("%s (unit %d)", press.first, unit + 1));
         press.second();
     }
@@ -342,9 +352,14 @@ private:
     }
 
     void unitChangesState() {
-        const std::int16_t states[] = {0, 1, run_state::kGotoReady, run_state::kShootReady,
-                                       run_state::kGoingTo, run_state::kRunning,
-                                       run_state::kStopping, run_state::kBrowsing};
+        const std::int16_t states[] = {0,
+                                       1,
+                                       run_state::kGotoReady,
+                                       run_state::kShootReady,
+                                       run_state::kGoingTo,
+                                       run_state::kRunning,
+                                       run_state::kStopping,
+                                       run_state::kBrowsing};
         const int unit = anyUnit();
         net_.unit(unit).runState = states[pick(static_cast<int>(std::size(states)))];
         net_.unit(unit).frame = static_cast<float>(pick(4) * 5);
@@ -393,8 +408,8 @@ private:
         timePasses(milliseconds(70000));
         for (int unit = 0; unit < kUnits && violations.empty(); ++unit) {
             if (harness_.context.isReachable(unit) && book_.owed[unit]) {
-                violated(FormatBounded("Tarlo %d is back and never got the stop it is owed",
-                                       unit + 1));
+                violated(
+                    FormatBounded("Tarlo %d is back and never got the stop it is owed", unit + 1));
             }
         }
     }

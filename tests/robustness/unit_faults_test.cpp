@@ -193,9 +193,9 @@ TEST_F(FaultyUnits, AUnitThatClosedIsReopenedAndPolledAgainWithoutAMotionCommand
     EXPECT_EQ(harness_.stripView.connectButtons[kClosing], name);
     console_.expectStripShowsPlacedUnit(kClosing);
     const std::vector<std::string> taken = console_.commandsTakenBy(kClosing);
-    EXPECT_THAT(std::vector<std::string>(taken.begin() + takenBefore, taken.end()),
-                ElementsAre(HasSubstr("GetVersion"), HasSubstr("GetStatus"),
-                            HasSubstr("GetFrame")));
+    EXPECT_THAT(
+        std::vector<std::string>(taken.begin() + takenBefore, taken.end()),
+        ElementsAre(HasSubstr("GetVersion"), HasSubstr("GetStatus"), HasSubstr("GetFrame")));
     EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
 }
 

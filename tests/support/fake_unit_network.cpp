@@ -36,8 +36,8 @@ public:
     }
     void finishConnect() {
         const auto atPort = network_.unitAtPort.find(port_);
-        const int unit = atPort == network_.unitAtPort.end() ? network_.unitForNextConnect
-                                                             : atPort->second;
+        const int unit =
+            atPort == network_.unitAtPort.end() ? network_.unitForNextConnect : atPort->second;
         if (network_.connectError != 0) {
             std::exchange(connected_, {})(network_.connectError);
             return;

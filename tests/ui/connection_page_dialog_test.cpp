@@ -163,9 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 60 two-byte characters: 49 of them fill 98 of the 99 bytes an Open keeps.
         SettingsName{"LongUtf8", Repeated("\xC3\xA9", 60), QString(49, QChar(0xE9)),
                      Repeated("\xC3\xA9", 49)}),
-    [](const ::testing::TestParamInfo<SettingsName>& row) {
-        return std::string(row.param.name);
-    });
+    [](const ::testing::TestParamInfo<SettingsName>& row) { return std::string(row.param.name); });
 
 TEST(ConnectionPageNameEditing, ANameThatIsNoUtf8IsEditedInTheBytesItCameIn) {
     Settings settings = test_support::WindowHarness::DefaultSettings();

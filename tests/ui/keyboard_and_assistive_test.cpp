@@ -149,9 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         return harness.window->browsePage().sync().masterUnit() ==
                                                4;
                                     }}),
-    [](const ::testing::TestParamInfo<WorkedControl>& row) {
-        return std::string(row.param.name);
-    });
+    [](const ::testing::TestParamInfo<WorkedControl>& row) { return std::string(row.param.name); });
 
 TEST(AccessibleToggle, TheConsolesOwnTicksDoNotComeBackAsTheOperators) {
     test_support::FakeUnitNetwork net;

@@ -209,7 +209,8 @@ TEST_F(ExchangeOverLoopback, EveryCatalogueCommandSendsItsExactFrame) {
          .value0 = -1.0f},
     };
     for (const ExpectedRequest& expected : table) {
-        EXPECT_TRUE(exchange(command::Send(context_, kUnit, expected.request)).ok()) << expected.name;
+        EXPECT_TRUE(exchange(command::Send(context_, kUnit, expected.request)).ok())
+            << expected.name;
     }
     const std::vector<FrameBytes> sent = peer_->requests();
     ASSERT_EQ(sent.size(), table.size());

@@ -127,12 +127,24 @@ INSTANTIATE_TEST_SUITE_P(AllRows, ControlPageUnitOperation, ::testing::Values(
 using AllUnitCall = void (*)(ControlPage& page);
 
 // The All buttons as the window calls them.
-void ForwardRunAll(ControlPage& page) { page.ForwardRunAll(); }
-void RepeatRunAll(ControlPage& page) { page.RepeatRunAll(); }
-void GotoAll(ControlPage& page) { page.GotoAll(); }
-void ShootAll(ControlPage& page) { page.ShootAll(); }
-void AllStop(ControlPage& page) { page.AllStop(); }
-void LoadGotoTargetAll(ControlPage& page) { page.LoadGotoTargetAll(); }
+void ForwardRunAll(ControlPage& page) {
+    page.ForwardRunAll();
+}
+void RepeatRunAll(ControlPage& page) {
+    page.RepeatRunAll();
+}
+void GotoAll(ControlPage& page) {
+    page.GotoAll();
+}
+void ShootAll(ControlPage& page) {
+    page.ShootAll();
+}
+void AllStop(ControlPage& page) {
+    page.AllStop();
+}
+void LoadGotoTargetAll(ControlPage& page) {
+    page.LoadGotoTargetAll();
+}
 
 struct AllUnitCase {
     const char* name;

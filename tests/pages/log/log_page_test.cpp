@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Filters, BoundedLogPageTest,
                          ::testing::Values(std::nullopt, std::optional(0), std::optional(2)),
                          [](const ::testing::TestParamInfo<std::optional<int>>& row) {
                              return row.param ? "Unit" + std::to_string(*row.param + 1)
-                                               : std::string("AllUnits");
+                                              : std::string("AllUnits");
                          });
 
 class LogPageSaveTest : public LogPageTest {

@@ -367,13 +367,11 @@ TEST(StepRunGotoFrame, StopsTheRunAtAUnitThatRefusesOrDoesNotAnswer) {
          [](StepRunHarness& b) {
              b.net.unit(0).errors[{2, 0}] = 4;
          },
-         "Goto Frame 10 sent to All ",
-         "Tarlo 1 refused Goto Frame (error 4)"},
+         "Goto Frame 10 sent to All ", "Tarlo 1 refused Goto Frame (error 4)"},
         // Its replies never come: the exchange gives up after the reply bound; a late unit
         // has the frame.
         {"middle unit does not answer", [](StepRunHarness& b) { b.net.unit(1).holdReplies = true; },
-         "Goto Frame 10 sent to All ",
-         "Tarlo 2 did not answer Goto Frame"},
+         "Goto Frame 10 sent to All ", "Tarlo 2 did not answer Goto Frame"},
         {"every unit takes it", [](StepRunHarness&) {}, "Goto Frame 10 sent to All ", nullptr},
     };
     for (const auto& c : cases) {
