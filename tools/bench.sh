@@ -145,8 +145,11 @@ shown on the offscreen platform.
    unit answers at once. Slow: unit 5 answers every command 0.8 s late (`FaultPlan::replyDelay`)
    and has a poll waiting for its answer when the key is pressed. Raw: a plain client writes one
    Stop frame to each of ten further units of the same simulator with blocking `send()` calls,
-   timed until the simulator has read the tenth. Eight rounds, each of three healthy and three
-   slow stops, every stop followed by a raw one; medians.
+   timed until the simulator has read the tenth. OSC: a control surface in the same process
+   sends `/orvanta/stop` to the console's OSC port on loopback (show control wired as the
+   application wires it), timed from just before the datagram is sent; each healthy stop is
+   followed by an OSC one. Eight rounds, each of three healthy and three slow stops, every stop
+   followed by a raw one; medians.
 4. **Responsiveness** (`orvanta-bench-responsiveness`, `bench/responsiveness_bench.cpp`). A
    probe timer on the window's thread asks to fire 10 ms after each firing and notes how late it
    came; a span's figure is its longest lateness, the longest the event loop was held up. Troubled
