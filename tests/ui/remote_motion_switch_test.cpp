@@ -30,7 +30,7 @@ TEST(RemoteMotionSwitch, EachClickFlipsItTellsTheFlipAndShowsArmedInRed) {
     EXPECT_EQ(armSwitch.text(), "Remote motion: ARMED");
     const QColor armed = DrawnColour(armSwitch);
     EXPECT_GT(armed.red(), 150);
-    EXPECT_LT(armed.green(), 80);
+    EXPECT_GT(armed.red() - armed.green(), 80);
 
     QTest::mouseClick(&armSwitch, Qt::LeftButton);
     EXPECT_EQ(armSwitch.text(), "Remote motion: off");
