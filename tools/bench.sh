@@ -232,10 +232,10 @@ cores, Release build, offscreen platform); the figures above are from the run na
   waits: a unit that answers late holds up nothing, since its Stop goes out behind its waiting
   poll and is read at once. What the window adds to ten raw `send()` calls is building the ten
   frames, and a reply bound and a task awaiting the reply for each.
-- **Stop over OSC.** The same stop, behind one loopback datagram: the event loop's wake-up on
-  the OSC socket, liblo reading the message, the allow-list and the address, and the log line
-  naming the sender, about 0.2 ms before the first Stop frame is written; the reply goes out
-  after the ten frames.
+- **Stop over OSC.** The same stop path behind one loopback datagram: the datagram's way
+  through the system, the event loop's wake-up on the OSC socket, liblo reading the message and
+  the allow-list and the address checked add about 0.2 ms; the reply goes out after the ten
+  Stop frames.
 - **Responsiveness.** The window's work while units misbehave is a few milliseconds of CPU a
   second: poll replies, bounds that run out, a connect that fails and starts again. The longest
   stalls, in troubled and idle spans alike, are the machine's: the window's thread waiting for a
