@@ -90,6 +90,11 @@ SEEDS = {
     + datagram(message("/orvanta/step/execute"))
     + bytes([RELEASE_REPLIES])
     + datagram(message("/orvanta/all/goto")),
+    "stopped_while_waiting": bytes([ARMED | HOLD])
+    + units((4, 0.0), (0, 10.0))
+    + datagram(message("/orvanta/unit/1/shoot"))
+    + datagram(message("/orvanta/all/goto_frame", 40.0))
+    + bytes([ESC_KEY, RELEASE_REPLIES]),
     "bundle": bytes([ARMED])
     + datagram(bundle(message("/orvanta/all/shoot"), message("/orvanta/unit/2/stop"),
                       bundle(message("/orvanta/stop")))),
