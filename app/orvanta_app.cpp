@@ -9,10 +9,16 @@
 #include "app/signal_quit.h"
 #include "console/console_context.h"
 #include "console/daily_log_file.h"
+#include "osc/osc_remote.h"
 #include "platform/qt_scheduler.h"
 #include "platform/qt_unit_network.h"
+#include "remote/console_remote.h"
+#include "remote/remote_feeds.h"
+#include "remote/remote_settings.h"
+#include "ui/api_tab_ctrl.h"
 #include "ui/orvanta_dialog.h"
 #include "ui/qt_reporter.h"
+#include "ui/remote_motion_switch.h"
 
 namespace orvanta {
 
@@ -47,14 +53,28 @@ int COrvantaApp::Run(int argc, char** argv, const CommandLine& commandLine) {
     ConsoleContext context(network, scheduler, reporter);
     // The log file starts as soon as the settings say whether to keep one.
     std::unique_ptr<DailyLogFile> logFile;
+    OscSettings oscSettings;
     ui::COrvantaDlg mainWindow(
         ui::ConsoleSetup{context, reporter, ui::QtTimers(), [&](Reporter& out) {
                              LoadedSettings loaded = LoadStartSettings(commandLine, out, std::cerr);
                              if (loaded.values.logFile) {
                                  logFile = StartDailyLogFile(context);
                              }
+                             oscSettings = OscSettingsOf(loaded.values);
                              return loaded;
                          }});
+    // Show control over OSC, when the settings name a port: remote commands take the pages' own
+    // operations, and the window shows the operator's "Remote motion" switch.
+    ConsoleRemote remoteConsole(context, mainWindow.supervisor(), mainWindow.controlPage(),
+                                mainWindow.stepPage().sequencer());
+    OscRemote osc(oscSettings, remoteConsole, scheduler);
+    const RemoteFeeds remoteFeeds(context, mainWindow.supervisor(), osc);
+    if (osc.listening()) {
+        remoteConsole.setRemoteMotionArmed(oscSettings.motionAtStart);
+        mainWindow.tabs()->setCornerWidget(new ui::RemoteMotionSwitch(
+            oscSettings.motionAtStart,
+            [&remoteConsole](bool armed) { remoteConsole.setRemoteMotionArmed(armed); }));
+    }
     // A signal stops whatever moves and ends the console with the status a shell expects of
     // a program the signal ended (128 + its number).
     int exitStatus = 0;

@@ -2,13 +2,15 @@
 // The console's window, in this process, has ten units of the simulator open and polls them
 // on its own timer. Each stop is the Esc key sent to the window; it is timed from just before
 // the key event to the moment the simulator has read the Stop frame of the tenth unit (its
-// command log, on the simulator's thread, notes when each unit read one). Three kinds of stop
+// command log, on the simulator's thread, notes when each unit read one). Four kinds of stop
 // take turns:
 // - healthy: every unit answers at once;
 // - slow: unit 5 answers every command 0.8 s late, and has a poll waiting for its answer when
 //   the key is pressed;
 // - raw: a plain client writes one Stop frame to each of ten further simulated units with
-//   blocking send() calls: the least the same work can cost.
+//   blocking send() calls: the least the same work can cost;
+// - OSC: a control surface in this process sends /orvanta/stop to the console's OSC port on
+//   loopback, wired as the application wires it; timed from just before the datagram is sent.
 //
 // Usage: orvanta-bench-stop [ROUNDS]   (default 8; each round takes three stops of each kind)
 
@@ -29,6 +31,11 @@
 #include "bench/figure_table.h"
 #include "bench/raw_frame_io.h"
 #include "bench/raw_units.h"
+#include "osc/osc_control.h"
+#include "osc/osc_remote.h"
+#include "osc/osc_server.h"
+#include "remote/console_remote.h"
+#include "remote/remote_feeds.h"
 #include "tests/support/simulated_units.h"
 
 namespace orvanta::bench {
@@ -112,14 +119,37 @@ struct Samples {
     std::vector<double> healthyUs;
     std::vector<double> slowUs;
     std::vector<double> rawUs;
+    std::vector<double> oscUs;
+};
+
+// A control surface that sends and drops whatever it is answered.
+class OscSurface final : private OscServerHandler {
+public:
+    void stop(int port) { server_.send({"127.0.0.1", port}, "/orvanta/stop", OscMessage()); }
+    void dropAnswers() { server_.receiveWaiting(OscControl::kDatagramsPerTurn); }
+
+private:
+    void message(const OscIncoming&) override {}
+    void malformed(std::string_view) override {}
+
+    OscServer server_{0, *this};
 };
 
 class StopBench {
 public:
-    StopBench() : units_(TwentyLoggedUnits(readings_), test_support::SimulatorClock::Wall) {}
+    StopBench()
+        : units_(TwentyLoggedUnits(readings_), test_support::SimulatorClock::Wall),
+          remote_(console_.context(), console_.supervisor(), console_.window().controlPage(),
+                  console_.window().stepPage().sequencer()),
+          osc_(OscSettings{}, remote_, console_.context().scheduler, OscRemote::Port::AnyFree),
+          feeds_(console_.context(), console_.supervisor(), osc_) {}
 
     bool start() {
         console_.window().show();
+        if (!osc_.listening()) {
+            std::fprintf(stderr, "OSC does not listen\n");
+            return false;
+        }
         if (!units_.start() || !console_.openInTurn(kUnitCount, units_.server.port())) {
             return false;
         }
@@ -131,7 +161,8 @@ public:
 
     bool round(Samples& samples) {
         for (int stop = 0; stop < kStopsPerKindAndRound; ++stop) {
-            if (!consoleStop(samples.healthyUs) || !rawStop(samples.rawUs)) {
+            if (!consoleStop(samples.healthyUs) || !oscStop(samples.oscUs) ||
+                !rawStop(samples.rawUs)) {
                 return false;
             }
         }
@@ -146,10 +177,22 @@ public:
 
 private:
     bool consoleStop(std::vector<double>& samplesUs) {
+        return timedStop(samplesUs, [this] { console_.pressStopKey(); });
+    }
+
+    bool oscStop(std::vector<double>& samplesUs) {
+        const bool stopped = timedStop(samplesUs, [this] { surface_.stop(osc_.port()); });
+        surface_.dropAnswers();
+        return stopped;
+    }
+
+    // Times a stop from just before `press` to the tenth unit's read of it.
+    template <typename Press>
+    bool timedStop(std::vector<double>& samplesUs, Press press) {
         console_.events().lasting(kPauseBetweenStops);
         readings_.expect(0);
         const Clock::time_point pressed = Clock::now();
-        console_.pressStopKey();
+        press();
         if (!console_.events().until([this] { return readings_.allRead(); })) {
             std::fprintf(stderr, "a unit did not read the console's Stop\n");
             return false;
@@ -196,6 +239,10 @@ private:
     StopReadings readings_;
     test_support::SimulatedUnits units_;
     ConsoleWindow console_;
+    ConsoleRemote remote_;
+    OscRemote osc_;
+    RemoteFeeds feeds_;
+    OscSurface surface_;
     std::optional<RawUnits> raw_;
 };
 
@@ -203,6 +250,8 @@ const char* const kSlowName =
     "Stop, key to the tenth unit's read, with one unit answering 0.8 s late ÷ all units healthy";
 const char* const kHealthyName =
     "Stop, key to the tenth unit's read, all units healthy ÷ a raw client writing ten Stop frames";
+const char* const kOscName =
+    "Stop, OSC /orvanta/stop sent to the tenth unit's read ÷ the Esc key doing the same";
 
 void PrintFigures(const Samples& samples) {
     const double healthyUs = Median(samples.healthyUs);
@@ -216,6 +265,11 @@ void PrintFigures(const Samples& samples) {
     PrintFigure({kHealthyName, FormatBounded("median %.0f µs", healthyUs),
                  FormatBounded("median %.0f µs (ten blocking send() calls, same simulator)", rawUs),
                  healthyRatio, AtMost(healthyRatio, 2.0)});
+    const double oscUs = Median(samples.oscUs);
+    const double oscRatio = oscUs / healthyUs;
+    PrintFigure(
+        {kOscName, FormatBounded("median %.0f µs (loopback UDP into the event loop)", oscUs),
+         FormatBounded("median %.0f µs, Esc key", healthyUs), oscRatio, AtMost(oscRatio, 1.5)});
 }
 
 }  // namespace
@@ -232,12 +286,15 @@ int main(int argc, char** argv) {
     for (int round = 1; measured && round <= rounds; ++round) {
         measured = bench.round(samples);
         std::fprintf(
-            stderr, "round %d: healthy %.0f µs, slow %.0f µs, raw %.0f µs (medians so far)\n",
-            round, Median(samples.healthyUs), Median(samples.slowUs), Median(samples.rawUs));
+            stderr,
+            "round %d: healthy %.0f µs, slow %.0f µs, raw %.0f µs, OSC %.0f µs (medians so far)\n",
+            round, Median(samples.healthyUs), Median(samples.slowUs), Median(samples.rawUs),
+            Median(samples.oscUs));
     }
     if (!measured) {
         PrintUnmeasured(kSlowName, "the stops did not all reach the simulated units");
         PrintUnmeasured(kHealthyName, "the stops did not all reach the simulated units");
+        PrintUnmeasured(kOscName, "the stops did not all reach the simulated units");
         return 1;
     }
     PrintFigures(samples);

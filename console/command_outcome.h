@@ -19,6 +19,8 @@ struct CommandOutcome {
     // A stop (of everything or of some units), whatever pressed it; `command` then names the
     // press ("Esc key", "Stop All").
     bool stop = false;
+    // A stop of every unit and everything under way, not of some units only.
+    bool stopsEverything = false;
     // The units the command was written to.
     std::vector<int> units;
     // The acknowledgement ("Shoot sent to All "), or why nothing was sent ("Shoot All refused:

@@ -35,7 +35,7 @@ StopPath::StopPath(ConsoleContext& context, OwedStopView& view) : context_(conte
 StopPath::Outcome StopPath::StopEverything(std::string_view pressed) {
     Outcome outcome = press(context_.orders.addressed(context_.unitTable), pressed);
     outcome.ended = StopEveryOperation(context_);
-    tell(pressed, outcome);
+    tell(pressed, outcome, true);
     return outcome;
 }
 
@@ -44,8 +44,8 @@ StopPath::Outcome StopPath::StopUnits(const std::vector<int>& units, std::string
     std::vector<int> addressed;
     std::copy_if(units.begin(), units.end(), std::back_inserter(addressed),
                  [&](int unit) { return std::find(held.begin(), held.end(), unit) != held.end(); });
-    const Outcome outcome = press(addressed, pressed);
-    tell(pressed, outcome);
+    Outcome outcome = press(addressed, pressed);
+    tell(pressed, outcome, false);
     return outcome;
 }
 
@@ -104,12 +104,14 @@ void StopPath::Forget(int unit) {
     view_.showOwedStop(unit, std::nullopt);
 }
 
-void StopPath::tell(std::string_view pressed, const Outcome& outcome) {
+void StopPath::tell(std::string_view pressed, Outcome& outcome, bool everything) {
+    outcome.text = StopText(pressed, outcome);
     CommandOutcome told;
     told.command = pressed;
     told.sent = true;
     told.stop = true;
-    told.text = StopText(pressed, outcome);
+    told.stopsEverything = everything;
+    told.text = outcome.text;
     told.units = outcome.sent;
     told.notReached = outcome.kept;
     context_.log.addEvent(told.text);

@@ -50,6 +50,8 @@ public:
         std::vector<int> sent;
         std::vector<int> kept;
         std::vector<std::string> ended;
+        // The stop's line in the log ("Esc key: Stop sent to Tarlo 1, 2").
+        std::string text;
     };
     // Stops every unit the console holds (connected or being opened) and ends everything under
     // way. `pressed` names the stop in the log.
@@ -67,7 +69,7 @@ private:
     bool deliver(int unit);
     Task<void> awaitAcknowledgement(int unit, PendingExchange stop, std::uint64_t answering);
     // One line in the log, and the stop's outcome to whoever listens for outcomes.
-    void tell(std::string_view pressed, const Outcome& outcome);
+    void tell(std::string_view pressed, Outcome& outcome, bool everything);
 
     ConsoleContext& context_;
     OwedStopView& view_;

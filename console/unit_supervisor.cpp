@@ -104,6 +104,9 @@ void UnitSupervisor::StatusPoll() {
             polls_.Spawn(pollUnit(unit));
         }
     }
+    if (pollListener_) {
+        pollListener_();
+    }
 }
 
 Task<void> UnitSupervisor::pollUnit(int unit) {
@@ -327,11 +330,11 @@ void UnitSupervisor::DisconnectUnit(int unit) {
     }
 }
 
-void UnitSupervisor::StopKeyPressed(std::string_view pressed) {
+StopPath::Outcome UnitSupervisor::StopKeyPressed(std::string_view pressed) {
     if (cancelStepping_) {
         cancelStepping_();
     }
-    StopEverything(pressed);
+    return StopEverything(pressed);
 }
 
 StopPath::Outcome UnitSupervisor::StopEverything(std::string_view pressed) {

@@ -60,6 +60,9 @@ public:
 
     // Set by the Step page: what the stop keys do to a stepping run besides stopping it.
     void SetStepCanceller(std::function<void()> cancelStepping);
+    // Called at the end of every status poll pass, once its polls are under way (those that
+    // were answered at once already shown): for whoever follows the units' states.
+    void SetPollListener(std::function<void()> polled) { pollListener_ = std::move(polled); }
 
     // Asks every reachable unit for its state and frame, all at once; a unit whose previous
     // poll has not finished is passed over this time.
@@ -77,7 +80,7 @@ public:
     void DisconnectUnit(int unit);
     // The stop keys and the middle mouse button (named in the log as `pressed`): ends the
     // stepping run's continuous mode, then stops everything.
-    void StopKeyPressed(std::string_view pressed);
+    StopPath::Outcome StopKeyPressed(std::string_view pressed);
     // Every stop of all units (`pressed` names it in the log); see StopPath.
     StopPath::Outcome StopEverything(std::string_view pressed = "Stop");
     // A stop of some units only (a per-unit Stop, a run that failed); see StopPath.
@@ -122,6 +125,7 @@ private:
     UnitStripView& view_;
     TimerService& timers_;
     std::function<void()> cancelStepping_;
+    std::function<void()> pollListener_;
     std::array<UnitWatch, kUnitCount> watches_{};
     bool autoReconnect_ = true;
     bool jogRoundUnderWay_ = false;

@@ -2,8 +2,8 @@
 """Writes the seed corpus of osc_input_fuzzer into fuzz/corpus/osc_input/.
 
 Each seed is a session in the fuzzer's input language (osc_input_fuzzer.cpp): a flags byte
-(bit 0 arms remote motion, bit 1 keeps the console's answers for later), then one step after
-another. The numbers below are the fuzzer's steps; change them together with the fuzzer.
+(bit 0 arms remote motion, bit 1 makes the units hold their replies until they are released),
+then one step after another. The numbers below are the fuzzer's steps; change them together with the fuzzer.
 
     python3 fuzz/make_osc_seeds.py
 """
@@ -12,7 +12,7 @@ import pathlib
 import struct
 
 # Steps (enum Step).
-ALLOWED, OTHER, UNITS_POLLED, ALARM, STOP_PRESSED, GIVE_ANSWERS, TIME_PASSES, TOGGLE_ARMED = range(8)
+ALLOWED, OTHER, UNITS_POLLED, UNIT_LOST, ESC_KEY, RELEASE_REPLIES, TIME_PASSES, TOGGLE_ARMED = range(8)
 ARMED, HOLD = 1, 2
 
 
@@ -57,6 +57,7 @@ def units(*reports) -> bytes:
 COMMANDS = ["forward_run", "backward_run", "goto", "shoot", "stop"]
 SEEDS = {
     "all_commands_armed": bytes([ARMED])
+    + units((0, 0.0), (3, 10.0), (4, 20.0))
     + b"".join(datagram(message(f"/orvanta/all/{name}")) for name in COMMANDS)
     + datagram(message("/orvanta/all/goto_frame", 250.0))
     + datagram(message("/orvanta/all/goto_frame", 12)),
@@ -70,7 +71,7 @@ SEEDS = {
     "stops_and_peers": bytes([0])
     + datagram(message("/orvanta/stop"))
     + datagram(message("/orvanta/stop", "forwarded"))
-    + bytes([STOP_PRESSED, 0, STOP_PRESSED, 1]),
+    + bytes([ESC_KEY, ESC_KEY]),
     "status": bytes([0])
     + units((4, 120.0), (6, 37.5))
     + datagram(message("/orvanta/status"))
@@ -80,13 +81,20 @@ SEEDS = {
     + datagram(message("/orvanta/subscribe", 9001))
     + units((1, 0.0), (3, 250.0))
     + units((2, 10.0), (3, 250.0))
-    + bytes([ALARM])
+    + bytes([UNIT_LOST, 1])
+    + units((1, 0.0), (3, 250.0))
     + datagram(message("/orvanta/unsubscribe", 9001)),
     "answers_later": bytes([ARMED | HOLD])
+    + units((4, 0.0), (4, 10.0))
     + datagram(message("/orvanta/all/shoot"))
     + datagram(message("/orvanta/step/execute"))
-    + bytes([GIVE_ANSWERS, 1])
+    + bytes([RELEASE_REPLIES])
     + datagram(message("/orvanta/all/goto")),
+    "stopped_while_waiting": bytes([ARMED | HOLD])
+    + units((4, 0.0), (0, 10.0))
+    + datagram(message("/orvanta/unit/1/shoot"))
+    + datagram(message("/orvanta/all/goto_frame", 40.0))
+    + bytes([ESC_KEY, RELEASE_REPLIES]),
     "bundle": bytes([ARMED])
     + datagram(bundle(message("/orvanta/all/shoot"), message("/orvanta/unit/2/stop"),
                       bundle(message("/orvanta/stop")))),

@@ -1,19 +1,26 @@
-// Plays a fuzz input as what reaches the console over OSC. The first byte arms remote motion (bit
-// 0) and makes the console keep its answers for later (bit 1); then, step by step, the input
-// chooses a datagram of any bytes from an allowed sender or from one that is not, a status poll
-// pass (with the units' states and frames it says), an alarm, a stop pressed on the console,
-// the console's kept answers given (done or refused), time passing on the clock, and arming or
-// disarming. Every datagram goes through liblo's reading exactly as one from the socket.
+// Plays a fuzz input as what reaches the console over OSC, with the console's own operations
+// behind it (ConsoleRemote over the Control page, the step run and the stop path, and
+// RemoteFeeds) on the fake unit network. The first byte arms remote motion (bit 0) and makes
+// the units hold their replies until the input releases them (bit 1); then, step by step, the
+// input chooses a datagram of any bytes from an allowed sender or from one that is not, a status
+// poll pass (with the units' states and frames it says, connecting units not yet connected), a
+// unit closing its connection, the Esc key, the units' held replies released, time passing on
+// the console's clock, and arming or disarming. Every datagram goes through liblo's reading
+// exactly as one from the socket.
 //
 // Properties: nothing from a sender not allowed reaches the console, and no command that moves a
 // unit does unless motion is armed; every unit the console is asked about is 0..9 and every
-// frame finite; the log takes at most a few lines a minute whatever arrives (a forwarded stop
-// is the console's own event and not counted); answers given after OSC has gone are dropped.
+// frame finite; the log takes at most a few of OSC's lines a minute whatever arrives (a
+// forwarded stop is the console's own event and not counted); a unit is sent nothing but Stop
+// (and the polls) while motion was never armed; every command is answered exactly once, at the
+// latest when the console goes; answers given after OSC has gone are dropped.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,7 +30,11 @@
 #include "osc/osc_address.h"
 #include "osc/osc_control.h"
 #include "osc/remote_console.h"
-#include "tests/support/manual_scheduler.h"
+#include "pages/step/step_page.h"
+#include "remote/console_remote.h"
+#include "remote/remote_feeds.h"
+#include "tests/support/console_harness.h"
+#include "tests/support/fake_unit_network.h"
 
 namespace orvanta::fuzz {
 namespace {
@@ -43,50 +54,101 @@ enum Step : std::uint8_t {
     AllowedDatagram,
     OtherDatagram,
     UnitsPolled,
-    Alarm,
-    StopPressed,
-    GiveAnswers,
+    UnitLost,
+    EscKey,
+    ReleaseReplies,
     TimePasses,
     ToggleArmed,
     kStepCount
 };
 
-class FuzzedConsole final : public RemoteConsole {
-public:
-    explicit FuzzedConsole(const Scheduler& clock) : clock_(clock) {}
+// The console: its pages' operations on the fake unit network, its clock moved by the input.
+struct Console {
+    test_support::FakeUnitNetwork network;
+    test_support::ConsoleHarness harness{network};
+    test_support::ManualTimerService stepTimers;
+    ControlPage control{harness.context, harness.supervisor};
+    StepPage stepPage{harness.context, harness.supervisor, stepTimers};
+    ConsoleRemote remote{harness.context, harness.supervisor, control, stepPage.sequencer()};
+    bool holdReplies = false;
+    bool everArmed = false;
 
-    bool armed = false;
-    bool holdAnswers = false;
-    std::vector<RemoteUnitReport> units;
-    std::vector<RemoteAnswered> held;
+    // Connects units 0..count-1 not yet connected, gives each the state and frame of the input,
+    // then polls them.
+    void poll(ByteSource& input) {
+        const int count = input.byte() % (kOscLastUnit + 1);
+        for (int unit = 0; unit < count; ++unit) {
+            const std::int16_t runState = static_cast<std::int16_t>(input.byte() % 12);
+            const float frame = input.f32();
+            if (!network.holdsConnectionTo(unit) && !harness.context.unitTable.isConnected(unit)) {
+                network.attach(harness.context, unit, runState, frame);
+                network.unit(unit).holdReplies = holdReplies;
+            }
+            network.unit(unit).runState = runState;
+            network.unit(unit).frame = frame;
+        }
+        harness.supervisor.onTimer(kStatusPollTimerId);
+    }
+    void releaseReplies() {
+        for (int unit = 0; unit < kUnitCount; ++unit) {
+            if (network.holdsConnectionTo(unit)) {
+                network.releaseReplies(unit);
+            }
+        }
+    }
+    void toggleArmed() {
+        remote.setRemoteMotionArmed(!remote.remoteMotionArmed());
+        everArmed = everArmed || remote.remoteMotionArmed();
+    }
+    // While motion was never armed, every command a unit was sent is a stop or a poll.
+    void verifyNothingMoved() const {
+        if (everArmed) {
+            return;
+        }
+        for (const std::string& line : network.log()) {
+            Require(line.ends_with(":Stop"), "units are sent only stops while never armed");
+        }
+    }
+};
+
+// What OSC asks of the console, checked, then handed to the console's own RemoteConsole.
+class CheckedConsole final : public RemoteConsole {
+public:
+    CheckedConsole(RemoteConsole& console, const Scheduler& clock)
+        : console_(console), clock_(clock) {}
 
     void command(std::optional<int> unit, RemoteAction action, float frame,
                  const std::string& source, RemoteAnswered answered) override {
         RequireAllowed(source);
-        Require(armed || action == RemoteAction::Stop, "motion reaches the console only armed");
+        Require(remoteMotionArmed() || action == RemoteAction::Stop,
+                "motion reaches the console only armed");
         Require(!unit || (*unit >= 0 && *unit < kOscLastUnit), "a command names a unit 0..9");
         Require(std::isfinite(frame), "a goto frame is finite");
-        answer(std::move(answered));
+        console_.command(unit, action, frame, source, counted(std::move(answered)));
     }
     void step(RemoteStepAction action, const std::string& source,
               RemoteAnswered answered) override {
         RequireAllowed(source);
-        Require(armed || action == RemoteStepAction::Stop, "a step run moves only armed");
-        answer(std::move(answered));
+        Require(remoteMotionArmed() || action == RemoteStepAction::Stop,
+                "a step run moves only armed");
+        console_.step(action, source, counted(std::move(answered)));
     }
     RemoteAnswer stopEverything(const std::string& source) override {
         RequireAllowed(source);
-        return {true, "All Stop"};
+        return console_.stopEverything(source);
     }
-    std::vector<RemoteUnitReport> connectedUnits() const override { return units; }
+    std::vector<RemoteUnitReport> connectedUnits() const override {
+        return console_.connectedUnits();
+    }
     RemoteUnitReport unitReport(int unit) const override {
         Require(unit >= 0 && unit < kOscLastUnit, "a status names a unit 0..9");
-        return RemoteUnitReport{unit, "HHB State", 1, 0.0f, true};
+        return console_.unitReport(unit);
     }
-    bool remoteMotionArmed() const override { return armed; }
-    // Counted in minutes of the clock from the first line of each: a kind is let through once
-    // in any minute.
+    bool remoteMotionArmed() const override { return console_.remoteMotionArmed(); }
+    // OSC's own lines, counted in minutes of the clock from the first line of each: a kind is
+    // let through once in any minute.
     void log(const std::string& text) override {
+        console_.log(text);
         if (text.starts_with("OSC: stop forwarded to ")) {
             return;
         }
@@ -99,10 +161,10 @@ public:
     // The lines OSC logs when it starts are not what arrived.
     void forgetLines() { linesThisMinute_ = 0; }
 
-    void giveHeld(bool done) {
-        for (RemoteAnswered& answered : std::exchange(held, {})) {
-            answered({done, "answered later"});
-        }
+    // Once the console has gone: every command it was given has been answered, once.
+    void verifyEveryCommandAnswered() const {
+        Require(std::ranges::all_of(answers_, [](const auto& count) { return *count == 1; }),
+                "every command is answered exactly once");
     }
 
 private:
@@ -111,38 +173,27 @@ private:
                 "a sender not allowed reaches nothing");
     }
 
+    RemoteAnswered counted(RemoteAnswered answered) {
+        auto count = answers_.emplace_back(std::make_shared<int>(0));
+        return [count, answered = std::move(answered)](RemoteAnswer answer) {
+            Require(++*count == 1, "a command is answered once");
+            answered(std::move(answer));
+        };
+    }
+
+    RemoteConsole& console_;
     const Scheduler& clock_;
     Scheduler::Clock::time_point minuteStart_{};
     int linesThisMinute_ = 0;
-
-    void answer(RemoteAnswered answered) {
-        if (holdAnswers) {
-            held.push_back(std::move(answered));
-        } else {
-            answered({true, "Done"});
-        }
-    }
+    std::vector<std::shared_ptr<int>> answers_;
 };
-
-// Up to ten units, each with a state and frame the input gives.
-std::vector<RemoteUnitReport> UnitsFrom(ByteSource& input) {
-    std::vector<RemoteUnitReport> units;
-    const int count = input.byte() % (kOscLastUnit + 1);
-    for (int unit = 0; unit < count; ++unit) {
-        const int runState = input.byte() % 8;
-        units.push_back({unit, "State " + std::to_string(runState), runState, input.f32(),
-                         (runState & 1) != 0});
-    }
-    return units;
-}
 
 void Feed(OscControl& control, ByteSource& input, const OscEndpoint& sender) {
     const std::span<const std::uint8_t> bytes = input.take(input.u16() % kMaxDatagram);
     control.feed(std::as_bytes(bytes), sender);
 }
 
-void Play(ByteSource& input, FuzzedConsole& console, test_support::ManualScheduler& clock,
-          OscControl& control) {
+void Play(ByteSource& input, Console& console, OscControl& control) {
     for (int step = 0; step < kMaxSteps && !input.empty(); ++step) {
         switch (input.byte() % kStepCount) {
             case AllowedDatagram:
@@ -152,23 +203,25 @@ void Play(ByteSource& input, FuzzedConsole& console, test_support::ManualSchedul
                 Feed(control, input, kOtherSender);
                 break;
             case UnitsPolled:
-                console.units = UnitsFrom(input);
-                control.unitsPolled();
+                console.poll(input);
                 break;
-            case Alarm:
-                control.alarm("Tarlo 1 lost");
+            case UnitLost:
+                if (const int unit = input.byte() % kUnitCount;
+                    console.network.holdsConnectionTo(unit)) {
+                    console.network.closeByUnit(unit);
+                }
                 break;
-            case StopPressed:
-                control.stopPressed("Stop key", (input.byte() & 1) != 0);
+            case EscKey:
+                console.harness.supervisor.StopKeyPressed("Esc key");
                 break;
-            case GiveAnswers:
-                console.giveHeld((input.byte() & 1) != 0);
+            case ReleaseReplies:
+                console.releaseReplies();
                 break;
             case TimePasses:
-                clock.advance(std::chrono::milliseconds(input.u16() * 16));
+                console.harness.clock.advance(std::chrono::milliseconds(input.u16() * 16));
                 break;
             case ToggleArmed:
-                console.armed = !console.armed;
+                console.toggleArmed();
                 break;
         }
     }
@@ -181,19 +234,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace orvanta;
     fuzz::ByteSource input({data, size});
     const std::uint8_t flags = input.byte();
-    test_support::ManualScheduler clock;
-    fuzz::FuzzedConsole console(clock);
-    console.armed = (flags & 1) != 0;
-    console.holdAnswers = (flags & 2) != 0;
+    auto console = std::make_unique<fuzz::Console>();
+    console->holdReplies = (flags & 2) != 0;
+    if ((flags & 1) != 0) {
+        console->toggleArmed();
+    }
+    fuzz::CheckedConsole checked(console->remote, console->harness.clock);
     OscSettings settings;
     settings.stopPeers = "127.0.0.1:9";
     {
-        OscControl control(settings, 0, console, clock);
+        OscControl control(settings, 0, checked, console->harness.clock);
         fuzz::Require(control.listening(), "OSC listens on a free loopback port");
-        console.forgetLines();
-        fuzz::Play(input, console, clock, control);
+        const RemoteFeeds feeds(console->harness.context, console->harness.supervisor, control);
+        checked.forgetLines();
+        fuzz::Play(input, *console, control);
     }
-    // Answers that come after OSC has gone are dropped.
-    console.giveHeld(true);
+    console->verifyNothingMoved();
+    // Answers that come after OSC has gone are dropped; the operations still waiting answer as
+    // the console goes.
+    console.reset();
+    checked.verifyEveryCommandAnswered();
     return 0;
 }

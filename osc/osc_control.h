@@ -20,7 +20,7 @@ namespace orvanta {
 // the subscriptions and the stops forwarded to other consoles, on a liblo server that its
 // owner drives (receiveWaiting when the socket is readable; feed for whole datagrams).
 // Every message is answered, if at all, from the port it was sent to.
-class OscControl final : private OscServerHandler {
+class OscControl final : public RemoteFeedback, private OscServerHandler {
 public:
     // Datagrams read per receiveWaiting(), so a flood leaves the event loop time for the rest.
     static constexpr int kDatagramsPerTurn = 64;
@@ -42,12 +42,9 @@ public:
     void receiveWaiting();
     void feed(std::span<const std::byte> datagram, const OscEndpoint& sender);
 
-    // After each status poll pass: subscribers get the states and frames that changed.
-    void unitsPolled();
-    // A lost unit, a refusal or a stop: every subscriber gets /orvanta/alarm.
-    void alarm(const std::string& text);
-    // Every stop pressed on this console: forwarded to the stop peers, unless it came from one.
-    void stopPressed(const std::string& source, bool fromPeer);
+    void unitsPolled() override;
+    void alarm(const std::string& text) override;
+    void stopPressed(const std::string& source, bool fromPeer) override;
 
 private:
     void message(const OscIncoming& incoming) override;

@@ -16,7 +16,7 @@ class OscControl;
 // Show control over OSC on the window's thread: OscControl on a liblo server whose socket a
 // QSocketNotifier watches, so a datagram is read when the event loop sees it and nothing waits.
 // Off (no socket, no log line) while the settings' port is 0.
-class OscRemote {
+class OscRemote final : public RemoteFeedback {
 public:
     enum class Port {
         FromSettings,
@@ -29,20 +29,15 @@ public:
               Port port = Port::FromSettings);
     OscRemote(const OscRemote&) = delete;
     OscRemote& operator=(const OscRemote&) = delete;
-    ~OscRemote();
+    ~OscRemote() override;
 
     bool listening() const;
     // The UDP port it listens on; 0 when it does not.
     int port() const;
 
-    // After each status poll pass: subscribers get the states and frames that changed.
-    void unitsPolled();
-    // Each lost unit, refusal and stop: every subscriber gets /orvanta/alarm with `text`.
-    void alarm(const std::string& text);
-    // Each stop pressed on this console, from any source: forwarded to the stop peers unless
-    // `fromPeer`. A stop that came in over OSC is forwarded by OSC itself, so the call made
-    // for it while the console obeys it forwards nothing more.
-    void stopPressed(const std::string& source, bool fromPeer);
+    void unitsPolled() override;
+    void alarm(const std::string& text) override;
+    void stopPressed(const std::string& source, bool fromPeer) override;
 
 private:
     std::unique_ptr<OscControl> control_;

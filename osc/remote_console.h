@@ -48,4 +48,18 @@ public:
     virtual void log(const std::string& text) = 0;
 };
 
+// What the console tells remote control surfaces of its own accord.
+class RemoteFeedback {
+public:
+    virtual ~RemoteFeedback() = default;
+    // After each status poll pass: subscribers get the states and frames that changed.
+    virtual void unitsPolled() = 0;
+    // A lost unit, a refusal or a stop: every subscriber gets /orvanta/alarm with `text`.
+    virtual void alarm(const std::string& text) = 0;
+    // Each stop of everything pressed on this console, from any source: forwarded to the stop
+    // peers unless `fromPeer`. A stop that came in over OSC is forwarded by OSC itself, so the
+    // call made for it while the console obeys it forwards nothing more.
+    virtual void stopPressed(const std::string& source, bool fromPeer) = 0;
+};
+
 }  // namespace orvanta

@@ -22,6 +22,12 @@ const char* PortValueProblem(std::string_view value) {
     return (port >= 1 && port <= kLargestPort) ? nullptr : "is not a port number from 1 to 65535";
 }
 
+// OscPort 0 turns show control off; any other value must be a port.
+const char* OscPortValueProblem(std::string_view value) {
+    const std::int32_t port = text_scan::ScanDecimal(value);
+    return (port >= 0 && port <= kLargestPort) ? nullptr : "is not a port number from 0 to 65535";
+}
+
 std::string DefaultText(const std::string& value) {
     return value;
 }
@@ -56,6 +62,28 @@ void AddSwitchRow(std::vector<SettingRow>& table, const char* key, bool& destina
                      .defaultText = DefaultText(defaultValue)});
 }
 
+void AddTextRow(std::vector<SettingRow>& table, const char* key, std::string& destination,
+                const std::string& defaultValue) {
+    table.push_back({.name = key,
+                     .type = SettingType::SettingString,
+                     .destination = &destination,
+                     .defaultText = defaultValue});
+}
+
+void AddOscRows(std::vector<SettingRow>& table, Settings& settings, const Settings& defaults) {
+    namespace keys = setting_keys;
+    table.push_back({.name = keys::kOscPort,
+                     .type = SettingType::SettingInt,
+                     .destination = &settings.oscPort,
+                     .defaultText = DefaultText(defaults.oscPort),
+                     .valueProblem = OscPortValueProblem,
+                     .refusedText = DefaultText(defaults.oscPort)});
+    AddTextRow(table, keys::kOscBind, settings.oscBind, defaults.oscBind);
+    AddTextRow(table, keys::kOscAllow, settings.oscAllow, defaults.oscAllow);
+    AddTextRow(table, keys::kOscStopPeers, settings.oscStopPeers, defaults.oscStopPeers);
+    AddSwitchRow(table, keys::kOscMotion, settings.oscMotion, defaults.oscMotion);
+}
+
 }  // namespace
 
 std::string UnitKey(const char* prefix, int unit) {
@@ -84,6 +112,7 @@ std::vector<SettingRow> MakeConsoleSettingsTable(Settings& settings) {
     AddSwitchRow(table, keys::kConnectAll, settings.connectAll, defaults.connectAll);
     AddSwitchRow(table, keys::kAutoReconnect, settings.autoReconnect, defaults.autoReconnect);
     AddSwitchRow(table, keys::kLogFile, settings.logFile, defaults.logFile);
+    AddOscRows(table, settings, defaults);
     return table;
 }
 

@@ -30,6 +30,11 @@ inline constexpr const char* kConnect = "TarloConnect";
 inline constexpr const char* kConnectAll = "ConnectAll";
 inline constexpr const char* kAutoReconnect = "AutoReconnect";
 inline constexpr const char* kLogFile = "LogFile";
+inline constexpr const char* kOscPort = "OscPort";
+inline constexpr const char* kOscBind = "OscBind";
+inline constexpr const char* kOscAllow = "OscAllow";
+inline constexpr const char* kOscStopPeers = "OscStopPeers";
+inline constexpr const char* kOscMotion = "OscMotion";
 }  // namespace setting_keys
 
 // The key of unit `unit` (index 0..9) for a per-unit prefix.
@@ -67,6 +72,17 @@ struct Settings {
     bool autoReconnect = true;
     // LogFile: the operator's log is also written to a file of the day.
     bool logFile = true;
+    // Show control over OSC:
+    // OscPort: the UDP port it listens on, 0 to 65535; 0 leaves it off.
+    std::int32_t oscPort = 0;
+    // OscBind: the address asked to listen on.
+    std::string oscBind = "127.0.0.1";
+    // OscAllow: the IPv4 addresses, comma separated, whose messages are heard.
+    std::string oscAllow = "127.0.0.1";
+    // OscStopPeers: "address:port, ..." of the consoles every stop pressed here goes to.
+    std::string oscStopPeers;
+    // OscMotion: remote motion armed at start-up.
+    bool oscMotion = false;
 };
 
 // Whether the console opens the unit (index 0..9) when it starts, as if Open had been pressed.

@@ -145,8 +145,11 @@ shown on the offscreen platform.
    unit answers at once. Slow: unit 5 answers every command 0.8 s late (`FaultPlan::replyDelay`)
    and has a poll waiting for its answer when the key is pressed. Raw: a plain client writes one
    Stop frame to each of ten further units of the same simulator with blocking `send()` calls,
-   timed until the simulator has read the tenth. Eight rounds, each of three healthy and three
-   slow stops, every stop followed by a raw one; medians.
+   timed until the simulator has read the tenth. OSC: a control surface in the same process
+   sends `/orvanta/stop` to the console's OSC port on loopback (show control wired as the
+   application wires it), timed from just before the datagram is sent; each healthy stop is
+   followed by an OSC one. Eight rounds, each of three healthy and three slow stops, every stop
+   followed by a raw one; medians.
 4. **Responsiveness** (`orvanta-bench-responsiveness`, `bench/responsiveness_bench.cpp`). A
    probe timer on the window's thread asks to fire 10 ms after each firing and notes how late it
    came; a span's figure is its longest lateness, the longest the event loop was held up. Troubled
@@ -229,6 +232,10 @@ cores, Release build, offscreen platform); the figures above are from the run na
   waits: a unit that answers late holds up nothing, since its Stop goes out behind its waiting
   poll and is read at once. What the window adds to ten raw `send()` calls is building the ten
   frames, and a reply bound and a task awaiting the reply for each.
+- **Stop over OSC.** The same stop path behind one loopback datagram: the datagram's way
+  through the system, the event loop's wake-up on the OSC socket, liblo reading the message and
+  the allow-list and the address checked add about 0.2 ms; the reply goes out after the ten
+  Stop frames.
 - **Responsiveness.** The window's work while units misbehave is a few milliseconds of CPU a
   second: poll replies, bounds that run out, a connect that fails and starts again. The longest
   stalls, in troubled and idle spans alike, are the machine's: the window's thread waiting for a

@@ -1,6 +1,7 @@
 #include "pages/control/control_page.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -64,10 +65,12 @@ Task<void> SendToUnits(ConsoleContext& context, std::vector<int> units, command:
     context.outcomes.tell(outcome, told);
 }
 
-// The frame always holds a 32-bit integer's value, which may round up to 2^31: shown through
-// a wider integer so that it is never out of range.
-long long FrameShown(float frame) {
-    return static_cast<long long>(frame);
+// The frame's whole part. The Goto Frame edit gives a 32-bit integer's value, which may round up
+// to 2^31; a remote control surface may give any finite frame, beyond every integer type: it is
+// written as a floating-point number without decimals, never converted to an integer.
+std::string FrameShown(float frame) {
+    // + 0.0 shows a negative frame above -1 as "0", not "-0".
+    return FormatBounded("%.0f", std::trunc(static_cast<double>(frame)) + 0.0);
 }
 
 // Readiness is judged before the connection, so a unit that is neither ready nor connected
@@ -141,10 +144,10 @@ void ControlPage::GotoFrameUnit(int unit, float frame, OutcomeHandler told) {
     } else if (!CanRun(context_.unitTable.units[unit].runState)) {
         Refuse(context_, command, FormatBounded("Tarlo %d is in a run state", unit + 1), told);
     } else {
-        operations_.Spawn(
-            SendToUnits(context_, std::vector<int>(1, unit), command::GotoFrame(frame), command,
-                        FormatBounded("Goto Frame %lld sent to %d ", FrameShown(frame), unit + 1),
-                        std::move(told)));
+        operations_.Spawn(SendToUnits(
+            context_, std::vector<int>(1, unit), command::GotoFrame(frame), command,
+            FormatBounded("Goto Frame %s sent to %d ", FrameShown(frame).c_str(), unit + 1),
+            std::move(told)));
     }
 }
 // A per-unit Stop is a stop like every other (see StopPath): written at once when the unit's
@@ -180,7 +183,7 @@ void ControlPage::BackwardRunAll(OutcomeHandler told) {
 void ControlPage::LoadGotoTargetAll(std::optional<float> frame, OutcomeHandler told) {
     const float target = frame.value_or(gotoFrame_);
     operations_.Spawn(runAllUnits("Goto Frame", command::GotoFrame(target),
-                                  FormatBounded("All Goto Frame %lld", FrameShown(target)),
+                                  FormatBounded("All Goto Frame %s", FrameShown(target).c_str()),
                                   std::move(told)));
 }
 

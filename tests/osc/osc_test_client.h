@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -52,5 +53,10 @@ private:
     QSocketNotifier notifier_;
     std::vector<Received> received_;
 };
+
+// How a failed expectation shows a reply.
+inline void PrintTo(const OscTestClient::Reply& reply, std::ostream* out) {
+    *out << (reply.done ? "done \"" : "refused \"") << reply.text << '"';
+}
 
 }  // namespace orvanta::test_support

@@ -59,6 +59,11 @@ TEST_F(ConsoleSettingsFile, TableHoldsTheConsoleKeysInOrder) {
     for (const char* key : {"ConnectAll", "AutoReconnect", "LogFile"}) {
         expected.emplace_back(key, SettingType::SettingBool);
     }
+    expected.emplace_back("OscPort", SettingType::SettingInt);
+    for (const char* key : {"OscBind", "OscAllow", "OscStopPeers"}) {
+        expected.emplace_back(key, SettingType::SettingString);
+    }
+    expected.emplace_back("OscMotion", SettingType::SettingBool);
     std::vector<std::pair<std::string, SettingType>> rows;
     for (const SettingRow& row : table_) {
         rows.emplace_back(row.name, row.type);
@@ -127,6 +132,31 @@ TEST_F(ConsoleSettingsFile, PortOutsideOneTo65535IsAProblemAndGivesTheDefault) {
     }
     EXPECT_EQ(loaded_.problems.kept().at(0).description,
               "TarloPort1: \"true\" is not a port number from 1 to 65535 - 53025 used");
+}
+
+TEST_F(ConsoleSettingsFile, OscKeysReadWithTheirDefaultsAndAPortFromZeroTo65535) {
+    EXPECT_EQ(loadConsole(""), 0);
+    EXPECT_EQ(settings_.oscPort, 0);
+    EXPECT_EQ(settings_.oscBind, "127.0.0.1");
+    EXPECT_EQ(settings_.oscAllow, "127.0.0.1");
+    EXPECT_EQ(settings_.oscStopPeers, "");
+    EXPECT_FALSE(settings_.oscMotion);
+
+    EXPECT_EQ(loadConsole("*OscPort:9000\n*OscBind:0.0.0.0\n*OscAllow:127.0.0.1, 10.0.0.5\n"
+                          "*OscStopPeers:10.0.0.6:9000, localhost:9001\n*OscMotion:TRUE\n"),
+              0);
+    EXPECT_EQ(settings_.oscPort, 9000);
+    EXPECT_EQ(settings_.oscBind, "0.0.0.0");
+    EXPECT_EQ(settings_.oscAllow, "127.0.0.1, 10.0.0.5");
+    EXPECT_EQ(settings_.oscStopPeers, "10.0.0.6:9000, localhost:9001");
+    EXPECT_TRUE(settings_.oscMotion);
+
+    EXPECT_EQ(loadConsole("*OscPort:9000\n*OscPort:0\n"), 0) << "0 turns OSC off";
+    EXPECT_EQ(settings_.oscPort, 0);
+    EXPECT_EQ(loadConsole("*OscPort:9000\n*OscPort:65536\n"), 1);
+    EXPECT_EQ(settings_.oscPort, 0);
+    EXPECT_EQ(loaded_.problems.kept().at(0).description,
+              "OscPort: \"65536\" is not a port number from 0 to 65535 - 0 used");
 }
 
 TEST_F(ConsoleSettingsFile, FileOverridesOnlyTheKeysItNames) {
@@ -258,9 +288,9 @@ TEST_F(ConsoleSettingsFile, UnknownAndBlankKeysAreTraced) {
     EXPECT_EQ(reporter_.traces,
               (std::vector<std::string>{
                   "Reading resource: MultiTarloApi.ini\n",
-                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (63)\n",
+                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (68)\n",
                   "Blank resource TarloName1  file res TarloName1 \n",
-                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (63)\n",
+                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (68)\n",
               }));
 }
 

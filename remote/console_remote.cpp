@@ -1,0 +1,157 @@
+#include "remote/console_remote.h"
+
+#include <memory>
+#include <utility>
+
+#include "osc/osc_address.h"
+
+namespace orvanta {
+
+namespace {
+
+// What the log calls a remote command: "Shoot All", "Goto Frame Tarlo 3", "Step Execute".
+std::string CommandName(std::optional<int> unit, RemoteAction action) {
+    return std::string(ActionName(action)) +
+           (unit ? " Tarlo " + std::to_string(*unit + kOscFirstUnit) : std::string(" All"));
+}
+
+std::string StepName(RemoteStepAction action) {
+    return "Step " + std::string(StepActionName(action));
+}
+
+// The answer of a stop: done when every unit it addressed was sent its Stop, and for a stop of
+// one unit, when the console holds that unit.
+RemoteAnswer StopAnswer(const StopPath::Outcome& stopped, bool ofOneUnit = false) {
+    return {stopped.kept.empty() && (!ofOneUnit || !stopped.sent.empty()), stopped.text};
+}
+
+// Gives `answered` what the operation tells of its outcome. An operation ends without telling
+// anything when a stop or a newer press ends it while it waits for its units: its answer then
+// says so, when the last copy of the handler goes.
+OutcomeHandler AnswerWhenTold(const std::string& command, RemoteAnswered answered) {
+    class Pending {
+    public:
+        Pending(std::string command, RemoteAnswered answered)
+            : command_(std::move(command)), answered_(std::move(answered)) {}
+        Pending(const Pending&) = delete;
+        Pending& operator=(const Pending&) = delete;
+        ~Pending() { give({false, command_ + " ended before the units answered"}); }
+        void give(RemoteAnswer answer) {
+            if (answered_) {
+                std::exchange(answered_, {})(std::move(answer));
+            }
+        }
+
+    private:
+        std::string command_;
+        RemoteAnswered answered_;
+    };
+    auto pending = std::make_shared<Pending>(command, std::move(answered));
+    return [pending](const CommandOutcome& outcome) {
+        pending->give({outcome.done(), outcome.text});
+    };
+}
+
+}  // namespace
+
+ConsoleRemote::ConsoleRemote(ConsoleContext& context, UnitSupervisor& supervisor,
+                             ControlPage& control, StepSequencer& steps)
+    : context_(context), supervisor_(supervisor), control_(control), steps_(steps) {}
+
+void ConsoleRemote::command(std::optional<int> unit, RemoteAction action, float frame,
+                            const std::string& source, RemoteAnswered answered) {
+    const std::string name = CommandName(unit, action);
+    if (action == RemoteAction::Stop) {
+        answered(stop(unit, name + " (" + source + ")"));
+        return;
+    }
+    log(source + ": " + name);
+    motion(unit, action, frame, AnswerWhenTold(name, std::move(answered)));
+}
+
+void ConsoleRemote::motion(std::optional<int> unit, RemoteAction action, float frame,
+                           OutcomeHandler told) {
+    switch (action) {
+        case RemoteAction::ForwardRun:
+            return unit ? control_.ForwardRunUnit(*unit, std::move(told))
+                        : control_.ForwardRunAll(std::move(told));
+        case RemoteAction::BackwardRun:
+            return unit ? control_.BackwardRunUnit(*unit, std::move(told))
+                        : control_.BackwardRunAll(std::move(told));
+        case RemoteAction::GotoFrame:
+            return unit ? control_.GotoFrameUnit(*unit, frame, std::move(told))
+                        : control_.LoadGotoTargetAll(frame, std::move(told));
+        case RemoteAction::Goto:
+            return unit ? control_.GotoUnit(*unit, std::move(told))
+                        : control_.GotoAll(std::move(told));
+        case RemoteAction::Shoot:
+            return unit ? control_.ShootUnit(*unit, std::move(told))
+                        : control_.ShootAll(std::move(told));
+        case RemoteAction::Stop:
+            return;
+    }
+}
+
+void ConsoleRemote::step(RemoteStepAction action, const std::string& source,
+                         RemoteAnswered answered) {
+    const std::string name = StepName(action);
+    if (action == RemoteStepAction::Stop) {
+        answered(stop(std::nullopt, name + " (" + source + ")"));
+        return;
+    }
+    log(source + ": " + name);
+    OutcomeHandler told = AnswerWhenTold(name, std::move(answered));
+    switch (action) {
+        case RemoteStepAction::Execute:
+            return steps_.StartStepping(std::move(told));
+        case RemoteStepAction::ForwardStep:
+            return steps_.ForwardStep(std::move(told));
+        case RemoteStepAction::Resume:
+            return steps_.ResumeStepping(std::move(told));
+        case RemoteStepAction::Stop:
+            return;
+    }
+}
+
+// Exactly as the stop keys: the stepping run's continuous mode ends too.
+RemoteAnswer ConsoleRemote::stopEverything(const std::string& source) {
+    return StopAnswer(supervisor_.StopKeyPressed(source));
+}
+
+// As the Stop All, Stop (Step page) and per-unit Stop buttons: through the stop path.
+RemoteAnswer ConsoleRemote::stop(std::optional<int> unit, const std::string& pressed) {
+    if (unit) {
+        return StopAnswer(supervisor_.StopUnits({*unit}, pressed), true);
+    }
+    return StopAnswer(supervisor_.StopEverything(pressed));
+}
+
+std::vector<RemoteUnitReport> ConsoleRemote::connectedUnits() const {
+    std::vector<RemoteUnitReport> reports;
+    for (const int unit : ConnectedUnits(context_)) {
+        reports.push_back(unitReport(unit));
+    }
+    return reports;
+}
+
+RemoteUnitReport ConsoleRemote::unitReport(int unit) const {
+    if (!context_.unitTable.isConnected(unit)) {
+        return {unit, "Not Connected", 0, 0.0f, false};
+    }
+    const UnitSlot& slot = context_.unitTable.units[unit];
+    return {unit, RunStateText(slot.runState), slot.runState, slot.framePosition,
+            context_.link(unit).isUp()};
+}
+
+void ConsoleRemote::log(const std::string& text) {
+    context_.log.addEvent(text);
+}
+
+void ConsoleRemote::setRemoteMotionArmed(bool armed) {
+    if (armed != armed_) {
+        armed_ = armed;
+        log(armed ? "Remote motion armed" : "Remote motion disarmed");
+    }
+}
+
+}  // namespace orvanta
