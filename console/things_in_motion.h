@@ -20,10 +20,14 @@ struct ConsoleActivity {
 // What would go on moving were the console to end now, in the operator's words: the step run,
 // the browse sync, a jog at a speed other than 0, every operation still commanding units, and
 // every reachable unit going to a frame, prerolling or running, sent a command that can set it
-// moving whose effect no status poll has shown yet, or not answering its polls in time. Empty when nothing is; units standing,
-// waiting, exposing or already stopping do not count, nor does a unit whose link is down (no
-// Stop can reach it).
+// moving whose effect no status poll has shown yet, or not answering its polls in time. Empty when
+// nothing is; units standing, waiting, exposing or already stopping do not count, nor does a unit
+// whose link is down (no Stop can reach it).
 std::vector<std::string> ThingsInMotion(const ConsoleContext& context,
                                         const ConsoleActivity& activity);
+
+// Whether the unit would go on moving were the console to let it go now, by the same measure:
+// reachable, and moving by itself, sent motion no poll has shown yet, or not answering.
+bool UnitMayBeMoving(const ConsoleContext& context, int unit);
 
 }  // namespace orvanta

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvanta::ui {
 
@@ -28,7 +29,7 @@ void FitToScreen(QWidget* window, QSize content) {
 
 }  // namespace
 
-QScrollArea* ScrollWhenTooLarge(QWidget* window, QWidget* content) {
+QScrollArea* ScrollWhenTooLarge(QWidget* window, QWidget* content, QWidget* head) {
     auto* area = new QScrollArea;
     area->setFrameShape(QFrame::NoFrame);
     // Tab moves between the controls, never onto the area itself.
@@ -43,8 +44,14 @@ QScrollArea* ScrollWhenTooLarge(QWidget* window, QWidget* content) {
                      });
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(area);
-    FitToScreen(window, content->size());
+    layout->setSpacing(0);
+    QSize whole = content->size();
+    if (head != nullptr) {
+        layout->addWidget(head, 0, Qt::AlignLeft);
+        whole = QSize(std::max(whole.width(), head->width()), whole.height() + head->height());
+    }
+    layout->addWidget(area, 1);
+    FitToScreen(window, whole);
     return area;
 }
 

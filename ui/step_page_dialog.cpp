@@ -229,8 +229,13 @@ void CStepPageDlg::setProgressText(std::string_view text) {
     SetStateText(progressLine_, FromConsoleText(text));
 }
 
+// Pressed, the button goes with its offer: the keyboard stays on the page, on the Step Status
+// box's neighbour above it, rather than moving on to the window's Cancel.
 void CStepPageDlg::setResumeCaption(std::string_view caption) {
     SetStateText(resume_, FromConsoleText(caption));
+    if (caption.empty() && resume_->hasFocus()) {
+        focusNextPrevChild(false);
+    }
     resume_->setVisible(!caption.empty());
 }
 

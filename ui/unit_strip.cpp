@@ -23,6 +23,10 @@ int ColumnX(int unit) {
     return 5 + 55 * unit;
 }
 
+// The faces of the alarms: a lost unit's status button keeps the full fault red (white on it is
+// 5.6:1), as does the connect button of a unit lost or not answering.
+const QColor kFaultFace(0xC6, 0x28, 0x28);
+
 // A status button's face and caption colours for a look; an idle unit keeps the style's own.
 struct LookColours {
     QColor face;
@@ -38,7 +42,7 @@ std::optional<LookColours> ColoursOf(UnitLook look) {
         case UnitLook::Moving:
             return LookColours{QColor(0xFF, 0xC8, 0x57), QColor(Qt::black)};
         case UnitLook::Fault:
-            return LookColours{QColor(0xC6, 0x28, 0x28), QColor(Qt::white)};
+            return LookColours{kFaultFace, QColor(Qt::white)};
         case UnitLook::Idle:
             break;
     }
@@ -85,10 +89,24 @@ QPalette StripPalette(QPalette palette, std::optional<LookColours> colours) {
             palette.setColor(group, QPalette::Button, colours->face);
             palette.setColor(group, QPalette::ButtonText, colours->caption);
         }
-        palette.setColor(QPalette::Disabled, QPalette::Button,
-                         Blend(colours->face, palette.color(QPalette::Window), kStaleFaceShare));
+        // A fault stays a fault when stale: faded, it read as a paler healthy unit.
+        const bool fault = colours->face == kFaultFace;
+        palette.setColor(
+            QPalette::Disabled, QPalette::Button,
+            fault ? colours->face
+                  : Blend(colours->face, palette.color(QPalette::Window), kStaleFaceShare));
+        if (fault) {
+            palette.setColor(QPalette::Disabled, QPalette::ButtonText, colours->caption);
+        }
     }
     return palette;
+}
+
+// Twice the dialog font, bold: frame counts and unit numbers read from a step back.
+QFont Large(QFont font, double factor) {
+    font.setPointSizeF(font.pointSizeF() * factor);
+    font.setBold(true);
+    return font;
 }
 
 }  // namespace
@@ -118,22 +136,34 @@ void UnitStrip::buildRows(DialogBuilder& builder, const std::function<void(int u
         units_[unit].status = builder.button(kStatusButtonIds[unit], QString(),
                                              Du(ColumnX(unit), 46, unit == 2 ? 53 : 52, 14),
                                              UnitControlName("Status", unit));
+        // It does nothing: the Tab key passes it by.
+        units_[unit].status->setFocusPolicy(Qt::NoFocus);
     }
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        units_[unit].frame = builder.numberEdit(kFrameCountIds[unit], Du(ColumnX(unit), 74, 40, 14),
+        // Twice the height and font of the dialog's boxes, the width of the column.
+        units_[unit].frame = builder.numberEdit(kFrameCountIds[unit], Du(ColumnX(unit), 74, 52, 24),
                                                 UnitControlName("Frame count", unit));
+        units_[unit].frame->setFont(Large(units_[unit].frame->font(), 2.0));
         units_[unit].frame->setReadOnly(true);
+        // A click may still select its digits; the Tab key passes it by.
+        units_[unit].frame->setFocusPolicy(Qt::ClickFocus);
         units_[unit].frame->setPalette(StripPalette(units_[unit].frame->palette(), std::nullopt));
     }
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        buildStopOwedMark(builder, unit);
+        buildFooter(builder, unit);
         showLiveness(unit);
     }
 }
 
-// Below the frame count, in the room above the pages; shown only while a stop is owed.
-void UnitStrip::buildStopOwedMark(DialogBuilder& builder, int unit) {
-    QLabel* mark = builder.label(0, QStringLiteral("Stop owed"), Du(ColumnX(unit), 88, 52, 9),
+// Below the frame count: the unit's number, large, and beside it "Stop owed" while a stop is
+// owed.
+void UnitStrip::buildFooter(DialogBuilder& builder, int unit) {
+    QLabel* number = builder.label(0, QString::number(unit + 1), Du(ColumnX(unit), 99, 16, 12),
+                                   UnitControlName("Number", unit));
+    number->setFont(Large(number->font(), 1.5));
+    SetUnitToolTip(number, QStringLiteral("Unit number"), unit);
+    units_[unit].number = number;
+    QLabel* mark = builder.label(0, QStringLiteral("Stop owed"), Du(ColumnX(unit) + 16, 101, 36, 9),
                                  UnitControlName("Stop owed", unit));
     QFont font = mark->font();
     font.setBold(true);
@@ -153,6 +183,18 @@ void UnitStrip::setStopOwed(int unit, const QString& text) {
     SetUnitToolTip(shown.stopOwed, text.isEmpty() ? QStringLiteral("Stop owed") : text, unit);
     shown.stopOwed->setAccessibleDescription(text);
     describeStatus(unit);
+}
+
+void UnitStrip::setAlarm(int unit, bool alarm) {
+    QPushButton* connect = units_[unit].connect;
+    QPalette palette = connect->parentWidget()->palette();
+    if (alarm) {
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Button, kFaultFace);
+            palette.setColor(group, QPalette::ButtonText, Qt::white);
+        }
+    }
+    connect->setPalette(palette);
 }
 
 void UnitStrip::setConnectText(int unit, const QString& text) {

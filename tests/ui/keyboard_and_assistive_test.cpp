@@ -216,12 +216,14 @@ void PrintTo(const PageChain& row, std::ostream* out) {
 
 class TabOrderTest : public ::testing::TestWithParam<PageChain> {};
 
-TEST_P(TabOrderTest, TabVisitsTheStripThePageRowByRowAndCancel) {
+// The strip's status buttons and frame counts do nothing and are passed by; the bar's stop
+// comes before the pages (its Acknowledge only while an alarm waits).
+TEST_P(TabOrderTest, TabVisitsTheConnectButtonsTheBarsStopThePageRowByRowAndCancel) {
     test_support::FakeUnitNetwork net;
     test_support::WindowHarness harness(net);
     harness.window->tabs()->setCurrentIndex(GetParam().tab);
-    const QStringList expected = RowsOfUnits({"Connect", "Status", "Frame count"}) +
-                                 QStringList{"QTabBar"} + GetParam().controls() +
+    const QStringList expected = RowsOfUnits({"Connect"}) +
+                                 QStringList{"Stop every unit", "QTabBar"} + GetParam().controls() +
                                  QStringList{"Cancel"};
     const QStringList chain = TabChain(harness);
     EXPECT_THAT(chain, ElementsAreArray(expected)) << chain.join(", ").toStdString();
@@ -260,8 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         PageChain{"Browse", kBrowseTab,
                   [] {
-                      return RowsOfUnits({"HHB speed"}) +
-                             ForEachUnit({"Browse backwards", "Browse forwards"}) +
+                      // The HHB speed fields say nothing and are passed by.
+                      return ForEachUnit({"Browse backwards", "Browse forwards"}) +
                              QStringList{"Speed", "Damping", "Browse All backwards",
                                          "Browse All forwards", "Browse slider"} +
                              QStringList{"Master unit 1", "Browse",      "Goto",

@@ -314,9 +314,14 @@ TEST_F(StepPageDialogTest, ProgressLineShowsTheRunAndAStoppedRunOffersAResume) {
               "stopped at frame 12");
     EXPECT_EQ(progress->accessibleDescription(), progress->text());
 
+    // Resumed from the keyboard, the button goes and the keyboard stays on the page: a second
+    // Return must not reach Cancel and ask to quit.
     net_.sent.clear();
-    click(kResume);
+    resume->setFocus();
+    QTest::keyClick(resume, Qt::Key_Return);
     EXPECT_FALSE(resume->isVisible());
+    EXPECT_TRUE(harness_.window->tabs()->pageWindow(kStepTab)->isAncestorOf(
+        harness_.window->focusWidget()));
     tickUntil(StepState::StepSendGoto);
     EXPECT_THAT(net_.log(), ElementsAre("0:ForwardRun", "0:Stop", "0:GotoFrame(12)"));
 }
