@@ -86,8 +86,10 @@ void CBrowsePageDlg::buildFrames(DialogBuilder& builder) {
     builder.label(0, QStringLiteral("Forwards"), Du(325, 133, 34, 8));
 }
 
+// Each unit's number stands in the gap left of its HHB speed field, at the head of its column.
 void CBrowsePageDlg::buildHhbSpeedRow(DialogBuilder& builder, const BrowsePageSetup& setup) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
+        UnitNumber(builder, unit, Du(ColumnX(unit, 20), 19, 10, 14));
         QLineEdit* hhbSpeed =
             builder.edit(UnitControlId(unit, 1118, 1198), Du(ColumnX(unit, 30), 19, 40, 14),
                          UnitControlName("HHB speed", unit));

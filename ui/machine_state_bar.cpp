@@ -37,7 +37,6 @@ void Paint(QWidget* widget, std::optional<QColor> face) {
         palette.setColor(QPalette::Window, *face);
         const QColor text = face->lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
         palette.setColor(QPalette::WindowText, text);
-        palette.setColor(QPalette::ButtonText, text);
     }
     widget->setAutoFillBackground(face.has_value());
     widget->setPalette(palette);
@@ -101,7 +100,7 @@ int MachineStateBar::roomNeeded() const {
 }
 
 void MachineStateBar::buildStopButton(const std::function<void()>& stop) {
-    stop_ = new QPushButton(QStringLiteral("STOP (Esc)"));
+    stop_ = new QPushButton(QStringLiteral("STOP\n(Esc)"));
     stop_->setObjectName(QStringLiteral("barStop"));
     stop_->setAccessibleName(QStringLiteral("Stop every unit"));
     stop_->setToolTip(QStringLiteral(
@@ -110,7 +109,7 @@ void MachineStateBar::buildStopButton(const std::function<void()>& stop) {
     stop_->setAutoDefault(false);
     stop_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; "
                                         "border: 2px solid #7F1919; border-radius: 4px; "
-                                        "padding: 6px 14px; }"
+                                        "padding: 4px 10px; }"
                                         "QPushButton:focus { border-color: #0A4A94; }")
                              .arg(kStopFace.name()));
     stop_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -122,13 +121,13 @@ void MachineStateBar::buildTexts() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     summary_ = TextLine(Enlarged(font(), 1.5, true), QStringLiteral("What moves and runs"));
-    stopConfirmation_ = TextLine(Enlarged(font(), 1.15, true), QStringLiteral("Last stop"));
+    stopConfirmation_ = TextLine(Enlarged(font(), 1.0, true), QStringLiteral("Last stop"));
     messages_ = TextLine(font(), QStringLiteral("Messages"));
     texts->addWidget(summary_);
     texts->addWidget(stopConfirmation_);
     texts->addWidget(messages_);
     texts->addStretch();
-    row_->addLayout(texts, 1);
+    row_->addLayout(texts, 3);
 }
 
 void MachineStateBar::buildAlarms() {
@@ -136,7 +135,7 @@ void MachineStateBar::buildAlarms() {
     alarmBox_->setObjectName(QStringLiteral("barAlarms"));
     auto* column = new QHBoxLayout(alarmBox_);
     column->setContentsMargins(4, 2, 4, 2);
-    alarms_ = TextLine(Enlarged(font(), 1.1, true), QStringLiteral("Alarms"));
+    alarms_ = TextLine(Enlarged(font(), 1.0, true), QStringLiteral("Alarms"));
     alarms_->setWordWrap(false);
     acknowledge_ = new QPushButton(QStringLiteral("Acknowledge"));
     acknowledge_->setObjectName(QStringLiteral("barAcknowledge"));
@@ -150,7 +149,7 @@ void MachineStateBar::buildAlarms() {
     });
     column->addWidget(alarms_, 1);
     column->addWidget(acknowledge_);
-    row_->addWidget(alarmBox_, 1);
+    row_->addWidget(alarmBox_, 2);
 }
 
 void MachineStateBar::addTrailingWidget(QWidget* widget) {

@@ -126,9 +126,10 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     browsePage_ = std::make_unique<BrowsePage>(context, *supervisor_, *browseTimers_);
     logPage_ = std::make_unique<LogPage>(context.log, context.reporter);
 
-    // The controls are built in the order the keyboard focus visits them.
-    head_ = new QWidget;
-    auto* stripSurface = new QWidget;
+    // The controls are built in the order the keyboard focus visits them, each inside the
+    // window from the start, so that it takes the dialog font.
+    head_ = new QWidget(this);
+    auto* stripSurface = new QWidget(head_);
     stripSurface->setFixedSize(DialogUnits(font()).toPixels(558, UnitStrip::kHeight));
     buildUnitStrip(stripSurface);
     buildMachineStateBar();
@@ -138,9 +139,9 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     headRows->addWidget(stripSurface);
     headRows->addWidget(bar_);
     head_->setFixedSize(stripSurface->width(), stripSurface->height() + bar_->height());
+    ScrollWhenTooLarge(this, content_, head_);
     buildPages();
     buildStatusLine();
-    ScrollWhenTooLarge(this, content_, head_);
     new FocusRing(stripSurface);
     new FocusRing(bar_);
     new FocusRing(content_);

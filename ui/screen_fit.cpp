@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -27,6 +28,26 @@ void FitToScreen(QWidget* window, QSize content) {
     window->move(window->screen()->availableGeometry().topLeft());
 }
 
+// The head in an area of its own that never scrolls up or down and follows the content's
+// sideways scrolling, so its columns stay over the content's on a narrow screen.
+QScrollArea* KeptInView(QWidget* head, QScrollArea* contentArea) {
+    auto* area = new QScrollArea;
+    area->setObjectName(QStringLiteral("headArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(head);
+    area->setFixedHeight(head->height());
+    QScrollBar* sideways = contentArea->horizontalScrollBar();
+    QObject::connect(sideways, &QScrollBar::valueChanged, area->horizontalScrollBar(),
+                     &QScrollBar::setValue);
+    QObject::connect(
+        sideways, &QScrollBar::rangeChanged, area->horizontalScrollBar(),
+        [area, sideways] { area->horizontalScrollBar()->setValue(sideways->value()); });
+    return area;
+}
+
 }  // namespace
 
 QScrollArea* ScrollWhenTooLarge(QWidget* window, QWidget* content, QWidget* head) {
@@ -47,7 +68,7 @@ QScrollArea* ScrollWhenTooLarge(QWidget* window, QWidget* content, QWidget* head
     layout->setSpacing(0);
     QSize whole = content->size();
     if (head != nullptr) {
-        layout->addWidget(head, 0, Qt::AlignLeft);
+        layout->addWidget(KeptInView(head, area));
         whole = QSize(std::max(whole.width(), head->width()), whole.height() + head->height());
     }
     layout->addWidget(area, 1);

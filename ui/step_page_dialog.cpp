@@ -82,12 +82,15 @@ CStepPageDlg::CStepPageDlg(StepPage& page, QWidget* parent) : QWidget(parent), p
     page_.InitialiseView(*this, pageSize.width());
 }
 
+// The boxes stand under their units' columns of the strip above the pages (55 units apart), each
+// with its unit's number beside it, so no box is nearer another unit's column than its own.
 void CStepPageDlg::buildCameraRow(DialogBuilder& builder) {
     builder.label(0, QStringLiteral("Has Camera?"), Du(7, 7, 44, 8));
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        cameras_[unit] =
-            builder.checkBox(kCameraIds[unit], QString(), Du(35 + 50 * unit, 19, 16, 10),
-                             QStringLiteral("Has camera unit %1").arg(unit + 1));
+        const int x = 21 + 55 * unit;
+        cameras_[unit] = builder.checkBox(kCameraIds[unit], QString(), Du(x, 19, 16, 10),
+                                          QStringLiteral("Has camera unit %1").arg(unit + 1));
+        UnitNumber(builder, unit, Du(x + 14, 19, 12, 10));
         SetUnitToolTip(cameras_[unit], QStringLiteral("Has camera"), unit);
         // However the box changes (mouse, keyboard, an assistive tool); the page's own ticks
         // are made with the box's signals blocked.

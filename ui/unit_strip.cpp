@@ -102,6 +102,15 @@ QPalette StripPalette(QPalette palette, std::optional<LookColours> colours) {
     return palette;
 }
 
+// The fault face drawn solid: a style's gradient lightens the red until white on it falls short
+// of 4.5:1.
+QString FaultFaceSheet() {
+    return QStringLiteral(
+               "QPushButton { background: %1; color: white; border: 1px solid #7F1919; "
+               "border-radius: 2px; }")
+        .arg(kFaultFace.name());
+}
+
 // Twice the dialog font, bold: frame counts and unit numbers read from a step back.
 QFont Large(QFont font, double factor) {
     font.setPointSizeF(font.pointSizeF() * factor);
@@ -125,8 +134,9 @@ void UnitStrip::buildRows(DialogBuilder& builder, const std::function<void(int u
             builder.button(kConnectButtonIds[unit], QStringLiteral("--"),
                            Du(ColumnX(unit), 19, 52, 14), UnitControlName("Connect", unit));
         SetStateText(button, QStringLiteral("--"));
-        button->setToolTip(UnitToolTip(QStringLiteral("Connect"), unit) +
-                           QStringLiteral(": a click disconnects the unit"));
+        button->setToolTip(
+            UnitToolTip(QStringLiteral("Connect"), unit) +
+            QStringLiteral(": a click disconnects the unit, asking first while it moves"));
         QObject::connect(button, &QPushButton::clicked, button,
                          [disconnect, unit] { disconnect(unit); });
         units_[unit].connect = button;
@@ -158,11 +168,7 @@ void UnitStrip::buildRows(DialogBuilder& builder, const std::function<void(int u
 // Below the frame count: the unit's number, large, and beside it "Stop owed" while a stop is
 // owed.
 void UnitStrip::buildFooter(DialogBuilder& builder, int unit) {
-    QLabel* number = builder.label(0, QString::number(unit + 1), Du(ColumnX(unit), 99, 16, 12),
-                                   UnitControlName("Number", unit));
-    number->setFont(Large(number->font(), 1.5));
-    SetUnitToolTip(number, QStringLiteral("Unit number"), unit);
-    units_[unit].number = number;
+    units_[unit].number = UnitNumber(builder, unit, Du(ColumnX(unit), 99, 16, 12), 1.5);
     QLabel* mark = builder.label(0, QStringLiteral("Stop owed"), Du(ColumnX(unit) + 16, 101, 36, 9),
                                  UnitControlName("Stop owed", unit));
     QFont font = mark->font();
@@ -195,6 +201,7 @@ void UnitStrip::setAlarm(int unit, bool alarm) {
         }
     }
     connect->setPalette(palette);
+    connect->setStyleSheet(alarm ? FaultFaceSheet() : QString());
 }
 
 void UnitStrip::setConnectText(int unit, const QString& text) {
@@ -246,6 +253,11 @@ void UnitStrip::reported(int unit) {
 void UnitStrip::showLiveness(int unit) {
     Unit& shown = units_[unit];
     shown.status->setEnabled(shown.live);
+    // A lost unit's status button keeps the fault face, solid, while it is stale.
+    const QString face = !shown.live && shown.look == UnitLook::Fault ? FaultFaceSheet() : QString();
+    if (shown.status->styleSheet() != face) {
+        shown.status->setStyleSheet(face);
+    }
     shown.frame->setEnabled(shown.live);
     shown.status->setToolTip(UnitToolTip(QStringLiteral("Status"), unit) + stalenessNote(unit) +
                              healthNote(unit));

@@ -139,11 +139,12 @@ TEST_F(MachineStateTest, AlarmsStayUntilAcknowledged) {
     runState(0, run_state::kRunning);
     runState(2, run_state::kRunning);
     control_.ShootAll();
-    EXPECT_THAT(alarmTexts(),
-                ElementsAre(now() + " Tarlo 2: Lost: the connection was closed or reset",
-                            now() + " Tarlo 2: Stop owed since " + now() + " (Esc key)",
-                            now() + " Shoot All refused: Tarlo 1 is not ready, Tarlo 3 is not "
-                                    "ready"));
+    const std::string refused =
+        " Shoot All refused: Tarlo 1 is not ready, Tarlo 2 is not ready, Tarlo 3 is not ready";
+    EXPECT_THAT(
+        alarmTexts(),
+        ElementsAre(now() + " Tarlo 2: Lost: the connection was closed or reset",
+                    now() + " Tarlo 2: Stop owed since " + now() + " (Esc key)", now() + refused));
 
     harness_.supervisor.DisconnectUnit(1);
     EXPECT_THAT(alarmTexts()[0], HasSubstr("(disconnected at " + now() + ")"));
@@ -152,15 +153,14 @@ TEST_F(MachineStateTest, AlarmsStayUntilAcknowledged) {
     state_.acknowledgeAlarms();
     EXPECT_THAT(state_.alarms(), IsEmpty());
     const std::vector<std::string> log = test_support::LogTexts(harness_.context.log);
-    EXPECT_THAT(log, Contains("Alarm: " + now() +
-                              " Shoot All refused: Tarlo 1 is not ready, Tarlo 3 is not ready"));
+    EXPECT_THAT(log, Contains("Alarm: " + now() + refused));
     EXPECT_THAT(log, Contains("Alarms acknowledged: 3"));
 }
 
 // A command sent that some units refused or did not get is half done: every such unit is named.
 TEST_F(MachineStateTest, AHalfDoneAllCommandNamesEveryUnitLeftOut) {
-    net_.unit(0).errors[{1, 1}] = 3;
-    net_.unit(2).errors[{1, 1}] = 3;
+    net_.unit(0).errors[{1, 2}] = 3;
+    net_.unit(2).errors[{1, 2}] = 3;
     control_.ForwardRunAll();
     settle();
     EXPECT_THAT(alarmTexts(), Contains(now() + " Forward Run All: refused by Tarlo 1, 3"));

@@ -297,7 +297,13 @@ TEST(FocusRing, SurroundsTheFocusedControlEvenWithoutCaptionAndFollowsIt) {
     test_support::FakeUnitNetwork net;
     test_support::WindowHarness harness(net);
     harness.window->tabs()->setCurrentIndex(kStepTab);
-    auto* ring = harness.window->findChild<ui::FocusRing*>();
+    // The pages' ring; the strip and the machine-state bar have rings of their own.
+    ui::FocusRing* ring = nullptr;
+    for (ui::FocusRing* each : harness.window->findChildren<ui::FocusRing*>()) {
+        if (each->parentWidget()->isAncestorOf(harness.window->tabs())) {
+            ring = each;
+        }
+    }
     ASSERT_NE(ring, nullptr);
     for (const int id : {kCamera4, kContinuous, 1112}) {
         QWidget* control = harness.control<QWidget>(id);

@@ -228,7 +228,7 @@ TEST_F(MainWindowDialogTest, EveryConnectButtonDisconnectsItsUnitAndKeepsTheLast
 }
 
 // Lost is an alarm: the connect button and the stale status button keep the full fault red with
-// a white caption, the countdown keeps the word, and the bar names the unit until acknowledged.
+// a white caption, and the bar names the unit until acknowledged.
 TEST_F(MainWindowDialogTest, DeadUnitIsMarkedLostOnAnAlarmFaceAndInTheBar) {
     net_.attach(harness_.context, 2);
     harness_.window->supervisor().MarkUnitConnected(2, "rig-c");
@@ -248,8 +248,6 @@ TEST_F(MainWindowDialogTest, DeadUnitIsMarkedLostOnAnAlarmFaceAndInTheBar) {
               QColor(Qt::white));
 
     ui::MachineStateBar& bar = harness_.window->machineStateBar();
-    harness_.clock.advance(std::chrono::milliseconds(1000));
-    EXPECT_EQ(button(1045)->text(), "Lost \u00b7 retry 1 s");
     EXPECT_THAT(bar.alarmLines()->text().toStdString(), ::testing::HasSubstr("Tarlo 3: Lost"));
     EXPECT_TRUE(bar.acknowledgeButton()->isVisibleTo(harness_.window.get()));
     QTest::mouseClick(bar.acknowledgeButton(), Qt::LeftButton);
