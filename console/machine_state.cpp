@@ -89,6 +89,13 @@ MachineState::MachineState(ConsoleContext& context) : context_(context) {
     log_ = context_.log.listen(std::move(listener));
 }
 
+void MachineState::setActivity(Activity activity) {
+    activity_ = std::move(activity);
+    if (activity_.jogging) {
+        stopConfirmation_.clear();
+    }
+}
+
 int MachineState::unitsMoving() const {
     int moving = 0;
     for (int unit = 0; unit < kUnitCount; ++unit) {

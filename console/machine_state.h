@@ -60,7 +60,8 @@ public:
     // Told whenever a stop, an outcome, a unit event or a message changed what the bar shows.
     void onChange(std::function<void()> changed) { changed_ = std::move(changed); }
 
-    void setActivity(Activity activity) { activity_ = std::move(activity); }
+    // A jog held is motion too: it ends the stop's confirmation like a command sent.
+    void setActivity(Activity activity);
     // "Moving 10/10 · Step run frame 12 of 50 · Following master 3 · Speed 20 %".
     std::string summary() const;
     // Anything moving or running: a unit in motion, a step run, the sync or a jog.

@@ -100,12 +100,12 @@ int MachineStateBar::roomNeeded() const {
 }
 
 void MachineStateBar::buildStopButton(const std::function<void()>& stop) {
-    stop_ = new QPushButton(QStringLiteral("STOP\n(Esc)"));
+    stop_ = new QPushButton(QStringLiteral("STOP (Esc)"));
     stop_->setObjectName(QStringLiteral("barStop"));
     stop_->setAccessibleName(QStringLiteral("Stop every unit"));
     stop_->setToolTip(QStringLiteral(
         "Stop every unit, as Esc, Space, back-quote and the middle mouse button do anywhere"));
-    stop_->setFont(Enlarged(font(), 1.75, true));
+    stop_->setFont(Enlarged(font(), 1.5, true));
     stop_->setAutoDefault(false);
     stop_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; "
                                         "border: 2px solid #7F1919; border-radius: 4px; "

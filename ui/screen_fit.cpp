@@ -67,11 +67,11 @@ QScrollArea* ScrollWhenTooLarge(QWidget* window, QWidget* content, QWidget* head
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     QSize whole = content->size();
+    layout->addWidget(area, 1);
     if (head != nullptr) {
-        layout->addWidget(KeptInView(head, area));
+        layout->insertWidget(0, KeptInView(head, area));
         whole = QSize(std::max(whole.width(), head->width()), whole.height() + head->height());
     }
-    layout->addWidget(area, 1);
     FitToScreen(window, whole);
     return area;
 }

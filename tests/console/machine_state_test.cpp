@@ -128,6 +128,12 @@ TEST_F(MachineStateTest, AStopIsConfirmedUntilTheNextMotionCommand) {
     control_.ForwardRunAll();
     settle();
     EXPECT_EQ(state_.stopConfirmation(), "");
+
+    harness_.supervisor.StopKeyPressed("Esc key");
+    MachineState::Activity jogging;
+    jogging.jogging = true;
+    state_.setActivity(jogging);
+    EXPECT_EQ(state_.stopConfirmation(), "");
 }
 
 // Lost, not answering and owed stops are alarms of their unit: renewed rather than repeated,

@@ -165,9 +165,10 @@ TEST_F(StepPageDialogTest, HasCameraBoxesSitUnderTheirUnitsColumnsOfTheStrip) {
         auto* box = harness_.window->tabs()->pageWindow(kStepTab)->findChild<QCheckBox*>(
             QStringLiteral("id%1").arg(1103 + unit < 1107 ? 1103 + unit : 1192 + unit - 4));
         ASSERT_NE(box, nullptr) << unit;
-        const QRect indicator =
-            box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, nullptr, box);
-        const int boxMiddle = box->mapTo(harness_.window.get(), indicator.center()).x();
+        // The tick box stands at the control's left, as wide as the style's indicator.
+        const int indicatorWidth = box->style()->pixelMetric(QStyle::PM_IndicatorWidth);
+        const int boxMiddle =
+            box->mapTo(harness_.window.get(), QPoint(indicatorWidth / 2, 0)).x();
         const QWidget* column = harness_.control<QWidget>(kConnectButtonIds[unit]);
         const QRect columnSpan(column->mapTo(harness_.window.get(), QPoint(0, 0)), column->size());
         EXPECT_GE(boxMiddle, columnSpan.left()) << unit + 1;
