@@ -104,11 +104,30 @@ QPalette StripPalette(QPalette palette, std::optional<LookColours> colours) {
 
 // The fault face drawn solid: a style's gradient lightens the red until white on it falls short
 // of 4.5:1.
-QString FaultFaceSheet() {
+// A style sheet would otherwise draw the caption in the application's font: it names the
+// button's own.
+QString FaultFaceSheet(const QFont& font) {
     return QStringLiteral(
                "QPushButton { background: %1; color: white; border: 1px solid #7F1919; "
-               "border-radius: 2px; }")
-        .arg(kFaultFace.name());
+               "border-radius: 2px; font: %2pt \"%3\"; }")
+        .arg(kFaultFace.name())
+        .arg(font.pointSizeF())
+        .arg(font.family());
+}
+
+// Puts the solid fault face on the button or takes it away; taken away, the button's font is
+// the dialog's again (a style sheet leaves the application's behind). The caller sets the
+// palette afterwards, since taking a style sheet away restores the one it found. False when the
+// button already showed that face.
+bool ShowFaultFace(QPushButton* button, bool fault) {
+    if (fault == !button->styleSheet().isEmpty()) {
+        return false;
+    }
+    button->setStyleSheet(fault ? FaultFaceSheet(button->font()) : QString());
+    if (!fault) {
+        button->setFont(QFont());
+    }
+    return true;
 }
 
 // Twice the dialog font, bold: frame counts and unit numbers read from a step back.
@@ -200,8 +219,9 @@ void UnitStrip::setAlarm(int unit, bool alarm) {
             palette.setColor(group, QPalette::ButtonText, Qt::white);
         }
     }
+    // The style sheet first: taking one away gives the control back the palette it had before.
+    ShowFaultFace(connect, alarm);
     connect->setPalette(palette);
-    connect->setStyleSheet(alarm ? FaultFaceSheet() : QString());
 }
 
 void UnitStrip::setConnectText(int unit, const QString& text) {
@@ -254,9 +274,8 @@ void UnitStrip::showLiveness(int unit) {
     Unit& shown = units_[unit];
     shown.status->setEnabled(shown.live);
     // A lost unit's status button keeps the fault face, solid, while it is stale.
-    const QString face = !shown.live && shown.look == UnitLook::Fault ? FaultFaceSheet() : QString();
-    if (shown.status->styleSheet() != face) {
-        shown.status->setStyleSheet(face);
+    if (ShowFaultFace(shown.status, !shown.live && shown.look == UnitLook::Fault)) {
+        setLook(unit, shown.look);
     }
     shown.frame->setEnabled(shown.live);
     shown.status->setToolTip(UnitToolTip(QStringLiteral("Status"), unit) + stalenessNote(unit) +

@@ -247,6 +247,18 @@ TEST_F(MainWindowDialogTest, DeadUnitIsMarkedLostOnAnAlarmFaceAndInTheBar) {
     EXPECT_EQ(button(1052)->palette().color(QPalette::Disabled, QPalette::ButtonText),
               QColor(Qt::white));
 
+    // Back, the unit wears its own faces again, fonts included.
+    const QFont font = button(1046)->font();
+    EXPECT_EQ(button(1045)->font(), font);
+    harness_.window->supervisor().MarkUnitConnected(2, "rig-c");
+    harness_.window->unitStrip().setLook(2, UnitLook::Idle);
+    harness_.window->unitStrip().setLive(2, true);
+    for (QPushButton* back : {button(1045), button(1052)}) {
+        EXPECT_EQ(back->palette().color(QPalette::Active, QPalette::Button),
+                  button(1046)->palette().color(QPalette::Active, QPalette::Button));
+        EXPECT_EQ(back->font().toString(), font.toString());
+    }
+
     ui::MachineStateBar& bar = harness_.window->machineStateBar();
     EXPECT_THAT(bar.alarmLines()->text().toStdString(), ::testing::HasSubstr("Tarlo 3: Lost"));
     EXPECT_TRUE(bar.acknowledgeButton()->isVisibleTo(harness_.window.get()));
