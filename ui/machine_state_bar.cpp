@@ -127,7 +127,7 @@ void MachineStateBar::buildTexts() {
     texts->addWidget(stopConfirmation_);
     texts->addWidget(messages_);
     texts->addStretch();
-    row_->addLayout(texts, 3);
+    row_->addLayout(texts, 2);
 }
 
 void MachineStateBar::buildAlarms() {
@@ -149,7 +149,7 @@ void MachineStateBar::buildAlarms() {
     });
     column->addWidget(alarms_, 1);
     column->addWidget(acknowledge_);
-    row_->addWidget(alarmBox_, 2);
+    row_->addWidget(alarmBox_, 1);
 }
 
 void MachineStateBar::addTrailingWidget(QWidget* widget) {
@@ -159,7 +159,8 @@ void MachineStateBar::addTrailingWidget(QWidget* widget) {
 void MachineStateBar::refresh() {
     ShowLines(summary_, {FromConsoleText(state_.summary())}, QString());
     Paint(summary_, state_.moving() ? std::optional<QColor>(kMovingFace) : std::nullopt);
-    ShowLines(stopConfirmation_, {FromConsoleText(state_.stopConfirmation())}, QString());
+    const QString stopped = FromConsoleText(state_.stopConfirmation());
+    ShowLines(stopConfirmation_, {stopped}, stopped);
     stopConfirmation_->setVisible(!state_.stopConfirmation().empty());
     const QStringList messages = Shown(state_.messages());
     ShowLines(messages_, messages.mid(std::max(0, int(messages.size()) - kMessagesShown)),
