@@ -48,6 +48,9 @@ QLabel* TextLine(QFont font, const QString& accessibleName) {
     label->setTextFormat(Qt::PlainText);
     label->setAccessibleName(accessibleName);
     label->setContentsMargins(4, 1, 4, 1);
+    // The bar shares its width by the stretch of its parts, never by the length of a text: a
+    // long one is cut, and its hover text holds it whole.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
@@ -93,7 +96,7 @@ int MachineStateBar::roomNeeded() const {
     };
     const int texts = lines(summary_, 1) + lines(stopConfirmation_, 1) +
                       lines(messages_, kMessagesShown) + 2 * row_->spacing();
-    const int alarms = lines(alarms_, kAlarmsShown) + 4;
+    const int alarms = lines(alarms_, kAlarmsShown) + acknowledge_->sizeHint().height() + 5;
     const QMargins margins = row_->contentsMargins();
     return std::max({texts, alarms, stop_->sizeHint().height()}) + margins.top() +
            margins.bottom() + 2 * frameWidth();
@@ -127,14 +130,16 @@ void MachineStateBar::buildTexts() {
     texts->addWidget(stopConfirmation_);
     texts->addWidget(messages_);
     texts->addStretch();
-    row_->addLayout(texts, 2);
+    row_->addLayout(texts, 1);
 }
 
 void MachineStateBar::buildAlarms() {
     alarmBox_ = new QWidget;
     alarmBox_->setObjectName(QStringLiteral("barAlarms"));
-    auto* column = new QHBoxLayout(alarmBox_);
+    // The lines over the whole width, Acknowledge under them at the right.
+    auto* column = new QVBoxLayout(alarmBox_);
     column->setContentsMargins(4, 2, 4, 2);
+    column->setSpacing(1);
     alarms_ = TextLine(Enlarged(font(), 1.0, true), QStringLiteral("Alarms"));
     alarms_->setWordWrap(false);
     acknowledge_ = new QPushButton(QStringLiteral("Acknowledge"));
@@ -148,7 +153,7 @@ void MachineStateBar::buildAlarms() {
         refresh();
     });
     column->addWidget(alarms_, 1);
-    column->addWidget(acknowledge_);
+    column->addWidget(acknowledge_, 0, Qt::AlignRight);
     row_->addWidget(alarmBox_, 1);
 }
 
