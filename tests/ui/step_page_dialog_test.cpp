@@ -167,8 +167,7 @@ TEST_F(StepPageDialogTest, HasCameraBoxesSitUnderTheirUnitsColumnsOfTheStrip) {
         ASSERT_NE(box, nullptr) << unit;
         // The tick box stands at the control's left, as wide as the style's indicator.
         const int indicatorWidth = box->style()->pixelMetric(QStyle::PM_IndicatorWidth);
-        const int boxMiddle =
-            box->mapTo(harness_.window.get(), QPoint(indicatorWidth / 2, 0)).x();
+        const int boxMiddle = box->mapTo(harness_.window.get(), QPoint(indicatorWidth / 2, 0)).x();
         const QWidget* column = harness_.control<QWidget>(kConnectButtonIds[unit]);
         const QRect columnSpan(column->mapTo(harness_.window.get(), QPoint(0, 0)), column->size());
         EXPECT_GE(boxMiddle, columnSpan.left()) << unit + 1;
