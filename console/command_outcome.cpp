@@ -32,39 +32,8 @@ CommandOutcome Sent(std::string command, const UnitsAnswered& answered,
     return outcome;
 }
 
-CommandOutcomes::Subscription::Subscription(Subscription&& other) noexcept
-    : outcomes_(std::exchange(other.outcomes_, nullptr)), id_(other.id_) {}
-
-CommandOutcomes::Subscription& CommandOutcomes::Subscription::operator=(
-    Subscription&& other) noexcept {
-    if (this != &other) {
-        if (outcomes_) {
-            outcomes_->listeners_.erase(id_);
-        }
-        outcomes_ = std::exchange(other.outcomes_, nullptr);
-        id_ = other.id_;
-    }
-    return *this;
-}
-
-CommandOutcomes::Subscription::~Subscription() {
-    if (outcomes_) {
-        outcomes_->listeners_.erase(id_);
-    }
-}
-
-CommandOutcomes::Subscription CommandOutcomes::listen(Listener listener) {
-    const std::uint64_t id = nextId_++;
-    listeners_.emplace(id, std::move(listener));
-    return Subscription(*this, id);
-}
-
 void CommandOutcomes::tell(const CommandOutcome& outcome, const OutcomeHandler& caller) const {
-    // Copied first: a listener may stop listening, or another start, while it is told.
-    const std::map<std::uint64_t, Listener> listeners = listeners_;
-    for (const auto& [id, listener] : listeners) {
-        listener(outcome);
-    }
+    Broadcast<CommandOutcome>::tell(outcome);
     if (caller) {
         caller(outcome);
     }

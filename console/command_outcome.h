@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "base/broadcast.h"
 
 namespace orvanta {
 
@@ -44,32 +45,9 @@ CommandOutcome Sent(std::string command, const UnitsAnswered& answered,
 
 // Tells the outcome of every operator's command to whoever listens (the machine-state bar,
 // remote control surfaces), and to the one caller that asked for it.
-class CommandOutcomes {
+class CommandOutcomes : public Broadcast<CommandOutcome> {
 public:
-    using Listener = std::function<void(const CommandOutcome&)>;
-
-    // Listens until the returned subscription goes.
-    class Subscription {
-    public:
-        Subscription() = default;
-        Subscription(CommandOutcomes& outcomes, std::uint64_t id) : outcomes_(&outcomes), id_(id) {}
-        Subscription(Subscription&& other) noexcept;
-        Subscription& operator=(Subscription&& other) noexcept;
-        Subscription(const Subscription&) = delete;
-        Subscription& operator=(const Subscription&) = delete;
-        ~Subscription();
-
-    private:
-        CommandOutcomes* outcomes_ = nullptr;
-        std::uint64_t id_ = 0;
-    };
-
-    [[nodiscard]] Subscription listen(Listener listener);
     void tell(const CommandOutcome& outcome, const OutcomeHandler& caller = {}) const;
-
-private:
-    std::map<std::uint64_t, Listener> listeners_;
-    std::uint64_t nextId_ = 1;
 };
 
 }  // namespace orvanta

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/command_outcome.h"
+#include "console/unit_events.h"
 #include "console/unit_orders.h"
 #include "unitlink/link_context.h"
 
@@ -30,6 +31,11 @@ struct ConsoleContext : LinkContext {
     UnitOrders orders;
     // What became of each operator's command.
     CommandOutcomes outcomes;
+    // What befell each unit's connection: losses, silences, returns, owed stops.
+    UnitEvents unitEvents;
+    // The speed override the speed keys last sent to the units (0..100), nothing before the
+    // first.
+    std::optional<std::int16_t> speedSent;
     // Every owner of operations on the units (see Operations); a stop ends what each runs.
     std::vector<Operations*> operationOwners;
 };

@@ -31,6 +31,10 @@ std::string UnitInMotion(const ConsoleContext& context, int unit) {
 
 }  // namespace
 
+bool UnitMayBeMoving(const ConsoleContext& context, int unit) {
+    return context.isReachable(unit) && !UnitInMotion(context, unit).empty();
+}
+
 std::vector<std::string> ThingsInMotion(const ConsoleContext& context,
                                         const ConsoleActivity& activity) {
     std::vector<std::string> inMotion;
@@ -52,11 +56,8 @@ std::vector<std::string> ThingsInMotion(const ConsoleContext& context,
         }
     }
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        if (!context.isReachable(unit)) {
-            continue;
-        }
-        if (std::string moving = UnitInMotion(context, unit); !moving.empty()) {
-            inMotion.push_back(std::move(moving));
+        if (UnitMayBeMoving(context, unit)) {
+            inMotion.push_back(UnitInMotion(context, unit));
         }
     }
     return inMotion;

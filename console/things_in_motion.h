@@ -26,4 +26,8 @@ struct ConsoleActivity {
 std::vector<std::string> ThingsInMotion(const ConsoleContext& context,
                                         const ConsoleActivity& activity);
 
+// Whether the unit would go on moving were the console to let it go now, by the same measure:
+// reachable, and moving by itself, sent motion no poll has shown yet, or not answering.
+bool UnitMayBeMoving(const ConsoleContext& context, int unit);
+
 }  // namespace orvanta

@@ -146,7 +146,9 @@ void UnitSupervisor::noteAnswerInTime(int unit, const UnitReply& status) {
         if (slot.notAnswering && status.answered()) {
             slot.notAnswering = false;
             SetConnectButtonText(unit, watch.connectedText);
+            view_.setUnitAlarm(unit, false);
             context_.log.addEvent("Answering again", unit);
+            tellUnitEvent(unit, UnitEvent::Kind::Back, "Answering again");
         }
         return;
     }
@@ -157,11 +159,17 @@ void UnitSupervisor::noteAnswerInTime(int unit, const UnitReply& status) {
     slot.notAnswering = true;
     SetConnectButtonText(unit, "Not answering");
     view_.setUnitLive(unit, false);
-    context_.log.addEvent(
+    view_.setUnitAlarm(unit, true);
+    const std::string why =
         FormatBounded("Not answering: no reply within %lld ms to %d polls in a row",
                       static_cast<long long>(context_.link(unit).replyTimeout.count()),
-                      kLatePollsBeforeNotAnswering),
-        unit);
+                      kLatePollsBeforeNotAnswering);
+    context_.log.addEvent(why, unit);
+    tellUnitEvent(unit, UnitEvent::Kind::NotAnswering, why);
+}
+
+void UnitSupervisor::tellUnitEvent(int unit, UnitEvent::Kind kind, std::string text) {
+    context_.unitEvents.tell(UnitEvent{unit, kind, std::move(text)});
 }
 
 void UnitSupervisor::showLinkHealth(int unit) {
@@ -218,7 +226,9 @@ void UnitSupervisor::linkLost(int unit, LinkLoss loss) {
     SetConnectButtonText(unit, "Lost");
     view_.setStatusLook(unit, UnitLook::Fault);
     view_.setUnitLive(unit, false);
+    view_.setUnitAlarm(unit, true);
     context_.log.addEvent(LossText(loss), unit);
+    tellUnitEvent(unit, UnitEvent::Kind::Lost, LossText(loss));
     // A loss while a reconnection runs (its version check answered with junk, say) may come
     // from inside that reconnection: it is left to count the try as failed and go on.
     if (autoReconnect_ && watches_[unit].destination && !watches_[unit].reconnecting) {
@@ -228,16 +238,16 @@ void UnitSupervisor::linkLost(int unit, LinkLoss loss) {
 }
 
 // Reopens the unit in the background, pausing longer after each failure; the connect button
-// counts the pause down. Only the version check (and a stop kept for the unit) is sent: what
-// the loss interrupted is not resumed.
+// keeps saying the unit is lost and counts the pause down ("Lost · retry 4 s"). Only the version
+// check (and a stop kept for the unit) is sent: what the loss interrupted is not resumed.
 Task<void> UnitSupervisor::reconnect(int unit) {
     const ScopedFlag underWay(watches_[unit].reconnecting);
     constexpr std::chrono::seconds kSecond{1};
     std::chrono::seconds pause{1};
     for (;;) {
         for (std::chrono::seconds left = pause; left.count() > 0; left -= kSecond) {
-            SetConnectButtonText(
-                unit, FormatBounded("Retry %lld s", static_cast<long long>(left.count())));
+            SetConnectButtonText(unit, FormatBounded("Lost \u00b7 retry %lld s",
+                                                     static_cast<long long>(left.count())));
             co_await Delay(context_.scheduler, kSecond);
         }
         const OpenOutcome outcome =
@@ -245,6 +255,7 @@ Task<void> UnitSupervisor::reconnect(int unit) {
                               openOptions(unit, OpenKind::Reconnection));
         if (outcome == OpenOutcome::Reached && context_.link(unit).isUp()) {
             context_.log.addEvent("Reconnected", unit);
+            tellUnitEvent(unit, UnitEvent::Kind::Back, "Reconnected");
             co_return;
         }
         if (outcome == OpenOutcome::NotAnswered) {
@@ -307,6 +318,7 @@ void UnitSupervisor::MarkUnitConnected(int unit, std::string_view text) {
     slot.connected = 1;
     slot.notAnswering = false;
     watches_[unit].latePolls = 0;
+    view_.setUnitAlarm(unit, false);
 }
 
 void UnitSupervisor::SetConnectButtonText(int unit, std::string_view text) {
@@ -325,8 +337,10 @@ void UnitSupervisor::DisconnectUnit(int unit) {
     context_.link(unit).close();
     view_.setConnectButtonText(unit, "Disconnected");
     view_.setUnitLive(unit, false);
+    view_.setUnitAlarm(unit, false);
     if (wasConnected) {
         context_.log.addEvent("Disconnected", unit);
+        tellUnitEvent(unit, UnitEvent::Kind::Disconnected, "Disconnected");
     }
 }
 
@@ -347,10 +361,12 @@ StopPath::Outcome UnitSupervisor::StopUnits(const std::vector<int>& units,
 }
 
 void UnitSupervisor::showOwedStop(int unit, const std::optional<UnitOrders::OwedStop>& owed) {
-    view_.setStopOwed(
-        unit, owed ? FormatBounded("Stop owed since %s (%s)", ClockTime(owed->pressedAt).c_str(),
-                                   owed->pressed.c_str())
-                   : std::string());
+    const std::string text =
+        owed ? FormatBounded("Stop owed since %s (%s)", ClockTime(owed->pressedAt).c_str(),
+                             owed->pressed.c_str())
+             : std::string();
+    view_.setStopOwed(unit, text);
+    tellUnitEvent(unit, owed ? UnitEvent::Kind::StopOwed : UnitEvent::Kind::StopSettled, text);
 }
 
 namespace {
@@ -366,6 +382,9 @@ void UnitSupervisor::StepSpeed(int direction) {
     const int stepped = context_.speedPercent + direction * kSpeedKeyStep;
     context_.speedPercent = static_cast<std::int16_t>(std::clamp(stepped, 0, 100));
     const float fraction = static_cast<float>(context_.speedPercent) / 100.0f;
+    context_.speedSent = context_.speedPercent;
+    context_.log.addEvent(FormatBounded("Speed %d %% sent to every unit (%s key)",
+                                        context_.speedPercent, direction > 0 ? "plus" : "minus"));
     operations_.Spawn(SetSpeedOfEveryUnit(context_, fraction));
 }
 

@@ -39,6 +39,9 @@ public:
     // A stop the unit has not acknowledged ("Stop owed since 18:19:13 (Esc key)"), empty once
     // it owes none.
     virtual void setStopOwed(int unit, std::string_view text) = 0;
+    // The unit is lost or not answering: its connect button wears the alarm face until it is
+    // back, disconnected or opened again.
+    virtual void setUnitAlarm(int unit, bool alarm) = 0;
 };
 
 // Between reconnection attempts the console waits 1 s, then twice as long each time, up to this.
@@ -85,7 +88,8 @@ public:
     StopPath::Outcome StopEverything(std::string_view pressed = "Stop");
     // A stop of some units only (a per-unit Stop, a run that failed); see StopPath.
     StopPath::Outcome StopUnits(const std::vector<int>& units, std::string_view pressed);
-    // The plus (+1) and minus (-1) keys.
+    // The plus (+1) and minus (-1) keys: the speed sent is logged and kept as
+    // context.speedSent.
     void StepSpeed(int direction);
 
     TimerService& timers() { return timers_; }
@@ -115,6 +119,8 @@ private:
     void showLinkHealth(int unit);
     void watchLinkHealth(int unit);
     void linkLost(int unit, LinkLoss loss);
+    // Tells the unit's event to every listener of context.unitEvents.
+    void tellUnitEvent(int unit, UnitEvent::Kind kind, std::string text);
     Task<void> reconnect(int unit);
     Task<void> openByOperator(int unit, UnitDestination destination);
     OpenOptions openOptions(int unit, OpenKind kind);

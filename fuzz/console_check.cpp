@@ -19,7 +19,7 @@ std::uint32_t Bits(float value) {
 // What the connect button of a unit whose link is down may show: the loss itself, or a
 // reconnection under way (its countdown, its connecting, or how its last try failed).
 bool ShowsTheLinkDown(const std::string& button) {
-    return button == "Lost" || button.starts_with("Retry ") || button == "Connecting" ||
+    return button == "Lost" || button.starts_with("Lost \u00b7 retry ") || button == "Connecting" ||
            button == "Refused" || button == "Not Found";
 }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes the pictures in docs/ with the console's own snapshot tool: the console with ten
 # simulated units on each of its five pages, the units in different states, the window at
-# twice the scale on a 1600 x 1000 screen, where it scrolls, and a step run under way. Each
+# twice the scale on 1600 x 1000 and 1280 x 800 screens and at its own scale on a 1024 x 600
+# screen, where the pages scroll under the strip and the machine-state bar, and a step run under
+# way. Each
 # picture gets a fresh simulator and a virtual display of its own.
 #
 #   tools/screenshots.sh [PRESET]     # the CMake preset to build with, "default" unless given
@@ -52,4 +54,6 @@ snapshot 1600x1200 1 "$lost_unit" docs/console-step.png 2 --states
 snapshot 1600x1200 1 "$lost_unit" docs/console-browse.png 3 --states
 snapshot 1600x1200 1 "$lost_unit" docs/console-log.png 4 --states
 snapshot 1600x1000 2 "$lost_unit" docs/console-scale-2-small-screen.png 1 --states --screen
+snapshot 1280x800 2 "$lost_unit" docs/console-scale-2-1280x800.png 2 --states --screen
+snapshot 1024x600 1 "$lost_unit" docs/console-1024x600.png 3 --states --screen
 snapshot 1600x1200 1 "" docs/console-step-run.png --step-run

@@ -86,12 +86,16 @@ void CBrowsePageDlg::buildFrames(DialogBuilder& builder) {
     builder.label(0, QStringLiteral("Forwards"), Du(325, 133, 34, 8));
 }
 
+// Each unit's number stands in the gap left of its HHB speed field, at the head of its column.
 void CBrowsePageDlg::buildHhbSpeedRow(DialogBuilder& builder, const BrowsePageSetup& setup) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
+        UnitNumber(builder, unit, Du(ColumnX(unit, 20), 19, 10, 14));
         QLineEdit* hhbSpeed =
             builder.edit(UnitControlId(unit, 1118, 1198), Du(ColumnX(unit, 30), 19, 40, 14),
                          UnitControlName("HHB speed", unit));
         hhbSpeed->setReadOnly(true);
+        // It never says more than its first text: the Tab key passes it by.
+        hhbSpeed->setFocusPolicy(Qt::ClickFocus);
         hhbSpeed->setText(FromConsoleText(setup.hhbSpeedText));
         SetUnitToolTip(hhbSpeed, QStringLiteral("Not Done Yet"), unit);
     }
@@ -110,22 +114,27 @@ void CBrowsePageDlg::buildJogRow(DialogBuilder& builder, const BrowsePageSetup& 
     }
 }
 
+// The keyboard holds these two: their hover texts name the keys.
 void CBrowsePageDlg::buildBrowseAll(DialogBuilder& builder, const BrowsePageSetup& setup) {
-    placeJogButton(builder, kBrowseAllBackwardsId, QStringLiteral("<"), setup.browseAllBackwards,
-                   Du(144, 92, 22, 14), QStringLiteral("Browse All backwards"),
-                   QStringLiteral("Browse All Backwards"));
-    placeJogButton(builder, kBrowseAllForwardsId, QStringLiteral(">"), setup.browseAllForwards,
-                   Du(214, 92, 22, 14), QStringLiteral("Browse All forwards"),
-                   QStringLiteral("Browse All Forwards"));
+    CHHButton* backwards = placeJogButton(
+        builder, kBrowseAllBackwardsId, QStringLiteral("<"), setup.browseAllBackwards,
+        Du(144, 92, 22, 14), QStringLiteral("Browse All backwards"),
+        QStringLiteral("Browse All Backwards (or hold Shift+Left on this page)"));
+    CHHButton* forwards =
+        placeJogButton(builder, kBrowseAllForwardsId, QStringLiteral(">"), setup.browseAllForwards,
+                       Du(214, 92, 22, 14), QStringLiteral("Browse All forwards"),
+                       QStringLiteral("Browse All Forwards (or hold Shift+Right on this page)"));
+    keyboardJog_ = std::make_unique<KeyboardJog>(forwards->jog(), backwards->jog());
 }
 
-void CBrowsePageDlg::placeJogButton(DialogBuilder& builder, int id, const QString& caption,
-                                    JogSetup setup, QRect at, const QString& accessibleName,
-                                    const QString& hoverText) {
+CHHButton* CBrowsePageDlg::placeJogButton(DialogBuilder& builder, int id, const QString& caption,
+                                          JogSetup setup, QRect at, const QString& accessibleName,
+                                          const QString& hoverText) {
     auto* button = builder.place(
         new CHHButton(caption, context_, mainWindowTimers_, page_.operations(), setup), id, at,
         accessibleName);
     button->setToolTip(hoverText);
+    return button;
 }
 
 void CBrowsePageDlg::buildSpeedAndDamping(DialogBuilder& builder, const BrowsePageSetup& setup) {

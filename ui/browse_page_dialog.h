@@ -2,13 +2,16 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "pages/browse/browse_page.h"
+#include "pages/browse/keyboard_jog.h"
 
 class QSlider;
 
 namespace orvanta::ui {
 
+class CHHButton;
 class DialogBuilder;
 
 // Dialog 135: the jog buttons of each unit and of all units, the spring-return browse slider,
@@ -19,6 +22,9 @@ public:
     CBrowsePageDlg(BrowsePage& page, ConsoleContext& context, TimerService& mainWindowTimers,
                    QWidget* parent);
 
+    // Shift+Right and Shift+Left hold the Browse All buttons' jogs.
+    KeyboardJog& keyboardJog() { return *keyboardJog_; }
+
 private:
     void buildFrames(DialogBuilder& builder);
     void buildHhbSpeedRow(DialogBuilder& builder, const BrowsePageSetup& setup);
@@ -28,13 +34,15 @@ private:
     void buildBrowseSlider(DialogBuilder& builder, const BrowsePageSetup& setup);
     void buildMasterChoice(DialogBuilder& builder, const BrowsePageSetup& setup);
     void buildCommandButtons(DialogBuilder& builder);
-    void placeJogButton(DialogBuilder& builder, int id, const QString& caption, JogSetup setup,
-                        QRect at, const QString& accessibleName, const QString& hoverText);
+    CHHButton* placeJogButton(DialogBuilder& builder, int id, const QString& caption,
+                              JogSetup setup, QRect at, const QString& accessibleName,
+                              const QString& hoverText);
     void bindSlider(QSlider* slider, SliderSetup setup, std::function<void(int)> drawn);
 
     BrowsePage& page_;
     ConsoleContext& context_;
     TimerService& mainWindowTimers_;
+    std::unique_ptr<KeyboardJog> keyboardJog_;
 };
 
 }  // namespace orvanta::ui

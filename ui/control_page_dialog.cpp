@@ -86,6 +86,9 @@ CControlPageDlg::CControlPageDlg(ControlPage& page, QWidget* parent)
 }
 
 void CControlPageDlg::buildUnitRows(DialogBuilder& builder) {
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        UnitNumber(builder, unit, Du(5 + 53 * unit, 2, 50, 9));
+    }
     for (const UnitRow& row : kUnitRows) {
         const QString caption = QLatin1String(row.caption);
         for (int unit = 0; unit < kUnitCount; ++unit) {

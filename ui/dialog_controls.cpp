@@ -43,6 +43,18 @@ QString UnitControlName(const char* what, int unit) {
     return QStringLiteral("%1 unit %2").arg(QLatin1String(what)).arg(unit + 1);
 }
 
+QLabel* UnitNumber(DialogBuilder& builder, int unit, QRect at, double scale) {
+    QLabel* number =
+        builder.label(0, QString::number(unit + 1), at, UnitControlName("Number", unit));
+    QFont font = number->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    font.setBold(true);
+    number->setFont(font);
+    number->setAlignment(Qt::AlignCenter);
+    SetUnitToolTip(number, QStringLiteral("Unit number"), unit);
+    return number;
+}
+
 QString UnitToolTip(const QString& what, int unit) {
     return QStringLiteral("%1 - unit %2").arg(what).arg(unit + 1);
 }

@@ -71,6 +71,10 @@ QString UnitToolTip(const QString& what, int unit);
 // Gives a per-unit control its hover text: `what`, naming the unit.
 void SetUnitToolTip(QWidget* control, const QString& what, int unit);
 
+// The unit's number ("3" for index 2), bold at `scale` times the dialog font, centred at `at`:
+// every unit column carries one.
+QLabel* UnitNumber(DialogBuilder& builder, int unit, QRect at, double scale = 1.25);
+
 // The object name a control with a numeric id carries.
 QString ControlName(int id);
 

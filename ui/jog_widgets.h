@@ -57,6 +57,9 @@ public:
     CHHButton(const QString& caption, ConsoleContext& context, TimerService& mainWindowTimers,
               Operations& operations, JogSetup setup);
 
+    // What the button holds; the keyboard jog holds the same.
+    JogControl& jog() { return jog_; }
+
 private:
     JogControl& jogControl() override { return jog_; }
 

@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTabBar>
+#include <QVBoxLayout>
 
 #include "base/text_helpers.h"
 #include "console/jog_repeat.h"
@@ -20,6 +22,7 @@
 #include "ui/dialog_controls.h"
 #include "ui/focus_ring.h"
 #include "ui/log_page_dialog.h"
+#include "ui/machine_state_bar.h"
 #include "ui/program_icon.h"
 #include "ui/quit_guard.h"
 #include "ui/return_key_presses.h"
@@ -32,8 +35,11 @@ namespace orvanta::ui {
 namespace {
 
 constexpr int kTabControlId = 1048;
+constexpr int kBrowseTabIndex = 3;
 constexpr int kStatusLineId = 1047;
 constexpr int kCancelId = 2;
+// The pages, the status line and Cancel, below the strip and the machine-state bar.
+constexpr int kPagesHeight = 298;
 
 bool IsStopKey(int key) {
     return key == Qt::Key_Escape || key == Qt::Key_Space || key == Qt::Key_QuoteLeft ||
@@ -69,6 +75,14 @@ bool FocusIsInEditableText() {
     return edit != nullptr && !edit->isReadOnly();
 }
 
+// Shift+Right (+1) and Shift+Left (-1) jog from the keyboard; 0 for any other key.
+int JogKeyDirection(const QKeyEvent& key) {
+    if (!(key.modifiers() & Qt::ShiftModifier)) {
+        return 0;
+    }
+    return key.key() == Qt::Key_Right ? 1 : key.key() == Qt::Key_Left ? -1 : 0;
+}
+
 // Space and back-quote are typed into a text field of a dialog the console opened (a file name
 // in Save as); Esc stops from there too.
 bool IsTypedNotStop(const QKeyEvent& key, const QObject* receiver, const QWidget* mainWindow) {
@@ -85,13 +99,17 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     setWindowTitle(QStringLiteral("Multi Tarlo API v1.50"));
     setFont(DialogFont());
     content_ = new QWidget;
-    content_->setFixedSize(DialogUnits(font()).toPixels(558, 396));
-    ScrollWhenTooLarge(this, content_);
+    content_->setFixedSize(DialogUnits(font()).toPixels(558, kPagesHeight));
 
     addAboutCommand();
     setWindowIcon(ProgramIcon());
 
-    timers_ = setup_.makeTimers([this](int timerId) { supervisor_->onTimer(timerId); });
+    timers_ = setup_.makeTimers([this](int timerId) {
+        supervisor_->onTimer(timerId);
+        if (timerId == kStatusPollTimerId) {
+            refreshMachineState();
+        }
+    });
     supervisor_ = std::make_unique<UnitSupervisor>(context, *this, *timers_);
     const LoadedSettings settings = setup_.loadSettings(context.reporter);
     connectionPage_ = std::make_unique<ConnectionPage>(*supervisor_, settings);
@@ -105,10 +123,24 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     browsePage_ = std::make_unique<BrowsePage>(context, *supervisor_, *browseTimers_);
     logPage_ = std::make_unique<LogPage>(context.log, context.reporter);
 
-    // The controls are built in the order the keyboard focus visits them.
-    buildUnitStrip();
+    // The controls are built in the order the keyboard focus visits them, each inside the
+    // window from the start, so that it takes the dialog font.
+    head_ = new QWidget(this);
+    auto* stripSurface = new QWidget(head_);
+    stripSurface->setFixedSize(DialogUnits(font()).toPixels(558, UnitStrip::kHeight));
+    buildUnitStrip(stripSurface);
+    buildMachineStateBar();
+    auto* headRows = new QVBoxLayout(head_);
+    headRows->setContentsMargins(0, 0, 0, 0);
+    headRows->setSpacing(0);
+    headRows->addWidget(stripSurface);
+    headRows->addWidget(bar_);
+    head_->setFixedSize(stripSurface->width(), stripSurface->height() + bar_->height());
+    ScrollWhenTooLarge(this, content_, head_);
     buildPages();
     buildStatusLine();
+    new FocusRing(stripSurface);
+    new FocusRing(bar_);
     new FocusRing(content_);
     new ReturnKeyPresses(this);
     setup_.reporter.setBoxParent(this);
@@ -116,6 +148,14 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     supervisor_->Initialise();
     connectionPage_->StartUp(settings);
     qApp->installEventFilter(this);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { endKeyboardJog(); });
+    stopsHeard_ = context.outcomes.listen([this](const CommandOutcome& outcome) {
+        if (outcome.stop) {
+            endKeyboardJog();
+        }
+    });
+    // A first Return presses nothing that acts on a unit.
+    tabs_->tabBar()->setFocus();
 }
 
 COrvantaDlg::~COrvantaDlg() {
@@ -123,17 +163,59 @@ COrvantaDlg::~COrvantaDlg() {
     setup_.reporter.registerStatusLine(nullptr);
 }
 
-void COrvantaDlg::buildUnitStrip() {
-    DialogBuilder builder(content_, DialogUnits(font()));
-    strip_ = std::make_unique<UnitStrip>(builder,
-                                         [this](int unit) { supervisor_->DisconnectUnit(unit); });
+void COrvantaDlg::buildUnitStrip(QWidget* surface) {
+    DialogBuilder builder(surface, DialogUnits(font()));
+    strip_ = std::make_unique<UnitStrip>(builder, [this](int unit) { disconnectPressed(unit); });
+}
+
+// A unit that may be moving is let go only once the operator chose to stop it: disconnected,
+// it would be out of reach of every stop.
+void COrvantaDlg::disconnectPressed(int unit) {
+    if (!UnitMayBeMoving(setup_.context, unit)) {
+        supervisor_->DisconnectUnit(unit);
+        return;
+    }
+    if (disconnectQuestion_) {
+        disconnectQuestion_->close();
+    }
+    disconnectQuestion_ = OpenDisconnectQuestion(this, unit, [this, unit] {
+        supervisor_->StopUnits({unit}, "Stop and disconnect");
+        supervisor_->DisconnectUnit(unit);
+    });
+}
+
+void COrvantaDlg::buildMachineStateBar() {
+    machineState_ = std::make_unique<MachineState>(setup_.context);
+    bar_ =
+        new MachineStateBar(*machineState_, [this] { supervisor_->StopKeyPressed("Stop button"); });
+    bar_->setFixedWidth(DialogUnits(font()).toPixels(558, 0).width());
+    machineState_->onChange([this] { bar_->refresh(); });
+}
+
+void COrvantaDlg::refreshMachineState() {
+    MachineState::Activity activity;
+    const StepSequencer& sequencer = stepPage_->sequencer();
+    if (sequencer.runActive()) {
+        const StepFigures figures = sequencer.figures();
+        activity.stepRun = figures.positions ? FormatBounded("Step run frame %d of %d",
+                                                             figures.position, *figures.positions)
+                                             : FormatBounded("Step run frame %d", figures.position);
+    }
+    const bool following = browseTimers_->isRunning(kFollowTimerId);
+    if (following || browseTimers_->isRunning(kSyncTimerId)) {
+        activity.syncMaster = browsePage_->sync().masterUnit();
+        activity.following = following;
+    }
+    activity.jogging = timers_->isRunning(kJogRepeatTimerId);
+    machineState_->setActivity(std::move(activity));
+    bar_->refresh();
 }
 
 void COrvantaDlg::buildStatusLine() {
     DialogBuilder builder(content_, DialogUnits(font()));
     statusLine_ = builder.label(kStatusLineId, QStringLiteral("Tarlo Status?"),
-                                Du(49, 379, 222, 10), QStringLiteral("Status line"));
-    QPushButton* cancel = builder.button(kCancelId, QStringLiteral("Cancel"), Du(323, 375, 50, 14),
+                                Du(49, 281, 222, 10), QStringLiteral("Status line"));
+    QPushButton* cancel = builder.button(kCancelId, QStringLiteral("Cancel"), Du(323, 277, 50, 14),
                                          QStringLiteral("Cancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -141,7 +223,7 @@ void COrvantaDlg::buildStatusLine() {
 void COrvantaDlg::buildPages() {
     DialogBuilder builder(content_, DialogUnits(font()));
     tabs_ =
-        builder.place(new ApiTabCtrl, kTabControlId, Du(4, 98, 546, 272), QStringLiteral("Pages"));
+        builder.place(new ApiTabCtrl, kTabControlId, Du(4, 0, 546, 272), QStringLiteral("Pages"));
     tabs_->addPage(QStringLiteral("Connection"), 104, [this](QWidget* parent) {
         return new CConnectionPageDlg(*connectionPage_, parent);
     });
@@ -205,6 +287,14 @@ void COrvantaDlg::setStopOwed(int unit, std::string_view text) {
     strip_->setStopOwed(unit, FromConsoleText(text));
 }
 
+void COrvantaDlg::setUnitAlarm(int unit, bool alarm) {
+    strip_->setAlarm(unit, alarm);
+}
+
+QMessageBox* COrvantaDlg::disconnectQuestion() const {
+    return disconnectQuestion_;
+}
+
 void COrvantaDlg::reject() {
     const std::vector<std::string> inMotion = thingsInMotion();
     if (inMotion.empty()) {
@@ -255,7 +345,41 @@ bool COrvantaDlg::isInsideThisWindow(QObject* watched) const {
     return false;
 }
 
+KeyboardJog* COrvantaDlg::browseKeyboardJog() const {
+    auto* page = static_cast<CBrowsePageDlg*>(tabs_->pageWindow(kBrowseTabIndex));
+    return page != nullptr ? &page->keyboardJog() : nullptr;
+}
+
+KeyboardJog* COrvantaDlg::shownKeyboardJog() const {
+    return tabs_->currentIndex() == kBrowseTabIndex ? browseKeyboardJog() : nullptr;
+}
+
+void COrvantaDlg::endKeyboardJog() {
+    if (KeyboardJog* jog = browseKeyboardJog()) {
+        jog->End();
+    }
+}
+
+// In the main window itself, away from a text field: the press holds the jog, its auto-repeat
+// is consumed and changes nothing, so the focused control never sees the keys either.
+bool COrvantaDlg::handleJogKeyPress(const QKeyEvent& key, const QObject* receiver) {
+    const int direction = JogKeyDirection(key);
+    KeyboardJog* jog = shownKeyboardJog();
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    if (direction == 0 || jog == nullptr || widget == nullptr || widget->window() != this ||
+        FocusIsInEditableText()) {
+        return false;
+    }
+    if (!key.isAutoRepeat()) {
+        jog->Press(direction > 0);
+    }
+    return true;
+}
+
 bool COrvantaDlg::handleKeyPress(const QKeyEvent& key, const QObject* receiver) {
+    if (handleJogKeyPress(key, receiver)) {
+        return true;
+    }
     if (!IsStopKey(key.key()) || IsTypedNotStop(key, receiver, this)) {
         return false;
     }
@@ -268,6 +392,14 @@ bool COrvantaDlg::handleKeyPress(const QKeyEvent& key, const QObject* receiver) 
 }
 
 bool COrvantaDlg::handleKeyRelease(const QKeyEvent& key, const QObject* receiver) {
+    const bool jogKey = key.key() == Qt::Key_Right || key.key() == Qt::Key_Left;
+    if ((jogKey || key.key() == Qt::Key_Shift) && !key.isAutoRepeat()) {
+        KeyboardJog* jog = browseKeyboardJog();
+        if (jog != nullptr && jog->holding()) {
+            jog->End();
+            return jogKey;
+        }
+    }
     if (IsStopKey(key.key())) {
         return !IsTypedNotStop(key, receiver, this);
     }
@@ -284,6 +416,11 @@ bool COrvantaDlg::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     switch (event->type()) {
+        case QEvent::WindowDeactivate:
+            if (watched == this) {
+                endKeyboardJog();
+            }
+            return false;
         case QEvent::KeyPress:
             return handleKeyPress(static_cast<const QKeyEvent&>(*event), watched);
         case QEvent::KeyRelease:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/machine_state.h"
 #include "console/unit_supervisor.h"
 #include "pages/browse/browse_page.h"
 #include "pages/connection/connection_page.h"
@@ -19,9 +20,14 @@
 class QLabel;
 class QMessageBox;
 
+namespace orvanta {
+class KeyboardJog;
+}
+
 namespace orvanta::ui {
 
 class ApiTabCtrl;
+class MachineStateBar;
 class UnitStrip;
 
 // What the main window is built from: the program-wide state, where texts go, how its windows
@@ -48,6 +54,8 @@ public:
     LogPage& logPage() { return *logPage_; }
     ApiTabCtrl* tabs() const { return tabs_; }
     UnitStrip& unitStrip() { return *strip_; }
+    MachineState& machineState() { return *machineState_; }
+    MachineStateBar& machineStateBar() { return *bar_; }
     TimerService& timers() { return *timers_; }
 
     void setConnectButtonText(int unit, std::string_view text) override;
@@ -57,8 +65,12 @@ public:
     void setUnitLive(int unit, bool live) override;
     void setLinkHealth(int unit, std::string_view text) override;
     void setStopOwed(int unit, std::string_view text) override;
+    void setUnitAlarm(int unit, bool alarm) override;
 
     void showAbout();
+
+    // The question a connect button of a unit in motion asks, while it is open.
+    QMessageBox* disconnectQuestion() const;
 
     // Cancel and the window's close button: while anything is moving the operator is asked
     // first, and a confirmed quit sends Stop to every connected unit before the window closes.
@@ -71,13 +83,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildUnitStrip();
+    void buildUnitStrip(QWidget* surface);
+    void buildMachineStateBar();
+    // A connect button: asks first when the unit may be moving.
+    void disconnectPressed(int unit);
+    // Draws the bar afresh with what the pages run now; at every poll tick.
+    void refreshMachineState();
     void buildPages();
     void buildStatusLine();
     void addAboutCommand();
     bool isInsideThisWindow(QObject* watched) const;
     bool handleKeyPress(const QKeyEvent& key, const QObject* receiver);
     bool handleKeyRelease(const QKeyEvent& key, const QObject* receiver);
+    bool handleJogKeyPress(const QKeyEvent& key, const QObject* receiver);
+    // The Browse page's keyboard jog once the page exists, or nullptr.
+    KeyboardJog* browseKeyboardJog() const;
+    // The same, while the Browse page is shown.
+    KeyboardJog* shownKeyboardJog() const;
+    void endKeyboardJog();
     bool handleMiddleButton(const QMouseEvent& mouse);
     std::vector<std::string> thingsInMotion() const;
     // Stops every unit, logs `why` and closes the window.
@@ -93,11 +116,19 @@ private:
     std::unique_ptr<TimerService> browseTimers_;
     std::unique_ptr<BrowsePage> browsePage_;
     std::unique_ptr<LogPage> logPage_;
+    // The strip and the machine-state bar, always in view, above the pages, which scroll when
+    // the window does not fit the screen.
+    QWidget* head_ = nullptr;
     QWidget* content_ = nullptr;
     std::unique_ptr<UnitStrip> strip_;
+    std::unique_ptr<MachineState> machineState_;
+    MachineStateBar* bar_ = nullptr;
     ApiTabCtrl* tabs_ = nullptr;
     QLabel* statusLine_ = nullptr;
     QPointer<QMessageBox> quitQuestion_;
+    QPointer<QMessageBox> disconnectQuestion_;
+    // Every stop ends a keyboard jog.
+    CommandOutcomes::Subscription stopsHeard_;
 };
 
 }  // namespace orvanta::ui

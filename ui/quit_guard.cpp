@@ -18,24 +18,38 @@ std::string JoinedWithCommas(const std::vector<std::string>& parts) {
     return joined;
 }
 
+// A warning whose destructive choice is `stopCaption` and whose default is Cancel: Enter on it
+// leaves everything as it is.
+QMessageBox* OpenStopQuestion(QWidget* parent, const char* name, const QString& text,
+                              const QString& stopCaption, std::function<void()> stop) {
+    auto* question = new QMessageBox(parent);
+    question->setObjectName(QLatin1String(name));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setIcon(QMessageBox::Warning);
+    question->setWindowTitle(QStringLiteral("Multi Tarlo Api"));
+    question->setText(text);
+    QPushButton* confirm = question->addButton(stopCaption, QMessageBox::DestructiveRole);
+    question->setDefaultButton(question->addButton(QMessageBox::Cancel));
+    QObject::connect(confirm, &QPushButton::clicked, parent, std::move(stop));
+    ShowBesideConsole(question);
+    return question;
+}
+
 }  // namespace
 
 QMessageBox* OpenQuitQuestion(QWidget* parent, const std::vector<std::string>& inMotion,
                               std::function<void()> stopAndQuit) {
-    auto* question = new QMessageBox(parent);
-    question->setObjectName(QStringLiteral("quitQuestion"));
-    question->setAttribute(Qt::WA_DeleteOnClose);
-    question->setIcon(QMessageBox::Warning);
-    question->setWindowTitle(QStringLiteral("Multi Tarlo Api"));
-    question->setText(FromConsoleText("Still in motion: " + JoinedWithCommas(inMotion) +
-                                      ".\n\nStop every unit and quit?"));
-    QPushButton* stop =
-        question->addButton(QStringLiteral("Stop and Quit"), QMessageBox::DestructiveRole);
-    // Enter on the question keeps the console running: quitting takes a deliberate choice.
-    question->setDefaultButton(question->addButton(QMessageBox::Cancel));
-    QObject::connect(stop, &QPushButton::clicked, parent, std::move(stopAndQuit));
-    ShowBesideConsole(question);
-    return question;
+    return OpenStopQuestion(parent, "quitQuestion",
+                            FromConsoleText("Still in motion: " + JoinedWithCommas(inMotion) +
+                                            ".\n\nStop every unit and quit?"),
+                            QStringLiteral("Stop and Quit"), std::move(stopAndQuit));
+}
+
+QMessageBox* OpenDisconnectQuestion(QWidget* parent, int unit,
+                                    std::function<void()> stopAndDisconnect) {
+    return OpenStopQuestion(parent, "disconnectQuestion",
+                            QStringLiteral("Tarlo %1 is moving").arg(unit + 1),
+                            QStringLiteral("Stop and disconnect"), std::move(stopAndDisconnect));
 }
 
 }  // namespace orvanta::ui

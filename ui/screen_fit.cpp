@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvanta::ui {
 
@@ -26,9 +28,29 @@ void FitToScreen(QWidget* window, QSize content) {
     window->move(window->screen()->availableGeometry().topLeft());
 }
 
+// The head in an area of its own that never scrolls up or down and follows the content's
+// sideways scrolling, so its columns stay over the content's on a narrow screen.
+QScrollArea* KeptInView(QWidget* head, QScrollArea* contentArea) {
+    auto* area = new QScrollArea;
+    area->setObjectName(QStringLiteral("headArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(head);
+    area->setFixedHeight(head->height());
+    QScrollBar* sideways = contentArea->horizontalScrollBar();
+    QObject::connect(sideways, &QScrollBar::valueChanged, area->horizontalScrollBar(),
+                     &QScrollBar::setValue);
+    QObject::connect(
+        sideways, &QScrollBar::rangeChanged, area->horizontalScrollBar(),
+        [area, sideways] { area->horizontalScrollBar()->setValue(sideways->value()); });
+    return area;
+}
+
 }  // namespace
 
-QScrollArea* ScrollWhenTooLarge(QWidget* window, QWidget* content) {
+QScrollArea* ScrollWhenTooLarge(QWidget* window, QWidget* content, QWidget* head) {
     auto* area = new QScrollArea;
     area->setFrameShape(QFrame::NoFrame);
     // Tab moves between the controls, never onto the area itself.
@@ -43,8 +65,14 @@ QScrollArea* ScrollWhenTooLarge(QWidget* window, QWidget* content) {
                      });
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(area);
-    FitToScreen(window, content->size());
+    layout->setSpacing(0);
+    QSize whole = content->size();
+    layout->addWidget(area, 1);
+    if (head != nullptr) {
+        layout->insertWidget(0, KeptInView(head, area));
+        whole = QSize(std::max(whole.width(), head->width()), whole.height() + head->height());
+    }
+    FitToScreen(window, whole);
     return area;
 }
 

@@ -82,12 +82,15 @@ CStepPageDlg::CStepPageDlg(StepPage& page, QWidget* parent) : QWidget(parent), p
     page_.InitialiseView(*this, pageSize.width());
 }
 
+// The boxes stand under their units' columns of the strip above the pages (55 units apart), each
+// with its unit's number beside it, so no box is nearer another unit's column than its own.
 void CStepPageDlg::buildCameraRow(DialogBuilder& builder) {
     builder.label(0, QStringLiteral("Has Camera?"), Du(7, 7, 44, 8));
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        cameras_[unit] =
-            builder.checkBox(kCameraIds[unit], QString(), Du(35 + 50 * unit, 19, 16, 10),
-                             QStringLiteral("Has camera unit %1").arg(unit + 1));
+        const int x = 21 + 55 * unit;
+        cameras_[unit] = builder.checkBox(kCameraIds[unit], QString(), Du(x, 19, 16, 10),
+                                          QStringLiteral("Has camera unit %1").arg(unit + 1));
+        UnitNumber(builder, unit, Du(x + 14, 19, 12, 10));
         SetUnitToolTip(cameras_[unit], QStringLiteral("Has camera"), unit);
         // However the box changes (mouse, keyboard, an assistive tool); the page's own ticks
         // are made with the box's signals blocked.
@@ -229,8 +232,13 @@ void CStepPageDlg::setProgressText(std::string_view text) {
     SetStateText(progressLine_, FromConsoleText(text));
 }
 
+// Pressed, the button goes with its offer: the keyboard stays on the page, on the Step Status
+// box's neighbour above it, rather than moving on to the window's Cancel.
 void CStepPageDlg::setResumeCaption(std::string_view caption) {
     SetStateText(resume_, FromConsoleText(caption));
+    if (caption.empty() && resume_->hasFocus()) {
+        focusNextPrevChild(false);
+    }
     resume_->setVisible(!caption.empty());
 }
 

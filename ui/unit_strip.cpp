@@ -23,6 +23,10 @@ int ColumnX(int unit) {
     return 5 + 55 * unit;
 }
 
+// The faces of the alarms: a lost unit's status button keeps the full fault red (white on it is
+// 5.6:1), as does the connect button of a unit lost or not answering.
+const QColor kFaultFace(0xC6, 0x28, 0x28);
+
 // A status button's face and caption colours for a look; an idle unit keeps the style's own.
 struct LookColours {
     QColor face;
@@ -38,7 +42,7 @@ std::optional<LookColours> ColoursOf(UnitLook look) {
         case UnitLook::Moving:
             return LookColours{QColor(0xFF, 0xC8, 0x57), QColor(Qt::black)};
         case UnitLook::Fault:
-            return LookColours{QColor(0xC6, 0x28, 0x28), QColor(Qt::white)};
+            return LookColours{kFaultFace, QColor(Qt::white)};
         case UnitLook::Idle:
             break;
     }
@@ -85,10 +89,52 @@ QPalette StripPalette(QPalette palette, std::optional<LookColours> colours) {
             palette.setColor(group, QPalette::Button, colours->face);
             palette.setColor(group, QPalette::ButtonText, colours->caption);
         }
-        palette.setColor(QPalette::Disabled, QPalette::Button,
-                         Blend(colours->face, palette.color(QPalette::Window), kStaleFaceShare));
+        // A fault stays a fault when stale: faded, it read as a paler healthy unit.
+        const bool fault = colours->face == kFaultFace;
+        palette.setColor(
+            QPalette::Disabled, QPalette::Button,
+            fault ? colours->face
+                  : Blend(colours->face, palette.color(QPalette::Window), kStaleFaceShare));
+        if (fault) {
+            palette.setColor(QPalette::Disabled, QPalette::ButtonText, colours->caption);
+        }
     }
     return palette;
+}
+
+// The fault face drawn solid: a style's gradient lightens the red until white on it falls short
+// of 4.5:1.
+// A style sheet would otherwise draw the caption in the application's font: it names the
+// button's own.
+QString FaultFaceSheet(const QFont& font) {
+    return QStringLiteral(
+               "QPushButton { background: %1; color: white; border: 1px solid #7F1919; "
+               "border-radius: 2px; font: %2pt \"%3\"; }")
+        .arg(kFaultFace.name())
+        .arg(font.pointSizeF())
+        .arg(font.family());
+}
+
+// Puts the solid fault face on the button or takes it away; taken away, the button's font is
+// the dialog's again (a style sheet leaves the application's behind). The caller sets the
+// palette afterwards, since taking a style sheet away restores the one it found. False when the
+// button already showed that face.
+bool ShowFaultFace(QPushButton* button, bool fault) {
+    if (fault == !button->styleSheet().isEmpty()) {
+        return false;
+    }
+    button->setStyleSheet(fault ? FaultFaceSheet(button->font()) : QString());
+    if (!fault) {
+        button->setFont(QFont());
+    }
+    return true;
+}
+
+// Twice the dialog font, bold: frame counts and unit numbers read from a step back.
+QFont Large(QFont font, double factor) {
+    font.setPointSizeF(font.pointSizeF() * factor);
+    font.setBold(true);
+    return font;
 }
 
 }  // namespace
@@ -107,8 +153,9 @@ void UnitStrip::buildRows(DialogBuilder& builder, const std::function<void(int u
             builder.button(kConnectButtonIds[unit], QStringLiteral("--"),
                            Du(ColumnX(unit), 19, 52, 14), UnitControlName("Connect", unit));
         SetStateText(button, QStringLiteral("--"));
-        button->setToolTip(UnitToolTip(QStringLiteral("Connect"), unit) +
-                           QStringLiteral(": a click disconnects the unit"));
+        button->setToolTip(
+            UnitToolTip(QStringLiteral("Connect"), unit) +
+            QStringLiteral(": a click disconnects the unit, asking first while it moves"));
         QObject::connect(button, &QPushButton::clicked, button,
                          [disconnect, unit] { disconnect(unit); });
         units_[unit].connect = button;
@@ -118,22 +165,30 @@ void UnitStrip::buildRows(DialogBuilder& builder, const std::function<void(int u
         units_[unit].status = builder.button(kStatusButtonIds[unit], QString(),
                                              Du(ColumnX(unit), 46, unit == 2 ? 53 : 52, 14),
                                              UnitControlName("Status", unit));
+        // It does nothing: the Tab key passes it by.
+        units_[unit].status->setFocusPolicy(Qt::NoFocus);
     }
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        units_[unit].frame = builder.numberEdit(kFrameCountIds[unit], Du(ColumnX(unit), 74, 40, 14),
+        // Twice the height and font of the dialog's boxes, the width of the column.
+        units_[unit].frame = builder.numberEdit(kFrameCountIds[unit], Du(ColumnX(unit), 74, 52, 24),
                                                 UnitControlName("Frame count", unit));
+        units_[unit].frame->setFont(Large(units_[unit].frame->font(), 2.0));
         units_[unit].frame->setReadOnly(true);
+        // A click may still select its digits; the Tab key passes it by.
+        units_[unit].frame->setFocusPolicy(Qt::ClickFocus);
         units_[unit].frame->setPalette(StripPalette(units_[unit].frame->palette(), std::nullopt));
     }
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        buildStopOwedMark(builder, unit);
+        buildFooter(builder, unit);
         showLiveness(unit);
     }
 }
 
-// Below the frame count, in the room above the pages; shown only while a stop is owed.
-void UnitStrip::buildStopOwedMark(DialogBuilder& builder, int unit) {
-    QLabel* mark = builder.label(0, QStringLiteral("Stop owed"), Du(ColumnX(unit), 88, 52, 9),
+// Below the frame count: the unit's number, large, and beside it "Stop owed" while a stop is
+// owed.
+void UnitStrip::buildFooter(DialogBuilder& builder, int unit) {
+    units_[unit].number = UnitNumber(builder, unit, Du(ColumnX(unit), 99, 16, 12), 1.5);
+    QLabel* mark = builder.label(0, QStringLiteral("Stop owed"), Du(ColumnX(unit) + 16, 101, 36, 9),
                                  UnitControlName("Stop owed", unit));
     QFont font = mark->font();
     font.setBold(true);
@@ -153,6 +208,20 @@ void UnitStrip::setStopOwed(int unit, const QString& text) {
     SetUnitToolTip(shown.stopOwed, text.isEmpty() ? QStringLiteral("Stop owed") : text, unit);
     shown.stopOwed->setAccessibleDescription(text);
     describeStatus(unit);
+}
+
+void UnitStrip::setAlarm(int unit, bool alarm) {
+    QPushButton* connect = units_[unit].connect;
+    QPalette palette = connect->parentWidget()->palette();
+    if (alarm) {
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Button, kFaultFace);
+            palette.setColor(group, QPalette::ButtonText, Qt::white);
+        }
+    }
+    // The style sheet first: taking one away gives the control back the palette it had before.
+    ShowFaultFace(connect, alarm);
+    connect->setPalette(palette);
 }
 
 void UnitStrip::setConnectText(int unit, const QString& text) {
@@ -204,6 +273,10 @@ void UnitStrip::reported(int unit) {
 void UnitStrip::showLiveness(int unit) {
     Unit& shown = units_[unit];
     shown.status->setEnabled(shown.live);
+    // A lost unit's status button keeps the fault face, solid, while it is stale.
+    if (ShowFaultFace(shown.status, !shown.live && shown.look == UnitLook::Fault)) {
+        setLook(unit, shown.look);
+    }
     shown.frame->setEnabled(shown.live);
     shown.status->setToolTip(UnitToolTip(QStringLiteral("Status"), unit) + stalenessNote(unit) +
                              healthNote(unit));

@@ -40,6 +40,13 @@ public:
     // whole text in its hover text and in the status button's description; empty clears it.
     void setStopOwed(int unit, const QString& text);
 
+    // A unit lost or not answering: its connect button wears the fault red with a white caption
+    // until the unit is back, disconnected or opened again.
+    void setAlarm(int unit, bool alarm);
+
+    // The strip's height in dialog units: its rows, the unit numbers and the owed-stop marks.
+    static constexpr int kHeight = 112;
+
     // Where the times of the units' reports come from; the wall clock unless a test sets one.
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
@@ -49,6 +56,7 @@ private:
         QPushButton* status = nullptr;
         QLineEdit* frame = nullptr;
         QLabel* stopOwed = nullptr;
+        QLabel* number = nullptr;
         QString statusText;
         QString stopOwedText;
         UnitLook look = UnitLook::Idle;
@@ -58,7 +66,7 @@ private:
     };
 
     void buildRows(DialogBuilder& builder, const std::function<void(int unit)>& disconnect);
-    void buildStopOwedMark(DialogBuilder& builder, int unit);
+    void buildFooter(DialogBuilder& builder, int unit);
     void reported(int unit);
     void showLiveness(int unit);
     void describeStatus(int unit);

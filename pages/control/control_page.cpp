@@ -158,6 +158,8 @@ void ControlPage::StopUnit(int unit, OutcomeHandler told) {
     CommandOutcome outcome;
     outcome.command = UnitCommand("Stop", unit);
     outcome.sent = !stopped.sent.empty() || !stopped.kept.empty();
+    outcome.stop = true;
+    outcome.units = stopped.sent;
     if (!stopped.sent.empty()) {
         outcome.text = FormatBounded("Stop sent to %d ", unit + 1);
     } else if (!stopped.kept.empty()) {
@@ -226,6 +228,8 @@ void ControlPage::AllStop(OutcomeHandler told) {
     CommandOutcome outcome;
     outcome.command = "Stop All";
     outcome.sent = true;
+    outcome.stop = true;
+    outcome.units = stopped.sent;
     outcome.text = "All Stop";
     outcome.notReached = stopped.kept;
     context_.outcomes.tell(outcome, told);

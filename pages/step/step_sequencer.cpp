@@ -236,6 +236,8 @@ void StepSequencer::StopStepping(OutcomeHandler told) {
     CommandOutcome outcome;
     outcome.command = "Stop (Step page)";
     outcome.sent = true;
+    outcome.stop = true;
+    outcome.units = stopped.sent;
     outcome.text = "Step run stopped";
     outcome.notReached = stopped.kept;
     context_.outcomes.tell(outcome, told);

@@ -96,7 +96,7 @@ TEST_F(StopPathTest, AUnitThatResetsAsItIsOpenedNeverEndsTheOpenUnderItsOwnFeet)
         turn();
         harness_.clock.advance(milliseconds(300 * (press % 4)));
     }
-    EXPECT_EQ(harness_.stripView.connectButtons[0].rfind("Retry", 0), 0u)
+    EXPECT_EQ(harness_.stripView.connectButtons[0].rfind("Lost \u00b7 retry", 0), 0u)
         << harness_.stripView.connectButtons[0];
 
     net_.unit(0).broken = false;
@@ -186,7 +186,7 @@ TEST_F(StopPathTest, AStopWrittenIntoALinkThatDiesUnansweredIsKept) {
     harness_.supervisor.StopKeyPressed("Esc key");
     EXPECT_THAT(taken(), ElementsAre("0:Stop", "1:Stop", "2:Stop"));
     harness_.clock.advance(seconds(5));
-    EXPECT_EQ(harness_.stripView.connectButtons[0], "Retry 1 s");
+    EXPECT_EQ(harness_.stripView.connectButtons[0], "Lost \u00b7 retry 1 s");
     EXPECT_EQ(harness_.stripView.stopOwed[0], owedSinceEsc());
 
     net_.unit(0).holdReplies = false;

@@ -404,7 +404,7 @@ protected:
 TEST_F(ReconnectTest, ALostLinkIsRetriedAfterACountdownAndOnlyTheVersionIsAsked) {
     ASSERT_EQ(button(), "rig-a");
     net_.closeByUnit(0);
-    EXPECT_EQ(button(), "Retry 1 s");
+    EXPECT_EQ(button(), "Lost \u00b7 retry 1 s");
     EXPECT_THAT(logTexts(), ::testing::Contains("Lost: the connection was closed or reset"));
 
     harness_.clock.advance(std::chrono::seconds(1));
@@ -434,7 +434,7 @@ TEST_F(ReconnectTest, ASilentLinkGivenUpIsClosedBeforeTheFirstRetry) {
     net_.unit(0).holdReplies = true;
     harness_.supervisor.StatusPoll();
     harness_.clock.advance(std::chrono::seconds(5));
-    ASSERT_EQ(button(), "Retry 1 s");
+    ASSERT_EQ(button(), "Lost \u00b7 retry 1 s");
     EXPECT_FALSE(net_.holdsConnectionTo(0));
 }
 
@@ -444,7 +444,7 @@ TEST_F(ReconnectTest, ALossDuringTheVersionCheckIsAFailedTry) {
     net_.closeByUnit(0);
     net_.unit(0).broken = true;
     harness_.clock.advance(std::chrono::seconds(1));
-    EXPECT_EQ(button(), "Retry 2 s");
+    EXPECT_EQ(button(), "Lost \u00b7 retry 2 s");
     EXPECT_THAT(logTexts(), ::testing::Not(::testing::Contains("Reconnected")));
 
     net_.unit(0).broken = false;
@@ -463,9 +463,10 @@ TEST_F(ReconnectTest, EachFailedTryDoublesThePauseUpToThirtySecondsWithoutABox) 
         int second;
         std::size_t tries;
         const char* button;
-    } moments[] = {{1, 1, "Retry 2 s"},   {3, 2, "Retry 4 s"},   {7, 3, "Retry 8 s"},
-                   {15, 4, "Retry 16 s"}, {31, 5, "Retry 30 s"}, {61, 6, "Retry 30 s"},
-                   {62, 6, "Retry 29 s"}, {91, 7, "Retry 30 s"}};
+    } moments[] = {{1, 1, "Lost \u00b7 retry 2 s"},   {3, 2, "Lost \u00b7 retry 4 s"},
+                   {7, 3, "Lost \u00b7 retry 8 s"},   {15, 4, "Lost \u00b7 retry 16 s"},
+                   {31, 5, "Lost \u00b7 retry 30 s"}, {61, 6, "Lost \u00b7 retry 30 s"},
+                   {62, 6, "Lost \u00b7 retry 29 s"}, {91, 7, "Lost \u00b7 retry 30 s"}};
     int now = 0;
     for (const auto& moment : moments) {
         harness_.clock.advance(std::chrono::seconds(moment.second - now));

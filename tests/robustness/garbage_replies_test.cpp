@@ -94,7 +94,8 @@ TEST_P(GarbageReplies, IsNeverShownAsAStateNorTakenForTheNextReply) {
         EXPECT_EQ(harness_.stripView.connectButtons[0], "Connected");
     } else {
         EXPECT_EQ(next->errorCode(), protocol::error_code::kConnectionBroken);
-        EXPECT_EQ(harness_.stripView.connectButtons[0], "Retry 1 s");  // lost, and retried
+        EXPECT_EQ(harness_.stripView.connectButtons[0],
+                  "Lost \u00b7 retry 1 s");  // lost, and retried
     }
     EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
 }
@@ -125,7 +126,7 @@ TEST(PartialReply, PartOfAFrameAndThenSilenceFailsEachRequestAndLosesTheUnitAfte
     EXPECT_THAT(harness.reporter.traces, ElementsAre(console.brokenConnectionTrace(0)));
     EXPECT_EQ(harness.stripView.connectButtons[0], "Connected");
     harness.clock.advance(kSilenceLimit - kReplyTimeout);
-    EXPECT_EQ(harness.stripView.connectButtons[0], "Retry 1 s");  // lost, and retried
+    EXPECT_EQ(harness.stripView.connectButtons[0], "Lost \u00b7 retry 1 s");  // lost, and retried
     EXPECT_THAT(harness.reporter.boxes, IsEmpty());
 }
 

@@ -65,7 +65,7 @@ TEST_F(FaultyUnits, ASilentUnitHoldsUpNobodyAndIsLostAfterTheSilenceLimit) {
     EXPECT_THAT(harness_.reporter.traces, ElementsAre(console_.brokenConnectionTrace(1)));
     EXPECT_EQ(harness_.stripView.connectButtons[1], "Connected");
     harness_.clock.advance(kSilenceLimit - kReplyTimeout);
-    EXPECT_EQ(harness_.stripView.connectButtons[1], "Retry 1 s");  // lost, and retried
+    EXPECT_EQ(harness_.stripView.connectButtons[1], "Lost \u00b7 retry 1 s");  // lost, and retried
     EXPECT_EQ(harness_.stripView.statusButtons[1], before.statusButtons[1]);
     EXPECT_EQ(harness_.stripView.frameCounts[1], before.frameCounts[1]);
     EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
@@ -164,7 +164,8 @@ TEST_F(FaultyUnits, UnitClosingMidReplyIsLostWhileTheOthersCarryOn) {
 
     console_.expectStripShowsPlacedUnit(0);
     console_.expectStripShowsPlacedUnit(1);
-    EXPECT_EQ(harness_.stripView.connectButtons[kClosing], "Retry 1 s");  // lost, and retried
+    EXPECT_EQ(harness_.stripView.connectButtons[kClosing],
+              "Lost \u00b7 retry 1 s");  // lost, and retried
     EXPECT_EQ(harness_.stripView.statusButtons[kClosing], "");
     EXPECT_THAT(harness_.reporter.traces, ElementsAre(HasSubstr("Connection broken socket")));
     EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
@@ -180,7 +181,7 @@ TEST_F(FaultyUnits, AUnitThatClosedIsReopenedAndPolledAgainWithoutAMotionCommand
     closing.closeAfter = 0;
     ASSERT_TRUE(console_.sim.server.setUnitFaults(kClosing, closing));
     console_.poll();
-    ASSERT_EQ(harness_.stripView.connectButtons[kClosing], "Retry 1 s");
+    ASSERT_EQ(harness_.stripView.connectButtons[kClosing], "Lost \u00b7 retry 1 s");
     ASSERT_TRUE(console_.sim.server.setUnitFaults(kClosing, std::nullopt));
     const std::size_t takenBefore = console_.commandsTakenBy(kClosing).size();
 

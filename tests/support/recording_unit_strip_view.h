@@ -21,6 +21,7 @@ public:
     void setUnitLive(int unit, bool isLive) override { live[unit] = isLive; }
     void setLinkHealth(int unit, std::string_view text) override { health[unit] = text; }
     void setStopOwed(int unit, std::string_view text) override { stopOwed[unit] = text; }
+    void setUnitAlarm(int unit, bool alarm) override { alarms[unit] = alarm; }
 
     std::array<std::string, kUnitCount> connectButtons;
     std::array<std::string, kUnitCount> statusButtons;
@@ -29,6 +30,7 @@ public:
     std::array<bool, kUnitCount> live{};
     std::array<std::string, kUnitCount> health;
     std::array<std::string, kUnitCount> stopOwed;
+    std::array<bool, kUnitCount> alarms{};
 };
 
 }  // namespace orvanta::test_support

@@ -30,6 +30,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr int kConnectionTab = 0;
+constexpr int kStepTab = 2;
 constexpr int kBrowseTab = 3;
 constexpr int kBrowseButton = 1116, kGotoButton = 1117, kSyncButton = 1138,
               kSyncBrowseButton = 1139, kStopButton = 1141;
@@ -67,6 +68,13 @@ protected:
     void release(int id) { QTest::mouseRelease(control(id), Qt::LeftButton); }
     void click(int id) { QTest::mouseClick(control(id), Qt::LeftButton); }
     void repeatTick() { harness_.window->supervisor().onTimer(kJogRepeatTimerId); }
+    // A key with Shift held, sent to the focused control as the windowing system would.
+    void key(QEvent::Type type, Qt::Key key, bool autoRepeat = false) {
+        QWidget* target = harness_.window->focusWidget();
+        QKeyEvent event(type, key, key == Qt::Key_Shift ? Qt::NoModifier : Qt::ShiftModifier,
+                        QString(), autoRepeat);
+        QApplication::sendEvent(target != nullptr ? target : harness_.window.get(), &event);
+    }
     bool repeating() { return harness_.timers().isRunning(kJogRepeatTimerId); }
 
     // Commands sent since the last call.
@@ -132,8 +140,10 @@ TEST_F(BrowsePageDialogTest, ControlsCarryTheirIdsNamesHoverTextsAndPlaces) {
         {kSyncButton, "Sync", "Sync", "Sync up Tarlos that are not on the same frame"},
         {kSyncBrowseButton, "Sync Browse", "Sync Browse", "Make all Tarlos follow the master"},
         {kStopButton, "STOP", "STOP", "Stop All"},
-        {kBrowseAllForwards, ">", "Browse All forwards", "Browse All Forwards"},
-        {kBrowseAllBackwards, "<", "Browse All backwards", "Browse All Backwards"},
+        {kBrowseAllForwards, ">", "Browse All forwards",
+         "Browse All Forwards (or hold Shift+Right on this page)"},
+        {kBrowseAllBackwards, "<", "Browse All backwards",
+         "Browse All Backwards (or hold Shift+Left on this page)"},
     };
     for (const auto& expected : pageWide) {
         auto* button = control<QPushButton>(expected.id);
@@ -193,6 +203,58 @@ TEST_F(BrowsePageDialogTest, BrowseAllButtonsBrowseEveryConnectedUnitWhileHeld) 
         EXPECT_FALSE(repeating()) << c.id;
     }
     EXPECT_THAT(harness_.boxes, IsEmpty());
+}
+
+// Shift+Right and Shift+Left hold the Browse All buttons: the same commands at the same
+// repetition, speed 0 at the release of either key; the keys' auto-repeat neither sends nor
+// outlives the hold.
+TEST_F(BrowsePageDialogTest, ShiftArrowsHeldJogEveryUnitLikeTheBrowseAllButtons) {
+    const struct {
+        Qt::Key arrow;
+        Qt::Key released;
+        const char* speed;
+    } cases[] = {{Qt::Key_Right, Qt::Key_Right, "1"}, {Qt::Key_Left, Qt::Key_Shift, "-1"}};
+    for (const auto& c : cases) {
+        key(QEvent::KeyPress, c.arrow);
+        EXPECT_EQ(sent(), ToEveryUnit(c.speed)) << c.speed;
+        key(QEvent::KeyRelease, c.arrow, true);
+        key(QEvent::KeyPress, c.arrow, true);
+        EXPECT_THAT(sent(), IsEmpty()) << c.speed;
+        repeatTick();
+        EXPECT_EQ(sent(), ToEveryUnit(c.speed)) << c.speed;
+        key(QEvent::KeyRelease, c.released);
+        EXPECT_EQ(sent(), ToEveryUnit("0")) << c.speed;
+        EXPECT_FALSE(repeating()) << c.speed;
+        key(QEvent::KeyPress, c.arrow, true);
+        EXPECT_THAT(sent(), IsEmpty()) << c.speed;
+        EXPECT_FALSE(repeating()) << c.speed;
+    }
+}
+
+// The window losing the focus or a stop ends a keyboard jog: a key release may never come.
+TEST_F(BrowsePageDialogTest, AKeyboardJogEndsWhenTheWindowLosesTheFocusOrAtAStop) {
+    key(QEvent::KeyPress, Qt::Key_Right);
+    sent();
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(harness_.window.get(), &deactivate);
+    EXPECT_EQ(sent(), ToEveryUnit("0"));
+    EXPECT_FALSE(repeating());
+
+    key(QEvent::KeyPress, Qt::Key_Right);
+    sent();
+    click(kStopButton);
+    EXPECT_FALSE(repeating());
+    key(QEvent::KeyRelease, Qt::Key_Right);
+    // After a stop nothing but the stop goes out, not even speed 0.
+    EXPECT_THAT(sent(), ::testing::Each(::testing::HasSubstr(":Stop")));
+}
+
+// Elsewhere the arrows are the focused control's: another page, or a text field.
+TEST_F(BrowsePageDialogTest, ShiftArrowsJogOnlyWhileTheBrowsePageIsShown) {
+    harness_.window->tabs()->setCurrentIndex(kStepTab);
+    key(QEvent::KeyPress, Qt::Key_Right);
+    EXPECT_THAT(sent(), IsEmpty());
+    EXPECT_FALSE(repeating());
 }
 
 TEST_F(BrowsePageDialogTest, UnitButtonBrowsesItsUnitAlone) {

@@ -214,12 +214,14 @@ void PrintTo(const PageChain& row, std::ostream* out) {
 
 class TabOrderTest : public ::testing::TestWithParam<PageChain> {};
 
-TEST_P(TabOrderTest, TabVisitsTheStripThePageRowByRowAndCancel) {
+// The strip's status buttons and frame counts do nothing and are passed by; the bar's stop
+// comes before the pages (its Acknowledge only while an alarm waits).
+TEST_P(TabOrderTest, TabVisitsTheConnectButtonsTheBarsStopThePageRowByRowAndCancel) {
     test_support::FakeUnitNetwork net;
     test_support::WindowHarness harness(net);
     harness.window->tabs()->setCurrentIndex(GetParam().tab);
-    const QStringList expected = RowsOfUnits({"Connect", "Status", "Frame count"}) +
-                                 QStringList{"QTabBar"} + GetParam().controls() +
+    const QStringList expected = RowsOfUnits({"Connect"}) +
+                                 QStringList{"Stop every unit", "QTabBar"} + GetParam().controls() +
                                  QStringList{"Cancel"};
     const QStringList chain = TabChain(harness);
     EXPECT_THAT(chain, ElementsAreArray(expected)) << chain.join(", ").toStdString();
@@ -258,8 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         PageChain{"Browse", kBrowseTab,
                   [] {
-                      return RowsOfUnits({"HHB speed"}) +
-                             ForEachUnit({"Browse backwards", "Browse forwards"}) +
+                      // The HHB speed fields say nothing and are passed by.
+                      return ForEachUnit({"Browse backwards", "Browse forwards"}) +
                              QStringList{"Speed", "Damping", "Browse All backwards",
                                          "Browse All forwards", "Browse slider"} +
                              QStringList{"Master unit 1", "Browse",      "Goto",
@@ -293,7 +295,13 @@ TEST(FocusRing, SurroundsTheFocusedControlEvenWithoutCaptionAndFollowsIt) {
     test_support::FakeUnitNetwork net;
     test_support::WindowHarness harness(net);
     harness.window->tabs()->setCurrentIndex(kStepTab);
-    auto* ring = harness.window->findChild<ui::FocusRing*>();
+    // The pages' ring; the strip and the machine-state bar have rings of their own.
+    ui::FocusRing* ring = nullptr;
+    for (ui::FocusRing* each : harness.window->findChildren<ui::FocusRing*>()) {
+        if (each->parentWidget()->isAncestorOf(harness.window->tabs())) {
+            ring = each;
+        }
+    }
     ASSERT_NE(ring, nullptr);
     for (const int id : {kCamera4, kContinuous, 1112}) {
         QWidget* control = harness.control<QWidget>(id);

@@ -3,10 +3,13 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSet>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -19,7 +22,9 @@
 #include "tests/ui/window_harness.h"
 #include "ui/about_dialog.h"
 #include "ui/api_tab_ctrl.h"
+#include "ui/machine_state_bar.h"
 #include "ui/qt_reporter.h"
+#include "ui/unit_strip.h"
 
 namespace orvanta {
 namespace {
@@ -222,7 +227,9 @@ TEST_F(MainWindowDialogTest, EveryConnectButtonDisconnectsItsUnitAndKeepsTheLast
     EXPECT_EQ(harness_.control<QLineEdit>(1259)->text(), "    77");
 }
 
-TEST_F(MainWindowDialogTest, DeadUnitIsMarkedLost) {
+// Lost is an alarm: the connect button and the stale status button keep the full fault red with
+// a white caption, and the bar names the unit until acknowledged.
+TEST_F(MainWindowDialogTest, DeadUnitIsMarkedLostOnAnAlarmFaceAndInTheBar) {
     net_.attach(harness_.context, 2);
     harness_.window->supervisor().MarkUnitConnected(2, "rig-c");
     net_.unit(2).broken = true;
@@ -231,6 +238,93 @@ TEST_F(MainWindowDialogTest, DeadUnitIsMarkedLost) {
     harness_.clock.advance(std::chrono::milliseconds(0));
     EXPECT_EQ(button(1045)->text(), "Lost");
     EXPECT_EQ(button(1045)->accessibleDescription(), "Lost");
+    const QColor faultRed(0xC6, 0x28, 0x28);
+    EXPECT_EQ(button(1045)->palette().color(QPalette::Active, QPalette::Button), faultRed);
+    EXPECT_EQ(button(1045)->palette().color(QPalette::Active, QPalette::ButtonText),
+              QColor(Qt::white));
+    EXPECT_FALSE(button(1052)->isEnabled());
+    EXPECT_EQ(button(1052)->palette().color(QPalette::Disabled, QPalette::Button), faultRed);
+    EXPECT_EQ(button(1052)->palette().color(QPalette::Disabled, QPalette::ButtonText),
+              QColor(Qt::white));
+
+    // Back, the unit wears its own faces again, fonts included.
+    const QFont font = button(1046)->font();
+    EXPECT_EQ(button(1045)->font(), font);
+    harness_.window->supervisor().MarkUnitConnected(2, "rig-c");
+    harness_.window->unitStrip().setLook(2, UnitLook::Idle);
+    harness_.window->unitStrip().setLive(2, true);
+    for (QPushButton* back : {button(1045), button(1052)}) {
+        EXPECT_EQ(back->palette().color(QPalette::Active, QPalette::Button),
+                  button(1046)->palette().color(QPalette::Active, QPalette::Button));
+        EXPECT_EQ(back->font().toString(), font.toString());
+    }
+
+    ui::MachineStateBar& bar = harness_.window->machineStateBar();
+    EXPECT_THAT(bar.alarmLines()->text().toStdString(), ::testing::HasSubstr("Tarlo 3: Lost"));
+    EXPECT_TRUE(bar.acknowledgeButton()->isVisibleTo(harness_.window.get()));
+    QTest::mouseClick(bar.acknowledgeButton(), Qt::LeftButton);
+    EXPECT_EQ(bar.alarmLines()->text(), "");
+    EXPECT_FALSE(bar.acknowledgeButton()->isVisibleTo(harness_.window.get()));
+}
+
+// Every stop is confirmed on the bar until the next motion command, whatever pressed it; the
+// bar's own stop button is one of them.
+TEST_F(MainWindowDialogTest, TheBarConfirmsEveryStopWithTheUnitsItReached) {
+    net_.attach(harness_.context, 0);
+    net_.attach(harness_.context, 1);
+    net_.attach(harness_.context, 2);
+    ui::MachineStateBar& bar = harness_.window->machineStateBar();
+    QTest::keyClick(harness_.window.get(), Qt::Key_Escape);
+    EXPECT_THAT(
+        bar.stopLine()->text().toStdString(),
+        ::testing::MatchesRegex("Stopped [0-9]{2}:[0-9]{2}:[0-9]{2} \\(Esc\\): Stop sent to 1-3"));
+    EXPECT_TRUE(bar.stopLine()->isVisibleTo(harness_.window.get()));
+
+    net_.sent.clear();
+    QTest::mouseClick(bar.stopButton(), Qt::LeftButton);
+    EXPECT_THAT(net_.log(), ElementsAre("0:Stop", "1:Stop", "2:Stop"));
+    EXPECT_THAT(bar.stopLine()->text().toStdString(), ::testing::HasSubstr("(Stop button)"));
+
+    harness_.window->controlPage().ForwardRunAll();
+    harness_.clock.advance(std::chrono::milliseconds(0));
+    EXPECT_EQ(bar.stopLine()->text(), "");
+    harness_.context.unitTable.units[1].runState = 7;
+    harness_.window->supervisor().onTimer(kStatusPollTimerId);
+    EXPECT_THAT(bar.summaryLine()->text().toStdString(), ::testing::StartsWith("Moving"));
+}
+
+// One click no longer lets a moving unit go out of reach of every stop: the connect button asks,
+// without holding the console, and only "Stop and disconnect" stops and disconnects it.
+TEST_F(MainWindowDialogTest, AMovingUnitsConnectButtonAsksBeforeDisconnecting) {
+    net_.attach(harness_.context, 1, 7);  // Running
+    QTest::mouseClick(button(1044), Qt::LeftButton);
+    QMessageBox* question = harness_.window->disconnectQuestion();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), "Tarlo 2 is moving");
+    EXPECT_FALSE(question->isModal());
+    EXPECT_EQ(question->defaultButton()->text(), "Cancel");
+    EXPECT_EQ(harness_.context.unitTable.units[1].connected, 1);
+
+    question->defaultButton()->click();
+    EXPECT_EQ(harness_.context.unitTable.units[1].connected, 1);
+    EXPECT_THAT(net_.log(), IsEmpty());
+
+    QTest::mouseClick(button(1044), Qt::LeftButton);
+    question = harness_.window->disconnectQuestion();
+    ASSERT_NE(question, nullptr);
+    for (QAbstractButton* choice : question->buttons()) {
+        if (choice->text() == "Stop and disconnect") {
+            choice->click();
+        }
+    }
+    EXPECT_THAT(net_.log(), ElementsAre("1:Stop"));
+    EXPECT_EQ(harness_.context.unitTable.units[1].connected, 0);
+    EXPECT_EQ(button(1044)->text(), "Disconnected");
+}
+
+// A first Return at start-up must not disconnect unit 1: the keyboard starts on the tab bar.
+TEST_F(MainWindowDialogTest, TheKeyboardStartsOnTheTabBar) {
+    EXPECT_EQ(harness_.window->focusWidget(), harness_.window->tabs()->tabBar());
 }
 
 // The About box runs no event loop of its own: the console goes on, and closes with it open.

@@ -137,7 +137,7 @@ TEST_F(MainWindowWithSimulator, UnitThatStopsAnsweringIsMarkedLostAndTheOthersGo
     EXPECT_EQ(buttonText(kStatusButtons[2]), "Goto Ready");
     EXPECT_EQ(buttonText(kConnectButtons[1]), "localhost");
     harness_.clock.advance(kSilenceLimit);
-    EXPECT_EQ(buttonText(kConnectButtons[1]), "Retry 1 s");  // lost, and retried
+    EXPECT_EQ(buttonText(kConnectButtons[1]), "Lost \u00b7 retry 1 s");  // lost, and retried
     EXPECT_EQ(buttonText(kStatusButtons[1]), "HHB State");
     EXPECT_EQ(frameText(1), "     0");
     EXPECT_TRUE(isStale(1));

@@ -5,8 +5,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTest>
 #include <QWheelEvent>
+#include <cstdlib>
 #include <functional>
 
 #include "pages/step/step_page.h"
@@ -104,8 +106,8 @@ TEST_F(StepPageDialogTest, ControlsSitAtTheirPlacesWithIdsAndAccessibleNames) {
         const char* name;
         QRect place;
     } controls[] = {
-        {kCameraUnit1, "Has camera unit 1", ui::Du(35, 19, 16, 10)},
-        {1197, "Has camera unit 10", ui::Du(485, 19, 16, 10)},
+        {kCameraUnit1, "Has camera unit 1", ui::Du(21, 19, 16, 10)},
+        {1197, "Has camera unit 10", ui::Du(516, 19, 16, 10)},
         {kPauseBox, "Pause Before Take", ui::Du(52, 51, 40, 14)},
         {kStartFrameBox, "Start Frame", ui::Du(131, 51, 40, 14)},
         {kFramesPerTakeBox, "Frames Per Take", ui::Du(210, 51, 40, 14)},
@@ -149,6 +151,34 @@ TEST_F(StepPageDialogTest, ControlsSitAtTheirPlacesWithIdsAndAccessibleNames) {
                   QStringLiteral("Has camera unit %1").arg(unit + 1));
     }
     EXPECT_EQ(page().sliderWidth(), units.xToPixels(381) - 24);
+}
+
+// An operator lining the boxes up with the strip by eye ticks the right camera: each box's
+// middle lies inside its unit's strip column, nearest that column's middle.
+TEST_F(StepPageDialogTest, HasCameraBoxesSitUnderTheirUnitsColumnsOfTheStrip) {
+    constexpr int kConnectButtonIds[kUnitCount] = {1042, 1044, 1045, 1046, 1150,
+                                                   1151, 1152, 1153, 1154, 1155};
+    const auto middleX = [this](const QWidget* widget) {
+        return widget->mapTo(harness_.window.get(), widget->rect().center()).x();
+    };
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        auto* box = harness_.window->tabs()->pageWindow(kStepTab)->findChild<QCheckBox*>(
+            QStringLiteral("id%1").arg(1103 + unit < 1107 ? 1103 + unit : 1192 + unit - 4));
+        ASSERT_NE(box, nullptr) << unit;
+        // The tick box stands at the control's left, as wide as the style's indicator.
+        const int indicatorWidth = box->style()->pixelMetric(QStyle::PM_IndicatorWidth);
+        const int boxMiddle = box->mapTo(harness_.window.get(), QPoint(indicatorWidth / 2, 0)).x();
+        const QWidget* column = harness_.control<QWidget>(kConnectButtonIds[unit]);
+        const QRect columnSpan(column->mapTo(harness_.window.get(), QPoint(0, 0)), column->size());
+        EXPECT_GE(boxMiddle, columnSpan.left()) << unit + 1;
+        EXPECT_LE(boxMiddle, columnSpan.right()) << unit + 1;
+        for (int other = 0; other < kUnitCount; ++other) {
+            const int distance =
+                std::abs(middleX(harness_.control<QWidget>(kConnectButtonIds[other])) - boxMiddle);
+            EXPECT_TRUE(other == unit || distance > std::abs(middleX(column) - boxMiddle))
+                << unit + 1 << " nearer " << other + 1;
+        }
+    }
 }
 
 TEST_F(StepPageDialogTest, TypingIntoASettingBoxSetsItsValueUnlessTheTextReadsAsZero) {
@@ -314,9 +344,14 @@ TEST_F(StepPageDialogTest, ProgressLineShowsTheRunAndAStoppedRunOffersAResume) {
               "stopped at frame 12");
     EXPECT_EQ(progress->accessibleDescription(), progress->text());
 
+    // Resumed from the keyboard, the button goes and the keyboard stays on the page: a second
+    // Return must not reach Cancel and ask to quit.
     net_.sent.clear();
-    click(kResume);
+    resume->setFocus();
+    QTest::keyClick(resume, Qt::Key_Return);
     EXPECT_FALSE(resume->isVisible());
+    EXPECT_TRUE(harness_.window->tabs()->pageWindow(kStepTab)->isAncestorOf(
+        harness_.window->focusWidget()));
     tickUntil(StepState::StepSendGoto);
     EXPECT_THAT(net_.log(), ElementsAre("0:ForwardRun", "0:Stop", "0:GotoFrame(12)"));
 }

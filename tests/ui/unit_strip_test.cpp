@@ -95,8 +95,10 @@ TEST_F(UnitStripTest, LostUnitKeepsItsLastTextsGreyedWithTheTimeOfItsLastReport)
     EXPECT_EQ(frame(2)->toolTip(), "Frame count - unit 3: last known at 10:00:01");
     EXPECT_EQ(test_support::FirstLine(status(2)->accessibleDescription()),
               "Running, fault: last known at 10:00:01");
-    // Faded, not the live fault colour and not the idle face either.
-    EXPECT_NE(face(2, QPalette::Disabled), face(2, QPalette::Active));
+    // Still the fault red with its white caption: faded, it read as a paler healthy unit.
+    EXPECT_EQ(face(2, QPalette::Disabled), face(2, QPalette::Active));
+    EXPECT_EQ(status(2)->palette().color(QPalette::Disabled, QPalette::ButtonText),
+              QColor(Qt::white));
     EXPECT_NE(face(2, QPalette::Disabled), face(0, QPalette::Disabled));
 
     // Reopened, the unit reports again and is live.
@@ -148,9 +150,10 @@ TEST_F(UnitStripTest, EveryPerUnitControlOnEveryPageNamesItsUnitInItsHoverText) 
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 40 + 70 + 50 + 10 + 40);  // strip, Connection, Control, Step, Browse
+    // Strip, Connection, Control, Step, Browse, each with its unit numbers but Connection.
+    EXPECT_EQ(checked, 50 + 70 + 60 + 20 + 50);
     EXPECT_EQ(harness_.control<QPushButton>(kConnectButtons[2])->toolTip(),
-              "Connect - unit 3: a click disconnects the unit");
+              "Connect - unit 3: a click disconnects the unit, asking first while it moves");
 }
 
 TEST_F(UnitStripTest, TextsFromUnitsAreShownAsTheyAreNeverAsMarkup) {

@@ -1,0 +1,267 @@
+#include "console/machine_state.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "base/text_helpers.h"
+
+namespace orvanta {
+
+namespace {
+
+constexpr std::string_view kSeparator = " \u00b7 ";
+// The poll's run-state text rewrites the status line every half second: it is no message.
+constexpr std::string_view kPollText = "Tarlo Status ";
+// How the log tells an alarm; such a line is on the bar already.
+constexpr std::string_view kAlarmPrefix = "Alarm: ";
+constexpr std::size_t kMostMessages = 20;
+
+std::string UnitName(int unit) {
+    return FormatBounded("Tarlo %d", unit + 1);
+}
+
+std::string NamedUnits(const std::vector<int>& units) {
+    std::string names;
+    for (int unit : units) {
+        names += (names.empty() ? "Tarlo " : ", ") + std::to_string(unit + 1);
+    }
+    return names;
+}
+
+// "Esc key" is "Esc" on the bar, which names the key without saying so.
+std::string PressName(std::string pressed) {
+    constexpr std::string_view kKey = " key";
+    if (pressed.ends_with(kKey)) {
+        pressed.resize(pressed.size() - kKey.size());
+    }
+    return pressed;
+}
+
+// "Forward Run All: refused by Tarlo 3, 5; not reached: Tarlo 6", or nothing for a command that
+// every unit took.
+std::optional<std::string> HalfDone(const CommandOutcome& outcome) {
+    if (outcome.done()) {
+        return std::nullopt;
+    }
+    std::string text = outcome.command + ":";
+    if (!outcome.refusedBy.empty()) {
+        text += " refused by " + NamedUnits(outcome.refusedBy);
+    }
+    if (!outcome.notReached.empty()) {
+        text += std::string(outcome.refusedBy.empty() ? "" : ";") +
+                " not reached: " + NamedUnits(outcome.notReached);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string UnitRanges(std::vector<int> units) {
+    std::sort(units.begin(), units.end());
+    units.erase(std::unique(units.begin(), units.end()), units.end());
+    std::string text;
+    for (std::size_t first = 0; first < units.size();) {
+        std::size_t last = first;
+        while (last + 1 < units.size() && units[last + 1] == units[last] + 1) {
+            ++last;
+        }
+        if (!text.empty()) {
+            text += ", ";
+        }
+        text += std::to_string(units[first] + 1);
+        if (last >= first + 2) {
+            text += "-" + std::to_string(units[last] + 1);
+            first = last + 1;
+        } else {
+            ++first;
+        }
+    }
+    return text;
+}
+
+MachineState::MachineState(ConsoleContext& context) : context_(context) {
+    outcomes_ = context_.outcomes.listen([this](const CommandOutcome& outcome) { heard(outcome); });
+    unitEvents_ = context_.unitEvents.listen([this](const UnitEvent& event) { heard(event); });
+    OperatorLog::Listener listener;
+    listener.added = [this](const LogEntry& entry) { heardMessage(entry); };
+    listener.repeated = [this](const LogEntry& entry, std::size_t) { heardMessage(entry); };
+    log_ = context_.log.listen(std::move(listener));
+}
+
+void MachineState::setActivity(Activity activity) {
+    activity_ = std::move(activity);
+    if (activity_.jogging) {
+        stopConfirmation_.clear();
+    }
+}
+
+int MachineState::unitsMoving() const {
+    int moving = 0;
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        if (context_.isReachable(unit) &&
+            RunStateLook(context_.unitTable.units[unit].runState) == UnitLook::Moving) {
+            ++moving;
+        }
+    }
+    return moving;
+}
+
+bool MachineState::moving() const {
+    return unitsMoving() > 0 || !activity_.stepRun.empty() || activity_.syncMaster ||
+           activity_.jogging;
+}
+
+std::string MachineState::summary() const {
+    int connected = 0;
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        connected += context_.unitTable.isConnected(unit) ? 1 : 0;
+    }
+    std::vector<std::string> parts;
+    parts.push_back(connected == 0 ? std::string("No unit connected")
+                                   : FormatBounded("Moving %d/%d", unitsMoving(), connected));
+    if (!activity_.stepRun.empty()) {
+        parts.push_back(activity_.stepRun);
+    }
+    if (activity_.syncMaster) {
+        parts.push_back(
+            FormatBounded(activity_.following ? "Following master %d" : "Syncing to master %d",
+                          *activity_.syncMaster + 1));
+    }
+    if (activity_.jogging) {
+        parts.emplace_back("Jogging");
+    }
+    if (context_.speedSent) {
+        parts.push_back(FormatBounded("Speed %d %%", *context_.speedSent));
+    }
+    std::string text;
+    for (const std::string& part : parts) {
+        text += (text.empty() ? "" : std::string(kSeparator)) + part;
+    }
+    return text;
+}
+
+std::vector<std::string> MachineState::messages() const {
+    const Clock::time_point now = context_.scheduler.now();
+    std::vector<std::string> shown;
+    for (const Message& message : messages_) {
+        if (now - message.at < kMessageLifetime) {
+            shown.push_back(message.text);
+        }
+    }
+    return shown;
+}
+
+void MachineState::acknowledgeAlarms() {
+    if (alarms_.empty()) {
+        return;
+    }
+    context_.log.addEvent(FormatBounded("Alarms acknowledged: %zu", alarms_.size()));
+    alarms_.clear();
+    changed();
+}
+
+// A stop is confirmed, never an alarm: units it could not reach owe it, and each of those raises
+// its own alarm.
+void MachineState::heard(const CommandOutcome& outcome) {
+    if (outcome.stop) {
+        confirmStop(outcome);
+    } else if (!outcome.sent) {
+        raise(Alarm{outcome.text, std::nullopt, std::nullopt, false});
+    } else {
+        stopConfirmation_.clear();
+        if (const std::optional<std::string> halfDone = HalfDone(outcome)) {
+            raise(Alarm{*halfDone, std::nullopt, std::nullopt, false});
+        }
+    }
+    changed();
+}
+
+void MachineState::confirmStop(const CommandOutcome& outcome) {
+    stopConfirmation_ = FormatBounded("Stopped %s (%s): ", ClockTime(context_.log.now()).c_str(),
+                                      PressName(outcome.command).c_str());
+    if (outcome.units.empty() && outcome.notReached.empty()) {
+        stopConfirmation_ += "no unit connected";
+        return;
+    }
+    stopConfirmation_ += outcome.units.empty() ? std::string("Stop sent to no unit")
+                                               : "Stop sent to " + UnitRanges(outcome.units);
+    if (!outcome.notReached.empty()) {
+        stopConfirmation_ += "; not reached: " + UnitRanges(outcome.notReached);
+    }
+}
+
+void MachineState::heard(const UnitEvent& event) {
+    using Kind = UnitEvent::Kind;
+    switch (event.kind) {
+        case Kind::Lost:
+        case Kind::NotAnswering:
+        case Kind::StopOwed:
+            raise(Alarm{UnitName(event.unit) + ": " + event.text, event.unit, event.kind, false});
+            break;
+        case Kind::Back:
+            endUnitAlarms(event.unit, {Kind::Lost, Kind::NotAnswering}, "back");
+            break;
+        case Kind::StopSettled:
+            endUnitAlarms(event.unit, {Kind::StopOwed}, "stop acknowledged");
+            break;
+        case Kind::Disconnected:
+            endUnitAlarms(event.unit, {Kind::Lost, Kind::NotAnswering, Kind::StopOwed},
+                          "disconnected");
+            break;
+    }
+    changed();
+}
+
+void MachineState::heardMessage(const LogEntry& entry) {
+    if (entry.text.starts_with(kPollText) || entry.text.starts_with(kAlarmPrefix)) {
+        return;
+    }
+    std::string text = entry.unit ? UnitName(*entry.unit) + ": " + entry.text : entry.text;
+    // A text may end in a line feed; the bar shows its first line.
+    text = text.substr(0, text.find('\n'));
+    messages_.push_back(Message{context_.scheduler.now(), std::move(text)});
+    if (messages_.size() > kMostMessages) {
+        messages_.pop_front();
+    }
+    changed();
+}
+
+// A unit's standing alarm that has not been acknowledged is renewed in place and moves to the
+// end; every other alarm is new. Each is stamped, and logged.
+void MachineState::raise(Alarm alarm) {
+    alarm.text = stamped(alarm.text);
+    if (alarm.unit) {
+        std::erase_if(alarms_, [&alarm](const Alarm& shown) {
+            return shown.unit == alarm.unit && shown.kind == alarm.kind;
+        });
+    }
+    context_.log.addEvent(std::string(kAlarmPrefix) + alarm.text);
+    alarms_.push_back(std::move(alarm));
+    if (alarms_.size() > kMostAlarms) {
+        alarms_.pop_front();
+    }
+}
+
+void MachineState::endUnitAlarms(int unit, const std::vector<UnitEvent::Kind>& kinds,
+                                 const char* how) {
+    for (Alarm& alarm : alarms_) {
+        if (alarm.unit == unit && !alarm.over && alarm.kind &&
+            std::find(kinds.begin(), kinds.end(), *alarm.kind) != kinds.end()) {
+            alarm.over = true;
+            alarm.text += FormatBounded(" (%s at %s)", how, ClockTime(context_.log.now()).c_str());
+        }
+    }
+}
+
+std::string MachineState::stamped(const std::string& text) const {
+    return ClockTime(context_.log.now()) + " " + text.substr(0, text.find('\n'));
+}
+
+void MachineState::changed() {
+    if (changed_) {
+        changed_();
+    }
+}
+
+}  // namespace orvanta

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "base/broadcast.h"
+
+namespace orvanta {
+
+// What befell a unit's connection, as the console learnt it, for whoever watches the units as a
+// whole (the machine-state bar, remote control surfaces).
+struct UnitEvent {
+    enum class Kind {
+        // The link was given up; `text` says why ("Lost: no reply for 5 s").
+        Lost,
+        // Its polls go unanswered within the reply bound.
+        NotAnswering,
+        // It answers again in time, or its reconnection was answered.
+        Back,
+        // The operator took it out of the console.
+        Disconnected,
+        // It owes a stop it has not acknowledged; `text` names the press ("Stop owed since
+        // 18:19:13 (Esc key)").
+        StopOwed,
+        // It owes no stop any more.
+        StopSettled,
+    };
+
+    int unit = 0;
+    Kind kind = Kind::Lost;
+    std::string text;
+};
+
+using UnitEvents = Broadcast<UnitEvent>;
+
+}  // namespace orvanta

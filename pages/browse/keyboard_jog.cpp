@@ -1,0 +1,25 @@
+#include "pages/browse/keyboard_jog.h"
+
+namespace orvanta {
+
+void KeyboardJog::Press(bool forwards) {
+    JogControl& pressed = forwards ? forwards_ : backwards_;
+    // The button's own hold may have ended meanwhile (its window lost the focus): a new press
+    // holds it again.
+    if (held_ == &pressed && pressed.held()) {
+        return;
+    }
+    End();
+    held_ = &pressed;
+    pressed.Press();
+}
+
+void KeyboardJog::End() {
+    if (held_ != nullptr) {
+        JogControl* released = held_;
+        held_ = nullptr;
+        released->Release();
+    }
+}
+
+}  // namespace orvanta

@@ -1,0 +1,215 @@
+// The machine-state bar's state: what moves, the last stop until the next motion command, the
+// messages of the last ten seconds and the alarms that stay until the operator acknowledges them.
+
+#include "console/machine_state.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "base/text_helpers.h"
+#include "pages/control/control_page.h"
+#include "tests/support/console_harness.h"
+#include "tests/support/fake_unit_network.h"
+#include "tests/support/log_texts.h"
+
+namespace orvanta {
+namespace {
+
+using std::chrono::milliseconds;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+struct RangesCase {
+    std::vector<int> units;
+    const char* shown;
+};
+
+void PrintTo(const RangesCase& row, std::ostream* out) {
+    *out << '"' << row.shown << '"';
+}
+
+class UnitRangesTest : public ::testing::TestWithParam<RangesCase> {};
+
+TEST_P(UnitRangesTest, NumbersUnitsAsTheOperatorDoesWithRunsOfThreeOrMoreJoined) {
+    EXPECT_EQ(UnitRanges(GetParam().units), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, UnitRangesTest,
+                         ::testing::Values(RangesCase{{}, ""},
+                                           RangesCase{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, "1-10"},
+                                           RangesCase{{1, 0}, "1, 2"},
+                                           RangesCase{{0, 1, 2, 4, 6, 7, 8, 9}, "1-3, 5, 7-10"},
+                                           RangesCase{{5}, "6"}));
+
+class SilentControlPageView : public ControlPageView {
+public:
+    void setGotoFrameText(std::string_view) override {}
+};
+
+// Units 1 to 3 on the fake network, standing idle, with the state of the bar and the Control
+// page.
+class MachineStateTest : public ::testing::Test {
+protected:
+    MachineStateTest() {
+        for (int unit = 0; unit < 3; ++unit) {
+            net_.attach(harness_.context, unit);
+        }
+        control_.Initialise(controlView_);
+    }
+
+    std::string now() const { return ClockTime(harness_.wallTime); }
+    std::vector<std::string> alarmTexts() const {
+        std::vector<std::string> texts;
+        for (const MachineState::Alarm& alarm : state_.alarms()) {
+            texts.push_back(alarm.text);
+        }
+        return texts;
+    }
+    void runState(int unit, std::int16_t state) {
+        harness_.context.unitTable.units[unit].runState = state;
+    }
+    void settle() { harness_.clock.advance(milliseconds(0)); }
+
+    test_support::FakeUnitNetwork net_;
+    test_support::ConsoleHarness harness_{net_};
+    SilentControlPageView controlView_;
+    ControlPage control_{harness_.context, harness_.supervisor};
+    MachineState state_{harness_.context};
+};
+
+TEST_F(MachineStateTest, SummaryCountsTheMovingUnitsAndNamesWhatRunsAndTheSpeedSent) {
+    EXPECT_EQ(state_.summary(), "Moving 0/3");
+    EXPECT_FALSE(state_.moving());
+
+    runState(0, run_state::kRunning);
+    runState(2, run_state::kGoingTo);
+    state_.setActivity({.stepRun = "Step run frame 12 of 50", .syncMaster = 2, .following = true});
+    harness_.context.speedPercent = 30;
+    harness_.supervisor.StepSpeed(-1);
+    EXPECT_EQ(state_.summary(),
+              "Moving 2/3 \u00b7 Step run frame 12 of 50 \u00b7 Following master 3 \u00b7 Speed "
+              "20 %");
+    EXPECT_TRUE(state_.moving());
+    EXPECT_THAT(test_support::LogTexts(harness_.context.log),
+                Contains("Speed 20 % sent to every unit (minus key)"));
+
+    for (int unit = 0; unit < 3; ++unit) {
+        harness_.supervisor.DisconnectUnit(unit);
+    }
+    state_.setActivity({});
+    EXPECT_EQ(state_.summary(), "No unit connected \u00b7 Speed 20 %");
+}
+
+// The confirmation names the key, the time and the units, and those the stop did not reach; a
+// refused command leaves it, the next command sent ends it.
+TEST_F(MachineStateTest, AStopIsConfirmedUntilTheNextMotionCommand) {
+    EXPECT_EQ(state_.stopConfirmation(), "");
+    harness_.supervisor.StopKeyPressed("Esc key");
+    EXPECT_EQ(state_.stopConfirmation(), "Stopped " + now() + " (Esc): Stop sent to 1-3");
+
+    net_.closeByUnit(1);
+    settle();
+    control_.AllStop();
+    EXPECT_EQ(state_.stopConfirmation(),
+              "Stopped " + now() + " (Stop All): Stop sent to 1, 3; not reached: 2");
+
+    runState(0, run_state::kRunning);
+    control_.ShootAll();  // refused: no unit is ready
+    EXPECT_THAT(state_.stopConfirmation(), HasSubstr("Stopped"));
+
+    runState(0, 0);
+    control_.ForwardRunAll();
+    settle();
+    EXPECT_EQ(state_.stopConfirmation(), "");
+
+    harness_.supervisor.StopKeyPressed("Esc key");
+    MachineState::Activity jogging;
+    jogging.jogging = true;
+    state_.setActivity(jogging);
+    EXPECT_EQ(state_.stopConfirmation(), "");
+}
+
+// Lost, not answering and owed stops are alarms of their unit: renewed rather than repeated,
+// marked when they end, and gone only when acknowledged. Refusals name every refusing unit.
+TEST_F(MachineStateTest, AlarmsStayUntilAcknowledged) {
+    net_.closeByUnit(1);
+    settle();
+    harness_.supervisor.StopKeyPressed("Esc key");
+    runState(0, run_state::kRunning);
+    runState(2, run_state::kRunning);
+    control_.ShootAll();
+    const std::string refused =
+        " Shoot All refused: Tarlo 1 is not ready, Tarlo 2 is not ready, Tarlo 3 is not ready";
+    EXPECT_THAT(
+        alarmTexts(),
+        ElementsAre(now() + " Tarlo 2: Lost: the connection was closed or reset",
+                    now() + " Tarlo 2: Stop owed since " + now() + " (Esc key)", now() + refused));
+
+    harness_.supervisor.DisconnectUnit(1);
+    EXPECT_THAT(alarmTexts()[0], HasSubstr("(disconnected at " + now() + ")"));
+    EXPECT_EQ(state_.alarms().size(), 3u);  // ended, still shown
+
+    state_.acknowledgeAlarms();
+    EXPECT_THAT(state_.alarms(), IsEmpty());
+    const std::vector<std::string> log = test_support::LogTexts(harness_.context.log);
+    EXPECT_THAT(log, Contains("Alarm: " + now() + refused));
+    EXPECT_THAT(log, Contains("Alarms acknowledged: 3"));
+}
+
+// A command sent that some units refused or did not get is half done: every such unit is named.
+TEST_F(MachineStateTest, AHalfDoneAllCommandNamesEveryUnitLeftOut) {
+    net_.unit(0).errors[{1, 2}] = 3;
+    net_.unit(2).errors[{1, 2}] = 3;
+    control_.ForwardRunAll();
+    settle();
+    EXPECT_THAT(alarmTexts(), Contains(now() + " Forward Run All: refused by Tarlo 1, 3"));
+}
+
+// Messages stay ten seconds however many come after them; the poll's run-state text is none.
+TEST_F(MachineStateTest, MessagesStayTenSecondsAndThePollsTextIsNone) {
+    StatusPrintf(harness_.context.reporter, "Tarlo 10 is not ready");
+    harness_.clock.advance(milliseconds(600));
+    StatusPrintf(harness_.context.reporter, "Tarlo Status 0\n");
+    StatusPrintf(harness_.context.reporter, "Settings saved to a.ini");
+    EXPECT_THAT(state_.messages(), ElementsAre("Tarlo 10 is not ready", "Settings saved to a.ini"));
+
+    harness_.clock.advance(milliseconds(9399));
+    EXPECT_THAT(state_.messages(), Contains("Tarlo 10 is not ready"));
+    harness_.clock.advance(milliseconds(1));
+    EXPECT_THAT(state_.messages(), ElementsAre("Settings saved to a.ini"));
+    harness_.clock.advance(milliseconds(600));
+    EXPECT_THAT(state_.messages(), IsEmpty());
+}
+
+// Events a remote surface can listen to as well: a unit that stops answering and comes back.
+TEST_F(MachineStateTest, AUnitNotAnsweringRaisesAnAlarmThatEndsWhenItAnswers) {
+    std::vector<UnitEvent::Kind> heard;
+    UnitEvents::Subscription listening = harness_.context.unitEvents.listen(
+        [&heard](const UnitEvent& event) { heard.push_back(event.kind); });
+    harness_.supervisor.StatusPoll();
+    net_.unit(1).holdReplies = true;
+    for (int poll = 0; poll < 4; ++poll) {
+        harness_.supervisor.StatusPoll();
+        harness_.clock.advance(harness_.context.link(1).replyTimeout);
+    }
+    EXPECT_THAT(alarmTexts(), Contains(HasSubstr("Tarlo 2: Not answering")));
+    EXPECT_TRUE(harness_.stripView.alarms[1]);
+
+    net_.unit(1).holdReplies = false;
+    net_.releaseReplies(1);
+    harness_.supervisor.StatusPoll();
+    EXPECT_THAT(heard, ElementsAre(UnitEvent::Kind::NotAnswering, UnitEvent::Kind::Back));
+    EXPECT_FALSE(harness_.stripView.alarms[1]);
+    EXPECT_THAT(alarmTexts(), Contains(HasSubstr("(back at ")));
+    EXPECT_THAT(alarmTexts(), Not(IsEmpty()));
+}
+
+}  // namespace
+}  // namespace orvanta
