@@ -15,7 +15,7 @@
 #include "remote/console_remote.h"
 #include "remote/remote_feeds.h"
 #include "remote/remote_settings.h"
-#include "ui/api_tab_ctrl.h"
+#include "ui/machine_state_bar.h"
 #include "ui/orvanta_dialog.h"
 #include "ui/qt_reporter.h"
 #include "ui/remote_motion_switch.h"
@@ -71,7 +71,7 @@ int COrvantaApp::Run(int argc, char** argv, const CommandLine& commandLine) {
     const RemoteFeeds remoteFeeds(context, mainWindow.supervisor(), osc);
     if (osc.listening()) {
         remoteConsole.setRemoteMotionArmed(oscSettings.motionAtStart);
-        mainWindow.tabs()->setCornerWidget(new ui::RemoteMotionSwitch(
+        mainWindow.machineStateBar().addTrailingWidget(new ui::RemoteMotionSwitch(
             oscSettings.motionAtStart,
             [&remoteConsole](bool armed) { remoteConsole.setRemoteMotionArmed(armed); }));
     }

@@ -36,6 +36,14 @@ struct CommandOutcome {
 
 using OutcomeHandler = std::function<void(const CommandOutcome&)>;
 
+// Tells the caller alone: a stop button's own answer, whose stop the stop path has already told
+// every listener.
+inline void AnswerCaller(const OutcomeHandler& told, const CommandOutcome& outcome) {
+    if (told) {
+        told(outcome);
+    }
+}
+
 // Nothing was sent: "<command> refused: <the refusals, joined>".
 CommandOutcome Refused(std::string command, const std::vector<std::string>& refusals);
 // Sent to units that answered as `answered` says; the text is the acknowledgement naming the

@@ -169,7 +169,7 @@ void ControlPage::StopUnit(int unit, OutcomeHandler told) {
         outcome.text = FormatBounded("Tarlo Unit %d is not connected", unit + 1);
     }
     StatusPrintf(context_.reporter, "%s", outcome.text.c_str());
-    context_.outcomes.tell(outcome, told);
+    AnswerCaller(told, outcome);
 }
 
 void ControlPage::ForwardRunAll(OutcomeHandler told) {
@@ -232,7 +232,7 @@ void ControlPage::AllStop(OutcomeHandler told) {
     outcome.units = stopped.sent;
     outcome.text = "All Stop";
     outcome.notReached = stopped.kept;
-    context_.outcomes.tell(outcome, told);
+    AnswerCaller(told, outcome);
 }
 
 // No repeating run exists: the button starts one forward run like Forward Run All.

@@ -240,7 +240,7 @@ void StepSequencer::StopStepping(OutcomeHandler told) {
     outcome.units = stopped.sent;
     outcome.text = "Step run stopped";
     outcome.notReached = stopped.kept;
-    context_.outcomes.tell(outcome, told);
+    AnswerCaller(told, outcome);
 }
 
 void StepSequencer::CancelStepping() {
