@@ -1,6 +1,7 @@
 #include "console/stop_path.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/text_helpers.h"
 #include "console/operations.h"
@@ -29,6 +30,17 @@ std::string StopText(std::string_view pressed, const StopPath::Outcome& outcome)
 }
 
 }  // namespace
+
+CommandOutcome StopAnswer(std::string command, const StopPath::Outcome& stopped, std::string text) {
+    CommandOutcome outcome;
+    outcome.command = std::move(command);
+    outcome.sent = true;
+    outcome.stop = true;
+    outcome.units = stopped.sent;
+    outcome.text = std::move(text);
+    outcome.notReached = stopped.kept;
+    return outcome;
+}
 
 StopPath::StopPath(ConsoleContext& context, OwedStopView& view) : context_(context), view_(view) {}
 

@@ -77,4 +77,8 @@ private:
     TaskScope acknowledgements_;
 };
 
+// A stop button's own answer to its caller (`command` pressed, `text` its acknowledgement), with
+// the units the stop reached and those that keep it.
+CommandOutcome StopAnswer(std::string command, const StopPath::Outcome& stopped, std::string text);
+
 }  // namespace orvanta

@@ -108,7 +108,7 @@ const SimOptions& Defaults() {
     return defaults;
 }
 
-struct OptionSpec {
+struct KnownOption {
     std::string_view name;
     std::string_view argument;  // empty for a switch
     // Its lines as --help shows them; "{}" stands for what `filler` gives, most often the default.
@@ -118,7 +118,7 @@ struct OptionSpec {
     bool (*applyFault)(FaultPlan&, std::string_view) = nullptr;
 };
 
-const OptionSpec kOptions[] = {
+const KnownOption kOptions[] = {
     {"--bind", "ADDR",
      "IPv4 address to listen on (default {};\n0.0.0.0 listens on every interface)",
      [] { return Defaults().config.bindAddress; },
@@ -192,8 +192,8 @@ const OptionSpec kOptions[] = {
      [](FaultPlan& p, std::string_view v) { return SetForcedError(p.forcedError, v); }},
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-    for (const OptionSpec& option : kOptions) {
+const KnownOption* FindOption(std::string_view name) {
+    for (const KnownOption& option : kOptions) {
         if (option.name == name) {
             return &option;
         }
@@ -203,7 +203,7 @@ const OptionSpec* FindOption(std::string_view name) {
 
 struct UnitFaultOption {
     int unit;  // as numbered on the command line, from 1
-    const OptionSpec* option;
+    const KnownOption* option;
     std::string value;
 };
 
@@ -212,11 +212,11 @@ class OptionAssembler {
 public:
     SimOptionsResult build(std::span<const GivenOption> given) {
         for (const GivenOption& option : given) {
-            const OptionSpec* spec = FindOption(option.name);
-            if (spec == nullptr) {
+            const KnownOption* known = FindOption(option.name);
+            if (known == nullptr) {
                 fail("unknown option '" + option.name + "'");
             } else if (result_.ok()) {
-                apply(*spec, option.value);
+                apply(*known, option.value);
             }
         }
         for (const UnitFaultOption& pending : unitFaults_) {
@@ -230,7 +230,7 @@ public:
     }
 
 private:
-    void apply(const OptionSpec& option, std::string_view value) {
+    void apply(const KnownOption& option, std::string_view value) {
         if (option.applyGeneral != nullptr) {
             check(option.applyGeneral(result_.options, value), option, value);
             return;
@@ -264,7 +264,7 @@ private:
         check(pending.option->applyFault(plan, pending.value), *pending.option, pending.value);
     }
 
-    bool check(bool good, const OptionSpec& option, std::string_view value) {
+    bool check(bool good, const KnownOption& option, std::string_view value) {
         if (!good) {
             fail("invalid value '" + std::string(value) + "' for " + std::string(option.name));
         }
@@ -283,7 +283,7 @@ private:
 
 // The option and its argument, then its help from column kHelpColumn on, one help line at a
 // time; an option too wide for the column gets all its help on the lines below it.
-std::string OptionLines(const OptionSpec& option) {
+std::string OptionLines(const KnownOption& option) {
     constexpr std::size_t kHelpColumn = 30;
     std::string lead = "  " + std::string(option.name);
     if (!option.argument.empty()) {
@@ -314,7 +314,7 @@ std::string OptionLines(const OptionSpec& option) {
 
 std::vector<SimOption> SimOptionList() {
     std::vector<SimOption> options;
-    for (const OptionSpec& option : kOptions) {
+    for (const KnownOption& option : kOptions) {
         options.push_back({option.name, option.argument});
     }
     return options;
@@ -336,7 +336,7 @@ std::string SimHelpText() {
     std::string faults =
         "\nFaults (for tests and demonstrations; a value applies to every unit, UNIT:value\n"
         "to that unit alone, e.g. --delay-ms 3:400):\n";
-    for (const OptionSpec& option : kOptions) {
+    for (const KnownOption& option : kOptions) {
         (option.applyFault != nullptr ? faults : text) += OptionLines(option);
     }
     return text + faults;

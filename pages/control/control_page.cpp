@@ -225,14 +225,7 @@ void ControlPage::ShootAll(OutcomeHandler told) {
 void ControlPage::AllStop(OutcomeHandler told) {
     const StopPath::Outcome stopped = supervisor_.StopEverything("Stop All");
     StatusPrintf(context_.reporter, "All Stop");
-    CommandOutcome outcome;
-    outcome.command = "Stop All";
-    outcome.sent = true;
-    outcome.stop = true;
-    outcome.units = stopped.sent;
-    outcome.text = "All Stop";
-    outcome.notReached = stopped.kept;
-    AnswerCaller(told, outcome);
+    AnswerCaller(told, StopAnswer("Stop All", stopped, "All Stop"));
 }
 
 // No repeating run exists: the button starts one forward run like Forward Run All.

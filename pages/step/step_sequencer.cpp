@@ -233,14 +233,7 @@ Task<void> StepSequencer::stepForward(OutcomeHandler told) {
 
 void StepSequencer::StopStepping(OutcomeHandler told) {
     const StopPath::Outcome stopped = supervisor_.StopEverything("Stop (Step page)");
-    CommandOutcome outcome;
-    outcome.command = "Stop (Step page)";
-    outcome.sent = true;
-    outcome.stop = true;
-    outcome.units = stopped.sent;
-    outcome.text = "Step run stopped";
-    outcome.notReached = stopped.kept;
-    AnswerCaller(told, outcome);
+    AnswerCaller(told, StopAnswer("Stop (Step page)", stopped, "Step run stopped"));
 }
 
 void StepSequencer::CancelStepping() {
