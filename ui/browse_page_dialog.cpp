@@ -19,7 +19,6 @@ constexpr int kBrowseAllBackwardsId = 1125;
 constexpr int kSpeedSliderId = 1122;
 constexpr int kBrowseSliderId = 1123;
 constexpr int kDampingSliderId = 1145;
-constexpr int kColumnSpacing = 50;
 
 // Units 0..3 and units 4..9 take their ids from two separate ranges.
 constexpr int kFirstLaterUnit = 4;
@@ -27,10 +26,6 @@ constexpr int kFirstLaterUnit = 4;
 int UnitControlId(int unit, int firstId, int firstIdOfLaterUnits, int idsPerUnit = 1) {
     return unit < kFirstLaterUnit ? firstId + idsPerUnit * unit
                                   : firstIdOfLaterUnits + idsPerUnit * (unit - kFirstLaterUnit);
-}
-
-int ColumnX(int unit, int xOfUnit0) {
-    return xOfUnit0 + kColumnSpacing * unit;
 }
 
 struct CommandButton {
@@ -74,10 +69,10 @@ CBrowsePageDlg::CBrowsePageDlg(BrowsePage& page, ConsoleContext& context,
 }
 
 void CBrowsePageDlg::buildFrames(DialogBuilder& builder) {
-    builder.group(QStringLiteral("HHB Speeds"), Du(7, 8, 528, 31));
-    builder.group(QStringLiteral("Button Browse"), Du(7, 50, 528, 59));
-    builder.group(QStringLiteral("Slider Browse"), Du(7, 113, 528, 41));
-    builder.group(QStringLiteral("Master"), Du(8, 155, 528, 22));
+    builder.group(QStringLiteral("HHB Speeds"), Du(1, 8, 548, 31));
+    builder.group(QStringLiteral("Button Browse"), Du(1, 50, 548, 59));
+    builder.group(QStringLiteral("Slider Browse"), Du(1, 113, 548, 41));
+    builder.group(QStringLiteral("Master"), Du(1, 155, 548, 22));
     builder.label(0, QStringLiteral("Speed"), Du(17, 79, 34, 8));
     builder.label(0, QStringLiteral("Fast"), Du(172, 79, 15, 8));
     builder.label(0, QStringLiteral("Damping ->"), Du(219, 81, 34, 8));
@@ -89,9 +84,9 @@ void CBrowsePageDlg::buildFrames(DialogBuilder& builder) {
 // Each unit's number stands in the gap left of its HHB speed field, at the head of its column.
 void CBrowsePageDlg::buildHhbSpeedRow(DialogBuilder& builder, const BrowsePageSetup& setup) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        UnitNumber(builder, unit, Du(ColumnX(unit, 20), 19, 10, 14));
+        UnitNumber(builder, unit, Du(PageColumnX(unit) + 2, 19, 11, 14));
         QLineEdit* hhbSpeed =
-            builder.edit(UnitControlId(unit, 1118, 1198), Du(ColumnX(unit, 30), 19, 40, 14),
+            builder.edit(UnitControlId(unit, 1118, 1198), Du(PageColumnX(unit) + 13, 19, 38, 14),
                          UnitControlName("HHB speed", unit));
         hhbSpeed->setReadOnly(true);
         // It never says more than its first text: the Tab key passes it by.
@@ -104,11 +99,11 @@ void CBrowsePageDlg::buildHhbSpeedRow(DialogBuilder& builder, const BrowsePageSe
 void CBrowsePageDlg::buildJogRow(DialogBuilder& builder, const BrowsePageSetup& setup) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
         placeJogButton(builder, UnitControlId(unit, 1126, 1204, 2), QStringLiteral("<"),
-                       setup.unitBackwards[unit], Du(ColumnX(unit, 27), 60, 20, 12),
+                       setup.unitBackwards[unit], Du(PageColumnX(unit) + 6, 60, 20, 12),
                        UnitControlName("Browse backwards", unit),
                        UnitToolTip(QStringLiteral("Browse this Tarlo backwards"), unit));
         placeJogButton(builder, UnitControlId(unit, 1127, 1205, 2), QStringLiteral(">"),
-                       setup.unitForwards[unit], Du(ColumnX(unit, 48), 60, 20, 12),
+                       setup.unitForwards[unit], Du(PageColumnX(unit) + 27, 60, 20, 12),
                        UnitControlName("Browse forwards", unit),
                        UnitToolTip(QStringLiteral("Browse this Tarlo forwards"), unit));
     }
@@ -171,7 +166,7 @@ void CBrowsePageDlg::buildMasterChoice(DialogBuilder& builder, const BrowsePageS
         // All on one line inside the Master frame.
         QRadioButton* radio =
             builder.radio(UnitControlId(unit, 1134, 1216), QString(),
-                          Du(ColumnX(unit, 45), 163, 16, 10), UnitControlName("Master", unit));
+                          Du(PageColumnX(unit) + 21, 163, 16, 10), UnitControlName("Master", unit));
         SetUnitToolTip(radio, QStringLiteral("Master"), unit);
         masters->addButton(radio, unit);
     }

@@ -22,7 +22,7 @@ constexpr int kGotoFrameButtonId = 1102;
 using UnitOperation = void (*)(ControlPage& page, int unit);
 using PageOperation = void (*)(ControlPage& page);
 
-// One row of per-unit buttons: the column of unit N lies at x = 5 + 53 (N - 1).
+// One row of per-unit buttons, each under its unit's column of the strip.
 struct UnitRow {
     const char* caption;
     int y;
@@ -87,14 +87,14 @@ CControlPageDlg::CControlPageDlg(ControlPage& page, QWidget* parent)
 
 void CControlPageDlg::buildUnitRows(DialogBuilder& builder) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        UnitNumber(builder, unit, Du(5 + 53 * unit, 2, 50, 9));
+        UnitNumber(builder, unit, Du(PageColumnX(unit) + 1, 2, 50, 9));
     }
     for (const UnitRow& row : kUnitRows) {
         const QString caption = QLatin1String(row.caption);
         for (int unit = 0; unit < kUnitCount; ++unit) {
-            QPushButton* button =
-                builder.button(row.ids[unit], caption, Du(5 + 53 * unit, row.y, 50, kButtonHeight),
-                               UnitControlName(row.caption, unit));
+            QPushButton* button = builder.button(
+                row.ids[unit], caption, Du(PageColumnX(unit) + 1, row.y, 50, kButtonHeight),
+                UnitControlName(row.caption, unit));
             SetUnitToolTip(button, caption, unit);
             connect(button, &QPushButton::clicked, this,
                     [this, operation = row.operation, unit] { operation(page_, unit); });

@@ -33,6 +33,21 @@ void WidenToCaption(QPushButton* button) {
     }
 }
 
+// Widens a check box or radio button whose caption does not fit beside its indicator.
+void WidenToCaption(QAbstractButton* choice, QStyle::SubElement contentsElement) {
+    if (choice->text().isEmpty()) {
+        return;
+    }
+    QStyleOptionButton option;
+    option.initFrom(choice);
+    option.text = choice->text();
+    const int contents = choice->style()->subElementRect(contentsElement, &option, choice).width();
+    const int lacking = choice->fontMetrics().horizontalAdvance(choice->text()) - contents;
+    if (lacking > 0) {
+        choice->resize(choice->width() + lacking, choice->height());
+    }
+}
+
 }  // namespace
 
 QString ControlName(int id) {
@@ -107,12 +122,15 @@ QLineEdit* DialogBuilder::numberEdit(int id, QRect at, const QString& accessible
 
 QCheckBox* DialogBuilder::checkBox(int id, const QString& caption, QRect at,
                                    const QString& accessibleName) {
-    return place(new QCheckBox(caption), id, at, accessibleName);
+    auto* box = place(new QCheckBox(caption), id, at, accessibleName);
+    WidenToCaption(box, QStyle::SE_CheckBoxContents);
+    return box;
 }
 
 QRadioButton* DialogBuilder::radio(int id, const QString& caption, QRect at,
                                    const QString& accessibleName) {
     auto* radio = place(new QRadioButton(caption), id, at, accessibleName);
+    WidenToCaption(radio, QStyle::SE_RadioButtonContents);
     // Each group of radios is exclusive through its own QButtonGroup, not through the parent.
     radio->setAutoExclusive(false);
     return radio;

@@ -19,9 +19,9 @@ namespace orvanta::ui {
 // Places controls on a dialog from its layout table: positions in dialog units, the numeric
 // control id as the object name (tests find controls by it) and an accessible name for
 // screen readers. Buttons are never default buttons, so Enter presses only the focused one.
-// Labels and buttons are widened where their layout width would cut their caption, and
-// labels show their text as it is, never as markup. Controls take the keyboard focus in the
-// order they are placed.
+// Labels, buttons, check boxes and radio buttons are widened where their layout width would cut
+// their caption, and labels show their text as it is, never as markup. Controls take the
+// keyboard focus in the order they are placed.
 class DialogBuilder {
 public:
     DialogBuilder(QWidget* dialog, const DialogUnits& units) : dialog_(dialog), units_(units) {}
@@ -58,6 +58,18 @@ private:
 // A dialog-unit rectangle: x, y, width, height.
 inline QRect Du(int x, int y, int width, int height) {
     return QRect(x, y, width, height);
+}
+
+// The units' columns, in dialog units: the strip above the pages lays unit N's column at
+// x = 5 + 55 (N - 1) of the window, 52 wide, and a page's left edge lies 5 units right of the
+// window's, so whatever a page places at PageColumnX(unit) + 0 to 52 stands under its unit.
+constexpr int kUnitColumnPitch = 55;
+constexpr int kUnitColumnWidth = 52;
+constexpr int StripColumnX(int unit) {
+    return 5 + kUnitColumnPitch * unit;
+}
+constexpr int PageColumnX(int unit) {
+    return kUnitColumnPitch * unit;
 }
 
 // The accessible name of a per-unit control: what it is, then the unit's number,

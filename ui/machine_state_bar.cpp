@@ -54,10 +54,10 @@ QLabel* TextLine(QFont font, const QString& accessibleName) {
     return label;
 }
 
-QStringList Shown(const std::vector<std::string>& texts) {
+QStringList NewestFirst(const std::vector<std::string>& oldestFirst) {
     QStringList lines;
-    for (const std::string& text : texts) {
-        lines << FromConsoleText(text);
+    for (auto text = oldestFirst.rbegin(); text != oldestFirst.rend(); ++text) {
+        lines << FromConsoleText(*text);
     }
     return lines;
 }
@@ -94,9 +94,9 @@ int MachineStateBar::roomNeeded() const {
         return count * label->fontMetrics().lineSpacing() + label->contentsMargins().top() +
                label->contentsMargins().bottom();
     };
-    const int texts = lines(summary_, 1) + lines(stopConfirmation_, 1) +
-                      lines(messages_, kMessagesShown) + 2 * row_->spacing();
-    const int alarms = lines(alarms_, kAlarmsShown) + acknowledge_->sizeHint().height() + 5;
+    const int texts = lines(summary_, 1) + lines(stopConfirmation_, 1) + messages_->height() +
+                      2 * row_->spacing();
+    const int alarms = alarms_->height() + acknowledge_->sizeHint().height() + 5;
     const QMargins margins = row_->contentsMargins();
     return std::max({texts, alarms, stop_->sizeHint().height()}) + margins.top() +
            margins.bottom() + 2 * frameWidth();
@@ -125,7 +125,7 @@ void MachineStateBar::buildTexts() {
     texts->setSpacing(1);
     summary_ = TextLine(Enlarged(font(), 1.5, true), QStringLiteral("What moves and runs"));
     stopConfirmation_ = TextLine(Enlarged(font(), 1.0, true), QStringLiteral("Last stop"));
-    messages_ = TextLine(font(), QStringLiteral("Messages"));
+    messages_ = new NewestLines(font(), QStringLiteral("Messages"), kMessagesShown, false);
     texts->addWidget(summary_);
     texts->addWidget(stopConfirmation_);
     texts->addWidget(messages_);
@@ -140,8 +140,8 @@ void MachineStateBar::buildAlarms() {
     auto* column = new QVBoxLayout(alarmBox_);
     column->setContentsMargins(4, 2, 4, 2);
     column->setSpacing(1);
-    alarms_ = TextLine(Enlarged(font(), 1.0, true), QStringLiteral("Alarms"));
-    alarms_->setWordWrap(false);
+    alarms_ =
+        new NewestLines(Enlarged(font(), 1.0, true), QStringLiteral("Alarms"), kAlarmsShown, true);
     acknowledge_ = new QPushButton(QStringLiteral("Acknowledge"));
     acknowledge_->setObjectName(QStringLiteral("barAcknowledge"));
     acknowledge_->setAccessibleName(QStringLiteral("Acknowledge the alarms"));
@@ -167,30 +167,19 @@ void MachineStateBar::refresh() {
     const QString stopped = FromConsoleText(state_.stopConfirmation());
     ShowLines(stopConfirmation_, {stopped}, stopped);
     stopConfirmation_->setVisible(!state_.stopConfirmation().empty());
-    const QStringList messages = Shown(state_.messages());
-    ShowLines(messages_, messages.mid(std::max(0, int(messages.size()) - kMessagesShown)),
-              messages.join(QLatin1Char('\n')));
+    messages_->showTexts(NewestFirst(state_.messages()), NewestLines::Order::OldestFirst);
     showAlarms();
 }
 
 // Newest first; the hover text lists every alarm waiting.
 void MachineStateBar::showAlarms() {
-    QStringList lines;
+    QStringList newestFirst;
     for (auto alarm = state_.alarms().rbegin(); alarm != state_.alarms().rend(); ++alarm) {
-        lines << FromConsoleText(alarm->text);
+        newestFirst << FromConsoleText(alarm->text);
     }
-    const bool any = !lines.isEmpty();
-    if (lines.size() > kAlarmsShown) {
-        const auto more = lines.size() - kAlarmsShown + 1;
-        lines = lines.mid(0, kAlarmsShown - 1);
-        lines << QStringLiteral("... and %1 more (hover, or see the Log)").arg(more);
-    }
-    QStringList all;
-    for (const MachineState::Alarm& alarm : state_.alarms()) {
-        all.prepend(FromConsoleText(alarm.text));
-    }
-    ShowLines(alarms_, lines, all.join(QLatin1Char('\n')));
-    acknowledge_->setText(any ? QStringLiteral("Acknowledge %1").arg(all.size())
+    const bool any = !newestFirst.isEmpty();
+    alarms_->showTexts(newestFirst, NewestLines::Order::NewestFirst);
+    acknowledge_->setText(any ? QStringLiteral("Acknowledge %1").arg(newestFirst.size())
                               : QStringLiteral("Acknowledge"));
     alarmBox_->setVisible(any);
     Paint(alarmBox_, any ? std::optional<QColor>(kAlarmFace) : std::nullopt);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "console/machine_state.h"
+#include "ui/newest_lines.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -29,8 +30,8 @@ public:
     QPushButton* acknowledgeButton() const { return acknowledge_; }
     QLabel* summaryLine() const { return summary_; }
     QLabel* stopLine() const { return stopConfirmation_; }
-    QLabel* messageLines() const { return messages_; }
-    QLabel* alarmLines() const { return alarms_; }
+    NewestLines* messageLines() const { return messages_; }
+    NewestLines* alarmLines() const { return alarms_; }
 
 private:
     void buildStopButton(const std::function<void()>& stop);
@@ -44,9 +45,9 @@ private:
     QPushButton* stop_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* stopConfirmation_ = nullptr;
-    QLabel* messages_ = nullptr;
+    NewestLines* messages_ = nullptr;
     QWidget* alarmBox_ = nullptr;
-    QLabel* alarms_ = nullptr;
+    NewestLines* alarms_ = nullptr;
     QPushButton* acknowledge_ = nullptr;
 };
 

@@ -38,7 +38,9 @@ constexpr int kTabControlId = 1048;
 constexpr int kBrowseTabIndex = 3;
 constexpr int kStatusLineId = 1047;
 constexpr int kCancelId = 2;
-// The pages, the status line and Cancel, below the strip and the machine-state bar.
+// The window's width, and the height of the pages, the status line and Cancel below the strip
+// and the machine-state bar, in dialog units.
+constexpr int kWindowWidth = 558;
 constexpr int kPagesHeight = 298;
 
 bool IsStopKey(int key) {
@@ -97,9 +99,9 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     : QDialog(parent), setup_(std::move(setup)) {
     ConsoleContext& context = setup_.context;
     setWindowTitle(QStringLiteral("Multi Tarlo API v1.50"));
-    setFont(DialogFont());
+    setFont(FontFittingWidth(DialogFont(), kWindowWidth, *screen()));
     content_ = new QWidget;
-    content_->setFixedSize(DialogUnits(font()).toPixels(558, kPagesHeight));
+    content_->setFixedSize(DialogUnits(font()).toPixels(kWindowWidth, kPagesHeight));
 
     addAboutCommand();
     setWindowIcon(ProgramIcon());
@@ -127,7 +129,7 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     // window from the start, so that it takes the dialog font.
     head_ = new QWidget(this);
     auto* stripSurface = new QWidget(head_);
-    stripSurface->setFixedSize(DialogUnits(font()).toPixels(558, UnitStrip::kHeight));
+    stripSurface->setFixedSize(DialogUnits(font()).toPixels(kWindowWidth, UnitStrip::kHeight));
     buildUnitStrip(stripSurface);
     buildMachineStateBar();
     auto* headRows = new QVBoxLayout(head_);
@@ -186,9 +188,10 @@ void COrvantaDlg::disconnectPressed(int unit) {
 
 void COrvantaDlg::buildMachineStateBar() {
     machineState_ = std::make_unique<MachineState>(setup_.context);
-    bar_ =
-        new MachineStateBar(*machineState_, [this] { supervisor_->StopKeyPressed("Stop button"); });
-    bar_->setFixedWidth(DialogUnits(font()).toPixels(558, 0).width());
+    // Made inside the head, so that its texts are sized from the window's font.
+    bar_ = new MachineStateBar(
+        *machineState_, [this] { supervisor_->StopKeyPressed("Stop button"); }, head_);
+    bar_->setFixedWidth(DialogUnits(font()).toPixels(kWindowWidth, 0).width());
     machineState_->onChange([this] { bar_->refresh(); });
 }
 
@@ -223,7 +226,7 @@ void COrvantaDlg::buildStatusLine() {
 void COrvantaDlg::buildPages() {
     DialogBuilder builder(content_, DialogUnits(font()));
     tabs_ =
-        builder.place(new ApiTabCtrl, kTabControlId, Du(4, 0, 546, 272), QStringLiteral("Pages"));
+        builder.place(new ApiTabCtrl, kTabControlId, Du(4, 0, 553, 272), QStringLiteral("Pages"));
     tabs_->addPage(QStringLiteral("Connection"), 104, [this](QWidget* parent) {
         return new CConnectionPageDlg(*connectionPage_, parent);
     });

@@ -8,9 +8,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/dialog_units.h"
+
 namespace orvanta::ui {
 
 namespace {
+
+constexpr double kSmallestFittedPoints = 6.0;
+constexpr double kFittingStepPoints = 0.25;
 
 void FitToScreen(QWidget* window, QSize content) {
     const QSize available = window->screen()->availableGeometry().size();
@@ -74,6 +79,16 @@ QScrollArea* ScrollWhenTooLarge(QWidget* window, QWidget* content, QWidget* head
     }
     FitToScreen(window, whole);
     return area;
+}
+
+QFont FontFittingWidth(QFont font, int widthInDialogUnits, const QScreen& screen) {
+    const int room = screen.availableGeometry().width() -
+                     QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    while (DialogUnits(font).xToPixels(widthInDialogUnits) > room &&
+           font.pointSizeF() - kFittingStepPoints >= kSmallestFittedPoints) {
+        font.setPointSizeF(font.pointSizeF() - kFittingStepPoints);
+    }
+    return font;
 }
 
 }  // namespace orvanta::ui

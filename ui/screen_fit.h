@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFont>
+
+class QScreen;
 class QScrollArea;
 class QWidget;
 
@@ -11,5 +14,11 @@ namespace orvanta::ui {
 // the content scrolls under the head, which stays in view, always showing the control that has
 // the keyboard focus.
 QScrollArea* ScrollWhenTooLarge(QWidget* window, QWidget* content, QWidget* head = nullptr);
+
+// `font`, or the largest smaller size of it down to 6 points in which a window `widthInDialogUnits`
+// wide fits beside a scroll bar across the available width of `screen`: every unit column, the
+// strip and the machine-state bar stay in view side by side, and only the pages scroll, up and
+// down. Below 6 points the window keeps that size and scrolls sideways too.
+QFont FontFittingWidth(QFont font, int widthInDialogUnits, const QScreen& screen);
 
 }  // namespace orvanta::ui

@@ -87,7 +87,7 @@ CStepPageDlg::CStepPageDlg(StepPage& page, QWidget* parent) : QWidget(parent), p
 void CStepPageDlg::buildCameraRow(DialogBuilder& builder) {
     builder.label(0, QStringLiteral("Has Camera?"), Du(7, 7, 44, 8));
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        const int x = 21 + 55 * unit;
+        const int x = PageColumnX(unit) + 21;
         cameras_[unit] = builder.checkBox(kCameraIds[unit], QString(), Du(x, 19, 16, 10),
                                           QStringLiteral("Has camera unit %1").arg(unit + 1));
         UnitNumber(builder, unit, Du(x + 14, 19, 12, 10));

@@ -19,10 +19,6 @@ constexpr std::array<int, kUnitCount> kStatusButtonIds{1049, 1050, 1052, 1156, 1
 constexpr std::array<int, kUnitCount> kFrameCountIds{1053, 1054, 1055, 1056, 1257,
                                                      1258, 1259, 1260, 1261, 1262};
 
-int ColumnX(int unit) {
-    return 5 + 55 * unit;
-}
-
 // The faces of the alarms: a lost unit's status button keeps the full fault red (white on it is
 // 5.6:1), as does the connect button of a unit lost or not answering.
 const QColor kFaultFace(0xC6, 0x28, 0x28);
@@ -149,9 +145,9 @@ UnitStrip::UnitStrip(DialogBuilder& builder, std::function<void(int unit)> disco
 void UnitStrip::buildRows(DialogBuilder& builder, const std::function<void(int unit)>& disconnect) {
     // Row by row, so the keyboard focus runs along each row from unit 1 to unit 10.
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        QPushButton* button =
-            builder.button(kConnectButtonIds[unit], QStringLiteral("--"),
-                           Du(ColumnX(unit), 19, 52, 14), UnitControlName("Connect", unit));
+        QPushButton* button = builder.button(kConnectButtonIds[unit], QStringLiteral("--"),
+                                             Du(StripColumnX(unit), 19, kUnitColumnWidth, 14),
+                                             UnitControlName("Connect", unit));
         SetStateText(button, QStringLiteral("--"));
         button->setToolTip(
             UnitToolTip(QStringLiteral("Connect"), unit) +
@@ -162,15 +158,17 @@ void UnitStrip::buildRows(DialogBuilder& builder, const std::function<void(int u
     }
     for (int unit = 0; unit < kUnitCount; ++unit) {
         // Unit 3's status button is one unit wider in the layout.
-        units_[unit].status = builder.button(kStatusButtonIds[unit], QString(),
-                                             Du(ColumnX(unit), 46, unit == 2 ? 53 : 52, 14),
-                                             UnitControlName("Status", unit));
+        units_[unit].status = builder.button(
+            kStatusButtonIds[unit], QString(),
+            Du(StripColumnX(unit), 46, unit == 2 ? kUnitColumnWidth + 1 : kUnitColumnWidth, 14),
+            UnitControlName("Status", unit));
         // It does nothing: the Tab key passes it by.
         units_[unit].status->setFocusPolicy(Qt::NoFocus);
     }
     for (int unit = 0; unit < kUnitCount; ++unit) {
         // Twice the height and font of the dialog's boxes, the width of the column.
-        units_[unit].frame = builder.numberEdit(kFrameCountIds[unit], Du(ColumnX(unit), 74, 52, 24),
+        units_[unit].frame = builder.numberEdit(kFrameCountIds[unit],
+                                                Du(StripColumnX(unit), 74, kUnitColumnWidth, 24),
                                                 UnitControlName("Frame count", unit));
         units_[unit].frame->setFont(Large(units_[unit].frame->font(), 2.0));
         units_[unit].frame->setReadOnly(true);
@@ -187,9 +185,10 @@ void UnitStrip::buildRows(DialogBuilder& builder, const std::function<void(int u
 // Below the frame count: the unit's number, large, and beside it "Stop owed" while a stop is
 // owed.
 void UnitStrip::buildFooter(DialogBuilder& builder, int unit) {
-    units_[unit].number = UnitNumber(builder, unit, Du(ColumnX(unit), 99, 16, 12), 1.5);
-    QLabel* mark = builder.label(0, QStringLiteral("Stop owed"), Du(ColumnX(unit) + 16, 101, 36, 9),
-                                 UnitControlName("Stop owed", unit));
+    units_[unit].number = UnitNumber(builder, unit, Du(StripColumnX(unit), 99, 16, 12), 1.5);
+    QLabel* mark =
+        builder.label(0, QStringLiteral("Stop owed"), Du(StripColumnX(unit) + 16, 101, 36, 9),
+                      UnitControlName("Stop owed", unit));
     QFont font = mark->font();
     font.setBold(true);
     mark->setFont(font);

@@ -109,25 +109,25 @@ TEST_F(BrowsePageDialogTest, ControlsCarryTheirIdsNamesHoverTextsAndPlaces) {
         EXPECT_EQ(hhbSpeed->text(), " Unused ?");
         EXPECT_TRUE(hhbSpeed->isReadOnly());
         EXPECT_EQ(hhbSpeed->toolTip(), "Not Done Yet - unit " + number);
-        EXPECT_EQ(hhbSpeed->geometry(), units.toPixels(30 + 50 * unit, 19, 40, 14));
+        EXPECT_EQ(hhbSpeed->geometry(), units.toPixels(ui::PageColumnX(unit) + 13, 19, 38, 14));
 
         auto* backwards = control<QPushButton>(kBackwardIds[unit]);
         auto* forwards = control<QPushButton>(kForwardIds[unit]);
         EXPECT_EQ(backwards->text(), "<");
         EXPECT_EQ(backwards->accessibleName(), "Browse backwards unit " + number);
         EXPECT_EQ(backwards->toolTip(), "Browse this Tarlo backwards - unit " + number);
-        EXPECT_EQ(backwards->geometry(), units.toPixels(27 + 50 * unit, 60, 20, 12));
+        EXPECT_EQ(backwards->geometry(), units.toPixels(ui::PageColumnX(unit) + 6, 60, 20, 12));
         EXPECT_EQ(forwards->text(), ">");
         EXPECT_EQ(forwards->accessibleName(), "Browse forwards unit " + number);
         EXPECT_EQ(forwards->toolTip(), "Browse this Tarlo forwards - unit " + number);
-        EXPECT_EQ(forwards->geometry(), units.toPixels(48 + 50 * unit, 60, 20, 12));
+        EXPECT_EQ(forwards->geometry(), units.toPixels(ui::PageColumnX(unit) + 27, 60, 20, 12));
 
         auto* master = control<QRadioButton>(kMasterIds[unit]);
         EXPECT_EQ(master->accessibleName(), "Master unit " + number);
         EXPECT_EQ(master->text(), "");
         EXPECT_EQ(master->isChecked(), unit == 0);
         // All on one line inside the Master frame.
-        EXPECT_EQ(master->geometry(), units.toPixels(45 + 50 * unit, 163, 16, 10));
+        EXPECT_EQ(master->geometry(), units.toPixels(ui::PageColumnX(unit) + 21, 163, 16, 10));
     }
     const struct {
         int id;

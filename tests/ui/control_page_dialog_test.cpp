@@ -68,12 +68,12 @@ TEST_F(ControlPageDialogTest, SampleControlsSitAtTheirLayoutPlacesWithTheirNames
         const char* caption;
         const char* accessibleName;
     } samples[] = {
-        {1037, 5, 12, 50, 14, "Forward Run", "Forward Run unit 1"},
-        {1232, 482, 12, 50, 14, "Forward Run", "Forward Run unit 10"},
-        {1068, 164, 35, 50, 14, "Backward Run", "Backward Run unit 4"},
-        {1239, 217, 56, 50, 14, "Goto", "Goto unit 5"},
-        {1221, 217, 77, 50, 14, "Shoot", "Shoot unit 5"},
-        {1250, 482, 102, 50, 14, "Stop", "Stop unit 10"},
+        {1037, 1, 12, 50, 14, "Forward Run", "Forward Run unit 1"},
+        {1232, 496, 12, 50, 14, "Forward Run", "Forward Run unit 10"},
+        {1068, 166, 35, 50, 14, "Backward Run", "Backward Run unit 4"},
+        {1239, 221, 56, 50, 14, "Goto", "Goto unit 5"},
+        {1221, 221, 77, 50, 14, "Shoot", "Shoot unit 5"},
+        {1250, 496, 102, 50, 14, "Stop", "Stop unit 10"},
         {1060, 47, 144, 71, 14, "Forward Run All", "Forward Run All"},
         {kGotoFrameButton, 101, 167, 64, 14, "Goto Frame", "Goto Frame"},
         {kGotoFrameEdit, 208, 166, 69, 14, "0", "Goto Frame value"},
@@ -91,7 +91,8 @@ TEST_F(ControlPageDialogTest, SampleControlsSitAtTheirLayoutPlacesWithTheirNames
             EXPECT_EQ(control->geometry().topLeft(), laidOut.topLeft());
             EXPECT_EQ(control->height(), laidOut.height());
             EXPECT_GT(control->width(), laidOut.width());
-            EXPECT_LT(control->geometry().right(), units.xToPixels(sample.x + 53));
+            EXPECT_LT(control->geometry().right(),
+                      units.xToPixels(sample.x + ui::kUnitColumnPitch));
         } else {
             EXPECT_EQ(control->geometry(), laidOut);
         }

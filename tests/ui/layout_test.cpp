@@ -1,22 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <optional>
 #include <string>
 
 #include "tests/support/fake_unit_network.h"
 #include "tests/ui/window_harness.h"
 #include "ui/api_tab_ctrl.h"
+#include "ui/dialog_units.h"
 #include "ui/group_frame.h"
 #include "ui/screen_fit.h"
 
@@ -118,6 +123,51 @@ TEST_P(PageLayoutTest, NoCaptionIsCutShort) {
     EXPECT_GT(captions, 0);
 }
 
+// The unit a per-unit control belongs to, from its accessible name ("Goto unit 3": 2); none for
+// any other control.
+std::optional<int> UnitOf(const QWidget* control) {
+    static const QRegularExpression kUnitName(QStringLiteral(" unit (\\d+)$"));
+    const QRegularExpressionMatch match = kUnitName.match(control->accessibleName());
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    return match.captured(1).toInt() - 1;
+}
+
+// The unit's connect button on the strip: its column's left edge and width.
+const QWidget* StripConnectButton(const QWidget& window, int unit) {
+    const QString name = ui::UnitControlName("Connect", unit);
+    for (const QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (button->accessibleName() == name) {
+            return button;
+        }
+    }
+    ADD_FAILURE() << "no " << name.toStdString();
+    return &window;
+}
+
+// An operator reads a page's columns against the strip above: every per-unit control of the page
+// stands within its own unit's strip column, whatever the scale the window was drawn at.
+class UnitColumnsTest : public PageLayoutTest {};
+
+TEST_P(UnitColumnsTest, EveryPerUnitControlStandsUnderItsUnitsStripColumn) {
+    const QWidget* window = harness_.window.get();
+    int placed = 0;
+    for (const QWidget* control : page()->findChildren<QWidget*>()) {
+        const std::optional<int> unit = UnitOf(control);
+        if (!unit || !control->isVisibleTo(window)) {
+            continue;
+        }
+        const QWidget* connect = StripConnectButton(*window, *unit);
+        const int left = connect->mapTo(window, QPoint(0, 0)).x();
+        const int centre = control->mapTo(window, control->rect().center()).x();
+        EXPECT_GE(centre, left) << control->accessibleName().toStdString();
+        EXPECT_LE(centre, left + connect->width()) << control->accessibleName().toStdString();
+        ++placed;
+    }
+    EXPECT_GT(placed, 0);
+}
+
 std::string PageName(const ::testing::TestParamInfo<int>& info) {
     static const char* const kNames[kPageCount] = {"Connection", "Control", "Step", "Browse",
                                                    "Log"};
@@ -125,25 +175,59 @@ std::string PageName(const ::testing::TestParamInfo<int>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PageLayoutTest, ::testing::Range(0, kPageCount), PageName);
+// The pages laid out in unit columns: Control, Step and Browse.
+INSTANTIATE_TEST_SUITE_P(ColumnPages, UnitColumnsTest, ::testing::Range(1, kPageCount - 1),
+                         PageName);
 
-TEST(WindowOnTheScreen, WindowTooLargeForTheScreenScrollsAndShowsTheFocusedControl) {
+// Pages taller than the screen scroll under the head, which stays in view, and the control the
+// keyboard moves to scrolls into view.
+TEST(WindowOnTheScreen, ContentTallerThanTheScreenScrollsUnderTheHeadToTheFocusedControl) {
+    QWidget window;
+    const QSize available = window.screen()->availableGeometry().size();
+    auto* content = new QWidget;
+    content->setFixedSize(available.width() / 2, available.height() * 2);
+    auto* last = new QPushButton(QStringLiteral("Cancel"), content);
+    last->setGeometry(10, content->height() - 40, 80, 30);
+    auto* head = new QWidget;
+    head->setFixedSize(available.width() / 2, 100);
+    QScrollArea* area = ui::ScrollWhenTooLarge(&window, content, head);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    EXPECT_EQ(window.height(), available.height());
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+
+    last->setFocus();
+    const QRect shown(content->mapFrom(area->viewport(), QPoint(0, 0)), area->viewport()->size());
+    EXPECT_TRUE(shown.contains(last->geometry()));
+    EXPECT_EQ(head->mapTo(&window, QPoint(0, 0)).y(), 0);
+}
+
+// However large the scale, the window fits the screen's width: the strip, the bar and the pages'
+// columns stay in view side by side, and only the pages scroll, up and down.
+TEST(WindowOnTheScreen, WindowDrawnInAFontThatFitsTheScreenWidthNeverScrollsSideways) {
     test_support::FakeUnitNetwork net;
     test_support::WindowHarness harness(net);
     const QRect available = harness.window->screen()->availableGeometry();
-    auto* area = harness.window->findChild<QScrollArea*>();
-    ASSERT_NE(area, nullptr);
-    const QSize content = area->widget()->size();
-    if (content.width() <= available.width() && content.height() <= available.height()) {
-        GTEST_SKIP() << "this screen holds the whole window";
-    }
     EXPECT_LE(harness.window->width(), available.width());
-    EXPECT_LE(harness.window->height(), available.height());
+    for (const QScrollArea* area : harness.window->findChildren<QScrollArea*>()) {
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << area->objectName().toStdString();
+    }
+}
 
-    QWidget* cancel = harness.control<QWidget>(2);
-    cancel->setFocus();
-    const QRect shown(area->widget()->mapFrom(area->viewport(), QPoint(0, 0)),
-                      area->viewport()->size());
-    EXPECT_TRUE(shown.contains(cancel->geometry()));
+TEST(WindowOnTheScreen, FittedFontIsTheLargestThatFitsAndNeverBelowSixPoints) {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(16);
+    const QScreen& screen = *QGuiApplication::primaryScreen();
+    const int room = screen.availableGeometry().width() -
+                     QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QFont fitted = ui::FontFittingWidth(font, 558, screen);
+    EXPECT_LE(ui::DialogUnits(fitted).xToPixels(558), room);
+    QFont larger = fitted;
+    larger.setPointSizeF(fitted.pointSizeF() + 0.25);
+    EXPECT_GT(ui::DialogUnits(larger).xToPixels(558), room);
+    EXPECT_EQ(ui::FontFittingWidth(font, 100000, screen).pointSizeF(), 6.0);
+    font.setPointSize(4);
+    EXPECT_EQ(ui::FontFittingWidth(font, 558, screen).pointSizeF(), 4.0);
 }
 
 TEST(WindowOnTheScreen, ContentThatFitsGivesTheWindowItsSizeWithoutScrolling) {

@@ -251,12 +251,13 @@ TEST_F(StepPageDialogTest, RunShowsItsFrameOnTheSliderTheLabelAndTheStatusBox) {
     tickUntil(StepState::StepSendGoto);
     EXPECT_EQ(text(kStepStatusBox), "Ready to Move to frame 10");
 
-    // The label runs along under the slider from its start to its end.
-    EXPECT_NEAR(label->x(), slider->x(), 2);
+    // The label runs along under the slider from its start to its end (its inset is in pixels,
+    // the slider's place in dialog units of the window's font).
+    EXPECT_NEAR(label->x(), slider->x(), 3);
     page().showFramePosition(250);
     EXPECT_EQ(label->text(), "250");
     EXPECT_EQ(slider->value(), 250);
-    EXPECT_NEAR(label->geometry().right(), slider->geometry().right(), 2);
+    EXPECT_NEAR(label->geometry().right(), slider->geometry().right(), 4);
     EXPECT_EQ(label->y(), ui::DialogUnits(label->font()).yToPixels(162));
 }
 

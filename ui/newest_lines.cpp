@@ -1,0 +1,86 @@
+#include "ui/newest_lines.h"
+
+#include <QFontMetrics>
+#include <algorithm>
+#include <climits>
+
+namespace orvanta::ui {
+
+NewestLines::NewestLines(const QFont& font, const QString& accessibleName, int roomInLines,
+                         bool countTheRest)
+    : room_(roomInLines), countTheRest_(countTheRest) {
+    setFont(font);
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setAccessibleName(accessibleName);
+    setContentsMargins(4, 1, 4, 1);
+    // The bar shares its width by the stretch of its parts, never by the length of a text, and
+    // keeps the room's height whatever is shown.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setFixedHeight(roomInLines * fontMetrics().lineSpacing() + contentsMargins().top() +
+                   contentsMargins().bottom());
+}
+
+void NewestLines::showTexts(const QStringList& newestFirst, Order order) {
+    newestFirst_ = newestFirst;
+    order_ = order;
+    QStringList chronological = newestFirst;
+    std::reverse(chronological.begin(), chronological.end());
+    setToolTip((order == Order::NewestFirst ? newestFirst : chronological).join(QLatin1Char('\n')));
+    fit();
+}
+
+void NewestLines::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    fit();
+}
+
+// Lines the text takes at the label's width; one each before the label has been laid out.
+int NewestLines::linesOf(const QString& text) const {
+    const int width = contentsRect().width();
+    if (width <= 0) {
+        return 1;
+    }
+    const QFontMetrics metrics(font());
+    const QRect wrapped =
+        metrics.boundingRect(QRect(0, 0, width, INT_MAX / 2), Qt::TextWordWrap, text);
+    return std::max(1, (wrapped.height() + metrics.leading()) / metrics.lineSpacing());
+}
+
+// How many of the newest texts `room` lines hold; always the newest.
+int NewestLines::countFitting(int room) const {
+    int used = 0;
+    int count = 0;
+    for (const QString& text : newestFirst_) {
+        used += linesOf(text);
+        if (count > 0 && used > room) {
+            break;
+        }
+        ++count;
+    }
+    return count;
+}
+
+void NewestLines::fit() {
+    int shown = countFitting(room_);
+    const bool rest = countTheRest_ && shown < newestFirst_.size();
+    if (rest) {
+        shown = std::max(1, countFitting(room_ - 1));
+    }
+    QStringList lines = newestFirst_.mid(0, shown);
+    if (order_ == Order::OldestFirst) {
+        std::reverse(lines.begin(), lines.end());
+    }
+    if (rest) {
+        lines << QStringLiteral("... and %1 more (hover, or see the Log)")
+                     .arg(newestFirst_.size() - shown);
+    }
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (QLabel::text() != text) {
+        setText(text);
+        setAccessibleDescription(text);
+    }
+}
+
+}  // namespace orvanta::ui
