@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace orvanta::ui {
 
@@ -18,7 +19,9 @@ NewestLines::NewestLines(const QFont& font, const QString& accessibleName, int r
     // The bar shares its width by the stretch of its parts, never by the length of a text, and
     // keeps the room's height whatever is shown.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setFixedHeight(roomInLines * fontMetrics().lineSpacing() + contentsMargins().top() +
+    // Lines are as high as the font's line spacing before it is rounded to whole pixels.
+    const double lines = roomInLines * QFontMetricsF(font).lineSpacing();
+    setFixedHeight(static_cast<int>(std::ceil(lines)) + contentsMargins().top() +
                    contentsMargins().bottom());
 }
 
@@ -42,10 +45,10 @@ int NewestLines::linesOf(const QString& text) const {
     if (width <= 0) {
         return 1;
     }
-    const QFontMetrics metrics(font());
-    const QRect wrapped =
-        metrics.boundingRect(QRect(0, 0, width, INT_MAX / 2), Qt::TextWordWrap, text);
-    return std::max(1, (wrapped.height() + metrics.leading()) / metrics.lineSpacing());
+    const QFontMetricsF metrics(font());
+    const QRectF wrapped =
+        metrics.boundingRect(QRectF(0, 0, width, INT_MAX / 2), Qt::TextWordWrap, text);
+    return std::max(1, static_cast<int>(std::lround(wrapped.height() / metrics.lineSpacing())));
 }
 
 // How many of the newest texts `room` lines hold; always the newest.

@@ -14,7 +14,7 @@ namespace orvanta::ui {
 
 namespace {
 
-constexpr double kSmallestFittedPoints = 6.0;
+constexpr double kSmallestFittedPoints = 5.0;
 constexpr double kFittingStepPoints = 0.25;
 
 void FitToScreen(QWidget* window, QSize content) {

@@ -15,10 +15,10 @@ namespace orvanta::ui {
 // the keyboard focus.
 QScrollArea* ScrollWhenTooLarge(QWidget* window, QWidget* content, QWidget* head = nullptr);
 
-// `font`, or the largest smaller size of it down to 6 points in which a window `widthInDialogUnits`
+// `font`, or the largest smaller size of it down to 5 points in which a window `widthInDialogUnits`
 // wide fits beside a scroll bar across the available width of `screen`: every unit column, the
 // strip and the machine-state bar stay in view side by side, and only the pages scroll, up and
-// down. Below 6 points the window keeps that size and scrolls sideways too.
+// down. Below 5 points the window keeps that size and scrolls sideways too.
 QFont FontFittingWidth(QFont font, int widthInDialogUnits, const QScreen& screen);
 
 }  // namespace orvanta::ui

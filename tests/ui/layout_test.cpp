@@ -214,7 +214,7 @@ TEST(WindowOnTheScreen, WindowDrawnInAFontThatFitsTheScreenWidthNeverScrollsSide
     }
 }
 
-TEST(WindowOnTheScreen, FittedFontIsTheLargestThatFitsAndNeverBelowSixPoints) {
+TEST(WindowOnTheScreen, FittedFontIsTheLargestThatFitsAndNeverBelowFivePoints) {
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPointSize(16);
     const QScreen& screen = *QGuiApplication::primaryScreen();
@@ -225,7 +225,7 @@ TEST(WindowOnTheScreen, FittedFontIsTheLargestThatFitsAndNeverBelowSixPoints) {
     QFont larger = fitted;
     larger.setPointSizeF(fitted.pointSizeF() + 0.25);
     EXPECT_GT(ui::DialogUnits(larger).xToPixels(558), room);
-    EXPECT_EQ(ui::FontFittingWidth(font, 100000, screen).pointSizeF(), 6.0);
+    EXPECT_EQ(ui::FontFittingWidth(font, 100000, screen).pointSizeF(), 5.0);
     font.setPointSize(4);
     EXPECT_EQ(ui::FontFittingWidth(font, 558, screen).pointSizeF(), 4.0);
 }

@@ -1,8 +1,8 @@
+#include "ui/newest_lines.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
-
-#include "ui/newest_lines.h"
 
 namespace orvanta {
 namespace {
