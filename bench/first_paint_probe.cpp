@@ -1,5 +1,6 @@
 #include "bench/first_paint_probe.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -11,18 +12,20 @@ namespace orvanta::bench {
 
 namespace {
 
-// Watches the window's paint events and removes itself after the first.
+// Watches the paint events of the window and everything in it (a window its controls cover
+// whole is never painted itself) and removes itself after the first.
 class FirstPaintProbe final : public QObject {
 public:
     FirstPaintProbe(QWidget& window, std::function<void()> afterShown)
-        : QObject(&window), afterShown_(std::move(afterShown)) {
-        window.installEventFilter(this);
+        : QObject(&window), window_(window), afterShown_(std::move(afterShown)) {
+        qApp->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (event->type() == QEvent::Paint && widget != nullptr && widget->window() == &window_) {
+            qApp->removeEventFilter(this);
             // Queued, so the moment taken is after the paint has finished.
             QTimer::singleShot(0, this, [this] { report(); });
         }
@@ -38,6 +41,7 @@ private:
         deleteLater();
     }
 
+    QWidget& window_;
     std::function<void()> afterShown_;
 };
 

@@ -111,10 +111,11 @@ struct Paired {
         floor.push_back(floorValue);
         networkFloor.push_back(networkFloorValue);
     }
-    double medianRatio() const {
+    // The median of the console's values over the baseline's from the same turns.
+    double medianRatio(const std::vector<double>& baseline) const {
         std::vector<double> ratios;
         for (std::size_t index = 0; index < console.size(); ++index) {
-            ratios.push_back(console[index] / floor[index]);
+            ratios.push_back(console[index] / baseline[index]);
         }
         return Median(ratios);
     }
@@ -186,7 +187,7 @@ const char* const kIdleName = "Idle cost: console CPU time while polling ten uni
 const char* const kRssName =
     "Footprint: console peak RSS, ten units connected ÷ minimal Qt Widgets dialog";
 const char* const kStartName =
-    "Start-up to the first shown window: console ÷ minimal Qt Widgets dialog";
+    "Start-up to the first shown window: console ÷ minimal Qt Widgets dialog loading QtNetwork";
 
 void PrintIdleFigure(const Options& options, const Samples& samples) {
     const double share = Median(samples.idleShare);
@@ -195,17 +196,24 @@ void PrintIdleFigure(const Options& options, const Samples& samples) {
                  "one core", share, Below(share, 0.01)});
 }
 
+// Which floor a figure is divided by: the minimal dialog, or the same loading QtNetwork.
+enum class Floor { Minimal, WithNetwork };
+
 // `valueFormat` formats one value, e.g. "%.0f ms".
 void PrintPairedFigure(const char* name, const Paired& paired, const char* valueFormat,
-                       double limit) {
-    const double ratio = paired.medianRatio();
+                       double limit, Floor divisor) {
+    const bool network = divisor == Floor::WithNetwork;
+    const double ratio = paired.medianRatio(network ? paired.networkFloor : paired.floor);
     const std::string console = FormatBounded(valueFormat, Median(paired.console));
     const std::string floor = FormatBounded(valueFormat, Median(paired.floor));
     const std::string networkFloor = FormatBounded(valueFormat, Median(paired.networkFloor));
-    PrintFigure({name, "median " + console,
-                 "median " + floor + " (minimal Qt Widgets dialog); " + networkFloor +
-                     " with QtNetwork loaded as the console loads it",
-                 ratio, AtMost(ratio, limit)});
+    const std::string baseline =
+        network ? "median " + networkFloor +
+                      " (minimal Qt Widgets dialog loading QtNetwork as the console loads it); " +
+                      floor + " without QtNetwork"
+                : "median " + floor + " (minimal Qt Widgets dialog); " + networkFloor +
+                      " with QtNetwork loaded as the console loads it";
+    PrintFigure({name, "median " + console, baseline, ratio, AtMost(ratio, limit)});
 }
 
 }  // namespace
@@ -232,7 +240,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     PrintIdleFigure(options, samples);
-    PrintPairedFigure(kRssName, samples.peakRssMiB, "%.1f MiB", 1.3);
-    PrintPairedFigure(kStartName, samples.shownMs, "%.0f ms", 1.5);
+    PrintPairedFigure(kRssName, samples.peakRssMiB, "%.1f MiB", 1.3, Floor::Minimal);
+    PrintPairedFigure(kStartName, samples.shownMs, "%.0f ms", 1.3, Floor::WithNetwork);
     return 0;
 }

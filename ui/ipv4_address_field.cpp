@@ -1,6 +1,5 @@
 #include "ui/ipv4_address_field.h"
 
-#include <QRegularExpressionValidator>
 #include <QStringList>
 
 #include "unitlink/unit_network.h"
@@ -9,20 +8,43 @@ namespace orvanta::ui {
 
 namespace {
 
-// What an address field takes while it is typed: up to four parts of 0..255, each possibly
-// empty. One expression for every field, so it is compiled once, not once per field.
-const QRegularExpression& PartialAddress() {
-    static const QRegularExpression pattern = [] {
-        const QString part = QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?");
-        return QRegularExpression(QStringLiteral("^%1(\\.%1){0,3}$").arg(part));
-    }();
-    return pattern;
+constexpr int kAddressParts = 4;
+constexpr int kLargestPart = 255;
+
+bool IsAddressPart(const QString& part) {
+    if (part.isEmpty()) {
+        return true;
+    }
+    if (part.size() > 3 || (part.size() > 1 && part.front() == QLatin1Char('0'))) {
+        return false;
+    }
+    for (const QChar digit : part) {
+        if (digit < QLatin1Char('0') || digit > QLatin1Char('9')) {
+            return false;
+        }
+    }
+    return part.toInt() <= kLargestPart;
 }
 
 }  // namespace
 
+// Checked by hand rather than by a regular expression: compiling one cost the window's start-up
+// more than all the checks it ever makes.
+QValidator::State PartialAddressValidator::validate(QString& text, int& /*position*/) const {
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() > kAddressParts) {
+        return Invalid;
+    }
+    for (const QString& part : parts) {
+        if (!IsAddressPart(part)) {
+            return Invalid;
+        }
+    }
+    return Acceptable;
+}
+
 Ipv4AddressField::Ipv4AddressField(QWidget* parent) : QLineEdit(parent) {
-    setValidator(new QRegularExpressionValidator(PartialAddress(), this));
+    setValidator(new PartialAddressValidator(this));
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (!showing_) {
             emit addressEdited(address());

@@ -1,9 +1,18 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QValidator>
 #include <cstdint>
 
 namespace orvanta::ui {
+
+// What an address field takes while it is typed: up to four dot-separated parts of 0 to 255,
+// each possibly empty, written without leading zeros. Anything else is refused.
+class PartialAddressValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& text, int& position) const override;
+};
 
 // A dotted IPv4 address field. Every change of its text but the program's own is reported, as
 // typed or as set by an assistive tool; addresses the program shows (127.0.0.1 while Local is

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/text_helpers.h"
@@ -104,7 +105,6 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     content_->setFixedSize(DialogUnits(font()).toPixels(kWindowWidth, kPagesHeight));
 
     addAboutCommand();
-    setWindowIcon(ProgramIcon());
 
     timers_ = setup_.makeTimers([this](int timerId) {
         supervisor_->onTimer(timerId);
@@ -432,9 +432,21 @@ bool COrvantaDlg::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease:
             return handleMiddleButton(static_cast<const QMouseEvent&>(*event));
+        case QEvent::Paint:
+            showIconAfterFirstPaint();
+            return false;
         default:
             return false;
     }
+}
+
+void COrvantaDlg::showIconAfterFirstPaint() {
+    if (iconRequested_) {
+        return;
+    }
+    iconRequested_ = true;
+    // Queued: the paint under way finishes first.
+    QTimer::singleShot(0, this, [this] { setWindowIcon(ProgramIcon()); });
 }
 
 // The whole middle click is the console's: every press stops (the second click of a double

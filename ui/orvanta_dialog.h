@@ -102,6 +102,9 @@ private:
     KeyboardJog* shownKeyboardJog() const;
     void endKeyboardJog();
     bool handleMiddleButton(const QMouseEvent& mouse);
+    // The program icon is decoded once the window has first been painted: it is not needed
+    // sooner, and decoding its images would delay that paint.
+    void showIconAfterFirstPaint();
     std::vector<std::string> thingsInMotion() const;
     // Stops every unit, logs `why` and closes the window.
     void stopAndQuit(const std::string& why);
@@ -129,6 +132,7 @@ private:
     QPointer<QMessageBox> disconnectQuestion_;
     // Every stop ends a keyboard jog.
     CommandOutcomes::Subscription stopsHeard_;
+    bool iconRequested_ = false;
 };
 
 }  // namespace orvanta::ui

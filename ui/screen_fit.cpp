@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "ui/dialog_units.h"
 
@@ -84,10 +85,27 @@ QScrollArea* ScrollWhenTooLarge(QWidget* window, QWidget* content, QWidget* head
 QFont FontFittingWidth(QFont font, int widthInDialogUnits, const QScreen& screen) {
     const int room = screen.availableGeometry().width() -
                      QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    while (DialogUnits(font).xToPixels(widthInDialogUnits) > room &&
-           font.pointSizeF() - kFittingStepPoints >= kSmallestFittedPoints) {
-        font.setPointSizeF(font.pointSizeF() - kFittingStepPoints);
+    // Sizes in steps of a quarter point; each size tried costs a font of its own.
+    const auto widthAt = [&](int quarters) {
+        font.setPointSizeF(quarters * kFittingStepPoints);
+        return DialogUnits(font).xToPixels(widthInDialogUnits);
+    };
+    const int whole = DialogUnits(font).xToPixels(widthInDialogUnits);
+    if (whole <= room || font.pointSizeF() <= kSmallestFittedPoints) {
+        return font;
     }
+    const int largest = static_cast<int>(std::ceil(font.pointSizeF() / kFittingStepPoints));
+    const int smallest = static_cast<int>(kSmallestFittedPoints / kFittingStepPoints);
+    // The width grows about as the size: start where that puts it, then step to the largest size
+    // that fits.
+    int quarters = std::clamp(largest * room / whole, smallest, largest - 1);
+    while (quarters + 1 < largest && widthAt(quarters + 1) <= room) {
+        ++quarters;
+    }
+    while (quarters > smallest && widthAt(quarters) > room) {
+        --quarters;
+    }
+    font.setPointSizeF(quarters * kFittingStepPoints);
     return font;
 }
 

@@ -23,6 +23,7 @@
 #include "ui/about_dialog.h"
 #include "ui/api_tab_ctrl.h"
 #include "ui/machine_state_bar.h"
+#include "ui/program_icon.h"
 #include "ui/qt_reporter.h"
 #include "ui/unit_strip.h"
 
@@ -57,6 +58,14 @@ TEST_F(MainWindowDialogTest, StartsWithItsCaptionTabsAndNotConnected) {
     EXPECT_EQ(harness_.timers().periodOf(kStatusPollTimerId), 500);
     EXPECT_EQ(button(1042)->text(), "--");
     EXPECT_EQ(harness_.context.speedPercent, 50);
+}
+
+// The program icon is decoded after the window's first paint, never before it.
+TEST_F(MainWindowDialogTest, WindowWearsTheProgramIconOnceFirstPainted) {
+    harness_.window->repaint();
+    QCoreApplication::processEvents();
+    const QIcon icon = harness_.window->windowIcon();
+    EXPECT_EQ(icon.availableSizes().size(), std::size(ui::kProgramIconSizes));
 }
 
 TEST_F(MainWindowDialogTest, PageIsCreatedOnFirstSelectionAndOnlyShownAfterwards) {
