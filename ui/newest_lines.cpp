@@ -26,6 +26,10 @@ NewestLines::NewestLines(const QFont& font, const QString& accessibleName, int r
 }
 
 void NewestLines::showTexts(const QStringList& newestFirst, Order order) {
+    // The bar is drawn afresh at every poll tick, mostly with the texts it already shows.
+    if (newestFirst == newestFirst_ && order == order_) {
+        return;
+    }
     newestFirst_ = newestFirst;
     order_ = order;
     QStringList chronological = newestFirst;
