@@ -188,6 +188,9 @@ private:
 
 const char* const kExchangeName =
     "Exchange cost: `ApiExchange` round trips/s ÷ raw ping-pong round trips/s";
+const char* const kExchangeOverFloorName =
+    "Exchange cost over the toolkit's floor: `ApiExchange` round trips/s ÷ bare `QTcpSocket` "
+    "round trips/s";
 
 // False when either benchmark has no result.
 bool PrintExchangeFigure(const MedianCollector& medians) {
@@ -196,6 +199,7 @@ bool PrintExchangeFigure(const MedianCollector& medians) {
     const double bareQtUs = medians.medianMicroseconds("BareQtPingPong");
     if (exchangeUs <= 0.0 || rawUs <= 0.0 || bareQtUs <= 0.0) {
         PrintUnmeasured(kExchangeName, "a benchmark failed");
+        PrintUnmeasured(kExchangeOverFloorName, "a benchmark failed");
         return false;
     }
     const double ratio = rawUs / exchangeUs;
@@ -205,6 +209,12 @@ bool PrintExchangeFigure(const MedianCollector& medians) {
                        "`QTcpSocket` on Qt's event loop: %.0f/s, %.3f of raw",
                        1e6 / rawUs, 1e6 / bareQtUs, rawUs / bareQtUs),
          ratio, AtLeast(ratio, 0.9)});
+    const double overFloor = bareQtUs / exchangeUs;
+    PrintFigure({kExchangeOverFloorName, FormatBounded("%.0f round trips/s", 1e6 / exchangeUs),
+                 FormatBounded("%.0f round trips/s, a bare `QTcpSocket` on the same event loop "
+                               "and an echo peer alike",
+                               1e6 / bareQtUs),
+                 overFloor, AtLeast(overFloor, 0.95)});
     return true;
 }
 

@@ -117,7 +117,8 @@ shown on the offscreen platform.
    event loop until the reply is in. `RawPingPong` sends the same 85 bytes with `send()` and reads
    the answer with blocking `recv()` calls. `BareQtPingPong`, the toolkit's floor, writes them on
    a bare unbuffered `QTcpSocket` and waits in the same event loop until the 85 bytes of the
-   answer have been read. Ratio: exchange round trips per second ÷ raw round trips per second.
+   answer have been read. Ratio: exchange round trips per second ÷ raw round trips per second;
+   a second row divides them by the bare `QTcpSocket`'s, the toolkit's floor (goal ≥ 0.95).
    15 repetitions of each benchmark, interleaved in random order
    (`--benchmark_enable_random_interleaving`), compared by the medians of real time. The program
    keeps itself and its peers' threads on one CPU: left free, the scheduler puts client and peer
@@ -178,9 +179,10 @@ shown on the offscreen platform.
    started by fork/exec 11 times each with `QT_QPA_PLATFORM=offscreen`; every console run gets a
    fresh `tarlo-sim`. Peak RSS is the ended child's `ru_maxrss` from `wait4()`. Start-up runs
    from just before the fork to the end of the window's first paint (the child reports the
-   `CLOCK_MONOTONIC` time once its first paint event has been handled). Each console run is
-   paired with the minimal dialog's run of the same turn; the ratio is the median of the pairs'
-   ratios, the other two columns show the medians.
+   `CLOCK_MONOTONIC` time once the first paint event of the window or of anything in it has
+   been handled). Each console run is paired with the runs of the same turn: the footprint is
+   divided by the minimal dialog's, the start-up by that of the dialog loading QtNetwork; the
+   ratio is the median of the pairs' ratios, the other two columns show the medians.
 7. **All command spread** (`orvanta-bench-all-command`, `bench/all_command_bench.cpp`). How far
    apart in time ten units receive one All command. The window's ten units are opened from its
    Connection page against ten recording peers on loopback (`bench/recording_peer.cpp`), each
@@ -246,17 +248,29 @@ cores, Release build, offscreen platform); the figures above are from the run na
   QtNetwork and the libraries it brings (Kerberos, libproxy) are the console's since its unit
   connections went to `QTcpSocket`; the floor loading them shows their share. The console's
   widgets, its code and ten sockets make up the rest.
-- **Start-up.** The console's first window is the main window at its fixed size, 558 × 396
-  dialog units (837 × 594 pixels here), with 155 widgets: the unit strip, the tab control and
-  the Connection page with its ten unit groups. The floor has 3 widgets in 200 × 64 pixels.
-  The toolkit's own start is common to both: loading its libraries, `QApplication` and the font
-  database on first use. The console also loads QtNetwork and the eight libraries it brings; the
-  floor that loads them too shows what they cost. Creating, polishing and painting the
-  console's widgets take about 18 ms more on a quiet machine, of which the ten address fields'
-  regular-expression validators take about 1.5 ms. Every widget on that first page is part of
-  the console's fixed layout, and the other pages are created only when their tab is first
-  chosen, so nothing is left to defer. On a loaded machine the ratio swings either way, because
-  the console's longer start-up is more often interrupted.
+- **Start-up.** The console's first window is the main window: the unit strip, the
+  machine-state bar, the tab control and the Connection page with its ten unit groups, about 160
+  widgets; the floor has 3. A callgrind profile up to the first paint (2026-12-17, Release
+  build, offscreen platform, whose 800-pixel screen has the window drawn in 7 points to fit)
+  counted 143 million instructions for the console against the floor's 67 million:
+  - common to both: the dynamic loader (19 million), `QApplication` (2 million) and the font
+    database, filled at the first text measure (35 million);
+  - building the window, 58 million beyond that: the first measures of the fitted font 12
+    million (each size tried is a font of its own), the Connection page 15 million, the unit
+    strip 12 million, the bar 7 million, the program icon's six PNG images 9 million and the
+    address fields' regular expression, compiled at its first use, 5 million;
+  - painting it, 24 million against the floor's 2 million; a third of that is the glyphs of
+    the window's seven font sizes drawn for the first time.
+
+  Since that profile the icon is decoded after the first paint, the address fields check what
+  is typed without a regular expression, and the fitted font is found in about three tries
+  instead of one per quarter point: together about 15 % of the console's instructions, and
+  from about 111 ms to 74–82 ms in the runs that followed. What is left is the window the
+  operator needs at once: every widget of the strip, the bar and the first page is shown in the
+  first paint, and the other pages are created only when their tab is first chosen, so nothing
+  further can wait. The goal of 1.3 is not met: the floor that loads QtNetwork takes 51–62 ms
+  here, so 1.3 would leave the console about 15 ms for building and painting 160 widgets, which
+  take about 30 ms.
 - **All command spread.** `CommandUnits` writes the command to every unit before it awaits any
   reply, each write one `write()` on the unit's unbuffered socket: the ten writes follow each
   other within the one call of the button's handler, and a unit that answers late is written to

@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <algorithm>
 
 #include "ui/group_frame.h"
 
@@ -33,9 +34,17 @@ void WidenToCaption(QPushButton* button) {
     }
 }
 
-// Widens a check box or radio button whose caption does not fit beside its indicator.
-void WidenToCaption(QAbstractButton* choice, QStyle::SubElement contentsElement) {
+// Widens a check box or radio button whose caption does not fit beside its indicator, and
+// makes one whose layout place is smaller than its indicator (in a small font: the indicator
+// keeps the style's size) large enough for it, around the same centre line.
+void FitChoice(QAbstractButton* choice, QStyle::SubElement contentsElement) {
+    const QSize hint = choice->sizeHint();
+    if (choice->height() < hint.height()) {
+        const int extra = hint.height() - choice->height();
+        choice->setGeometry(choice->geometry().adjusted(0, -extra / 2, 0, extra - extra / 2));
+    }
     if (choice->text().isEmpty()) {
+        choice->resize(std::max(choice->width(), hint.width()), choice->height());
         return;
     }
     QStyleOptionButton option;
@@ -123,14 +132,14 @@ QLineEdit* DialogBuilder::numberEdit(int id, QRect at, const QString& accessible
 QCheckBox* DialogBuilder::checkBox(int id, const QString& caption, QRect at,
                                    const QString& accessibleName) {
     auto* box = place(new QCheckBox(caption), id, at, accessibleName);
-    WidenToCaption(box, QStyle::SE_CheckBoxContents);
+    FitChoice(box, QStyle::SE_CheckBoxContents);
     return box;
 }
 
 QRadioButton* DialogBuilder::radio(int id, const QString& caption, QRect at,
                                    const QString& accessibleName) {
     auto* radio = place(new QRadioButton(caption), id, at, accessibleName);
-    WidenToCaption(radio, QStyle::SE_RadioButtonContents);
+    FitChoice(radio, QStyle::SE_RadioButtonContents);
     // Each group of radios is exclusive through its own QButtonGroup, not through the parent.
     radio->setAutoExclusive(false);
     return radio;

@@ -20,8 +20,9 @@ namespace orvanta::ui {
 // control id as the object name (tests find controls by it) and an accessible name for
 // screen readers. Buttons are never default buttons, so Enter presses only the focused one.
 // Labels, buttons, check boxes and radio buttons are widened where their layout width would cut
-// their caption, and labels show their text as it is, never as markup. Controls take the
-// keyboard focus in the order they are placed.
+// their caption, check boxes and radio buttons grow to hold their indicators, and labels show
+// their text as it is, never as markup. Controls take the keyboard focus in the order they are
+// placed.
 class DialogBuilder {
 public:
     DialogBuilder(QWidget* dialog, const DialogUnits& units) : dialog_(dialog), units_(units) {}

@@ -19,10 +19,10 @@ NewestLines::NewestLines(const QFont& font, const QString& accessibleName, int r
     // The bar shares its width by the stretch of its parts, never by the length of a text, and
     // keeps the room's height whatever is shown.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    // Lines are as high as the font's line spacing before it is rounded to whole pixels.
-    const double lines = roomInLines * QFontMetricsF(font).lineSpacing();
-    setFixedHeight(static_cast<int>(std::ceil(lines)) + contentsMargins().top() +
-                   contentsMargins().bottom());
+    // As high as the label measures that many lines of its own.
+    const QString lines = QStringLiteral("X\n").repeated(roomInLines - 1) + QStringLiteral("X");
+    const int height = QFontMetrics(font).boundingRect(QRect(0, 0, 1000, 1000), 0, lines).height();
+    setFixedHeight(height + contentsMargins().top() + contentsMargins().bottom());
 }
 
 void NewestLines::showTexts(const QStringList& newestFirst, Order order) {

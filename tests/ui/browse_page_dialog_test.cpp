@@ -127,7 +127,8 @@ TEST_F(BrowsePageDialogTest, ControlsCarryTheirIdsNamesHoverTextsAndPlaces) {
         EXPECT_EQ(master->text(), "");
         EXPECT_EQ(master->isChecked(), unit == 0);
         // All on one line inside the Master frame.
-        EXPECT_EQ(master->geometry(), units.toPixels(ui::PageColumnX(unit) + 21, 163, 16, 10));
+        test_support::ExpectAtLayoutPlace(master,
+                                          units.toPixels(ui::PageColumnX(unit) + 21, 163, 16, 10));
     }
     const struct {
         int id;

@@ -21,6 +21,7 @@
 #include "tests/support/fake_unit_network.h"
 #include "tests/ui/window_harness.h"
 #include "ui/api_tab_ctrl.h"
+#include "ui/dialog_controls.h"
 #include "ui/dialog_units.h"
 #include "ui/group_frame.h"
 #include "ui/screen_fit.h"
@@ -181,6 +182,27 @@ INSTANTIATE_TEST_SUITE_P(ColumnPages, UnitColumnsTest, ::testing::Range(1, kPage
 
 // Pages taller than the screen scroll under the head, which stays in view, and the control the
 // keyboard moves to scrolls into view.
+// In the smallest fitted font a layout place is smaller than the style's indicators, which keep
+// their size: the boxes grow around their centre line to hold them.
+TEST(SmallFont, CheckBoxesAndRadioButtonsHoldTheirWholeIndicator) {
+    QWidget dialog;
+    QFont font = ui::DialogFont();
+    font.setPointSize(5);
+    dialog.setFont(font);
+    ui::DialogBuilder builder(&dialog, ui::DialogUnits(font));
+    const QRect place = ui::DialogUnits(font).toPixels(20, 20, 16, 10);
+    for (QAbstractButton* choice : {static_cast<QAbstractButton*>(builder.checkBox(
+                                        1, QString(), ui::Du(20, 20, 16, 10), "a")),
+                                    static_cast<QAbstractButton*>(builder.radio(
+                                        2, QString(), ui::Du(20, 20, 16, 10), "b"))}) {
+        SCOPED_TRACE(choice->accessibleName().toStdString());
+        EXPECT_GE(choice->height(), choice->sizeHint().height());
+        EXPECT_GE(choice->width(), choice->sizeHint().width());
+        EXPECT_NEAR(choice->geometry().center().y(), place.center().y(), 1);
+        EXPECT_EQ(choice->x(), place.x());
+    }
+}
+
 TEST(WindowOnTheScreen, ContentTallerThanTheScreenScrollsUnderTheHeadToTheFocusedControl) {
     QWidget window;
     const QSize available = window.screen()->availableGeometry().size();

@@ -138,7 +138,7 @@ TEST_F(StepPageDialogTest, ControlsSitAtTheirPlacesWithIdsAndAccessibleNames) {
             EXPECT_EQ(widget->height(), laidOut.height());
             EXPECT_GT(widget->width(), laidOut.width());
         } else {
-            EXPECT_EQ(widget->geometry(), laidOut);
+            test_support::ExpectAtLayoutPlace(widget, laidOut);
         }
         // The camera boxes of the last units lie beyond the page's layout width: the tab must
         // give the page the room to show them.

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStringList>
 #include <QTest>
 #include <array>
@@ -32,6 +34,20 @@ inline QString FirstLine(const QString& text) {
 }
 
 // Replaces the edit's text by typing `text` into it, as the operator would.
+// A control stands at its layout place; a check box or radio button may be taller and wider, to
+// hold the style's indicator, around the same centre line.
+inline void ExpectAtLayoutPlace(const QWidget* control, QRect laidOut) {
+    if (qobject_cast<const QCheckBox*>(control) == nullptr &&
+        qobject_cast<const QRadioButton*>(control) == nullptr) {
+        EXPECT_EQ(control->geometry(), laidOut);
+        return;
+    }
+    EXPECT_EQ(control->x(), laidOut.x());
+    EXPECT_NEAR(control->geometry().center().y(), laidOut.center().y(), 1);
+    EXPECT_GE(control->width(), laidOut.width());
+    EXPECT_GE(control->height(), laidOut.height());
+}
+
 inline void TypeInto(QLineEdit* edit, const QString& text) {
     edit->setFocus();
     edit->selectAll();
