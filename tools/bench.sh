@@ -233,7 +233,10 @@ cores, Release build, offscreen platform); the figures above are from the run na
 - **Stop.** The stop writes its ten frames while the key event is handled, before anything
   waits: a unit that answers late holds up nothing, since its Stop goes out behind its waiting
   poll and is read at once. What the window adds to ten raw `send()` calls is building the ten
-  frames, and a reply bound and a task awaiting the reply for each.
+  frames, and a reply bound and a task awaiting the reply for each. On this machine the stop
+  medians move widely from run to run: the healthy stop took 524 µs on 2026-12-16, then 852 µs
+  and 1282 µs in two runs on 2026-12-17 an hour apart, and the Esc and OSC stops swapped places
+  between those two runs; single rounds range from 0.5 to 1.5 ms.
 - **Stop over OSC.** The same stop path behind one loopback datagram: the datagram's way
   through the system, the event loop's wake-up on the OSC socket, liblo reading the message and
   the allow-list and the address checked add about 0.2 ms; the reply goes out after the ten
@@ -265,7 +268,7 @@ cores, Release build, offscreen platform); the figures above are from the run na
   Since that profile the icon is decoded after the first paint, the address fields check what
   is typed without a regular expression, and the fitted font is found in about three tries
   instead of one per quarter point: together about 15 % of the console's instructions, and
-  from about 111 ms to 74–82 ms in the runs that followed. What is left is the window the
+  from about 111 ms to 74–90 ms in the three runs that followed (ratios 1.44 to 1.51). What is left is the window the
   operator needs at once: every widget of the strip, the bar and the first page is shown in the
   first paint, and the other pages are created only when their tab is first chosen, so nothing
   further can wait. The goal of 1.3 is not met: the floor that loads QtNetwork takes 51–62 ms
