@@ -19,8 +19,6 @@ public:
     enum class Order { NewestFirst, OldestFirst };
     void showTexts(const QStringList& newestFirst, Order order);
 
-    int roomInLines() const { return room_; }
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
