@@ -53,11 +53,15 @@ public:
         return Subscription(*this, id);
     }
 
+    // Tells those listening when the tell began that are still listening when their turn comes:
+    // a listener may end its own or another's subscription, or start one, while it is told.
     void tell(const Event& event) const {
-        // Copied first: a listener may stop listening, or another start, while it is told.
-        const std::map<std::uint64_t, Listener> listeners = listeners_;
-        for (const auto& [id, listener] : listeners) {
+        const std::uint64_t firstLater = nextId_;
+        for (auto it = listeners_.begin(); it != listeners_.end() && it->first < firstLater;) {
+            const std::uint64_t id = it->first;
+            const Listener listener = it->second;
             listener(event);
+            it = listeners_.upper_bound(id);
         }
     }
 
