@@ -55,6 +55,7 @@ void SettingsFileWalk::readBytes(std::string_view bytes, const std::string& path
     while (!stopped_ && lines.ReadSettingsLine(line)) {
         readLine({.path = path, .line = line, .depth = depth_});
     }
+    noteEndByte(path, lines.endByteLine());
 }
 
 void SettingsFileWalk::readOpenFile(int descriptor, const std::string& path) {
@@ -129,6 +130,16 @@ void SettingsFileWalk::noteCut(const SettingsLineAt& at, std::string_view key) {
     addProblem(at.path, at.line.number,
                FormatBounded("%.*s: line longer than %zu characters - the rest is skipped",
                              static_cast<int>(key.size()), key.data(), kSettingsLineLimit));
+}
+
+// A byte 255 ends the file wherever it stands, also in a comment (Latin-1's small y with
+// diaeresis), so the operator is told where the lines after it were lost.
+void SettingsFileWalk::noteEndByte(const std::string& path, int line) {
+    if (line == 0) {
+        return;
+    }
+    TracePrintf(reporter_, "Resource file %s ends at a byte 0xFF on line %d\n", path.c_str(), line);
+    addProblem(path, line, "byte 0xFF ends the file here - nothing after it is read");
 }
 
 void SettingsFileWalk::noteEarlyEnd(const SettingsFileBytes& read, const std::string& path) {

@@ -42,7 +42,8 @@ public:
 // One read of a settings file and, in place of their include lines, of the files it includes
 // (paths relative to the working directory). Traces what the reader traces, and collects the
 // problems with their files and lines: those the visitor reports, setting lines cut at 255
-// characters, includes that cannot be read, and files cut by the limits. No read ever waits
+// characters, includes that cannot be read, files ended by a byte 255 and files cut by the
+// limits. No read ever waits
 // for a file, and the read takes no more bytes than the limits allow; reaching the total ends
 // the whole read.
 class SettingsFileWalk {
@@ -67,6 +68,7 @@ private:
     void readInclude(const SettingsLineAt& at, const std::string& path);
     bool mayOpenInclude(const SettingsLineAt& at, const std::string& path);
     void noteCut(const SettingsLineAt& at, std::string_view key);
+    void noteEndByte(const std::string& path, int line);
     void noteEarlyEnd(const SettingsFileBytes& read, const std::string& path);
     void addProblem(const std::string& path, int line, std::string description);
 
