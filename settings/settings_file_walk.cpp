@@ -26,7 +26,7 @@ std::string IncludeOpeningProblem(const std::string& path, const OpenedSettingsF
 
 }  // namespace
 
-bool SettingsFileWalk::walkFile(const std::string& path) {
+bool SettingsFileWalk::walkFile(const std::string& path, UnopenedSettingsFile unopened) {
     const OpenedSettingsFile opened = OpenSettingsFile(path);
     if (opened.file.isOpen()) {
         readOpenFile(opened.file.descriptor(), path);
@@ -36,6 +36,11 @@ bool SettingsFileWalk::walkFile(const std::string& path) {
     if (notASettingsFile.empty()) {
         TracePrintf(reporter_, "Resource file %s could not be opened - does not exist?",
                     path.c_str());
+        if (unopened == UnopenedSettingsFile::Problem) {
+            addProblem(path, 0,
+                       "could not be opened: " + SystemReason(opened.errorNumber) +
+                           " - the defaults are used");
+        }
         return false;
     }
     TracePrintf(reporter_, "Resource file %s %s\n", path.c_str(), notASettingsFile.c_str());

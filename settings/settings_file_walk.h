@@ -51,9 +51,10 @@ public:
     SettingsFileWalk(Reporter& reporter, SettingsLineVisitor& visitor, SettingsReadLimits limits)
         : reporter_(reporter), visitor_(visitor), budget_(limits) {}
 
-    // Reads the file at `path` as the settings file; false, traced, when it cannot be opened.
-    // A path naming no plain file is also a problem, naming what it is.
-    bool walkFile(const std::string& path);
+    // Reads the file at `path` as the settings file; false, traced, when it cannot be opened,
+    // and a problem too as `unopened` says. A path naming no plain file is always a problem,
+    // naming what it is.
+    bool walkFile(const std::string& path, UnopenedSettingsFile unopened);
     // Reads `bytes` as the settings file named `name`; they count against the limits.
     void walkBytes(std::string_view bytes, const std::string& name);
 
