@@ -51,9 +51,9 @@ struct SettingsLoad {
 // "MultiTarloApi.ini, line 4: <description>", or "<path>: <description>" for a whole file.
 std::string SettingsProblemText(const SettingsProblem& problem);
 
-// The status line after reading the settings file at `path`: "Settings: 1 line not understood
-// - see Log", "Settings: 2 lines not understood - see Log"; "Settings file <path> not read -
-// the defaults are used - see Log" when the file itself is the problem; empty for no problems.
-std::string SettingsStatusText(const SettingsLoad& load, const std::string& path);
+// The status line after a read of the settings: "Settings: 1 line not understood - see Log",
+// "Settings: 2 lines not understood - see Log"; "Settings file not read - the defaults are used
+// - see Log" when the file itself is the problem (the log names it); empty for no problems.
+std::string SettingsStatusText(const SettingsLoad& load);
 
 }  // namespace orvanta

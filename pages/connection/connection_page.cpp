@@ -25,7 +25,7 @@ void ConnectionPage::StartUp(const LoadedSettings& loaded) {
     for (const SettingsProblem& problem : loaded.load.problems.kept()) {
         context.log.addEvent(SettingsProblemText(problem));
     }
-    const std::string status = SettingsStatusText(loaded.load, loaded.path);
+    const std::string status = SettingsStatusText(loaded.load);
     if (!status.empty()) {
         StatusPrintf(context.reporter, "%s", status.c_str());
     }

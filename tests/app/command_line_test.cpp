@@ -185,8 +185,8 @@ TEST_F(StartSettings, NamedFileMissingLeavesTheDefaultsAndSaysSo) {
               (std::vector<SettingsProblem>{
                   {missing, 0,
                    "could not be opened: No such file or directory - the defaults are used"}}));
-    EXPECT_EQ(SettingsStatusText(loaded_.load, loaded_.path),
-              "Settings file " + missing + " not read - the defaults are used - see Log");
+    EXPECT_EQ(SettingsStatusText(loaded_.load),
+              "Settings file not read - the defaults are used - see Log");
 }
 
 TEST_F(StartSettings, WithoutTheOptionTheWorkingDirectorysFileIsRead) {

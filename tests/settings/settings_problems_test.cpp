@@ -26,11 +26,10 @@ TEST(SettingsProblems, StatusTextCountsLinesOrSaysTheFileWasNotRead) {
         {true, 2, "Settings: 2 lines not understood - see Log"},
         {true, 65535, "Settings: 65535 lines not understood - see Log"},
         {false, 0, ""},
-        {false, 1, "Settings file studio.ini not read - the defaults are used - see Log"},
+        {false, 1, "Settings file not read - the defaults are used - see Log"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SettingsStatusText(LoadWithProblems(c.fileRead, c.problems), "studio.ini"),
-                  c.status)
+        EXPECT_EQ(SettingsStatusText(LoadWithProblems(c.fileRead, c.problems)), c.status)
             << c.fileRead << " " << c.problems;
     }
 }

@@ -116,9 +116,7 @@ TEST(ConnectionPageSettings, ProblemsOfTheSettingsReachTheLogAndTheStatusLine) {
         QString status;
         std::string logged;
     } cases[] = {
-        {missing,
-         QString::fromStdString("Settings file " + missing +
-                                " not read - the defaults are used - see Log"),
+        {missing, "Settings file not read - the defaults are used - see Log",
          missing + ": could not be opened: No such file or directory - the defaults are used"},
         {latin1, "Settings: 1 line not understood - see Log",
          latin1 + ", line 1: byte 0xFF ends the file here - nothing after it is read"},
