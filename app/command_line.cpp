@@ -149,8 +149,10 @@ std::optional<int> AnswerWithoutConsole(const CommandLine& commandLine, std::ost
 
 LoadedSettings LoadStartSettings(const CommandLine& commandLine, Reporter& reporter,
                                  std::ostream& err) {
-    LoadedSettings loaded =
-        LoadConsoleSettingsFrom(reporter, commandLine.settingsFile.value_or(kSettingsFileName));
+    // A file the operator named must be there; the working directory's may well be absent.
+    LoadedSettings loaded = LoadConsoleSettingsFrom(
+        reporter, commandLine.settingsFile.value_or(kSettingsFileName),
+        commandLine.settingsFile ? UnopenedSettingsFile::Problem : UnopenedSettingsFile::Traced);
     if (!loaded.load.fileRead && commandLine.settingsFile) {
         err << kProgramName << ": cannot read the settings file " << loaded.path
             << "; every unit starts at its default address\n";

@@ -36,8 +36,8 @@ std::optional<int> AnswerWithoutConsole(const CommandLine& commandLine, std::ost
 
 // The settings the console starts with, read from the file the command line names or else
 // from MultiTarloApi.ini in the working directory. A named file that cannot be read leaves
-// every unit at its default and is reported on `err`; a missing MultiTarloApi.ini only
-// reaches the trace.
+// every unit at its default and is reported on `err` and as a settings problem, for the
+// operator's log and the status line; a missing MultiTarloApi.ini only reaches the trace.
 LoadedSettings LoadStartSettings(const CommandLine& commandLine, Reporter& reporter,
                                  std::ostream& err);
 

@@ -5,7 +5,7 @@
 // names that do not exist. Each input is read twice: with the console's own table and with a
 // table of every row type, indexed arrays and debug rows among them. Then unit settings made
 // from what the console's table read, every value changed, are saved into the settings file
-// and must read back as saved.
+// and must read back as saved, with every byte of the file but the values it changed kept.
 
 #include <unistd.h>
 
@@ -14,16 +14,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/silent_reporter.h"
+#include "base/text_scan.h"
 #include "fuzz/fuzz_require.h"
 #include "settings/console_settings.h"
 #include "settings/dotted_address.h"
 #include "settings/settings_line_reader.h"
+#include "settings/settings_line_syntax.h"
 #include "settings/settings_reader.h"
 #include "settings/unit_settings_save.h"
 
@@ -196,9 +200,62 @@ PerUnit<SavedUnit> ChangedUnits(const Settings& read) {
     return units;
 }
 
+std::string FileBytes(const char* name) {
+    std::ifstream file(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+bool IsSavedKey(std::string_view key) {
+    namespace keys = setting_keys;
+    for (const char* prefix :
+         {keys::kAddress, keys::kName, keys::kPort, keys::kLocal, keys::kUseName}) {
+        for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
+            if (text_scan::EqualsNoCase(key, UnitKey(prefix, unit))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The settings file's bytes without the value pieces of its own lines that set a key the units'
+// save writes: what saving must keep, in this order.
+std::string BytesSavingKeeps(std::string_view file) {
+    std::string kept;
+    std::size_t copied = 0;
+    SettingsLineReader lines(file);
+    SettingsLine line;
+    while (lines.ReadSettingsLine(line)) {
+        if (!line.text.starts_with('*')) {
+            continue;
+        }
+        const SettingLineParts parts = SplitSettingLine(line.text);
+        if (parts.valuePiece && IsSavedKey(parts.key)) {
+            const auto start = static_cast<std::size_t>(parts.valuePiece->data() - file.data());
+            kept.append(file.substr(copied, start - copied));
+            copied = start + parts.valuePiece->size();
+        }
+    }
+    kept.append(file.substr(copied));
+    return kept;
+}
+
+bool IsSubsequence(std::string_view part, std::string_view whole) {
+    std::size_t matched = 0;
+    for (const char c : whole) {
+        if (matched < part.size() && part[matched] == c) {
+            ++matched;
+        }
+    }
+    return matched == part.size();
+}
+
 void SaveAndReadBack(Reporter& reporter, const Settings& read) {
     const PerUnit<SavedUnit> units = ChangedUnits(read);
+    const std::string before = FileBytes(kSettingsFileName);
     Require(SaveUnitSettings(units).saved(), "settings read from a file can be saved into it");
+    Require(IsSubsequence(BytesSavingKeeps(before), FileBytes(kSettingsFileName)),
+            "saving keeps every byte of the settings file but the values it changes");
     Settings again;
     LoadConsoleSettings(reporter, again);
     for (int unit = 0; unit < protocol::kUnitCount; ++unit) {

@@ -116,15 +116,17 @@ std::vector<SettingRow> MakeConsoleSettingsTable(Settings& settings) {
     return table;
 }
 
-SettingsLoad LoadConsoleSettings(Reporter& reporter, Settings& settings, const std::string& path) {
+SettingsLoad LoadConsoleSettings(Reporter& reporter, Settings& settings, const std::string& path,
+                                 UnopenedSettingsFile unopened) {
     const std::vector<SettingRow> table = MakeConsoleSettingsTable(settings);
-    return LoadSettings(reporter, table, path);
+    return LoadSettings(reporter, table, path, {}, unopened);
 }
 
-LoadedSettings LoadConsoleSettingsFrom(Reporter& reporter, const std::string& path) {
+LoadedSettings LoadConsoleSettingsFrom(Reporter& reporter, const std::string& path,
+                                       UnopenedSettingsFile unopened) {
     LoadedSettings loaded;
     loaded.path = path;
-    loaded.load = LoadConsoleSettings(reporter, loaded.values, path);
+    loaded.load = LoadConsoleSettings(reporter, loaded.values, path, unopened);
     return loaded;
 }
 

@@ -95,7 +95,8 @@ std::vector<SettingRow> MakeConsoleSettingsTable(Settings& settings);
 // Fills `settings` from the defaults and then from the settings file at `path`; see
 // LoadSettings for the result.
 SettingsLoad LoadConsoleSettings(Reporter& reporter, Settings& settings,
-                                 const std::string& path = kSettingsFileName);
+                                 const std::string& path = kSettingsFileName,
+                                 UnopenedSettingsFile unopened = UnopenedSettingsFile::Traced);
 
 // What the console read at start-up, and from where: saving writes back there.
 struct LoadedSettings {
@@ -103,7 +104,8 @@ struct LoadedSettings {
     SettingsLoad load;
     std::string path = kSettingsFileName;
 };
-LoadedSettings LoadConsoleSettingsFrom(Reporter& reporter,
-                                       const std::string& path = kSettingsFileName);
+LoadedSettings LoadConsoleSettingsFrom(
+    Reporter& reporter, const std::string& path = kSettingsFileName,
+    UnopenedSettingsFile unopened = UnopenedSettingsFile::Traced);
 
 }  // namespace orvanta

@@ -26,7 +26,7 @@ std::string IncludeOpeningProblem(const std::string& path, const OpenedSettingsF
 
 }  // namespace
 
-bool SettingsFileWalk::walkFile(const std::string& path) {
+bool SettingsFileWalk::walkFile(const std::string& path, UnopenedSettingsFile unopened) {
     const OpenedSettingsFile opened = OpenSettingsFile(path);
     if (opened.file.isOpen()) {
         readOpenFile(opened.file.descriptor(), path);
@@ -36,6 +36,11 @@ bool SettingsFileWalk::walkFile(const std::string& path) {
     if (notASettingsFile.empty()) {
         TracePrintf(reporter_, "Resource file %s could not be opened - does not exist?",
                     path.c_str());
+        if (unopened == UnopenedSettingsFile::Problem) {
+            addProblem(path, 0,
+                       "could not be opened: " + SystemReason(opened.errorNumber) +
+                           " - the defaults are used");
+        }
         return false;
     }
     TracePrintf(reporter_, "Resource file %s %s\n", path.c_str(), notASettingsFile.c_str());
@@ -55,6 +60,7 @@ void SettingsFileWalk::readBytes(std::string_view bytes, const std::string& path
     while (!stopped_ && lines.ReadSettingsLine(line)) {
         readLine({.path = path, .line = line, .depth = depth_});
     }
+    noteEndByte(path, lines.endByteLine());
 }
 
 void SettingsFileWalk::readOpenFile(int descriptor, const std::string& path) {
@@ -129,6 +135,16 @@ void SettingsFileWalk::noteCut(const SettingsLineAt& at, std::string_view key) {
     addProblem(at.path, at.line.number,
                FormatBounded("%.*s: line longer than %zu characters - the rest is skipped",
                              static_cast<int>(key.size()), key.data(), kSettingsLineLimit));
+}
+
+// A byte 255 ends the file wherever it stands, also in a comment (Latin-1's small y with
+// diaeresis), so the operator is told where the lines after it were lost.
+void SettingsFileWalk::noteEndByte(const std::string& path, int line) {
+    if (line == 0) {
+        return;
+    }
+    TracePrintf(reporter_, "Resource file %s ends at a byte 0xFF on line %d\n", path.c_str(), line);
+    addProblem(path, line, "byte 0xFF ends the file here - nothing after it is read");
 }
 
 void SettingsFileWalk::noteEarlyEnd(const SettingsFileBytes& read, const std::string& path) {

@@ -42,7 +42,8 @@ public:
 // One read of a settings file and, in place of their include lines, of the files it includes
 // (paths relative to the working directory). Traces what the reader traces, and collects the
 // problems with their files and lines: those the visitor reports, setting lines cut at 255
-// characters, includes that cannot be read, and files cut by the limits. No read ever waits
+// characters, includes that cannot be read, files ended by a byte 255 and files cut by the
+// limits. No read ever waits
 // for a file, and the read takes no more bytes than the limits allow; reaching the total ends
 // the whole read.
 class SettingsFileWalk {
@@ -50,9 +51,10 @@ public:
     SettingsFileWalk(Reporter& reporter, SettingsLineVisitor& visitor, SettingsReadLimits limits)
         : reporter_(reporter), visitor_(visitor), budget_(limits) {}
 
-    // Reads the file at `path` as the settings file; false, traced, when it cannot be opened.
-    // A path naming no plain file is also a problem, naming what it is.
-    bool walkFile(const std::string& path);
+    // Reads the file at `path` as the settings file; false, traced, when it cannot be opened,
+    // and a problem too as `unopened` says. A path naming no plain file is always a problem,
+    // naming what it is.
+    bool walkFile(const std::string& path, UnopenedSettingsFile unopened);
     // Reads `bytes` as the settings file named `name`; they count against the limits.
     void walkBytes(std::string_view bytes, const std::string& name);
 
@@ -67,6 +69,7 @@ private:
     void readInclude(const SettingsLineAt& at, const std::string& path);
     bool mayOpenInclude(const SettingsLineAt& at, const std::string& path);
     void noteCut(const SettingsLineAt& at, std::string_view key);
+    void noteEndByte(const std::string& path, int line);
     void noteEarlyEnd(const SettingsFileBytes& read, const std::string& path);
     void addProblem(const std::string& path, int line, std::string description);
 

@@ -25,7 +25,11 @@ void SettingsLineReader::skipLineEnds() {
 // One line as the file holds it, comments included.
 bool SettingsLineReader::readRawLine(SettingsLine& line) {
     skipLineEnds();
-    if (rest_.empty() || rest_.front() == kEndOfSettingsByte) {
+    if (rest_.empty()) {
+        return false;
+    }
+    if (rest_.front() == kEndOfSettingsByte) {
+        endByteLine_ = lineNumber_;
         return false;
     }
     const std::size_t length = std::min<std::size_t>(

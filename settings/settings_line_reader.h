@@ -35,12 +35,17 @@ public:
     // `line` is left as it was.
     bool ReadSettingsLine(SettingsLine& line);
 
+    // The line, counted as `SettingsLine::number` is, on which a byte 255 ended the file; 0
+    // while none has.
+    int endByteLine() const { return endByteLine_; }
+
 private:
     void skipLineEnds();
     bool readRawLine(SettingsLine& line);
 
     std::string_view rest_;
     int lineNumber_ = 1;
+    int endByteLine_ = 0;
 };
 
 }  // namespace orvanta

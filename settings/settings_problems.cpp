@@ -22,9 +22,13 @@ std::string SettingsProblemText(const SettingsProblem& problem) {
     return problem.path + ", line " + std::to_string(problem.line) + ": " + problem.description;
 }
 
-std::string SettingsProblemsStatusText(int problemCount) {
+std::string SettingsStatusText(const SettingsLoad& load) {
+    const int problemCount = load.problems.count();
     if (problemCount == 0) {
         return {};
+    }
+    if (!load.fileRead) {
+        return "Settings file not read - the defaults are used - see Log";
     }
     return FormatBounded("Settings: %d %s not understood - see Log", problemCount,
                          problemCount == 1 ? "line" : "lines");

@@ -37,6 +37,10 @@ private:
     std::vector<SettingsProblem> kept_;
 };
 
+// What a settings file that cannot be opened is: traced only (the working directory's file,
+// which may well be absent), or also a problem for the operator (a file the operator named).
+enum class UnopenedSettingsFile { Traced, Problem };
+
 // What one read of the settings found.
 struct SettingsLoad {
     // False when the settings file could not be opened: the settings are the defaults.
@@ -47,8 +51,9 @@ struct SettingsLoad {
 // "MultiTarloApi.ini, line 4: <description>", or "<path>: <description>" for a whole file.
 std::string SettingsProblemText(const SettingsProblem& problem);
 
-// "Settings: 1 line not understood - see Log", "Settings: 2 lines not understood - see Log";
-// empty for no problems.
-std::string SettingsProblemsStatusText(int problemCount);
+// The status line after a read of the settings: "Settings: 1 line not understood - see Log",
+// "Settings: 2 lines not understood - see Log"; "Settings file not read - the defaults are used
+// - see Log" when the file itself is the problem (the log names it); empty for no problems.
+std::string SettingsStatusText(const SettingsLoad& load);
 
 }  // namespace orvanta

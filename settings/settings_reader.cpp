@@ -61,11 +61,11 @@ void ApplySettingDefaults(SettingsTable table) {
 }
 
 SettingsLoad LoadSettings(Reporter& reporter, SettingsTable table, const std::string& path,
-                          SettingsReadLimits limits) {
+                          SettingsReadLimits limits, UnopenedSettingsFile unopened) {
     ApplySettingDefaults(table);
     TableFiller filler(reporter, table);
     SettingsFileWalk walk(reporter, filler, limits);
-    const bool fileRead = walk.walkFile(path);
+    const bool fileRead = walk.walkFile(path, unopened);
     return {.fileRead = fileRead, .problems = walk.takeProblems()};
 }
 

@@ -19,10 +19,12 @@ void ApplySettingDefaults(SettingsTable table);
 // includes (paths relative to the working directory), storing each recognised value into its
 // row. No read ever waits for a file, and the read takes no more bytes than `limits` allow: a
 // file cut by a limit gives the lines before the cut. Problems are traced and returned with
-// their files and lines; a file that cannot be opened leaves the defaults and is no problem,
-// unless it is no plain file (a FIFO, a device, a directory): that is a problem naming it.
+// their files and lines; a file that cannot be opened leaves the defaults and is a problem as
+// `unopened` says, or when it is no plain file (a FIFO, a device, a directory): a problem
+// naming it.
 SettingsLoad LoadSettings(Reporter& reporter, SettingsTable table,
                           const std::string& path = kSettingsFileName,
-                          SettingsReadLimits limits = {});
+                          SettingsReadLimits limits = {},
+                          UnopenedSettingsFile unopened = UnopenedSettingsFile::Traced);
 
 }  // namespace orvanta

@@ -17,9 +17,8 @@ namespace orvanta {
 
 namespace {
 
-// Characters a written line cannot hold: the line ends and byte 255 end it, and a NUL ends the
-// text the reader takes from it.
-constexpr std::string_view kUnwritableCharacters("\r\n\xff\0", 4);
+// Characters that end a line: a written line cannot hold them.
+constexpr std::string_view kLineEndingCharacters("\r\n\xff");
 constexpr const char* kNewFileHeader = "# Unit settings saved by the Orvanta console.";
 
 SettingsSaveResult Failure(const std::string& path, int errorNumber) {
@@ -30,17 +29,19 @@ std::string FreshLine(const SettingAssignment& assignment) {
     return "*" + assignment.key + ":" + assignment.value;
 }
 
-// Whether reading `line` gives the assignment's key its value.
+// Whether reading `line` gives the assignment's key its value. The reader takes a line's text
+// up to its first NUL, so a value holding one never reads back, while the bytes after a NUL
+// that follows the value stay as they are.
 bool ReadsBack(const SettingAssignment& assignment, std::string_view line) {
     if (line.size() > kSettingsLineLimit ||
-        line.find_first_of(kUnwritableCharacters) != line.npos || !line.starts_with('*')) {
+        line.find_first_of(kLineEndingCharacters) != line.npos || !line.starts_with('*')) {
         return false;
     }
     const std::string& value = assignment.value;
     if (!value.empty() && IsNoEntry(value)) {
         return false;
     }
-    const SettingLineParts parts = SplitSettingLine(line);
+    const SettingLineParts parts = SplitSettingLine(line.substr(0, line.find('\0')));
     return text_scan::EqualsNoCase(parts.key, assignment.key) &&
            SettingValue(parts) == (value.empty() ? std::string(kNoEntryValue) : value);
 }
@@ -91,14 +92,17 @@ public:
     explicit SettingsTextEdit(std::string_view text) : text_(text) {}
 
     // Gives the setting line the assignment's value, keeping the rest of the line where the
-    // result still reads back, and writing the line afresh otherwise.
+    // result still reads back. Otherwise the line stays whole as a comment, followed by the key
+    // and value on a line of their own, so that no byte of it is lost.
     void changeLine(const SettingsLine& line, const SettingAssignment& assignment) {
-        std::string changed = std::string(line.whole) + std::string(line.skipped);
+        const std::string old = std::string(line.whole) + std::string(line.skipped);
+        std::string changed = old;
         PutValue(changed, line, assignment.value);
-        changes_.push_back(
-            {.offset = offsetOf(line.whole),
-             .length = line.whole.size() + line.skipped.size(),
-             .text = ReadsBack(assignment, changed) ? changed : FreshLine(assignment)});
+        changes_.push_back({.offset = offsetOf(line.whole),
+                            .length = old.size(),
+                            .text = ReadsBack(assignment, changed)
+                                        ? changed
+                                        : "#" + old + lineEnding() + FreshLine(assignment)});
     }
 
     // Adds the assignment on a line of its own after the line that ends at `end`, behind the

@@ -25,9 +25,9 @@ void ConnectionPage::StartUp(const LoadedSettings& loaded) {
     for (const SettingsProblem& problem : loaded.load.problems.kept()) {
         context.log.addEvent(SettingsProblemText(problem));
     }
-    const std::string problems = SettingsProblemsStatusText(loaded.load.problems.count());
-    if (!problems.empty()) {
-        StatusPrintf(context.reporter, "%s", problems.c_str());
+    const std::string status = SettingsStatusText(loaded.load);
+    if (!status.empty()) {
+        StatusPrintf(context.reporter, "%s", status.c_str());
     }
     supervisor_.SetAutoReconnect(loaded.values.autoReconnect);
     for (int unit = 0; unit < kUnitCount; ++unit) {

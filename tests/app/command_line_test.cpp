@@ -154,7 +154,8 @@ protected:
     Settings load(std::optional<std::string> settingsFile) {
         CommandLine commandLine;
         commandLine.settingsFile = std::move(settingsFile);
-        return LoadStartSettings(commandLine, reporter_, err_).values;
+        loaded_ = LoadStartSettings(commandLine, reporter_, err_);
+        return loaded_.values;
     }
 
     test_support::TempDirectory workingDirectory_;
@@ -162,6 +163,7 @@ protected:
     test_support::TempDirectory elsewhere_;
     test_support::RecordingReporter reporter_;
     std::ostringstream err_;
+    LoadedSettings loaded_;
 };
 
 TEST_F(StartSettings, NamedFileIsReadInsteadOfTheOneInTheWorkingDirectory) {
@@ -171,12 +173,20 @@ TEST_F(StartSettings, NamedFileIsReadInsteadOfTheOneInTheWorkingDirectory) {
     EXPECT_EQ(err_.str(), "");
 }
 
+// A console started from the desktop menu shows no standard error: the operator's log and the
+// status line say it too.
 TEST_F(StartSettings, NamedFileMissingLeavesTheDefaultsAndSaysSo) {
     const std::string missing = (elsewhere_.path() / "studio.ini").string();
     const Settings settings = load(missing);
     EXPECT_EQ(settings.addresses[2], kDefaultUnitAddress);
     EXPECT_EQ(err_.str(), "orvanta: cannot read the settings file " + missing +
                               "; every unit starts at its default address\n");
+    EXPECT_EQ(loaded_.load.problems.kept(),
+              (std::vector<SettingsProblem>{
+                  {missing, 0,
+                   "could not be opened: No such file or directory - the defaults are used"}}));
+    EXPECT_EQ(SettingsStatusText(loaded_.load),
+              "Settings file not read - the defaults are used - see Log");
 }
 
 TEST_F(StartSettings, WithoutTheOptionTheWorkingDirectorysFileIsRead) {
@@ -189,6 +199,7 @@ TEST_F(StartSettings, WithoutTheOptionAMissingFileOnlyReachesTheTrace) {
     EXPECT_EQ(load(std::nullopt).names[3], kDefaultUnitName);
     EXPECT_EQ(err_.str(), "");
     EXPECT_EQ(reporter_.traces.size(), 1u);
+    EXPECT_EQ(loaded_.load.problems.count(), 0);
 }
 
 }  // namespace

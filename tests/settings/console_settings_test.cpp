@@ -212,7 +212,7 @@ TEST_F(ConsoleSettingsFile, LineSyntax) {
          "rig-a", 0},
         {"empty key", "*:10.0.0.21\n", "127.0.0.1", "localhost", 1},
         {"byte 255 ends the file", "*TarloName1:ri\xffg\n*TarloIP1:10.0.0.9\n", "127.0.0.1", "ri",
-         0},
+         1},
     };
     for (const Case& c : cases) {
         reporter_.clear();
@@ -407,6 +407,39 @@ TEST_F(ConsoleSettingsFile, ProblemsAreKeptWithTheirFilesAndLines) {
                    "TarloName1: line longer than 255 characters - the rest is skipped"},
                   {"MultiTarloApi.ini", 7, "include line without a file name"},
               }));
+}
+
+// The lines after a byte 255 are lost, so the operator is told where it stands.
+TEST_F(ConsoleSettingsFile, ByteFFEndingAFileIsAProblemAtItsLine) {
+    const std::string lost = "*TarloName1:lost\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<SettingsProblem> problems;
+    };
+    const Case cases[] = {
+        {"Latin-1 y with diaeresis in a comment",
+         "*TarloIP1:10.0.0.1\n# caf\xe9 \xff\n" + lost,
+         {{"MultiTarloApi.ini", 2, "byte 0xFF ends the file here - nothing after it is read"}}},
+        {"inside a setting line",
+         "\r\n\r\n*TarloIP1:10.0.0.1\xff\n" + lost,
+         {{"MultiTarloApi.ini", 3, "byte 0xFF ends the file here - nothing after it is read"}}},
+        {"first byte of a line after blank lines",
+         "*TarloIP1:10.0.0.1\r\r\n\n\xff" + lost,
+         {{"MultiTarloApi.ini", 4, "byte 0xFF ends the file here - nothing after it is read"}}},
+        {"in an include, which ends there while the including file reads on",
+         "*include:units.ini\n*TarloIP1:10.0.0.1\n",
+         {{"units.ini", 2, "byte 0xFF ends the file here - nothing after it is read"}}},
+        {"none", "*TarloIP1:10.0.0.1\n", {}},
+    };
+    directory_.write("units.ini", "# units\n\xff" + lost);
+    for (const Case& c : cases) {
+        reporter_.clear();
+        loadConsole(c.text);
+        EXPECT_EQ(loaded_.problems.kept(), c.problems) << c.what;
+        EXPECT_EQ(address1(), "10.0.0.1") << c.what;
+        EXPECT_EQ(name1(), "localhost") << c.what;
+    }
 }
 
 TEST_F(ConsoleSettingsFile, EveryProblemIsCountedTheFirstHundredKept) {

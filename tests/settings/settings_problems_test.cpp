@@ -5,11 +5,33 @@
 namespace orvanta {
 namespace {
 
-TEST(SettingsProblems, StatusTextCountsLines) {
-    EXPECT_EQ(SettingsProblemsStatusText(0), "");
-    EXPECT_EQ(SettingsProblemsStatusText(1), "Settings: 1 line not understood - see Log");
-    EXPECT_EQ(SettingsProblemsStatusText(2), "Settings: 2 lines not understood - see Log");
-    EXPECT_EQ(SettingsProblemsStatusText(65535), "Settings: 65535 lines not understood - see Log");
+// A read that found `count` problems, of a file it read or could not read.
+SettingsLoad LoadWithProblems(bool fileRead, int count) {
+    SettingsLoad load;
+    load.fileRead = fileRead;
+    for (int i = 0; i < count; ++i) {
+        load.problems.add({"studio.ini", i, "x"});
+    }
+    return load;
+}
+
+TEST(SettingsProblems, StatusTextCountsLinesOrSaysTheFileWasNotRead) {
+    const struct {
+        bool fileRead;
+        int problems;
+        const char* status;
+    } cases[] = {
+        {true, 0, ""},
+        {true, 1, "Settings: 1 line not understood - see Log"},
+        {true, 2, "Settings: 2 lines not understood - see Log"},
+        {true, 65535, "Settings: 65535 lines not understood - see Log"},
+        {false, 0, ""},
+        {false, 1, "Settings file not read - the defaults are used - see Log"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SettingsStatusText(LoadWithProblems(c.fileRead, c.problems)), c.status)
+            << c.fileRead << " " << c.problems;
+    }
 }
 
 TEST(SettingsProblems, TextNamesTheFileAndTheLineWhenThereIsOne) {

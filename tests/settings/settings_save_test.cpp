@@ -18,6 +18,7 @@
 namespace orvanta {
 namespace {
 
+using namespace std::string_literals;
 using test_support::FailingFileCalls;
 using test_support::ReadWholeFile;
 
@@ -99,10 +100,15 @@ TEST_F(SettingsSave, ValueIsChangedInPlaceKeepingTheRestOfItsLine) {
         {"value separators only", "*TarloName1:?;", "new", "*TarloName1:?;new"},
         {"blank before a quote", "*TarloName1: \"old\"", "new", "*TarloName1:new\"old\""},
         {"emptied", "*TarloName1:old ;remark", "", "*TarloName1: ;remark"},
-        {"too long with its remark: written afresh", "*TarloName1:old" + remark,
-         std::string(20, 'n'), "*TarloName1:" + std::string(20, 'n')},
-        {"line already cut: written afresh", "*TarloName1:old" + remark + std::string(40, 'r'),
-         "new", "*TarloName1:new"},
+        {"bytes after a NUL kept", "*TarloName1:ab\0cd"s, "new", "*TarloName1:new\0cd"s},
+        {"bytes after a NUL kept, value as it was", "*TarloName1:ab\0cd"s, "ab",
+         "*TarloName1:ab\0cd"s},
+        {"NUL right after the key", "*TarloName1\0:cd"s, "new", "*TarloName1:new\0:cd"s},
+        {"too long with its remark: kept as a comment", "*TarloName1:old" + remark,
+         std::string(20, 'n'),
+         "#*TarloName1:old" + remark + "\n*TarloName1:" + std::string(20, 'n')},
+        {"line already cut: kept as a comment", "*TarloName1:old" + remark + std::string(40, 'r'),
+         "new", "#*TarloName1:old" + remark + std::string(40, 'r') + "\n*TarloName1:new"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(saveInto("#a\n" + c.line + "\n#b\n", {{"TarloName1", c.value}}),
@@ -159,16 +165,15 @@ TEST_F(SettingsSave, WithoutAFileANewOneIsMade) {
 }
 
 TEST_F(SettingsSave, ValueALineCannotHoldSavesNothing) {
-    for (const char* value : {"a;b", "a|b", "a\"b", "a!b", "a?b", "a\nb", " lead", "trail\t",
-                              "No Entry here", "a\xff"}) {
+    for (const std::string& value : {"a;b"s, "a|b"s, "a\"b"s, "a!b"s, "a?b"s, "a\nb"s, " lead"s,
+                                     "trail\t"s, "No Entry here"s, "a\xff"s, "a\0b"s}) {
         directory_.write(kSettingsFileName, "*TarloName1:old\n");
 
         const SettingsSaveResult result =
             SaveSettings(kSettingsFileName, {{{"TarloName1", value}}});
 
         EXPECT_EQ(result.errorNumber, EINVAL) << value;
-        EXPECT_EQ(result.reason,
-                  std::string("TarloName1: \"") + value + "\" cannot stand in a settings line");
+        EXPECT_EQ(result.reason, "TarloName1: \"" + value + "\" cannot stand in a settings line");
         EXPECT_EQ(savedText(), "*TarloName1:old\n") << value;
     }
 }

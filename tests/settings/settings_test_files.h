@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,15 @@
 #include "settings/settings_file_bytes.h"
 #include "settings/settings_problems.h"
 #include "tests/support/recording_reporter.h"
+
+namespace orvanta {
+
+// A problem as the operator's log shows it, in test failures.
+inline void PrintTo(const SettingsProblem& problem, std::ostream* out) {
+    *out << SettingsProblemText(problem);
+}
+
+}  // namespace orvanta
 
 namespace orvanta::test_support {
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/console_settings.h"
 #include "tests/settings/settings_test_files.h"
@@ -101,6 +102,37 @@ TEST(ConnectionPageSettings, PageShowsTheSettingsFileOrTheDefaultsWithoutOne) {
         EXPECT_EQ(harness.control<QLineEdit>(kPort2)->text(), "53025") << c.path;
     }
     std::filesystem::remove(file);
+}
+
+// What a read of the settings could not take is told at start-up: each problem in the log
+// with its file and line, and one text on the status line.
+TEST(ConnectionPageSettings, ProblemsOfTheSettingsReachTheLogAndTheStatusLine) {
+    const test_support::TempDirectory directory;
+    const std::string missing = (directory.path() / "studio.ini").string();
+    const std::string latin1 =
+        directory.write("latin1.ini", "# caf\xe9 \xff\n*TarloIP2:10.1.2.3\n").string();
+    const struct {
+        std::string path;
+        QString status;
+        std::string logged;
+    } cases[] = {
+        {missing, "Settings file not read - the defaults are used - see Log",
+         missing + ": could not be opened: No such file or directory - the defaults are used"},
+        {latin1, "Settings: 1 line not understood - see Log",
+         latin1 + ", line 1: byte 0xFF ends the file here - nothing after it is read"},
+    };
+    for (const auto& c : cases) {
+        test_support::RecordingReporter reporter;
+        test_support::FakeUnitNetwork net;
+        const test_support::WindowHarness harness(
+            net, LoadConsoleSettingsFrom(reporter, c.path, UnopenedSettingsFile::Problem));
+        EXPECT_EQ(harness.statusLine(), c.status) << c.path;
+        std::vector<std::string> logged;
+        for (const LogEntry& entry : harness.context.log.entries()) {
+            logged.push_back(entry.text);
+        }
+        EXPECT_THAT(logged, ::testing::IsSupersetOf({c.logged, c.status.toStdString()})) << c.path;
+    }
 }
 
 TEST_F(ConnectionPageDialogTest, LongSettingsNameIsCutTo99Characters) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console_context.h"
@@ -63,21 +64,26 @@ public:
     // The settings as if read from `settingsPath`, where Save writes.
     explicit WindowHarness(UnitNetwork& network, Settings settings = DefaultSettings(),
                            std::string settingsPath = kSettingsFileName)
-        : context(network, clock, reporter) {
+        : WindowHarness(network, Loaded(std::move(settings), std::move(settingsPath))) {}
+
+    // The window started with what a read of the settings found, its problems included.
+    WindowHarness(UnitNetwork& network, LoadedSettings loaded) : context(network, clock, reporter) {
         reporter.setBoxPresenter([this](const BoxMessage& message, std::function<void()> closed) {
             boxes << QString::fromStdString(message.text);
             boxTitles << QString::fromStdString(message.title);
             closed();
         });
         window = std::make_unique<ui::COrvantaDlg>(ui::ConsoleSetup{
-            context, reporter, recordTimers(), [settings, settingsPath](Reporter&) {
-                LoadedSettings loaded;
-                loaded.values = settings;
-                loaded.path = settingsPath;
-                return loaded;
-            }});
+            context, reporter, recordTimers(), [loaded](Reporter&) { return loaded; }});
         window->show();
         QCoreApplication::processEvents();
+    }
+
+    static LoadedSettings Loaded(Settings settings, std::string path) {
+        LoadedSettings loaded;
+        loaded.values = std::move(settings);
+        loaded.path = std::move(path);
+        return loaded;
     }
 
     static Settings DefaultSettings() {
