@@ -2,6 +2,8 @@
 
 #include <QFocusEvent>
 
+#include "ui/dialog_controls.h"
+
 namespace orvanta::ui {
 
 bool TakesTheMouseAway(const QEvent& event, const QWidget& widget) {
@@ -22,8 +24,7 @@ CHHButton::CHHButton(const QString& caption, ConsoleContext& context,
                      TimerService& mainWindowTimers, Operations& operations, JogSetup setup)
     : JogMouse<QPushButton>(caption),
       jog_(context, mainWindowTimers, operations, setup.target, setup.speed) {
-    // Inside the main dialog a push button would otherwise answer Enter.
-    setAutoDefault(false);
+    NeverDefault(this);
 }
 
 CBrowseSlider::CBrowseSlider(ConsoleContext& context, TimerService& mainWindowTimers,
