@@ -33,9 +33,8 @@ constexpr int kGotoFrameEdit = 1101;
 class ConsoleWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        armSwitch_ = new ui::RemoteMotionSwitch(false, [this](bool armed) {
-            flips_.push_back(armed ? "armed" : "disarmed");
-        });
+        armSwitch_ = new ui::RemoteMotionSwitch(
+            false, [this](bool armed) { flips_.push_back(armed ? "armed" : "disarmed"); });
         harness_.window->machineStateBar().addTrailingWidget(armSwitch_);
         harness_.window->hide();
         for (int tab = harness_.window->tabs()->count() - 1; tab >= 0; --tab) {
@@ -78,9 +77,8 @@ class PressWatch {
 public:
     explicit PressWatch(QWidget* window) {
         for (QPushButton* button : window->findChildren<QPushButton*>()) {
-            QObject::connect(button, &QPushButton::pressed, window, [this, button] {
-                pressed.push_back(Name(button));
-            });
+            QObject::connect(button, &QPushButton::pressed, window,
+                             [this, button] { pressed.push_back(Name(button)); });
         }
     }
     static std::string Name(const QPushButton* button) {
@@ -112,8 +110,7 @@ TEST_F(ConsoleWindowsTest, NoPushButtonOfAnyWindowIsADefaultButton) {
         ASSERT_NE(window.widget, nullptr) << window.name;
         for (const QPushButton* button : window.widget->findChildren<QPushButton*>()) {
             EXPECT_FALSE(button->isDefault()) << window.name << ": " << PressWatch::Name(button);
-            EXPECT_FALSE(button->autoDefault())
-                << window.name << ": " << PressWatch::Name(button);
+            EXPECT_FALSE(button->autoDefault()) << window.name << ": " << PressWatch::Name(button);
         }
     }
 }
