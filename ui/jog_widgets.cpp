@@ -1,6 +1,8 @@
 #include "ui/jog_widgets.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QWheelEvent>
 
 #include "ui/dialog_controls.h"
 
@@ -31,6 +33,20 @@ CBrowseSlider::CBrowseSlider(ConsoleContext& context, TimerService& mainWindowTi
                              Operations& operations)
     : JogMouse<QSlider>(Qt::Horizontal), jog_(context, mainWindowTimers, operations, *this) {
     setTickPosition(QSlider::NoTicks);
+    setToolTip(
+        QStringLiteral("Browse every unit while the mouse holds the thumb: the further "
+                       "from the centre, the faster (or hold Shift+Right or Shift+Left "
+                       "on this page)"));
+}
+
+// Passed on to the page and the window, which take Shift+Right and Shift+Left.
+void CBrowseSlider::keyPressEvent(QKeyEvent* event) {
+    event->ignore();
+}
+
+// Passed on to the page, which scrolls when the window does not fit the screen.
+void CBrowseSlider::wheelEvent(QWheelEvent* event) {
+    event->ignore();
 }
 
 }  // namespace orvanta::ui
