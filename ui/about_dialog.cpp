@@ -21,8 +21,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
                   Du(42, 14, 114, 8));
     QPushButton* ok =
         builder.button(1, QStringLiteral("OK"), Du(113, 41, 50, 14), QStringLiteral("OK"));
-    // Enter closes the box, wherever the focus is.
-    ok->setDefault(true);
+    // The box's one control: Return closes it.
+    ok->setFocus();
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     new FocusRing(this);
 }

@@ -101,8 +101,7 @@ void DialogBuilder::setUp(QWidget* widget, int id, QRect at, const QString& acce
 QPushButton* DialogBuilder::button(int id, const QString& caption, QRect at,
                                    const QString& accessibleName) {
     auto* button = place(new QPushButton(caption), id, at, accessibleName);
-    button->setAutoDefault(false);
-    button->setDefault(false);
+    NeverDefault(button);
     WidenToCaption(button);
     return button;
 }
@@ -206,11 +205,31 @@ void SetStateText(QWidget* control, const QString& text) {
     control->setAccessibleDescription(text);
 }
 
+void NeverDefault(QPushButton* button) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+}
+
 void ShowBesideConsole(QDialog* dialog) {
     dialog->setWindowModality(Qt::NonModal);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+}
+
+// The box picks its default as it shows (its first accepting button, unless one was named).
+void ShowBoxBesideConsole(QMessageBox* box) {
+    ShowBesideConsole(box);
+    QPushButton* chosen = nullptr;
+    for (QPushButton* button : box->findChildren<QPushButton*>()) {
+        if (button->isDefault()) {
+            chosen = button;
+        }
+        NeverDefault(button);
+    }
+    if (chosen != nullptr) {
+        chosen->setFocus();
+    }
 }
 
 }  // namespace orvanta::ui

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -107,10 +108,18 @@ QString LiteralCaption(const QString& text);
 // Widens a read-only box to show the widest of `texts` whole, keeping its right edge in place.
 void WidenToTexts(QLineEdit* box, const QStringList& texts);
 
+// Return and Enter press a button only while it has the keyboard focus (ReturnKeyPresses): no
+// push button of the console is a dialog's default button, nor becomes one by taking the focus.
+void NeverDefault(QPushButton* button);
+
 // Shows a box or dialog of the console in front of its parent without blocking anything: no
 // nested event loop, and no modality, so the stop keys, the middle button and every stop button
 // of the main window act while it is open, wherever the focus is. The dialog keeps its own
 // buttons and texts.
 void ShowBesideConsole(QDialog* dialog);
+
+// Shows a message box so, with no default button: the button the box would have made its
+// default holds the keyboard focus instead, so Return closes it from there and nowhere else.
+void ShowBoxBesideConsole(QMessageBox* box);
 
 }  // namespace orvanta::ui

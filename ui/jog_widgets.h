@@ -67,16 +67,22 @@ private:
 };
 
 // The spring-return browse slider: while held, the thumb's offset from the centre sets the speed
-// every connected unit is browsed at; let go, the thumb returns to the centre.
+// every connected unit is browsed at; let go, the thumb returns to the centre. Only the mouse
+// that holds it moves the thumb: keys and the wheel go past it, so it never shows a speed that
+// nothing browses at (the keyboard browses with Shift+Right and Shift+Left).
 class CBrowseSlider : public JogMouse<QSlider>, public BrowseSliderView {
 public:
     CBrowseSlider(ConsoleContext& context, TimerService& mainWindowTimers, Operations& operations);
 
-    // The slider shows a new position, whether dragged, clicked, keyed or sprung back.
+    // The slider shows a new position, whether dragged, clicked or sprung back.
     void drawn(int position) { jog_.Drawn(position); }
     // Moves the thumb; the value change that follows draws the slider.
     void setSliderPosition(int position) override { setValue(position); }
     int sliderPosition() const override { return value(); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     JogControl& jogControl() override { return jog_; }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "ui/console_text.h"
+#include "ui/dialog_controls.h"
 
 namespace orvanta::ui {
 
@@ -109,7 +110,7 @@ void MachineStateBar::buildStopButton(const std::function<void()>& stop) {
     stop_->setToolTip(QStringLiteral(
         "Stop every unit, as Esc, Space, back-quote and the middle mouse button do anywhere"));
     stop_->setFont(Enlarged(font(), 1.5, true));
-    stop_->setAutoDefault(false);
+    NeverDefault(stop_);
     stop_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; "
                                         "border: 2px solid #7F1919; border-radius: 4px; "
                                         "padding: 4px 10px; }"
@@ -147,7 +148,7 @@ void MachineStateBar::buildAlarms() {
     acknowledge_->setAccessibleName(QStringLiteral("Acknowledge the alarms"));
     acknowledge_->setToolTip(
         QStringLiteral("The alarms shown have been read: they leave the bar (the Log keeps them)"));
-    acknowledge_->setAutoDefault(false);
+    NeverDefault(acknowledge_);
     QObject::connect(acknowledge_, &QPushButton::clicked, this, [this] {
         state_.acknowledgeAlarms();
         refresh();
@@ -159,6 +160,8 @@ void MachineStateBar::buildAlarms() {
 
 void MachineStateBar::addTrailingWidget(QWidget* widget) {
     row_->addWidget(widget);
+    // Tab reaches it right after the bar's own controls.
+    setTabOrder(acknowledge_, widget);
 }
 
 void MachineStateBar::refresh() {

@@ -21,7 +21,7 @@ void OpenMessageBox(const BoxMessage& message, QWidget* parent, std::function<vo
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QDialog::finished, box, std::move(closed));
-    ShowBesideConsole(box);
+    ShowBoxBesideConsole(box);
 }
 
 QtReporter::QtReporter() {

@@ -18,8 +18,8 @@ std::string JoinedWithCommas(const std::vector<std::string>& parts) {
     return joined;
 }
 
-// A warning whose destructive choice is `stopCaption` and whose default is Cancel: Enter on it
-// leaves everything as it is.
+// A warning whose destructive choice is `stopCaption`; it opens with the keyboard focus on
+// Cancel, so Return there leaves everything as it is.
 QMessageBox* OpenStopQuestion(QWidget* parent, const char* name, const QString& text,
                               const QString& stopCaption, std::function<void()> stop) {
     auto* question = new QMessageBox(parent);
@@ -31,7 +31,7 @@ QMessageBox* OpenStopQuestion(QWidget* parent, const char* name, const QString& 
     QPushButton* confirm = question->addButton(stopCaption, QMessageBox::DestructiveRole);
     question->setDefaultButton(question->addButton(QMessageBox::Cancel));
     QObject::connect(confirm, &QPushButton::clicked, parent, std::move(stop));
-    ShowBesideConsole(question);
+    ShowBoxBesideConsole(question);
     return question;
 }
 

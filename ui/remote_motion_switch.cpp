@@ -1,11 +1,17 @@
 #include "ui/remote_motion_switch.h"
 
+#include "ui/dialog_controls.h"
+
 namespace orvanta::ui {
 
 RemoteMotionSwitch::RemoteMotionSwitch(bool armed, std::function<void(bool armed)> changed,
                                        QWidget* parent)
     : QPushButton(parent) {
     setCheckable(true);
+    NeverDefault(this);
+    // Only Tab brings the keyboard to it: a click leaves the focus where it was, so the next
+    // Return acts where the operator was, never on the switch.
+    setFocusPolicy(Qt::TabFocus);
     setChecked(armed);
     setAccessibleName(QStringLiteral("Remote motion"));
     setToolTip(

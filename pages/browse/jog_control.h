@@ -78,7 +78,8 @@ public:
 
     void Press() override;
     void Release() override;
-    // The slider shows a new position, held or not (the keyboard moves it too).
+    // The slider shows a new position, held or not (a press on the groove moves the thumb
+    // before its hold begins, the spring-back after it ends).
     void Drawn(int position);
 
 private:

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -334,15 +335,30 @@ TEST_F(BrowsePageDialogTest, SliderPressedOnItsGrooveBrowsesAtTheThumbsNewSpeed)
     EXPECT_EQ(sent(), ToEveryUnit("0"));
 }
 
-TEST_F(BrowsePageDialogTest, SliderMovedByKeyboardChangesTheRepeatButSendsNothing) {
+// The thumb leaves the centre only under the mouse that holds it; the keyboard browses with
+// Shift+Right and Shift+Left, from the slider too.
+TEST_F(BrowsePageDialogTest, KeysAndTheWheelLeaveTheSliderAtRest) {
     auto* slider = control<QSlider>(kBrowseSlider);
     slider->setFocus();
-    QTest::keyClick(slider, Qt::Key_End);
-    EXPECT_EQ(slider->value(), 100);
-    EXPECT_EQ(harness_.statusLine(), "Slider at 1.00");
-    EXPECT_EQ(harness_.context.jogSpeed, 1.0f);
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp,
+                              Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End}) {
+        QTest::keyClick(slider, key);
+        EXPECT_EQ(slider->value(), 50) << QKeySequence(key).toString().toStdString();
+    }
+    const QPoint centre = slider->rect().center();
+    QWheelEvent wheel(centre, slider->mapToGlobal(centre), {}, {0, 120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+    EXPECT_EQ(slider->value(), 50);
+    EXPECT_EQ(harness_.statusLine(), "Slider at 0.00");
     EXPECT_THAT(sent(), IsEmpty());
     EXPECT_FALSE(repeating());
+
+    key(QEvent::KeyPress, Qt::Key_Right);
+    EXPECT_EQ(sent(), ToEveryUnit("1"));
+    key(QEvent::KeyRelease, Qt::Key_Right);
+    EXPECT_EQ(sent(), ToEveryUnit("0"));
+    EXPECT_EQ(slider->value(), 50);
 }
 
 TEST_F(BrowsePageDialogTest, BrowseAndGotoButtonsReachTheirOperations) {

@@ -330,8 +330,10 @@ TEST(AboutBox, EnterClosesIt) {
     test_support::FakeUnitNetwork net;
     test_support::WindowHarness harness(net);
     ui::CAboutDlg about(harness.window.get());
-    QTimer::singleShot(0, &about,
-                       [&about] { QTest::keyClick(&about, Qt::Key_Enter, Qt::KeypadModifier); });
+    // It opens with the focus on OK, its one control.
+    QTimer::singleShot(0, &about, [&about] {
+        QTest::keyClick(about.focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    });
     // Should Enter not close the box, this ends it as a refusal.
     QTimer::singleShot(2000, &about, &QDialog::reject);
     EXPECT_EQ(about.exec(), QDialog::Accepted);
