@@ -205,6 +205,9 @@ void MachineState::heard(const UnitEvent& event) {
         case Kind::StopSettled:
             endUnitAlarms(event.unit, {Kind::StopOwed}, "stop acknowledged");
             break;
+        case Kind::StopForgotten:
+            endUnitAlarms(event.unit, {Kind::StopOwed}, "stop forgotten");
+            break;
         case Kind::Disconnected:
             endUnitAlarms(event.unit, {Kind::Lost, Kind::NotAnswering, Kind::StopOwed},
                           "disconnected");

@@ -75,7 +75,7 @@ StopPath::Outcome StopPath::press(const std::vector<int>& units, std::string_vie
     return outcome;
 }
 
-bool StopPath::deliver(int unit) {
+bool StopPath::deliver(int unit, std::optional<std::string> acknowledged) {
     if (!context_.link(unit).isUp()) {
         view_.showOwedStop(unit, context_.orders.owedStop(unit));
         return false;
@@ -84,15 +84,20 @@ bool StopPath::deliver(int unit) {
     context_.orders.stopSent(unit);
     PendingExchange stop =
         command::Write(context_, unit, command::Stop(), ReplyWait::WhileLinkLives);
-    acknowledgements_.Spawn(awaitAcknowledgement(unit, std::move(stop), answering));
+    acknowledgements_.Spawn(
+        awaitAcknowledgement(unit, std::move(stop), answering, std::move(acknowledged)));
     return true;
 }
 
 // A Stop waits for its reply as long as the link lives: a unit that answers late has still
 // stopped. A link lost first leaves the stop owed for the unit's next link.
-Task<void> StopPath::awaitAcknowledgement(int unit, PendingExchange stop, std::uint64_t answering) {
+Task<void> StopPath::awaitAcknowledgement(int unit, PendingExchange stop, std::uint64_t answering,
+                                          std::optional<std::string> acknowledged) {
     const UnitReply reply = co_await AwaitReply(context_, std::move(stop));
     if (reply.answered()) {
+        if (acknowledged) {
+            context_.log.addEvent(*acknowledged, unit);
+        }
         if (context_.orders.stopAcknowledged(unit, answering)) {
             view_.showOwedStop(unit, std::nullopt);
         }
@@ -101,19 +106,29 @@ Task<void> StopPath::awaitAcknowledgement(int unit, PendingExchange stop, std::u
     }
 }
 
+// The new link has only just written its version request: the unit has answered nothing yet, so
+// its Stop is told as sent, and as acknowledged once the unit answers it.
 void StopPath::UnitReopened(int unit) {
     const std::optional<UnitOrders::OwedStop> owed = context_.orders.owedStop(unit);
-    if (!owed || !deliver(unit)) {
+    if (!owed || !context_.link(unit).isUp()) {
         return;
     }
-    context_.log.addEvent(FormatBounded("Stop pressed at %s (%s) sent as the unit came back",
-                                        ClockTime(owed->pressedAt).c_str(), owed->pressed.c_str()),
-                          unit);
+    const std::string stop = FormatBounded(
+        "Stop pressed at %s (%s)", ClockTime(owed->pressedAt).c_str(), owed->pressed.c_str());
+    context_.log.addEvent(stop + " sent on the new connection", unit);
+    deliver(unit, stop + " acknowledged");
 }
 
 void StopPath::Forget(int unit) {
+    const std::optional<UnitOrders::OwedStop> owed = context_.orders.owedStop(unit);
     context_.orders.forget(unit);
-    view_.showOwedStop(unit, std::nullopt);
+    if (!owed) {
+        return;
+    }
+    const std::string text = FormatBounded("Stop owed since %s forgotten: Tarlo %d disconnected",
+                                           ClockTime(owed->pressedAt).c_str(), unit + 1);
+    context_.log.addEvent(text, unit);
+    view_.showStopForgotten(unit, text);
 }
 
 void StopPath::tell(std::string_view pressed, Outcome& outcome, bool everything) {

@@ -20,6 +20,9 @@ public:
     virtual ~OwedStopView() = default;
     // `owed` is the stop the unit owes, or nothing once it has acknowledged every stop.
     virtual void showOwedStop(int unit, const std::optional<UnitOrders::OwedStop>& owed) = 0;
+    // The unit was taken out of the console owing a stop it never acknowledged; `text` is the
+    // log's line for it.
+    virtual void showStopForgotten(int unit, const std::string& text) = 0;
 };
 
 // Every stop, whatever pressed it (the stop keys, the middle button, a Stop, STOP or Stop All
@@ -36,7 +39,8 @@ public:
 //    link that goes down first leaves the stop owed; it goes out first thing after the version
 //    request of the unit's next link (UnitReopened), whether the operator opened it again or
 //    the console reconnected it, also when that link was already being made when the stop was
-//    pressed. Only the operator's disconnect of the unit forgets it (Forget).
+//    pressed: logged as sent when it is written, and as acknowledged only when its reply comes.
+//    Only the operator's disconnect of the unit forgets it (Forget), and says so.
 //
 // Each stop is one line in the log, and one CommandOutcome told to context.outcomes: what was
 // pressed, what it ended, which units it was sent to and for which it is kept.
@@ -60,14 +64,17 @@ public:
     Outcome StopUnits(const std::vector<int>& units, std::string_view pressed);
     // The unit's new link has just written its version request: a stop it owes goes out now.
     void UnitReopened(int unit);
-    // The operator took the unit out of the console: what it owes is forgotten.
+    // The operator took the unit out of the console: what it owes is forgotten, and a stop it
+    // owed is logged as forgotten.
     void Forget(int unit);
 
 private:
     Outcome press(const std::vector<int>& units, std::string_view pressed);
-    // Writes Stop to the unit now; false when its link is down and the stop is kept.
-    bool deliver(int unit);
-    Task<void> awaitAcknowledgement(int unit, PendingExchange stop, std::uint64_t answering);
+    // Writes Stop to the unit now; false when its link is down and the stop is kept. The unit's
+    // reply logs `acknowledged` when there is one.
+    bool deliver(int unit, std::optional<std::string> acknowledged = std::nullopt);
+    Task<void> awaitAcknowledgement(int unit, PendingExchange stop, std::uint64_t answering,
+                                    std::optional<std::string> acknowledged);
     // One line in the log, and the stop's outcome to whoever listens for outcomes.
     void tell(std::string_view pressed, Outcome& outcome, bool everything);
 

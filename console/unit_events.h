@@ -21,8 +21,12 @@ struct UnitEvent {
         // It owes a stop it has not acknowledged; `text` names the press ("Stop owed since
         // 18:19:13 (Esc key)").
         StopOwed,
-        // It owes no stop any more.
+        // It acknowledged every stop it owed.
         StopSettled,
+        // The operator took it out of the console while it owed a stop, which it never
+        // acknowledged; `text` says so ("Stop owed since 18:19:13 forgotten: Tarlo 2
+        // disconnected").
+        StopForgotten,
     };
 
     int unit = 0;

@@ -269,11 +269,13 @@ Task<void> UnitSupervisor::reconnect(int unit) {
 }
 
 // A stop the unit owes goes out first thing on its new link, asked at the moment the version
-// request is written: a stop pressed while the connection was being made counts too.
+// request is written: a stop pressed while the connection was being made counts too. An Open
+// that has failed is no unit to stop, even while its box is still open.
 OpenOptions UnitSupervisor::openOptions(int unit, OpenKind kind) {
     OpenOptions options;
     options.kind = kind;
     options.versionSent = [this, unit] { stopPath_.UnitReopened(unit); };
+    options.failed = [this, unit] { context_.orders.setOpening(unit, false); };
     return options;
 }
 
@@ -285,7 +287,7 @@ void UnitSupervisor::Open(int unit, const UnitDestination& destination) {
 
 namespace {
 
-// The unit counts as being opened for as long as the Open runs, however it ends.
+// The unit counts as being opened until the Open fails or ends, however it ends.
 class OpeningUnit {
 public:
     OpeningUnit(UnitOrders& orders, int unit) : orders_(orders), unit_(unit) {
@@ -367,6 +369,11 @@ void UnitSupervisor::showOwedStop(int unit, const std::optional<UnitOrders::Owed
              : std::string();
     view_.setStopOwed(unit, text);
     tellUnitEvent(unit, owed ? UnitEvent::Kind::StopOwed : UnitEvent::Kind::StopSettled, text);
+}
+
+void UnitSupervisor::showStopForgotten(int unit, const std::string& text) {
+    view_.setStopOwed(unit, "");
+    tellUnitEvent(unit, UnitEvent::Kind::StopForgotten, text);
 }
 
 namespace {

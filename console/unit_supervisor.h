@@ -71,7 +71,8 @@ public:
     // poll has not finished is passed over this time.
     void StatusPoll();
     // Opens the unit's connection (see OpenUnit); an Open or a disconnect of the unit ends an
-    // Open or a reconnection still under way. While it is opened, a stop counts the unit.
+    // Open or a reconnection still under way. While it is opened, a stop counts the unit; once
+    // the Open has failed, no stop does, though its box may still be open.
     void Open(int unit, const UnitDestination& destination);
     // Whether a unit whose link is lost is reopened in the background (on unless the settings
     // turn it off).
@@ -125,6 +126,7 @@ private:
     Task<void> openByOperator(int unit, UnitDestination destination);
     OpenOptions openOptions(int unit, OpenKind kind);
     void showOwedStop(int unit, const std::optional<UnitOrders::OwedStop>& owed) override;
+    void showStopForgotten(int unit, const std::string& text) override;
     Task<void> jogRound();
 
     ConsoleContext& context_;

@@ -117,6 +117,15 @@ private:
         marks_.SetConnectButtonText(unit_, "Connecting");
     }
 
+    // The Open has failed: the connect button says how, and the unit is no longer being opened
+    // while the failure's box is open.
+    void markFailed(std::string_view buttonText) {
+        marks_.SetConnectButtonText(unit_, buttonText);
+        if (options_.failed) {
+            options_.failed();
+        }
+    }
+
     // A failure's box, or for a reconnection in the background a line in the log: a unit that
     // stays away must not raise a box every few seconds.
     Task<void> tell(std::string text) {
@@ -144,8 +153,8 @@ private:
             TracePrintf(context_.reporter, "Getting host by name %s failed\n", name);
             TraceSocketError(context_.reporter, found.error, "Getting host by name %s failed\n",
                              name);
+            markFailed("Not Found");
             co_await tell(FormatBounded("Tarlo Host not found on remote machine %s", name));
-            marks_.SetConnectButtonText(unit_, "Not Found");
             co_await tell("Not Found");
             co_return std::nullopt;
         }
@@ -179,7 +188,7 @@ private:
         TraceSocketError(context_.reporter, error,
                          "Host name %s, port %d to Tarlo Api %d could not be connected, \n",
                          tried.c_str(), destination_.port, unit_ + 1);
-        marks_.SetConnectButtonText(unit_, "Refused");
+        markFailed("Refused");
         co_await tell("Connection Refused");
         co_return false;
     }

@@ -44,6 +44,9 @@ struct OpenOptions {
     // Told the moment the version request is written on the new link, before anything else can
     // be: where a stop still owed to the unit goes out.
     std::function<void()> versionSent;
+    // Told the moment the Open has failed (no connection), before any box says why: from then on
+    // the unit is no longer being opened.
+    std::function<void()> failed;
 };
 
 enum class OpenOutcome {

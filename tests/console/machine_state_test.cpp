@@ -154,6 +154,8 @@ TEST_F(MachineStateTest, AlarmsStayUntilAcknowledged) {
 
     harness_.supervisor.DisconnectUnit(1);
     EXPECT_THAT(alarmTexts()[0], HasSubstr("(disconnected at " + now() + ")"));
+    // The unit never got that Stop: it was forgotten, not acknowledged.
+    EXPECT_THAT(alarmTexts()[1], HasSubstr("(stop forgotten at " + now() + ")"));
     EXPECT_EQ(state_.alarms().size(), 3u);  // ended, still shown
 
     state_.acknowledgeAlarms();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,19 @@ protected:
     std::string owedSinceEsc() const {
         return "Stop owed since " + ClockTime(harness_.wallTime) + " (Esc key)";
     }
+    std::string pressedAtEsc() const {
+        return "Stop pressed at " + ClockTime(harness_.wallTime) + " (Esc key)";
+    }
+    // The kinds of the unit events told about `unit` since the test began to listen.
+    std::vector<UnitEvent::Kind> eventsOf(int unit) const {
+        std::vector<UnitEvent::Kind> kinds;
+        for (const UnitEvent& event : events_) {
+            if (event.unit == unit) {
+                kinds.push_back(event.kind);
+            }
+        }
+        return kinds;
+    }
     // The commands the units took since the last call, the poll's included.
     std::vector<std::string> taken() {
         std::vector<std::string> log = net_.log(true);
@@ -85,6 +99,9 @@ protected:
     test_support::ConsoleHarness harness_{net_};
     SilentControlPageView controlView_;
     ControlPage control_{harness_.context, harness_.supervisor};
+    std::vector<UnitEvent> events_;
+    UnitEvents::Subscription listening_ =
+        harness_.context.unitEvents.listen([this](const UnitEvent& e) { events_.push_back(e); });
 };
 
 // The version request's write meets a connection already reset: the loss is told from the event
@@ -120,8 +137,8 @@ TEST_F(StopPathTest, AStopPressedWhileAReconnectionIsConnectingGoesOutOnThatReco
     net_.finishHeldConnects();
     EXPECT_THAT(taken(), ElementsAre("1:GetVersion", "1:Stop"));
     EXPECT_EQ(harness_.stripView.stopOwed[1], "");
-    EXPECT_THAT(logTexts(), Contains("Stop pressed at " + ClockTime(harness_.wallTime) +
-                                     " (Esc key) sent as the unit came back"));
+    EXPECT_THAT(logTexts(), Contains(pressedAtEsc() + " sent on the new connection"));
+    EXPECT_THAT(logTexts(), Contains(pressedAtEsc() + " acknowledged"));
 }
 
 // Listeners (the machine-state bar, remote surfaces) hear every stop and command, with the units
@@ -196,23 +213,31 @@ TEST_F(StopPathTest, AStopWrittenIntoALinkThatDiesUnansweredIsKept) {
 }
 
 // A frozen unit accepts the connection and answers nothing: that is no reconnection, and the stop
-// it owes stays owed for the next try.
+// it owes stays owed for the next try. The Stop written on that connection is told as sent, and
+// as acknowledged only once a unit answers it.
 TEST_F(StopPathTest, AReconnectionWhoseVersionIsNotAnsweredIsAFailedTryAndKeepsTheStop) {
     openAll();
     net_.closeByUnit(0);
     harness_.supervisor.StopKeyPressed("Esc key");
+    taken();
     net_.unit(0).holdReplies = true;
     harness_.clock.advance(seconds(1));
+    EXPECT_THAT(taken(), ElementsAre("0:GetVersion", "0:Stop"));
+    EXPECT_THAT(logTexts(), Contains(pressedAtEsc() + " sent on the new connection"));
     harness_.clock.advance(kReplyTimeout);
     EXPECT_THAT(logTexts(), Not(Contains("Reconnected")));
+    EXPECT_THAT(logTexts(), Not(Contains(HasSubstr("acknowledged"))));
     EXPECT_NE(harness_.stripView.connectButtons[0], "localhost");
     EXPECT_FALSE(harness_.context.link(0).isUp());
     EXPECT_EQ(harness_.stripView.stopOwed[0], owedSinceEsc());
+    EXPECT_THAT(eventsOf(0), Not(Contains(UnitEvent::Kind::StopSettled)));
 
     net_.unit(0).holdReplies = false;
     harness_.clock.advance(seconds(3));
     EXPECT_THAT(logTexts(), Contains("Reconnected"));
+    EXPECT_THAT(logTexts(), Contains(pressedAtEsc() + " acknowledged"));
     EXPECT_EQ(harness_.stripView.stopOwed[0], "");
+    EXPECT_THAT(eventsOf(0), Contains(UnitEvent::Kind::StopSettled));
 }
 
 TEST_F(StopPathTest, APerUnitStopOfALostUnitIsKeptAndSaysSo) {
@@ -300,17 +325,85 @@ TEST_F(StopPathTest, APerUnitStopEndsThatUnitsPartOfAHeldJog) {
                             "0:BrowseSpeed(0, param 65535)", "2:BrowseSpeed(0, param 65535)"));
 }
 
-TEST_F(StopPathTest, OnlyTheOperatorsDisconnectForgetsAnOwedStop) {
+// The forgotten stop is told as forgotten, never as acknowledged; a unit that owed nothing
+// leaves no such line.
+TEST_F(StopPathTest, OnlyTheOperatorsDisconnectForgetsAnOwedStopAndSaysSo) {
     openAll();
     harness_.supervisor.SetAutoReconnect(false);
     net_.closeByUnit(0);
     harness_.supervisor.StopKeyPressed("Esc key");
+    const std::string pressedAt = ClockTime(harness_.wallTime);
+    harness_.wallTime += seconds(1);
     harness_.supervisor.DisconnectUnit(0);
+    harness_.supervisor.DisconnectUnit(1);
     EXPECT_EQ(harness_.stripView.stopOwed[0], "");
+    const std::string forgotten =
+        "Stop owed since " + pressedAt + " forgotten: Tarlo 1 disconnected";
+    EXPECT_THAT(logTexts(), Contains(forgotten));
+    EXPECT_THAT(logTexts(), Not(Contains(HasSubstr("Tarlo 2 disconnected"))));
+    EXPECT_THAT(eventsOf(0),
+                ElementsAre(UnitEvent::Kind::Lost, UnitEvent::Kind::StopOwed,
+                            UnitEvent::Kind::StopForgotten, UnitEvent::Kind::Disconnected));
+    EXPECT_THAT(events_, Contains(::testing::Field(&UnitEvent::text, forgotten)));
     taken();
     open(0);
     EXPECT_THAT(taken(), ElementsAre("0:GetVersion"));
 }
+
+struct FailedOpenCase {
+    const char* name;
+    std::function<void(test_support::FakeUnitNetwork&, UnitDestination&)> fail;
+    const char* button;
+};
+
+void PrintTo(const FailedOpenCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FailedOpenTest : public StopPathTest, public ::testing::WithParamInterface<FailedOpenCase> {};
+
+// The Open has failed and its box is still open: the unit is not being opened, so a stop (Esc, a
+// signal's quit) keeps nothing for it, and its next Open sends no Stop.
+TEST_P(FailedOpenTest, AnOpenThatHasFailedAddressesNoStopWhileItsBoxIsOpen) {
+    UnitDestination destination;
+    destination.address = kLocalAddress;
+    destination.port = kFirstPort;
+    GetParam().fail(net_, destination);
+    harness_.reporter.holdBoxes = true;
+    harness_.supervisor.Open(0, destination);
+    ASSERT_THAT(harness_.reporter.openBoxes, Not(IsEmpty()));
+    EXPECT_EQ(harness_.stripView.connectButtons[0], GetParam().button);
+
+    harness_.supervisor.StopKeyPressed("Esc key");
+    harness_.supervisor.StopEverything("Quit on signal 15");
+    EXPECT_THAT(logTexts(), Contains("Esc key: no unit to send Stop to"));
+    EXPECT_THAT(logTexts(), Contains("Quit on signal 15: no unit to send Stop to"));
+    EXPECT_EQ(harness_.stripView.stopOwed[0], "");
+    EXPECT_THAT(eventsOf(0), IsEmpty());
+
+    harness_.reporter.closeBoxes();
+    harness_.reporter.closeBoxes();
+    net_.unit(0).refuseConnects = false;
+    open(0);
+    EXPECT_THAT(taken(), ElementsAre("0:GetVersion"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailedOpenTest,
+    ::testing::Values(FailedOpenCase{"ConnectionRefused",
+                                     [](test_support::FakeUnitNetwork& net, UnitDestination&) {
+                                         net.unit(0).refuseConnects = true;
+                                     },
+                                     "Refused"},
+                      FailedOpenCase{
+                          "HostNameNotFound",
+                          [](test_support::FakeUnitNetwork& net, UnitDestination& destination) {
+                              net.nameLookup.reset();
+                              destination.useName = true;
+                              destination.hostName = "rig-gone";
+                          },
+                          "Not Found"}),
+    [](const ::testing::TestParamInfo<FailedOpenCase>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace orvanta

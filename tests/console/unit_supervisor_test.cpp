@@ -512,7 +512,7 @@ TEST_F(ReconnectTest, AStopPressedWhileTheLinkIsDownIsTheFirstCommandAfterTheVer
 
     EXPECT_THAT(net_.log(true), ElementsAre("0:GetVersion", "0:Stop", "0:GetStatus", "0:GetFrame"));
     EXPECT_THAT(logTexts(), ::testing::Contains("Stop pressed at " + ClockTime(harness_.wallTime) +
-                                                " (Esc key) sent as the unit came back"));
+                                                " (Esc key) sent on the new connection"));
     // Once: the next return of the unit sends no stop.
     net_.sent.clear();
     net_.closeByUnit(0);

@@ -7,6 +7,10 @@
 //   before the operator's next press that commands it;
 // - a unit that comes back (a new connection) while it is owed a stop gets Stop right after its
 //   version request;
+// - a stop is told acknowledged (its unit event, a line in the log) only once the unit answered a
+//   Stop written after its press, and a unit is told back only once it answered on its new
+//   connection; a stop is told forgotten only when the operator disconnects its unit;
+// - no stop addresses a unit whose Open by the operator has failed, its box open or not;
 //
 // and once every fault is over and the units are back, no unit the console holds is owed a stop.
 // A sanitizer build also proves that no interleaving crashes the console or touches freed memory.
@@ -80,6 +84,13 @@ struct PromiseBook {
     // Connections whose version request went out while their unit was owed a stop.
     std::map<int, int> owedAfterVersion;
     std::map<int, bool> connectionSeen;
+    // Per unit, on its latest connection: whether it answered anything, and whether the reply
+    // it sent last answers a Stop.
+    std::array<bool, kUnits> answeredOnConnection{};
+    std::array<bool, kUnits> lastReplyAnswersStop{};
+    // An Open by the operator whose connect has not ended yet, and one whose connect failed.
+    std::array<bool, kUnits> operatorOpening{};
+    std::array<bool, kUnits> openFailed{};
 };
 
 class StopOrderWorld {
@@ -96,6 +107,14 @@ public:
         net_.replyDelivered = [this](int unit, const CommandFrame& reply) {
             replyDelivered(unit, reply);
         };
+        net_.connectFinished = [this](int unit, std::uint32_t error) {
+            connectFinished(unit, error);
+        };
+        unitEvents_ = harness_.context.unitEvents.listen(
+            [this](const UnitEvent& event) { unitEventTold(event); });
+        OperatorLog::Listener listener;
+        listener.added = [this](const LogEntry& entry) { lineLogged(entry); };
+        log_ = harness_.context.log.listen(std::move(listener));
         control_.Initialise(controlView_);
         step_.InitialiseView(stepView_, 600);
         StepSettings& settings = step_.sequencer().settings();
@@ -139,6 +158,8 @@ private:
         if (!book_.connectionSeen[connection]) {
             book_.connectionSeen[connection] = true;
             book_.stopsTaken[unit].clear();
+            book_.answeredOnConnection[unit] = false;
+            book_.lastReplyAnswersStop[unit] = false;
             if (Is(request, protocol::command_code::kGetVersion) && book_.owed[unit]) {
                 book_.owedAfterVersion[connection] = unit;
                 return;
@@ -163,6 +184,8 @@ private:
     }
 
     void replyDelivered(int unit, const CommandFrame& reply) {
+        book_.answeredOnConnection[unit] = true;
+        book_.lastReplyAnswersStop[unit] = Is(reply, protocol::command_code::kStop);
         if (!Is(reply, protocol::command_code::kStop) || book_.stopsTaken[unit].empty()) {
             return;
         }
@@ -170,6 +193,47 @@ private:
         book_.stopsTaken[unit].pop_front();
         if (answered == book_.stopPresses[unit]) {
             book_.owed[unit] = false;
+        }
+    }
+
+    void connectFinished(int unit, std::uint32_t error) {
+        if (book_.operatorOpening[unit]) {
+            book_.operatorOpening[unit] = false;
+            book_.openFailed[unit] = error != 0;
+        }
+    }
+
+    // --- what the console tells ---
+
+    void unitEventTold(const UnitEvent& event) {
+        if (event.unit >= kUnits) {
+            return;
+        }
+        if (event.kind == UnitEvent::Kind::StopSettled && book_.owed[event.unit]) {
+            violated(FormatBounded("Tarlo %d was told its stop acknowledged before it answered it",
+                                   event.unit + 1));
+        }
+        if (event.kind == UnitEvent::Kind::StopForgotten && !disconnecting_) {
+            violated(FormatBounded("Tarlo %d was told its stop forgotten without a disconnect",
+                                   event.unit + 1));
+        }
+    }
+
+    // A line that says a unit's stop reached it, or that the unit is back.
+    void lineLogged(const LogEntry& entry) {
+        if (!entry.unit || *entry.unit >= kUnits) {
+            return;
+        }
+        const int unit = *entry.unit;
+        const bool toldStopReached = entry.text.starts_with("Stop pressed at") &&
+                                     (entry.text.ends_with(" acknowledged") ||
+                                      entry.text.find("came back") != std::string::npos);
+        if (toldStopReached && !book_.lastReplyAnswersStop[unit]) {
+            violated(FormatBounded("Tarlo %d had not answered its Stop when the log said \"%s\"",
+                                   unit + 1, entry.text.c_str()));
+        }
+        if (entry.text == "Reconnected" && !book_.answeredOnConnection[unit]) {
+            violated(FormatBounded("Tarlo %d was told reconnected before it answered", unit + 1));
         }
     }
 
@@ -268,11 +332,28 @@ private:
         UnitDestination destination;
         destination.address = kLocalAddress;
         destination.port = static_cast<std::uint16_t>(kFirstPort + unit);
+        book_.operatorOpening[unit] = true;
+        book_.openFailed[unit] = false;
         harness_.supervisor.Open(unit, destination);
     }
     void disconnect(int unit) {
+        disconnecting_ = true;
         harness_.supervisor.DisconnectUnit(unit);
+        disconnecting_ = false;
         book_.owed[unit] = false;
+        book_.operatorOpening[unit] = false;
+        book_.openFailed[unit] = false;
+    }
+    // The units the console holds now: none whose Open by the operator has failed.
+    std::vector<int> addressedChecked() {
+        const std::vector<int> addressed = addressedNow();
+        for (int unit : addressed) {
+            if (unit < kUnits && book_.openFailed[unit]) {
+                violated(
+                    FormatBounded("a stop addressed Tarlo %d, whose Open had failed", unit + 1));
+            }
+        }
+        return addressed;
     }
 
     void operatorStops() {
@@ -286,7 +367,7 @@ private:
         };
         if (pick(3) == 0) {
             note(FormatBounded("Stop unit %d", unit + 1));
-            const std::vector<int> addressed = addressedNow();
+            const std::vector<int> addressed = addressedChecked();
             if (std::find(addressed.begin(), addressed.end(), unit) != addressed.end()) {
                 stopPressed({unit});
             }
@@ -295,7 +376,7 @@ private:
         }
         const auto& stop = stops[static_cast<std::size_t>(pick(static_cast<int>(stops.size())))];
         note(stop.first);
-        stopPressed(addressedNow());
+        stopPressed(addressedChecked());
         stop.second();
     }
 
@@ -416,6 +497,7 @@ private:
 
     std::mt19937 random_;
     int step_number_ = 0;
+    bool disconnecting_ = false;
     milliseconds elapsed_{0};
     PromiseBook book_;
     test_support::FakeUnitNetwork net_;
@@ -430,6 +512,9 @@ private:
     JogButton jogAll_{harness_.context, harness_.mainTimers, browse_.operations(), kAllUnitsTarget,
                       1.0f};
     JogButton jogUnit1_{harness_.context, harness_.mainTimers, browse_.operations(), 1, -1.0f};
+    // Last, so that the console's teardown tells the book nothing.
+    UnitEvents::Subscription unitEvents_;
+    LogSubscription log_;
 };
 
 TEST(StopOrderProperty, NoStopIsOvertakenOrLostInAnyInterleaving) {

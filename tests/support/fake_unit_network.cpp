@@ -38,16 +38,17 @@ public:
         const auto atPort = network_.unitAtPort.find(port_);
         const int unit =
             atPort == network_.unitAtPort.end() ? network_.unitForNextConnect : atPort->second;
-        if (network_.connectError != 0) {
-            std::exchange(connected_, {})(network_.connectError);
-            return;
+        const std::uint32_t error = network_.connectError != 0 ? network_.connectError
+                                    : network_.units_[unit].refuseConnects
+                                        ? wsa_error::kConnectionRefused
+                                        : 0;
+        if (error == 0) {
+            belongTo(unit);
         }
-        if (network_.units_[unit].refuseConnects) {
-            std::exchange(connected_, {})(wsa_error::kConnectionRefused);
-            return;
+        if (network_.connectFinished) {
+            network_.connectFinished(unit, error);
         }
-        belongTo(unit);
-        std::exchange(connected_, {})(0);
+        std::exchange(connected_, {})(error);
     }
     // A new connection to the unit: replies held for its last one are gone with it.
     void belongTo(int unit) {

@@ -92,6 +92,9 @@ public:
     std::optional<std::string> addressLookup = std::string("localhost");
     std::optional<std::string> machineName = std::string("console-host");
     std::vector<std::pair<std::uint32_t, std::uint16_t>> connectAttempts;
+    // Told as a connect to a unit ends, before the console hears of it: 0, or the error it
+    // failed with.
+    std::function<void(int unit, std::uint32_t error)> connectFinished;
     std::vector<std::string> nameLookups;
     void finishHeldConnects();
     void finishHeldLookups();
