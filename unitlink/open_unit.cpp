@@ -84,6 +84,7 @@ public:
             co_return OpenOutcome::Failed;
         }
         context_.link(unit_).attach(std::move(socket), destination->hostLabel);
+        boxHost_ = destination->hostLabel;
         if (options_.kind == OpenKind::ByOperator) {
             markConnected(*destination);
         }
@@ -118,13 +119,25 @@ private:
     }
 
     // A failure's box, or for a reconnection in the background a line in the log: a unit that
-    // stays away must not raise a box every few seconds.
+    // stays away must not raise a box every few seconds. Either is about the unit, and its line
+    // in the log says so.
     Task<void> tell(std::string text) {
         if (options_.kind == OpenKind::Reconnection) {
             context_.log.add(text, unit_);
             co_return;
         }
-        co_await ShowMessageBox(context_.reporter, BoxMessage(std::move(text)));
+        co_await ShowMessageBox(
+            context_.reporter,
+            BoxMessage(std::move(text), BoxMessage::Kind::Warning,
+                       FormatBounded("Unit %d - %s", unit_ + 1, boxHost_.c_str()), unit_));
+    }
+
+    // The host name (Use name) or the dotted address the Open tries.
+    std::string hostTried() const {
+        if (destination_.local) {
+            return DottedAddress(kLocalAddress);
+        }
+        return destination_.useName ? destination_.hostName : DottedAddress(destination_.address);
     }
 
     Task<std::optional<Destination>> chooseDestination() {
@@ -173,12 +186,9 @@ private:
         if (error == 0) {
             co_return true;
         }
-        const std::string tried = destination_.useName && !destination_.local
-                                      ? destination_.hostName
-                                      : DottedAddress(address);
         TraceSocketError(context_.reporter, error,
                          "Host name %s, port %d to Tarlo Api %d could not be connected, \n",
-                         tried.c_str(), destination_.port, unit_ + 1);
+                         hostTried().c_str(), destination_.port, unit_ + 1);
         marks_.SetConnectButtonText(unit_, "Refused");
         co_await tell("Connection Refused");
         co_return false;
@@ -214,6 +224,9 @@ private:
     const UnitDestination destination_;
     const OpenOptions options_;
     UnitSlot& slot_;
+    // How its boxes name the unit's host: the host tried, and once connected the one reached,
+    // as the exchange's boxes name it.
+    std::string boxHost_ = hostTried();
 };
 
 }  // namespace
