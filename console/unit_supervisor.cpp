@@ -37,16 +37,33 @@ bool CarriesRunState(const UnitReply& status) {
     return status.answered() && status.frame.magic == kFrameMagic && status.frame.error == 0;
 }
 
-std::string LossText(LinkLoss loss) {
+std::string LossReason(LinkLoss loss) {
     switch (loss) {
         case LinkLoss::ClosedByUnit:
-            return "Lost: the connection was closed or reset";
+            return "the connection was closed or reset";
         case LinkLoss::FramingLost:
-            return "Lost: a reply that answers no request";
+            return "a reply that answers no request";
         case LinkLoss::Silent:
             break;
     }
-    return "Lost: no reply for 5 s";
+    return "no reply for 5 s";
+}
+
+std::string LossText(LinkLoss loss) {
+    return "Lost: " + LossReason(loss);
+}
+
+// Why a reconnection's try failed, when the Open itself has not said so (a refused connect and
+// a name not found are told as they happen).
+std::optional<std::string> FailedTryText(OpenOutcome outcome, std::optional<LinkLoss> loss) {
+    if (outcome == OpenOutcome::NotAnswered) {
+        return "Reconnection not answered: the unit accepted the connection but did not answer "
+               "its version request";
+    }
+    if (loss) {
+        return "Reconnection failed: " + LossReason(*loss);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -223,15 +240,19 @@ void UnitSupervisor::linkLost(int unit, LinkLoss loss) {
     if (!context_.unitTable.isConnected(unit)) {
         return;
     }
+    // The unit is lost already: a loss while it is reopened is that try failing, and the
+    // reconnection tells why.
+    if (watches_[unit].reconnecting) {
+        watches_[unit].lossDuringTry = loss;
+        return;
+    }
     SetConnectButtonText(unit, "Lost");
     view_.setStatusLook(unit, UnitLook::Fault);
     view_.setUnitLive(unit, false);
     view_.setUnitAlarm(unit, true);
     context_.log.addEvent(LossText(loss), unit);
     tellUnitEvent(unit, UnitEvent::Kind::Lost, LossText(loss));
-    // A loss while a reconnection runs (its version check answered with junk, say) may come
-    // from inside that reconnection: it is left to count the try as failed and go on.
-    if (autoReconnect_ && watches_[unit].destination && !watches_[unit].reconnecting) {
+    if (autoReconnect_ && watches_[unit].destination) {
         opens_[unit].CancelAll();
         opens_[unit].Spawn(reconnect(unit));
     }
@@ -250,6 +271,7 @@ Task<void> UnitSupervisor::reconnect(int unit) {
                                                      static_cast<long long>(left.count())));
             co_await Delay(context_.scheduler, kSecond);
         }
+        watches_[unit].lossDuringTry.reset();
         const OpenOutcome outcome =
             co_await OpenUnit(context_, *this, unit, *watches_[unit].destination,
                               openOptions(unit, OpenKind::Reconnection));
@@ -258,11 +280,9 @@ Task<void> UnitSupervisor::reconnect(int unit) {
             tellUnitEvent(unit, UnitEvent::Kind::Back, "Reconnected");
             co_return;
         }
-        if (outcome == OpenOutcome::NotAnswered) {
-            context_.log.add(
-                "Reconnection not answered: the unit accepted the connection but did "
-                "not answer its version request",
-                unit);
+        if (const std::optional<std::string> why =
+                FailedTryText(outcome, watches_[unit].lossDuringTry)) {
+            context_.log.add(*why, unit);
         }
         pause = std::min(2 * pause, kLongestReconnectPause);
     }

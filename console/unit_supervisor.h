@@ -104,6 +104,8 @@ private:
         bool polling = false;
         // A reconnection is under way: a loss meanwhile is its failed try, not a new start.
         bool reconnecting = false;
+        // How the link of the reconnection's current try was lost, if it was.
+        std::optional<LinkLoss> lossDuringTry;
         bool linkSlow = false;
         std::chrono::milliseconds usualRoundTrip{0};
         // Polls in a row whose status came after the reply bound.

@@ -92,15 +92,21 @@ public:
         if (options_.kind == OpenKind::Reconnection) {
             if (!version.answered()) {
                 context_.link(unit_).close();
-                co_return OpenOutcome::NotAnswered;
+                co_return Unanswered(version);
             }
             markConnected(*destination);
         }
         co_await reportVersion(version);
-        co_return version.answered() ? OpenOutcome::Reached : OpenOutcome::NotAnswered;
+        co_return version.answered() ? OpenOutcome::Reached : Unanswered(version);
     }
 
 private:
+    // Why the version request had no answer: its bound passed, or the link went first.
+    static OpenOutcome Unanswered(const UnitReply& version) {
+        return version.outcome == UnitReply::Outcome::Late ? OpenOutcome::NotAnswered
+                                                           : OpenOutcome::LinkLost;
+    }
+
     // A connect is an event of its own in the log, about its unit, wherever it happens.
     void markConnected(const Destination& destination) {
         marks_.MarkUnitConnected(unit_, destination.buttonText);
