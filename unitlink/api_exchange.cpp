@@ -48,6 +48,23 @@ std::int16_t UnitReply::errorCode() const {
     return protocol::error_code::kConnectionBroken;
 }
 
+void TellLateReply(LinkContext& context, std::uint16_t unit, const FrameBytes& reply) {
+    const CommandFrame late = DecodeFrame(reply);
+    if (!IsAcceptedReply(late) || late.error == 0) {
+        return;
+    }
+    std::string refusal = UnitErrorText(late.major, late.minor, late.error);
+    if (refusal.ends_with('\n')) {
+        refusal.pop_back();
+    }
+    const std::string command(protocol::CommandName({late.major, late.minor}));
+    context.log.add(
+        FormatBounded("Late refusal of %s (no reply within %lld ms): %s", command.c_str(),
+                      static_cast<long long>(context.link(unit).replyTimeout.count()),
+                      refusal.c_str()),
+        unit);
+}
+
 std::string UnitErrorText(std::uint16_t major, std::uint16_t minor, std::int16_t error) {
     const unsigned maj = major;
     const unsigned min = minor;

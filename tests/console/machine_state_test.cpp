@@ -163,13 +163,21 @@ TEST_F(MachineStateTest, AlarmsStayUntilAcknowledged) {
     EXPECT_THAT(log, Contains("Alarms acknowledged: 3"));
 }
 
-// A command sent that some units refused or did not get is half done: every such unit is named.
+// A command sent that some units refused, did not get or did not answer in time is half done:
+// every such unit is named.
 TEST_F(MachineStateTest, AHalfDoneAllCommandNamesEveryUnitLeftOut) {
     net_.unit(0).errors[{1, 2}] = 3;
     net_.unit(2).errors[{1, 2}] = 3;
     control_.ForwardRunAll();
     settle();
     EXPECT_THAT(alarmTexts(), Contains(now() + " Forward Run All: refused by Tarlo 1, 3"));
+
+    net_.unit(1).holdReplies = true;
+    control_.ForwardRunAll();
+    harness_.clock.advance(kReplyTimeout);
+    EXPECT_THAT(alarmTexts(),
+                Contains(now() + " Forward Run All: refused by Tarlo 1, 3; no answer in time: "
+                                 "Tarlo 2"));
 }
 
 // Messages stay ten seconds however many come after them; the poll's run-state text is none.
