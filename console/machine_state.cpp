@@ -200,7 +200,11 @@ void MachineState::heard(const UnitEvent& event) {
         case Kind::Lost:
         case Kind::NotAnswering:
         case Kind::StopOwed:
+        case Kind::PollsRefused:
             raise(Alarm{UnitName(event.unit) + ": " + event.text, event.unit, event.kind, false});
+            break;
+        case Kind::PollsAnswered:
+            endUnitAlarms(event.unit, {Kind::PollsRefused}, "answered");
             break;
         case Kind::Back:
             endUnitAlarms(event.unit, {Kind::Lost, Kind::NotAnswering}, "back");
@@ -209,7 +213,8 @@ void MachineState::heard(const UnitEvent& event) {
             endUnitAlarms(event.unit, {Kind::StopOwed}, "stop acknowledged");
             break;
         case Kind::Disconnected:
-            endUnitAlarms(event.unit, {Kind::Lost, Kind::NotAnswering, Kind::StopOwed},
+            endUnitAlarms(event.unit,
+                          {Kind::Lost, Kind::NotAnswering, Kind::StopOwed, Kind::PollsRefused},
                           "disconnected");
             break;
     }

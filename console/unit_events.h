@@ -23,6 +23,11 @@ struct UnitEvent {
         StopOwed,
         // It owes no stop any more.
         StopSettled,
+        // It refuses its polls again and again; `text` gives the refusal ("Polls refused:
+        // Function 3 6 Illegal run state").
+        PollsRefused,
+        // Its polls are answered again.
+        PollsAnswered,
     };
 
     int unit = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/scheduler.h"
@@ -30,6 +31,16 @@ private:
     UnitSlot& slot_;
     ScopedFlag polling_;
 };
+
+// What the exchange shows in a box when the caller lets it: an accepted reply with an error.
+bool RaisesErrorBox(const UnitReply& reply) {
+    return reply.answered() && IsAcceptedReply(reply.frame) && reply.frame.error != 0;
+}
+
+// A box text without its line feed, for a line of the log.
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
 
 // A status reply that echoes its command with the magic and no error carries the run state in
 // its param, whatever its value count says: the status request itself carries no value.
@@ -130,16 +141,60 @@ Task<void> UnitSupervisor::pollUnit(int unit) {
     UnitSlot& slot = context_.unitTable.units[unit];
     const PollUnderWay underWay(slot, watches_[unit].polling);
     const std::uint64_t pollNumber = slot.pollsStarted;
-    const UnitReply status = co_await command::Send(context_, unit, command::GetStatus());
+    const UnitReply status = co_await pollRequest(unit, command::GetStatus());
     noteAnswerInTime(unit, status);
     // A reply that is no status (an error, or bytes the exchange did not accept) shows nothing.
     if (!CarriesRunState(status)) {
+        notePollRefused(unit, status);
         co_return;
     }
     slot.lastPollAnswered = pollNumber;
     showPolledState(unit, status.frame);
-    const UnitReply frame = co_await command::Send(context_, unit, command::GetFrame());
+    const UnitReply frame = co_await pollRequest(unit, command::GetFrame());
     showPolledFrame(unit, frame);
+    if (frame.ok()) {
+        notePollAnswered(unit);
+    } else {
+        notePollRefused(unit, frame);
+    }
+}
+
+// The first poll a unit refuses raises the refusal's box; while it goes on refusing, its polls
+// raise none: the refusal is one alarm instead (notePollRefused), so that a unit refusing every
+// poll does not cover the screen, and the stop controls, with a box every half second.
+Task<UnitReply> UnitSupervisor::pollRequest(int unit, const command::Request& request) {
+    if (watches_[unit].pollRefusal == PollRefusal::None) {
+        return command::Send(context_, unit, request);
+    }
+    return command::SendUnreported(context_, unit, request);
+}
+
+// A second refusal in a row, its box seen, becomes the unit's alarm, told once.
+void UnitSupervisor::notePollRefused(int unit, const UnitReply& reply) {
+    if (!RaisesErrorBox(reply)) {
+        return;
+    }
+    PollRefusal& refusal = watches_[unit].pollRefusal;
+    if (refusal == PollRefusal::None) {
+        refusal = PollRefusal::BoxRaised;
+        return;
+    }
+    if (refusal == PollRefusal::BoxRaised) {
+        refusal = PollRefusal::Alarm;
+        const std::string text =
+            "Polls refused: " +
+            FirstLine(UnitErrorText(reply.frame.major, reply.frame.minor, reply.frame.error));
+        context_.log.addEvent(text, unit);
+        tellUnitEvent(unit, UnitEvent::Kind::PollsRefused, text);
+    }
+}
+
+void UnitSupervisor::notePollAnswered(int unit) {
+    const PollRefusal refusal = std::exchange(watches_[unit].pollRefusal, PollRefusal::None);
+    if (refusal == PollRefusal::Alarm) {
+        context_.log.addEvent("Polls answered again", unit);
+        tellUnitEvent(unit, UnitEvent::Kind::PollsAnswered, "Polls answered again");
+    }
 }
 
 void UnitSupervisor::showPolledState(int unit, const CommandFrame& status) {
@@ -353,6 +408,7 @@ void UnitSupervisor::DisconnectUnit(int unit) {
     const bool wasConnected = context_.unitTable.isConnected(unit);
     context_.unitTable.units[unit].connected = 0;
     context_.unitTable.units[unit].notAnswering = false;
+    watches_[unit].pollRefusal = PollRefusal::None;
     context_.orders.setOpening(unit, false);
     context_.link(unit).close();
     view_.setConnectButtonText(unit, "Disconnected");

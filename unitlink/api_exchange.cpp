@@ -22,8 +22,15 @@ std::string BoxTitle(const LinkContext& context, std::uint16_t unit) {
                         : FormatBounded("Unit %d - %s", unit + 1, host.c_str());
 }
 
-Task<void> ReportReply(LinkContext& context, std::uint16_t unit, const CommandFrame& reply) {
+// An error reply raises its box unless the caller tells the operator itself; a status reply
+// always shows the run state on the status line.
+Task<void> ReportReply(LinkContext& context, const PendingExchange& pending,
+                       const CommandFrame& reply) {
+    const std::uint16_t unit = pending.unit;
     if (reply.error != 0) {
+        if (!pending.reported) {
+            co_return;
+        }
         co_await ShowMessageBox(
             context.reporter, BoxMessage(UnitErrorText(reply.major, reply.minor, reply.error),
                                          BoxMessage::Kind::Warning, BoxTitle(context, unit), unit));
@@ -130,9 +137,7 @@ Task<UnitReply> AwaitReply(LinkContext& context, PendingExchange pending) {
     if (!IsAcceptedReply(reply.frame)) {
         co_return reply;
     }
-    if (pending.reported) {
-        co_await ReportReply(context, pending.unit, reply.frame);
-    }
+    co_await ReportReply(context, pending, reply.frame);
     if (pending.flag == 0) {
         const std::size_t copied =
             std::min<std::size_t>({pending.values.size(), pending.count, kFrameValueSlots});
