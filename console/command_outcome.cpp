@@ -23,6 +23,7 @@ CommandOutcome Sent(std::string command, const UnitsAnswered& answered,
     outcome.sent = true;
     outcome.text = answered.acknowledgement(acknowledgement);
     outcome.notReached = answered.notReached();
+    outcome.late = answered.late();
     for (const UnitsAnswered::Answer& answer : answered.answers()) {
         outcome.units.push_back(answer.unit);
         if (answer.reply.answered() && answer.reply.errorCode() != 0) {

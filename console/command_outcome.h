@@ -12,7 +12,8 @@ namespace orvanta {
 class UnitsAnswered;
 
 // What became of an operator's command, in the console's own words, once it is known: refused
-// before anything was sent, or sent, with the units that refused it or that it did not reach.
+// before anything was sent, or sent, with the units that refused it, that it did not reach or
+// that did not answer in time.
 struct CommandOutcome {
     // What was pressed: "Shoot All", "Forward Run unit 3", "Execute".
     std::string command;
@@ -29,9 +30,11 @@ struct CommandOutcome {
     std::string text;
     std::vector<int> refusedBy;
     std::vector<int> notReached;
+    // Units that had the command and did not answer it within the reply bound.
+    std::vector<int> late;
 
-    // Sent, and taken by every unit it was for.
-    bool done() const { return sent && refusedBy.empty() && notReached.empty(); }
+    // Sent, and taken by every unit it was for, each answering in time.
+    bool done() const { return sent && refusedBy.empty() && notReached.empty() && late.empty(); }
 };
 
 using OutcomeHandler = std::function<void(const CommandOutcome&)>;

@@ -25,6 +25,17 @@ std::vector<int> UnitsAnswered::notReached() const {
     return units;
 }
 
+std::vector<int> UnitsAnswered::late() const {
+    std::vector<int> units;
+    for (const Answer& answer : answers_) {
+        if (answer.reply.outcome == UnitReply::Outcome::Late) {
+            units.push_back(answer.unit);
+        }
+    }
+    std::sort(units.begin(), units.end());
+    return units;
+}
+
 std::optional<UnitsAnswered::Answer> UnitsAnswered::firstFailure() const {
     for (const Answer& answer : answers_) {
         if (answer.reply.errorCode() != 0) {
@@ -35,15 +46,22 @@ std::optional<UnitsAnswered::Answer> UnitsAnswered::firstFailure() const {
 }
 
 std::string UnitsAnswered::acknowledgement(const std::string& text) const {
-    const std::vector<int> missed = notReached();
-    if (missed.empty()) {
+    std::string missing;
+    const auto name = [&missing](const char* what, const std::vector<int>& units) {
+        if (!units.empty()) {
+            missing += (missing.empty() ? "" : "; ") + std::string(what) + UnitListText(units);
+        }
+    };
+    name("not reached: ", notReached());
+    name("no answer in time: ", late());
+    if (missing.empty()) {
         return text;
     }
     std::string said = text;
     if (!said.ends_with(' ')) {
         said += ' ';
     }
-    return said + "- not reached: " + UnitListText(missed);
+    return said + "- " + missing;
 }
 
 namespace {

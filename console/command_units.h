@@ -32,10 +32,14 @@ public:
     std::vector<int> reached() const;
     // The units that did not: link down, or held back.
     std::vector<int> notReached() const;
+    // The units that had the command but gave no answer within the reply bound: whether they
+    // took it is not known.
+    std::vector<int> late() const;
     // The first unit, in index order, whose answer is no success, if any.
     std::optional<Answer> firstFailure() const;
-    // The operation's own acknowledgement, followed by the units it did not reach when there
-    // are any: "Forward Run sent to All - not reached: Tarlo 3, 5".
+    // The operation's own acknowledgement, followed by the units it did not reach and those that
+    // did not answer in time, when there are any: "Forward Run sent to All - not reached:
+    // Tarlo 3, 5; no answer in time: Tarlo 6".
     std::string acknowledgement(const std::string& text) const;
 
 private:

@@ -38,20 +38,23 @@ std::string PressName(std::string pressed) {
     return pressed;
 }
 
-// "Forward Run All: refused by Tarlo 3, 5; not reached: Tarlo 6", or nothing for a command that
-// every unit took.
+// "Forward Run All: refused by Tarlo 3, 5; not reached: Tarlo 6; no answer in time: Tarlo 7",
+// or nothing for a command that every unit took in time.
 std::optional<std::string> HalfDone(const CommandOutcome& outcome) {
     if (outcome.done()) {
         return std::nullopt;
     }
     std::string text = outcome.command + ":";
-    if (!outcome.refusedBy.empty()) {
-        text += " refused by " + NamedUnits(outcome.refusedBy);
-    }
-    if (!outcome.notReached.empty()) {
-        text += std::string(outcome.refusedBy.empty() ? "" : ";") +
-                " not reached: " + NamedUnits(outcome.notReached);
-    }
+    const char* separator = " ";
+    const auto name = [&text, &separator](const char* what, const std::vector<int>& units) {
+        if (!units.empty()) {
+            text += separator + std::string(what) + NamedUnits(units);
+            separator = "; ";
+        }
+    };
+    name("refused by ", outcome.refusedBy);
+    name("not reached: ", outcome.notReached);
+    name("no answer in time: ", outcome.late);
     return text;
 }
 
@@ -197,7 +200,11 @@ void MachineState::heard(const UnitEvent& event) {
         case Kind::Lost:
         case Kind::NotAnswering:
         case Kind::StopOwed:
+        case Kind::PollsRefused:
             raise(Alarm{UnitName(event.unit) + ": " + event.text, event.unit, event.kind, false});
+            break;
+        case Kind::PollsAnswered:
+            endUnitAlarms(event.unit, {Kind::PollsRefused}, "answered");
             break;
         case Kind::Back:
             endUnitAlarms(event.unit, {Kind::Lost, Kind::NotAnswering}, "back");
@@ -209,7 +216,8 @@ void MachineState::heard(const UnitEvent& event) {
             endUnitAlarms(event.unit, {Kind::StopOwed}, "stop forgotten");
             break;
         case Kind::Disconnected:
-            endUnitAlarms(event.unit, {Kind::Lost, Kind::NotAnswering, Kind::StopOwed},
+            endUnitAlarms(event.unit,
+                          {Kind::Lost, Kind::NotAnswering, Kind::StopOwed, Kind::PollsRefused},
                           "disconnected");
             break;
     }

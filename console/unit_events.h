@@ -27,6 +27,11 @@ struct UnitEvent {
         // acknowledged; `text` says so ("Stop owed since 18:19:13 forgotten: Tarlo 2
         // disconnected").
         StopForgotten,
+        // It refuses its polls again and again; `text` gives the refusal ("Polls refused:
+        // Function 3 6 Illegal run state").
+        PollsRefused,
+        // Its polls are answered again.
+        PollsAnswered,
     };
 
     int unit = 0;

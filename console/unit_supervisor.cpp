@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/scheduler.h"
@@ -31,22 +32,49 @@ private:
     ScopedFlag polling_;
 };
 
+// What the exchange shows in a box when the caller lets it: an accepted reply with an error.
+bool RaisesErrorBox(const UnitReply& reply) {
+    return reply.answered() && IsAcceptedReply(reply.frame) && reply.frame.error != 0;
+}
+
+// A box text without its line feed, for a line of the log.
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
 // A status reply that echoes its command with the magic and no error carries the run state in
 // its param, whatever its value count says: the status request itself carries no value.
 bool CarriesRunState(const UnitReply& status) {
     return status.answered() && status.frame.magic == kFrameMagic && status.frame.error == 0;
 }
 
-std::string LossText(LinkLoss loss) {
+std::string LossReason(LinkLoss loss) {
     switch (loss) {
         case LinkLoss::ClosedByUnit:
-            return "Lost: the connection was closed or reset";
+            return "the connection was closed or reset";
         case LinkLoss::FramingLost:
-            return "Lost: a reply that answers no request";
+            return "a reply that answers no request";
         case LinkLoss::Silent:
             break;
     }
-    return "Lost: no reply for 5 s";
+    return "no reply for 5 s";
+}
+
+std::string LossText(LinkLoss loss) {
+    return "Lost: " + LossReason(loss);
+}
+
+// Why a reconnection's try failed, when the Open itself has not said so (a refused connect and
+// a name not found are told as they happen).
+std::optional<std::string> FailedTryText(OpenOutcome outcome, std::optional<LinkLoss> loss) {
+    if (outcome == OpenOutcome::NotAnswered) {
+        return "Reconnection not answered: the unit accepted the connection but did not answer "
+               "its version request";
+    }
+    if (loss) {
+        return "Reconnection failed: " + LossReason(*loss);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -113,16 +141,60 @@ Task<void> UnitSupervisor::pollUnit(int unit) {
     UnitSlot& slot = context_.unitTable.units[unit];
     const PollUnderWay underWay(slot, watches_[unit].polling);
     const std::uint64_t pollNumber = slot.pollsStarted;
-    const UnitReply status = co_await command::Send(context_, unit, command::GetStatus());
+    const UnitReply status = co_await pollRequest(unit, command::GetStatus());
     noteAnswerInTime(unit, status);
     // A reply that is no status (an error, or bytes the exchange did not accept) shows nothing.
     if (!CarriesRunState(status)) {
+        notePollRefused(unit, status);
         co_return;
     }
     slot.lastPollAnswered = pollNumber;
     showPolledState(unit, status.frame);
-    const UnitReply frame = co_await command::Send(context_, unit, command::GetFrame());
+    const UnitReply frame = co_await pollRequest(unit, command::GetFrame());
     showPolledFrame(unit, frame);
+    if (frame.ok()) {
+        notePollAnswered(unit);
+    } else {
+        notePollRefused(unit, frame);
+    }
+}
+
+// The first poll a unit refuses raises the refusal's box; while it goes on refusing, its polls
+// raise none: the refusal is one alarm instead (notePollRefused), so that a unit refusing every
+// poll does not cover the screen, and the stop controls, with a box every half second.
+Task<UnitReply> UnitSupervisor::pollRequest(int unit, const command::Request& request) {
+    if (watches_[unit].pollRefusal == PollRefusal::None) {
+        return command::Send(context_, unit, request);
+    }
+    return command::SendUnreported(context_, unit, request);
+}
+
+// A second refusal in a row, its box seen, becomes the unit's alarm, told once.
+void UnitSupervisor::notePollRefused(int unit, const UnitReply& reply) {
+    if (!RaisesErrorBox(reply)) {
+        return;
+    }
+    PollRefusal& refusal = watches_[unit].pollRefusal;
+    if (refusal == PollRefusal::None) {
+        refusal = PollRefusal::BoxRaised;
+        return;
+    }
+    if (refusal == PollRefusal::BoxRaised) {
+        refusal = PollRefusal::Alarm;
+        const std::string text =
+            "Polls refused: " +
+            FirstLine(UnitErrorText(reply.frame.major, reply.frame.minor, reply.frame.error));
+        context_.log.addEvent(text, unit);
+        tellUnitEvent(unit, UnitEvent::Kind::PollsRefused, text);
+    }
+}
+
+void UnitSupervisor::notePollAnswered(int unit) {
+    const PollRefusal refusal = std::exchange(watches_[unit].pollRefusal, PollRefusal::None);
+    if (refusal == PollRefusal::Alarm) {
+        context_.log.addEvent("Polls answered again", unit);
+        tellUnitEvent(unit, UnitEvent::Kind::PollsAnswered, "Polls answered again");
+    }
 }
 
 void UnitSupervisor::showPolledState(int unit, const CommandFrame& status) {
@@ -223,15 +295,19 @@ void UnitSupervisor::linkLost(int unit, LinkLoss loss) {
     if (!context_.unitTable.isConnected(unit)) {
         return;
     }
+    // The unit is lost already: a loss while it is reopened is that try failing, and the
+    // reconnection tells why.
+    if (watches_[unit].reconnecting) {
+        watches_[unit].lossDuringTry = loss;
+        return;
+    }
     SetConnectButtonText(unit, "Lost");
     view_.setStatusLook(unit, UnitLook::Fault);
     view_.setUnitLive(unit, false);
     view_.setUnitAlarm(unit, true);
     context_.log.addEvent(LossText(loss), unit);
     tellUnitEvent(unit, UnitEvent::Kind::Lost, LossText(loss));
-    // A loss while a reconnection runs (its version check answered with junk, say) may come
-    // from inside that reconnection: it is left to count the try as failed and go on.
-    if (autoReconnect_ && watches_[unit].destination && !watches_[unit].reconnecting) {
+    if (autoReconnect_ && watches_[unit].destination) {
         opens_[unit].CancelAll();
         opens_[unit].Spawn(reconnect(unit));
     }
@@ -250,6 +326,7 @@ Task<void> UnitSupervisor::reconnect(int unit) {
                                                      static_cast<long long>(left.count())));
             co_await Delay(context_.scheduler, kSecond);
         }
+        watches_[unit].lossDuringTry.reset();
         const OpenOutcome outcome =
             co_await OpenUnit(context_, *this, unit, *watches_[unit].destination,
                               openOptions(unit, OpenKind::Reconnection));
@@ -258,11 +335,9 @@ Task<void> UnitSupervisor::reconnect(int unit) {
             tellUnitEvent(unit, UnitEvent::Kind::Back, "Reconnected");
             co_return;
         }
-        if (outcome == OpenOutcome::NotAnswered) {
-            context_.log.add(
-                "Reconnection not answered: the unit accepted the connection but did "
-                "not answer its version request",
-                unit);
+        if (const std::optional<std::string> why =
+                FailedTryText(outcome, watches_[unit].lossDuringTry)) {
+            context_.log.add(*why, unit);
         }
         pause = std::min(2 * pause, kLongestReconnectPause);
     }
@@ -335,6 +410,7 @@ void UnitSupervisor::DisconnectUnit(int unit) {
     const bool wasConnected = context_.unitTable.isConnected(unit);
     context_.unitTable.units[unit].connected = 0;
     context_.unitTable.units[unit].notAnswering = false;
+    watches_[unit].pollRefusal = PollRefusal::None;
     context_.orders.setOpening(unit, false);
     context_.link(unit).close();
     view_.setConnectButtonText(unit, "Disconnected");

@@ -13,6 +13,7 @@
 #include "console/operations.h"
 #include "console/stop_path.h"
 #include "unitlink/api_exchange.h"
+#include "unitlink/command_catalogue.h"
 #include "unitlink/open_unit.h"
 
 namespace orvanta {
@@ -98,6 +99,10 @@ public:
     bool reconnecting(int unit) const { return watches_[unit].reconnecting; }
 
 private:
+    // How far a unit's refusals of its polls have gone: none, one whose box was raised, or
+    // refusals in a row, told as the unit's alarm.
+    enum class PollRefusal { None, BoxRaised, Alarm };
+
     // What the supervisor keeps of each unit's connection.
     struct UnitWatch {
         // Where the last Open reached it: a reconnection goes there again.
@@ -105,15 +110,21 @@ private:
         bool polling = false;
         // A reconnection is under way: a loss meanwhile is its failed try, not a new start.
         bool reconnecting = false;
+        // How the link of the reconnection's current try was lost, if it was.
+        std::optional<LinkLoss> lossDuringTry;
         bool linkSlow = false;
         std::chrono::milliseconds usualRoundTrip{0};
         // Polls in a row whose status came after the reply bound.
         int latePolls = 0;
+        PollRefusal pollRefusal = PollRefusal::None;
         // What the connect button shows while the unit is connected.
         std::string connectedText;
     };
 
     Task<void> pollUnit(int unit);
+    Task<UnitReply> pollRequest(int unit, const command::Request& request);
+    void notePollRefused(int unit, const UnitReply& reply);
+    void notePollAnswered(int unit);
     void showPolledState(int unit, const CommandFrame& status);
     void showPolledFrame(int unit, const UnitReply& frame);
     void noteAnswerInTime(int unit, const UnitReply& status);

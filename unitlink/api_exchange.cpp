@@ -22,8 +22,15 @@ std::string BoxTitle(const LinkContext& context, std::uint16_t unit) {
                         : FormatBounded("Unit %d - %s", unit + 1, host.c_str());
 }
 
-Task<void> ReportReply(LinkContext& context, std::uint16_t unit, const CommandFrame& reply) {
+// An error reply raises its box unless the caller tells the operator itself; a status reply
+// always shows the run state on the status line.
+Task<void> ReportReply(LinkContext& context, const PendingExchange& pending,
+                       const CommandFrame& reply) {
+    const std::uint16_t unit = pending.unit;
     if (reply.error != 0) {
+        if (!pending.reported) {
+            co_return;
+        }
         co_await ShowMessageBox(
             context.reporter, BoxMessage(UnitErrorText(reply.major, reply.minor, reply.error),
                                          BoxMessage::Kind::Warning, BoxTitle(context, unit), unit));
@@ -46,6 +53,23 @@ std::int16_t UnitReply::errorCode() const {
             break;
     }
     return protocol::error_code::kConnectionBroken;
+}
+
+void TellLateReply(LinkContext& context, std::uint16_t unit, const FrameBytes& reply) {
+    const CommandFrame late = DecodeFrame(reply);
+    if (!IsAcceptedReply(late) || late.error == 0) {
+        return;
+    }
+    std::string refusal = UnitErrorText(late.major, late.minor, late.error);
+    if (refusal.ends_with('\n')) {
+        refusal.pop_back();
+    }
+    const std::string command(protocol::CommandName({late.major, late.minor}));
+    context.log.add(
+        FormatBounded("Late refusal of %s (no reply within %lld ms): %s", command.c_str(),
+                      static_cast<long long>(context.link(unit).replyTimeout.count()),
+                      refusal.c_str()),
+        unit);
 }
 
 std::string UnitErrorText(std::uint16_t major, std::uint16_t minor, std::int16_t error) {
@@ -113,9 +137,7 @@ Task<UnitReply> AwaitReply(LinkContext& context, PendingExchange pending) {
     if (!IsAcceptedReply(reply.frame)) {
         co_return reply;
     }
-    if (pending.reported) {
-        co_await ReportReply(context, pending.unit, reply.frame);
-    }
+    co_await ReportReply(context, pending, reply.frame);
     if (pending.flag == 0) {
         const std::size_t copied =
             std::min<std::size_t>({pending.values.size(), pending.count, kFrameValueSlots});

@@ -68,6 +68,10 @@ Task<UnitReply> ApiExchange(LinkContext& context, std::uint16_t unit, std::uint1
                             std::uint16_t minor, std::uint16_t param, std::span<float> values,
                             std::uint16_t count, std::uint8_t flag);
 
+// Tells the log, about `unit`, of a refusal that came after the reply bound: its caller was told
+// only that no answer came in time. Other late replies tell nothing.
+void TellLateReply(LinkContext& context, std::uint16_t unit, const FrameBytes& reply);
+
 // The message-box text for a unit error code (0 gives an empty text).
 std::string UnitErrorText(std::uint16_t major, std::uint16_t minor, std::int16_t error);
 

@@ -1,5 +1,7 @@
 #include "unitlink/link_context.h"
 
+#include "unitlink/api_exchange.h"
+
 namespace orvanta {
 
 LinkContext::LinkContext(UnitNetwork& unitNetwork, Scheduler& clock, Reporter& shown,
@@ -9,8 +11,11 @@ LinkContext::LinkContext(UnitNetwork& unitNetwork, Scheduler& clock, Reporter& s
       log(std::move(wallClock)),
       loggingReporter(shown, log),
       reporter(loggingReporter) {
-    for (auto& unitLink : links) {
-        unitLink = std::make_unique<UnitLink>(scheduler);
+    for (std::uint16_t unit = 0; unit < kUnitCount; ++unit) {
+        links[unit] = std::make_unique<UnitLink>(scheduler);
+        links[unit]->onLateReply = [this, unit](const FrameBytes& reply) {
+            TellLateReply(*this, unit, reply);
+        };
     }
 }
 

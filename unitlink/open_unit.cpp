@@ -84,6 +84,7 @@ public:
             co_return OpenOutcome::Failed;
         }
         context_.link(unit_).attach(std::move(socket), destination->hostLabel);
+        boxHost_ = destination->hostLabel;
         if (options_.kind == OpenKind::ByOperator) {
             markConnected(*destination);
         }
@@ -91,15 +92,21 @@ public:
         if (options_.kind == OpenKind::Reconnection) {
             if (!version.answered()) {
                 context_.link(unit_).close();
-                co_return OpenOutcome::NotAnswered;
+                co_return Unanswered(version);
             }
             markConnected(*destination);
         }
         co_await reportVersion(version);
-        co_return version.answered() ? OpenOutcome::Reached : OpenOutcome::NotAnswered;
+        co_return version.answered() ? OpenOutcome::Reached : Unanswered(version);
     }
 
 private:
+    // Why the version request had no answer: its bound passed, or the link went first.
+    static OpenOutcome Unanswered(const UnitReply& version) {
+        return version.outcome == UnitReply::Outcome::Late ? OpenOutcome::NotAnswered
+                                                           : OpenOutcome::LinkLost;
+    }
+
     // A connect is an event of its own in the log, about its unit, wherever it happens.
     void markConnected(const Destination& destination) {
         marks_.MarkUnitConnected(unit_, destination.buttonText);
@@ -127,13 +134,25 @@ private:
     }
 
     // A failure's box, or for a reconnection in the background a line in the log: a unit that
-    // stays away must not raise a box every few seconds.
+    // stays away must not raise a box every few seconds. Either is about the unit, and its line
+    // in the log says so.
     Task<void> tell(std::string text) {
         if (options_.kind == OpenKind::Reconnection) {
             context_.log.add(text, unit_);
             co_return;
         }
-        co_await ShowMessageBox(context_.reporter, BoxMessage(std::move(text)));
+        co_await ShowMessageBox(
+            context_.reporter,
+            BoxMessage(std::move(text), BoxMessage::Kind::Warning,
+                       FormatBounded("Unit %d - %s", unit_ + 1, boxHost_.c_str()), unit_));
+    }
+
+    // The host name (Use name) or the dotted address the Open tries.
+    std::string hostTried() const {
+        if (destination_.local) {
+            return DottedAddress(kLocalAddress);
+        }
+        return destination_.useName ? destination_.hostName : DottedAddress(destination_.address);
     }
 
     Task<std::optional<Destination>> chooseDestination() {
@@ -182,12 +201,9 @@ private:
         if (error == 0) {
             co_return true;
         }
-        const std::string tried = destination_.useName && !destination_.local
-                                      ? destination_.hostName
-                                      : DottedAddress(address);
         TraceSocketError(context_.reporter, error,
                          "Host name %s, port %d to Tarlo Api %d could not be connected, \n",
-                         tried.c_str(), destination_.port, unit_ + 1);
+                         hostTried().c_str(), destination_.port, unit_ + 1);
         markFailed("Refused");
         co_await tell("Connection Refused");
         co_return false;
@@ -223,6 +239,9 @@ private:
     const UnitDestination destination_;
     const OpenOptions options_;
     UnitSlot& slot_;
+    // How its boxes name the unit's host: the host tried, and once connected the one reached,
+    // as the exchange's boxes name it.
+    std::string boxHost_ = hostTried();
 };
 
 }  // namespace

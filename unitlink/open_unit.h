@@ -51,7 +51,8 @@ struct OpenOptions {
 
 enum class OpenOutcome {
     Failed,       // no connection (socket, look-up or connect failed)
-    NotAnswered,  // connected, but the version request had no reply
+    NotAnswered,  // connected, but the version request had no reply within the reply bound
+    LinkLost,     // connected, but the link was given up before the version request's reply
     Reached,      // connected, and the unit answered the version request
 };
 

@@ -66,7 +66,8 @@ Completion<LinkReply> UnitLink::send(const FrameBytes& request, protocol::Comman
         bound = scheduler_.callAfter(replyTimeout, [this, id] { replyBoundPassed(id); });
     }
     // Waiting before the write: a reply may come back while the write is still under way.
-    waiting_.push_back(Waiting{id, command, reply.resolver(), scheduler_.now(), std::move(bound)});
+    waiting_.push_back(
+        Waiting{id, command, reply.resolver(), scheduler_.now(), std::move(bound), false});
     if (firstWaiting) {
         countSilenceFromNow();
     }
@@ -83,7 +84,8 @@ void UnitLink::replyBoundPassed(std::uint64_t id) {
         return;
     }
     ++lateReplies_;
-    // The request keeps its place: its late reply is still paired with it, and dropped.
+    // The request keeps its place: its late reply is still paired with it, and told apart.
+    waiting->late = true;
     const Completion<LinkReply>::Resolver resolver = waiting->resolver;
     resolver(LinkReply{LinkReply::Outcome::TimedOut, {}});
 }
@@ -132,7 +134,11 @@ bool UnitLink::takeOneReply() {
     waiting_.pop_front();
     noteRoundTrip(
         std::chrono::duration_cast<std::chrono::milliseconds>(scheduler_.now() - answered.sentAt));
-    answered.resolver(LinkReply{LinkReply::Outcome::Answered, reply});
+    if (!answered.late) {
+        answered.resolver(LinkReply{LinkReply::Outcome::Answered, reply});
+    } else if (onLateReply) {
+        onLateReply(reply);
+    }
     return true;
 }
 

@@ -76,6 +76,9 @@ public:
 
     // Told when the console gives the link up (the link is then down).
     std::function<void(LinkLoss loss)> onLost;
+    // Told of a reply that came after its request's bound: its caller was told TimedOut and
+    // never sees it.
+    std::function<void(const FrameBytes& reply)> onLateReply;
 
     // Round trips of the recent replies, and the replies that missed their bound since the link
     // came up: how healthy the link is.
@@ -92,6 +95,8 @@ private:
         Completion<LinkReply>::Resolver resolver;
         Scheduler::Clock::time_point sentAt;
         TimerHandle bound;
+        // The bound passed: the caller has been told, and the reply is the late one.
+        bool late = false;
     };
 
     void received(std::span<const std::uint8_t> bytes);

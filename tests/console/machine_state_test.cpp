@@ -165,13 +165,21 @@ TEST_F(MachineStateTest, AlarmsStayUntilAcknowledged) {
     EXPECT_THAT(log, Contains("Alarms acknowledged: 3"));
 }
 
-// A command sent that some units refused or did not get is half done: every such unit is named.
+// A command sent that some units refused, did not get or did not answer in time is half done:
+// every such unit is named.
 TEST_F(MachineStateTest, AHalfDoneAllCommandNamesEveryUnitLeftOut) {
     net_.unit(0).errors[{1, 2}] = 3;
     net_.unit(2).errors[{1, 2}] = 3;
     control_.ForwardRunAll();
     settle();
     EXPECT_THAT(alarmTexts(), Contains(now() + " Forward Run All: refused by Tarlo 1, 3"));
+
+    net_.unit(1).holdReplies = true;
+    control_.ForwardRunAll();
+    harness_.clock.advance(kReplyTimeout);
+    EXPECT_THAT(alarmTexts(),
+                Contains(now() + " Forward Run All: refused by Tarlo 1, 3; no answer in time: "
+                                 "Tarlo 2"));
 }
 
 // Messages stay ten seconds however many come after them; the poll's run-state text is none.
@@ -211,6 +219,89 @@ TEST_F(MachineStateTest, AUnitNotAnsweringRaisesAnAlarmThatEndsWhenItAnswers) {
     EXPECT_FALSE(harness_.stripView.alarms[1]);
     EXPECT_THAT(alarmTexts(), Contains(HasSubstr("(back at ")));
     EXPECT_THAT(alarmTexts(), Not(IsEmpty()));
+}
+
+struct PollRefusalCase {
+    const char* name;
+    std::pair<int, int> refused;
+    const char* text;
+};
+
+void PrintTo(const PollRefusalCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class PollRefusalTest : public MachineStateTest,
+                        public ::testing::WithParamInterface<PollRefusalCase> {
+protected:
+    void polls(int times) {
+        for (int poll = 0; poll < times; ++poll) {
+            harness_.supervisor.StatusPoll();
+        }
+    }
+    std::vector<LogEntry> linesOf(const std::string& text) const {
+        std::vector<LogEntry> lines;
+        for (const LogEntry& entry : harness_.context.log.entries()) {
+            if (entry.text == text) {
+                lines.push_back(entry);
+            }
+        }
+        return lines;
+    }
+};
+
+// One refusal is a box, as any command's; refusals in a row are then one alarm of the unit,
+// raised and logged once, standing until a poll is answered again, with no box at every poll.
+TEST_P(PollRefusalTest, ARefusalThatRepeatsRaisesOneBoxAndThenOneAlarmUntilAPollIsAnswered) {
+    const std::string refusal = GetParam().text;
+    const std::string pollsRefused = "Polls refused: " + refusal;
+    net_.unit(1).errors[GetParam().refused] = 3;
+    polls(1);
+    net_.unit(1).errors.clear();
+    polls(1);
+    net_.unit(1).errors[GetParam().refused] = 3;
+    polls(1);
+    EXPECT_EQ(harness_.reporter.boxes, std::vector<std::string>(2, refusal + "\n"));
+    EXPECT_THAT(alarmTexts(), IsEmpty());
+
+    polls(6);
+    EXPECT_EQ(harness_.reporter.boxes.size(), 2u);
+    EXPECT_THAT(alarmTexts(), ElementsAre(now() + " Tarlo 2: " + pollsRefused));
+
+    net_.unit(1).errors.clear();
+    polls(3);
+    EXPECT_THAT(alarmTexts(),
+                ElementsAre(now() + " Tarlo 2: " + pollsRefused + " (answered at " + now() + ")"));
+    for (const std::string& text : {pollsRefused, std::string("Polls answered again")}) {
+        const std::vector<LogEntry> lines = linesOf(text);
+        ASSERT_EQ(lines.size(), 1u) << text;
+        EXPECT_EQ(lines[0].unit, 1) << text;
+    }
+    EXPECT_EQ(harness_.reporter.boxes.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StatusAndFrame, PollRefusalTest,
+    ::testing::Values(PollRefusalCase{"GetStatus", {3, 1}, "Function 3 1 Illegal run state"},
+                      PollRefusalCase{"GetFrame", {3, 6}, "Function 3 6 Illegal run state"}),
+    [](const ::testing::TestParamInfo<PollRefusalCase>& row) {
+        return std::string(row.param.name);
+    });
+
+// A unit disconnected while it refuses its polls ends the alarm; opened again, its first
+// refusal is a box once more.
+TEST_F(MachineStateTest, ADisconnectEndsThePollRefusalAlarm) {
+    net_.unit(1).errors[{3, 6}] = 3;
+    for (int poll = 0; poll < 3; ++poll) {
+        harness_.supervisor.StatusPoll();
+    }
+    ASSERT_EQ(harness_.reporter.boxes.size(), 1u);
+    harness_.supervisor.DisconnectUnit(1);
+    EXPECT_THAT(alarmTexts(), Contains(HasSubstr("Polls refused: Function 3 6 Illegal run state "
+                                                 "(disconnected at ")));
+    net_.attach(harness_.context, 1);
+    harness_.supervisor.StatusPoll();
+    EXPECT_EQ(harness_.reporter.boxes.size(), 2u);
 }
 
 }  // namespace

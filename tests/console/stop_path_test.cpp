@@ -278,13 +278,46 @@ TEST_F(StopPathTest, DisconnectingAUnitAStepTickWaitsOnKeepsNoStopForIt) {
     EXPECT_THAT(logTexts(), Not(Contains(HasSubstr("kept for Tarlo 3"))));
 }
 
-// A unit that answers after the reply bound has the command: it is not named as not reached.
-TEST_F(StopPathTest, AUnitAnsweringLateWasReached) {
+// A unit that answers after the reply bound has the command, but whether it took it is not
+// known then: it is not named as not reached, the command is not done, and a refusal it sends
+// late is a line of the log about it, however late it comes. A late acceptance tells nothing.
+TEST_F(StopPathTest, AUnitAnsweringLateWasReachedButTheCommandIsNotDone) {
     openAll();
+    std::vector<CommandOutcome> told;
+    const CommandOutcomes::Subscription listening = harness_.context.outcomes.listen(
+        [&told](const CommandOutcome& outcome) { told.push_back(outcome); });
     net_.unit(1).holdReplies = true;
+    net_.unit(1).errors[{1, 2}] = 3;
     control_.ForwardRunAll();
     harness_.clock.advance(kReplyTimeout);
-    EXPECT_EQ(harness_.reporter.lastStatus(), "Forward Run sent to All ");
+
+    EXPECT_EQ(harness_.reporter.lastStatus(),
+              "Forward Run sent to All - no answer in time: Tarlo 2");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_FALSE(told[0].done());
+    EXPECT_THAT(told[0].notReached, IsEmpty());
+    EXPECT_THAT(told[0].late, ElementsAre(1));
+
+    const std::size_t linesBefore = harness_.context.log.entries().size();
+    harness_.clock.advance(seconds(3));
+    net_.releaseReplies(1);
+    ASSERT_EQ(harness_.context.log.entries().size(), linesBefore + 1);
+    const LogEntry& late = harness_.context.log.entries().back();
+    EXPECT_EQ(late.unit, 1);
+    EXPECT_EQ(late.text,
+              "Late refusal of ForwardRun (no reply within 1000 ms): Function 1 2 Illegal run "
+              "state");
+    EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
+
+    net_.unit(1).errors.clear();
+    control_.ForwardRunAll();
+    harness_.clock.advance(kReplyTimeout);
+    net_.releaseReplies(1);
+    int lateRefusals = 0;
+    for (const LogEntry& entry : harness_.context.log.entries()) {
+        lateRefusals += entry.text.starts_with("Late refusal") ? entry.repeats : 0;
+    }
+    EXPECT_EQ(lateRefusals, 1);
 }
 
 // Every unit gets Forward Run All before any reply is awaited: a slow unit and a refusing one

@@ -454,6 +454,66 @@ TEST_F(ReconnectTest, ALossDuringTheVersionCheckIsAFailedTry) {
     EXPECT_THAT(logTexts(), ::testing::Contains("Reconnected"));
 }
 
+struct FailedTryCase {
+    const char* name;
+    // What the unit does at the reconnection's first try.
+    void (*fault)(test_support::FakeUnitNetwork& net);
+    const char* logged;
+};
+
+void PrintTo(const FailedTryCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ReconnectFailureTest : public ReconnectTest,
+                             public ::testing::WithParamInterface<FailedTryCase> {};
+
+// A failed try is logged as what happened to it, about its unit, and only that: the unit was
+// lost once, and its next try is counted down.
+TEST_P(ReconnectFailureTest, AFailedTryIsLoggedWithWhatHappened) {
+    net_.closeByUnit(0);
+    net_.connectAttempts.clear();
+    GetParam().fault(net_);
+    harness_.clock.advance(std::chrono::seconds(1) + kReplyTimeout);
+
+    EXPECT_EQ(net_.connectAttempts.size(), 1u);
+    EXPECT_THAT(button(), ::testing::StartsWith("Lost \u00b7 retry"));
+    std::vector<std::string> about;
+    for (const LogEntry& entry : harness_.context.log.entries()) {
+        if (entry.unit == 0 && entry.text != "Connected to Tarlo Api Server 1") {
+            about.push_back(entry.text);
+        }
+    }
+    EXPECT_THAT(about, ElementsAre("Lost: the connection was closed or reset", GetParam().logged));
+    EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReconnectFailureTest,
+    ::testing::Values(
+        FailedTryCase{"Refused",
+                      [](test_support::FakeUnitNetwork& net) {
+                          net.connectError = wsa_error::kConnectionRefused;
+                      },
+                      "Connection Refused"},
+        FailedTryCase{"ResetAtTheVersionRequest",
+                      [](test_support::FakeUnitNetwork& net) { net.unit(0).broken = true; },
+                      "Reconnection failed: the connection was closed or reset"},
+        FailedTryCase{"AnotherCommandEchoed",
+                      [](test_support::FakeUnitNetwork& net) {
+                          net.responder = [](int, const CommandFrame& request) {
+                              CommandFrame reply = request;
+                              reply.minor = 9;
+                              return std::optional<CommandFrame>(reply);
+                          };
+                      },
+                      "Reconnection failed: a reply that answers no request"},
+        FailedTryCase{"AcceptedAndSilent",
+                      [](test_support::FakeUnitNetwork& net) { net.unit(0).holdReplies = true; },
+                      "Reconnection not answered: the unit accepted the connection but did not "
+                      "answer its version request"}),
+    [](const ::testing::TestParamInfo<FailedTryCase>& row) { return std::string(row.param.name); });
+
 TEST_F(ReconnectTest, EachFailedTryDoublesThePauseUpToThirtySecondsWithoutABox) {
     net_.connectError = wsa_error::kConnectionRefused;
     net_.closeByUnit(0);

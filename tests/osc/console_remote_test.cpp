@@ -279,6 +279,19 @@ TEST_F(ConsoleRemoteTest, ACommandAStopEndsIsAnsweredAsEnded) {
               (Reply{false, "Shoot All ended before the units answered"}));
 }
 
+// A unit that gives no answer within the reply bound may not have taken the command: the
+// sender hears that it is not done, and which unit did not answer.
+TEST_F(ConsoleRemoteTest, ACommandAUnitDoesNotAnswerInTimeIsNotDone) {
+    rig_.console.setRemoteMotionArmed(true);
+    rig_.place({kIdle, kIdle});
+    rig_.network.unit(1).holdReplies = true;
+    client_.send(rig_.osc.port(), "/orvanta/all/forward_run");
+    ASSERT_TRUE(RunEventsUntil([&] { return rig_.network.heldReplies(1) == 1; }));
+    rig_.harness.clock.advance(kReplyTimeout);
+    EXPECT_EQ(client_.replyTo("/orvanta/all/forward_run"),
+              (Reply{false, "Forward Run sent to All - no answer in time: Tarlo 2"}));
+}
+
 TEST_F(ConsoleRemoteTest, StatusTellsEachConnectedUnitAsTheStripShowsIt) {
     rig_.place({kShootReady, kIdle});
     rig_.network.closeByUnit(1);

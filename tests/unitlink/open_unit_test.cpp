@@ -124,6 +124,18 @@ TEST(OpenUnit, ASlowNameLookupHoldsUpNothingAndADisconnectEndsIt) {
     EXPECT_EQ(harness.button(), "Disconnected");
 }
 
+// Every line the log holds about an Open names the unit, and every box is titled with it and
+// the host the Open tried.
+void ExpectEveryBoxAndLineAboutTheUnit(const OpenUnitFixture& fixture, const char* title) {
+    for (const BoxMessage& box : fixture.console.reporter.boxMessages) {
+        EXPECT_EQ(box.unit, kUnit) << box.text;
+        EXPECT_EQ(box.title, title) << box.text;
+    }
+    for (const LogEntry& entry : fixture.console.context.log.entries()) {
+        EXPECT_EQ(entry.unit, kUnit) << entry.text;
+    }
+}
+
 TEST(OpenUnit, EveryFailureShowsItsTexts) {
     struct Case {
         const char* name;
@@ -131,6 +143,7 @@ TEST(OpenUnit, EveryFailureShowsItsTexts) {
         const char* button;
         std::vector<std::string> boxes;
         std::vector<std::string> traces;
+        const char* title;
     };
     const std::vector<Case> cases = {
         {"name not resolved",
@@ -141,14 +154,16 @@ TEST(OpenUnit, EveryFailureShowsItsTexts) {
          "Not Found",
          {"Tarlo Host not found on remote machine rig-c", "Not Found"},
          {"This machine is console-host\n", "Getting host by name rig-c failed\n",
-          "Getting host by name rig-c failed\n"}},
+          "Getting host by name rig-c failed\n"},
+         "Unit 3 - rig-c"},
         {"refused",
          [](OpenUnitFixture& t) { t.net.connectError = wsa_error::kConnectionRefused; },
          "Refused",
          {"Connection Refused"},
          {"This machine is console-host\n", "Host is localhost\n",
           "Host name 10.0.0.5, port 53025 to Tarlo Api 3 could not be connected, \n"
-          "The attempt to connect was forcefully rejected.\n"}},
+          "The attempt to connect was forcefully rejected.\n"},
+         "Unit 3 - 10.0.0.5"},
         {"refused by name",
          [](OpenUnitFixture& t) {
              t.destination.useName = true;
@@ -158,7 +173,8 @@ TEST(OpenUnit, EveryFailureShowsItsTexts) {
          {"Connection Refused"},
          {"This machine is console-host\n", "Host is unit.example\n",
           "Host name rig-c, port 53025 to Tarlo Api 3 could not be connected, \n"
-          "Attempt to connect timed out without establishing a connection.\n"}},
+          "Attempt to connect timed out without establishing a connection.\n"},
+         "Unit 3 - rig-c"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,6 +187,7 @@ TEST(OpenUnit, EveryFailureShowsItsTexts) {
         EXPECT_EQ(fixture.slot().connected, 0);
         EXPECT_FALSE(fixture.console.context.link(kUnit).isUp());
         EXPECT_THAT(fixture.net.log(), IsEmpty());
+        ExpectEveryBoxAndLineAboutTheUnit(fixture, c.title);
     }
 }
 
@@ -198,6 +215,7 @@ TEST(OpenUnit, VersionChecksWarnButKeepTheUnitConnected) {
         EXPECT_EQ(fixture.console.reporter.boxes, c.boxes) << c.version;
         EXPECT_EQ(fixture.slot().connected, 1);
         EXPECT_EQ(fixture.button(), "rig-c");
+        ExpectEveryBoxAndLineAboutTheUnit(fixture, "Unit 3 - localhost");
     }
 }
 

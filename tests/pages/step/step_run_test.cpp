@@ -369,9 +369,10 @@ TEST(StepRunGotoFrame, StopsTheRunAtAUnitThatRefusesOrDoesNotAnswer) {
          },
          "Goto Frame 10 sent to All ", "Tarlo 1 refused Goto Frame (error 4)"},
         // Its replies never come: the exchange gives up after the reply bound; a late unit
-        // has the frame.
+        // has the frame, but did not say it took it.
         {"middle unit does not answer", [](StepRunHarness& b) { b.net.unit(1).holdReplies = true; },
-         "Goto Frame 10 sent to All ", "Tarlo 2 did not answer Goto Frame"},
+         "Goto Frame 10 sent to All - no answer in time: Tarlo 2",
+         "Tarlo 2 did not answer Goto Frame"},
         {"every unit takes it", [](StepRunHarness&) {}, "Goto Frame 10 sent to All ", nullptr},
     };
     for (const auto& c : cases) {
