@@ -53,14 +53,15 @@ public:
     void setGotoFrameText(std::string_view) override {}
 };
 
-// Units 1 to 3 on the fake network, standing idle, with the state of the bar and the Control
-// page.
+// Units 1 to 3 on the fake network, standing idle and answering on the next turn of the event
+// loop (settle), with the state of the bar and the Control page.
 class MachineStateTest : public ::testing::Test {
 protected:
     MachineStateTest() {
         for (int unit = 0; unit < 3; ++unit) {
             net_.attach(harness_.context, unit);
         }
+        net_.answerOnLaterTurn(harness_.clock);
         control_.Initialise(controlView_);
     }
 
@@ -205,6 +206,7 @@ TEST_F(MachineStateTest, AUnitNotAnsweringRaisesAnAlarmThatEndsWhenItAnswers) {
     net_.unit(1).holdReplies = false;
     net_.releaseReplies(1);
     harness_.supervisor.StatusPoll();
+    settle();
     EXPECT_THAT(heard, ElementsAre(UnitEvent::Kind::NotAnswering, UnitEvent::Kind::Back));
     EXPECT_FALSE(harness_.stripView.alarms[1]);
     EXPECT_THAT(alarmTexts(), Contains(HasSubstr("(back at ")));
