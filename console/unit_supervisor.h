@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/broadcast.h"
 #include "base/task.h"
 #include "base/task_scope.h"
 #include "base/timer_service.h"
@@ -44,6 +45,10 @@ public:
     virtual void setUnitAlarm(int unit, bool alarm) = 0;
 };
 
+// What the status poll tells whoever follows the units' states: the strip shows something new.
+struct UnitsPolled {};
+using PollFeed = Broadcast<UnitsPolled>;
+
 // Between reconnection attempts the console waits 1 s, then twice as long each time, up to this.
 inline constexpr std::chrono::seconds kLongestReconnectPause{30};
 
@@ -63,9 +68,11 @@ public:
 
     // Set by the Step page: what the stop keys do to a stepping run besides stopping it.
     void SetStepCanceller(std::function<void()> cancelStepping);
-    // Called at the end of every status poll pass, once its polls are under way (those that
-    // were answered at once already shown): for whoever follows the units' states.
-    void SetPollListener(std::function<void()> polled) { pollListener_ = std::move(polled); }
+    // For whoever follows the units' states (the machine-state bar, remote surfaces): `polled`
+    // is told once every poll of a status poll pass has its replies in, or the reply bound has
+    // passed since the pass began, and whenever a poll shows a unit in a new run state or at a
+    // new frame.
+    [[nodiscard]] PollFeed::Subscription listenToPolls(std::function<void()> polled);
 
     // Asks every reachable unit for its state and frame, all at once; a unit whose previous
     // poll has not finished is passed over this time.
@@ -112,6 +119,8 @@ private:
         std::string connectedText;
     };
 
+    Task<void> pollPass(std::vector<int> units);
+    Task<void> pollUnitOfPass(int unit, std::function<void()> finished);
     Task<void> pollUnit(int unit);
     void showPolledState(int unit, const CommandFrame& status);
     void showPolledFrame(int unit, const UnitReply& frame);
@@ -131,7 +140,7 @@ private:
     UnitStripView& view_;
     TimerService& timers_;
     std::function<void()> cancelStepping_;
-    std::function<void()> pollListener_;
+    PollFeed polled_;
     std::array<UnitWatch, kUnitCount> watches_{};
     bool autoReconnect_ = true;
     bool jogRoundUnderWay_ = false;
