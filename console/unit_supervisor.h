@@ -45,7 +45,8 @@ public:
     virtual void setUnitAlarm(int unit, bool alarm) = 0;
 };
 
-// What the status poll tells whoever follows the units' states: the strip shows something new.
+// The status poll's news, for whoever follows the units' states: the replies of a pass are in,
+// or one showed a unit's new state or frame; the unit table holds what they brought.
 struct UnitsPolled {};
 using PollFeed = Broadcast<UnitsPolled>;
 
