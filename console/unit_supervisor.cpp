@@ -1,10 +1,12 @@
 #include "console/unit_supervisor.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/completion.h"
 #include "base/scheduler.h"
 #include "base/scoped_flag.h"
 #include "base/text_helpers.h"
@@ -77,6 +79,15 @@ std::optional<std::string> FailedTryText(OpenOutcome outcome, std::optional<Link
     return std::nullopt;
 }
 
+std::chrono::milliseconds LongestReplyBound(ConsoleContext& context,
+                                            const std::vector<int>& units) {
+    std::chrono::milliseconds longest{0};
+    for (int unit : units) {
+        longest = std::max(longest, context.link(unit).replyTimeout);
+    }
+    return longest;
+}
+
 }  // namespace
 
 UnitSupervisor::UnitSupervisor(ConsoleContext& context, UnitStripView& view, TimerService& timers)
@@ -124,17 +135,49 @@ void UnitSupervisor::SetStepCanceller(std::function<void()> cancelStepping) {
 }
 
 void UnitSupervisor::StatusPoll() {
+    std::vector<int> asked;
     for (int unit = 0; unit < kUnitCount; ++unit) {
         // A unit whose last poll still waits, for its reply or inside the error box it raised,
         // is left out this time rather than asked twice; so is a unit whose reconnection has not
         // yet been answered.
         if (context_.isReachable(unit) && !watches_[unit].polling && !watches_[unit].reconnecting) {
-            polls_.Spawn(pollUnit(unit));
+            asked.push_back(unit);
         }
     }
-    if (pollListener_) {
-        pollListener_();
+    polls_.Spawn(pollPass(std::move(asked)));
+}
+
+// The pass's news are told once every unit it asked has finished its poll, or once the reply
+// bound has passed since it began: a poll held up longer (a frame asked late, a box its error
+// raised) does not hold back what the others showed, and tells its own news as they come.
+Task<void> UnitSupervisor::pollPass(std::vector<int> units) {
+    if (units.empty()) {
+        polled_.tell(UnitsPolled{});
+        co_return;
     }
+    Completion<bool> answered;
+    const auto pollsLeft = std::make_shared<std::size_t>(units.size());
+    const auto pollFinished = [pollsLeft, done = answered.resolver()] {
+        if (--*pollsLeft == 0) {
+            done(true);
+        }
+    };
+    for (int unit : units) {
+        polls_.Spawn(pollUnitOfPass(unit, pollFinished));
+    }
+    const TimerHandle passBound = context_.scheduler.callAfter(
+        LongestReplyBound(context_, units), [done = answered.resolver()] { done(true); });
+    co_await answered;
+    polled_.tell(UnitsPolled{});
+}
+
+Task<void> UnitSupervisor::pollUnitOfPass(int unit, std::function<void()> finished) {
+    co_await pollUnit(unit);
+    finished();
+}
+
+PollFeed::Subscription UnitSupervisor::listenToPolls(std::function<void()> polled) {
+    return polled_.listen([polled = std::move(polled)](const UnitsPolled&) { polled(); });
 }
 
 Task<void> UnitSupervisor::pollUnit(int unit) {
@@ -199,11 +242,16 @@ void UnitSupervisor::notePollAnswered(int unit) {
 
 void UnitSupervisor::showPolledState(int unit, const CommandFrame& status) {
     UnitSlot& slot = context_.unitTable.units[unit];
-    slot.runState = static_cast<std::int16_t>(status.param);
+    const auto runState = static_cast<std::int16_t>(status.param);
+    const bool changed = runState != slot.runState;
+    slot.runState = runState;
     view_.setStatusButtonText(unit, RunStateText(slot.runState));
     view_.setStatusLook(unit, RunStateLook(slot.runState));
     view_.setUnitLive(unit, true);
     watchLinkHealth(unit);
+    if (changed) {
+        polled_.tell(UnitsPolled{});
+    }
 }
 
 // A unit whose polls go unanswered within the reply bound, poll after poll, may be moving for
@@ -284,8 +332,12 @@ void UnitSupervisor::watchLinkHealth(int unit) {
 void UnitSupervisor::showPolledFrame(int unit, const UnitReply& frame) {
     UnitSlot& slot = context_.unitTable.units[unit];
     if (frame.ok()) {
+        const bool changed = frame.frame.values[0] != slot.framePosition;
         slot.framePosition = frame.frame.values[0];
         view_.setFrameCountText(unit, FormatBounded("%6d", TruncateToInt(slot.framePosition)));
+        if (changed) {
+            polled_.tell(UnitsPolled{});
+        }
     } else if (frame.answered() && IsAcceptedReply(frame.frame)) {
         view_.setFrameCountText(unit, "");
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/broadcast.h"
 #include "base/task.h"
 #include "base/task_scope.h"
 #include "base/timer_service.h"
@@ -45,6 +46,11 @@ public:
     virtual void setUnitAlarm(int unit, bool alarm) = 0;
 };
 
+// The status poll's news, for whoever follows the units' states: the replies of a pass are in,
+// or one showed a unit's new state or frame; the unit table holds what they brought.
+struct UnitsPolled {};
+using PollFeed = Broadcast<UnitsPolled>;
+
 // Between reconnection attempts the console waits 1 s, then twice as long each time, up to this.
 inline constexpr std::chrono::seconds kLongestReconnectPause{30};
 
@@ -64,9 +70,11 @@ public:
 
     // Set by the Step page: what the stop keys do to a stepping run besides stopping it.
     void SetStepCanceller(std::function<void()> cancelStepping);
-    // Called at the end of every status poll pass, once its polls are under way (those that
-    // were answered at once already shown): for whoever follows the units' states.
-    void SetPollListener(std::function<void()> polled) { pollListener_ = std::move(polled); }
+    // For whoever follows the units' states (the machine-state bar, remote surfaces): `polled`
+    // is told once every poll of a status poll pass has its replies in, or the reply bound has
+    // passed since the pass began, and whenever a poll shows a unit in a new run state or at a
+    // new frame.
+    [[nodiscard]] PollFeed::Subscription listenToPolls(std::function<void()> polled);
 
     // Asks every reachable unit for its state and frame, all at once; a unit whose previous
     // poll has not finished is passed over this time.
@@ -121,6 +129,8 @@ private:
         std::string connectedText;
     };
 
+    Task<void> pollPass(std::vector<int> units);
+    Task<void> pollUnitOfPass(int unit, std::function<void()> finished);
     Task<void> pollUnit(int unit);
     Task<UnitReply> pollRequest(int unit, const command::Request& request);
     void notePollRefused(int unit, const UnitReply& reply);
@@ -144,7 +154,7 @@ private:
     UnitStripView& view_;
     TimerService& timers_;
     std::function<void()> cancelStepping_;
-    std::function<void()> pollListener_;
+    PollFeed polled_;
     std::array<UnitWatch, kUnitCount> watches_{};
     bool autoReconnect_ = true;
     bool jogRoundUnderWay_ = false;

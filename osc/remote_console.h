@@ -52,7 +52,8 @@ public:
 class RemoteFeedback {
 public:
     virtual ~RemoteFeedback() = default;
-    // After each status poll pass: subscribers get the states and frames that changed.
+    // At each of the status poll's news (a pass's replies in, a unit's new state or frame):
+    // subscribers get the states and frames that changed.
     virtual void unitsPolled() = 0;
     // A lost unit, a refusal or a stop: every subscriber gets /orvanta/alarm with `text`.
     virtual void alarm(const std::string& text) = 0;

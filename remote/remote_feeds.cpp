@@ -7,15 +7,9 @@ namespace orvanta {
 RemoteFeeds::RemoteFeeds(ConsoleContext& context, UnitSupervisor& supervisor,
                          RemoteFeedback& feedback)
     : context_(context),
-      supervisor_(supervisor),
       feedback_(feedback),
-      outcomes_(context.outcomes.listen([this](const CommandOutcome& outcome) { told(outcome); })) {
-    supervisor_.SetPollListener([this] { polled(); });
-}
-
-RemoteFeeds::~RemoteFeeds() {
-    supervisor_.SetPollListener({});
-}
+      outcomes_(context.outcomes.listen([this](const CommandOutcome& outcome) { told(outcome); })),
+      polls_(supervisor.listenToPolls([this] { polled(); })) {}
 
 void RemoteFeeds::told(const CommandOutcome& outcome) {
     if (outcome.stop || !outcome.done()) {

@@ -8,8 +8,8 @@
 
 namespace orvanta {
 
-// What the console tells remote control surfaces of its own accord: after each status poll
-// pass, the units' states and an alarm for each unit whose link was lost since the last; an
+// What the console tells remote control surfaces of its own accord: as the status poll shows
+// them, the units' states and an alarm for each unit whose link was lost since then; an
 // alarm for every refusal and every stop, whatever pressed it; and every stop of everything,
 // for the peer consoles.
 class RemoteFeeds {
@@ -18,18 +18,17 @@ public:
     RemoteFeeds(ConsoleContext& context, UnitSupervisor& supervisor, RemoteFeedback& feedback);
     RemoteFeeds(const RemoteFeeds&) = delete;
     RemoteFeeds& operator=(const RemoteFeeds&) = delete;
-    ~RemoteFeeds();
 
 private:
     void told(const CommandOutcome& outcome);
     void polled();
 
     ConsoleContext& context_;
-    UnitSupervisor& supervisor_;
     RemoteFeedback& feedback_;
-    // Whether each unit's link was up at the last poll pass.
+    // Whether each unit's link was up when the poll last told its news.
     std::array<bool, kUnitCount> linkUp_{};
     CommandOutcomes::Subscription outcomes_;
+    PollFeed::Subscription polls_;
 };
 
 }  // namespace orvanta

@@ -106,12 +106,7 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
 
     addAboutCommand();
 
-    timers_ = setup_.makeTimers([this](int timerId) {
-        supervisor_->onTimer(timerId);
-        if (timerId == kStatusPollTimerId) {
-            refreshMachineState();
-        }
-    });
+    timers_ = setup_.makeTimers([this](int timerId) { supervisor_->onTimer(timerId); });
     supervisor_ = std::make_unique<UnitSupervisor>(context, *this, *timers_);
     const LoadedSettings settings = setup_.loadSettings(context.reporter);
     connectionPage_ = std::make_unique<ConnectionPage>(*supervisor_, settings);
@@ -151,6 +146,8 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     connectionPage_->StartUp(settings);
     qApp->installEventFilter(this);
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { endKeyboardJog(); });
+    // The bar follows the poll's news: what the strip shows, the bar counts.
+    pollsHeard_ = supervisor_->listenToPolls([this] { refreshMachineState(); });
     stopsHeard_ = context.outcomes.listen([this](const CommandOutcome& outcome) {
         if (outcome.stop) {
             endKeyboardJog();

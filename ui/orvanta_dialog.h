@@ -132,6 +132,7 @@ private:
     QPointer<QMessageBox> disconnectQuestion_;
     // Every stop ends a keyboard jog.
     CommandOutcomes::Subscription stopsHeard_;
+    PollFeed::Subscription pollsHeard_;
     bool iconRequested_ = false;
 };
 

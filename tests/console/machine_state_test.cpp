@@ -53,14 +53,15 @@ public:
     void setGotoFrameText(std::string_view) override {}
 };
 
-// Units 1 to 3 on the fake network, standing idle, with the state of the bar and the Control
-// page.
+// Units 1 to 3 on the fake network, standing idle and answering on the next turn of the event
+// loop (settle), with the state of the bar and the Control page.
 class MachineStateTest : public ::testing::Test {
 protected:
     MachineStateTest() {
         for (int unit = 0; unit < 3; ++unit) {
             net_.attach(harness_.context, unit);
         }
+        net_.answerOnLaterTurn(harness_.clock);
         control_.Initialise(controlView_);
     }
 
@@ -215,6 +216,7 @@ TEST_F(MachineStateTest, AUnitNotAnsweringRaisesAnAlarmThatEndsWhenItAnswers) {
     net_.unit(1).holdReplies = false;
     net_.releaseReplies(1);
     harness_.supervisor.StatusPoll();
+    settle();
     EXPECT_THAT(heard, ElementsAre(UnitEvent::Kind::NotAnswering, UnitEvent::Kind::Back));
     EXPECT_FALSE(harness_.stripView.alarms[1]);
     EXPECT_THAT(alarmTexts(), Contains(HasSubstr("(back at ")));
@@ -237,6 +239,7 @@ protected:
     void polls(int times) {
         for (int poll = 0; poll < times; ++poll) {
             harness_.supervisor.StatusPoll();
+            settle();
         }
     }
     std::vector<LogEntry> linesOf(const std::string& text) const {
@@ -294,6 +297,7 @@ TEST_F(MachineStateTest, ADisconnectEndsThePollRefusalAlarm) {
     net_.unit(1).errors[{3, 6}] = 3;
     for (int poll = 0; poll < 3; ++poll) {
         harness_.supervisor.StatusPoll();
+        settle();
     }
     ASSERT_EQ(harness_.reporter.boxes.size(), 1u);
     harness_.supervisor.DisconnectUnit(1);
@@ -301,6 +305,7 @@ TEST_F(MachineStateTest, ADisconnectEndsThePollRefusalAlarm) {
                                                  "(disconnected at ")));
     net_.attach(harness_.context, 1);
     harness_.supervisor.StatusPoll();
+    settle();
     EXPECT_EQ(harness_.reporter.boxes.size(), 2u);
 }
 

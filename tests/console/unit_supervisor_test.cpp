@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "console/jog_repeat.h"
 #include "console/things_in_motion.h"
@@ -111,6 +114,73 @@ TEST_F(UnitSupervisorTest, AnErrorBoxHoldsBackOnlyThePollOfTheUnitThatRaisedIt) 
     harness_.reporter.closeBoxes();
     harness_.supervisor.StatusPoll();
     EXPECT_EQ(harness_.context.unitTable.units[0].pollsStarted, 2u);
+}
+
+// Whoever follows the units hears a pass once its replies are in, or at the reply bound for a
+// pass still waiting then, and each new run state or frame as it comes; never at the pass's
+// start, before any unit has answered. Units 1 and 2 stand idle at frame 0, answering each
+// request `delay` after it was written.
+TEST(PollNews, TheNewsOfAPassComeWithItsRepliesNotWhenItBegins) {
+    using std::chrono::milliseconds;
+    using test_support::FakeUnitNetwork;
+    const struct Case {
+        const char* name;
+        milliseconds delay;
+        std::function<void(FakeUnitNetwork& net, UnitSupervisor& supervisor)> arrange;
+        // When the news was told, in ms after the pass began.
+        std::vector<long long> toldAt;
+    } cases[] = {
+        {"nothing new: when the last frame is in", milliseconds(300), {}, {600}},
+        {"a new run state: as its status comes, then the pass",
+         milliseconds(300),
+         [](FakeUnitNetwork& net, UnitSupervisor&) { net.unit(0).runState = run_state::kRunning; },
+         {300, 600}},
+        {"a new frame: as it comes",
+         milliseconds(300),
+         [](FakeUnitNetwork& net, UnitSupervisor&) { net.unit(1).frame = 7.0f; },
+         {600, 600}},
+        {"a unit that never answers: the pass at the reply bound",
+         milliseconds(300),
+         [](FakeUnitNetwork& net, UnitSupervisor&) {
+             net.unit(0).runState = run_state::kPrerolling;
+             net.unit(1).holdReplies = true;
+         },
+         {300, 1000}},
+        {"frames due after the bound: the pass at the bound, each frame as it comes",
+         milliseconds(900),
+         [](FakeUnitNetwork& net, UnitSupervisor&) {
+             net.unit(0).runState = run_state::kGoingTo;
+             net.unit(1).frame = 3.0f;
+         },
+         {900, 1000, 1800}},
+        {"no unit to ask: at once",
+         milliseconds(300),
+         [](FakeUnitNetwork&, UnitSupervisor& supervisor) {
+             supervisor.DisconnectUnit(0);
+             supervisor.DisconnectUnit(1);
+         },
+         {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeUnitNetwork net;
+        test_support::ConsoleHarness harness(net);
+        net.attach(harness.context, 0);
+        net.attach(harness.context, 1);
+        net.answerOnLaterTurn(harness.clock, c.delay);
+        if (c.arrange) {
+            c.arrange(net, harness.supervisor);
+        }
+        const auto began = harness.clock.now();
+        std::vector<long long> toldAt;
+        const PollFeed::Subscription listening = harness.supervisor.listenToPolls([&] {
+            toldAt.push_back(
+                std::chrono::duration_cast<milliseconds>(harness.clock.now() - began).count());
+        });
+        harness.supervisor.StatusPoll();
+        harness.clock.advance(milliseconds(2500));
+        EXPECT_EQ(toldAt, c.toldAt);
+    }
 }
 
 TEST_F(UnitSupervisorTest, FailedStatusKeepsTheDisplayAndSkipsTheFrame) {

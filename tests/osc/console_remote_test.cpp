@@ -9,8 +9,11 @@
 
 #include <QProcess>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -312,19 +315,45 @@ TEST_F(ConsoleRemoteTest, StatusTellsEachConnectedUnitAsTheStripShowsIt) {
     EXPECT_EQ(statuses[0].arguments.front(), OscTestClient::Argument(std::string("Not Connected")));
 }
 
+// How the fake units answer: inside the console's write, or on a later turn of the event loop,
+// some time after it, as over a network.
+struct ReplyTiming {
+    const char* name;
+    std::optional<std::chrono::milliseconds> delay;
+};
+
+void PrintTo(const ReplyTiming& timing, std::ostream* out) {
+    *out << timing.name;
+}
+
+class RemoteFeedsTest : public ConsoleRemoteTest,
+                        public ::testing::WithParamInterface<ReplyTiming> {
+protected:
+    RemoteFeedsTest() {
+        if (GetParam().delay) {
+            rig_.network.answerOnLaterTurn(rig_.harness.clock, *GetParam().delay);
+        }
+    }
+    // A status poll pass, with the time its replies take.
+    void pollAndAnswer() {
+        rig_.poll();
+        rig_.harness.clock.advance(2 * GetParam().delay.value_or(std::chrono::milliseconds(0)));
+    }
+};
+
 // After each poll a subscriber hears what changed, and an alarm for every lost unit, refusal
 // and stop.
-TEST_F(ConsoleRemoteTest, SubscribersFollowThePollsAndHearEveryAlarm) {
+TEST_P(RemoteFeedsTest, SubscribersFollowThePollsAndHearEveryAlarm) {
     rig_.place({kIdle, kIdle});
     ASSERT_TRUE(ask("/orvanta/subscribe").done);
-    rig_.poll();
+    pollAndAnswer();
     Received message;
     ASSERT_TRUE(client_.waitFor("/orvanta/unit/2/frame", message));
     EXPECT_THAT(message.arguments, ElementsAre(OscTestClient::Argument(20.0f)));
     client_.takeAll();
 
     rig_.network.unit(0).frame = 55.0f;
-    rig_.poll();
+    pollAndAnswer();
     ASSERT_TRUE(client_.waitFor("/orvanta/unit/1/frame", message));
     EXPECT_THAT(message.arguments, ElementsAre(OscTestClient::Argument(55.0f)));
     EXPECT_THAT(client_.takeAll(), IsEmpty()) << "only what changed";
@@ -339,7 +368,7 @@ TEST_F(ConsoleRemoteTest, SubscribersFollowThePollsAndHearEveryAlarm) {
          "Esc key: Stop sent to Tarlo 1, 2"},
         {[&] {
              rig_.network.closeByUnit(1);
-             rig_.poll();
+             pollAndAnswer();
          },
          "Tarlo 2 lost"},
     };
@@ -350,6 +379,38 @@ TEST_F(ConsoleRemoteTest, SubscribersFollowThePollsAndHearEveryAlarm) {
         EXPECT_THAT(message.arguments, ElementsAre(OscTestClient::Argument(text)));
         client_.takeAll();
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReplyTimings, RemoteFeedsTest,
+    ::testing::Values(ReplyTiming{"InsideTheWrite", std::nullopt},
+                      ReplyTiming{"OnALaterTurn", std::chrono::milliseconds(300)}),
+    [](const ::testing::TestParamInfo<ReplyTiming>& timing) { return timing.param.name; });
+
+// A unit's new state and frame reach subscribers as the poll's replies bring them, never
+// before: here each reply comes 300 ms after its request.
+TEST_F(ConsoleRemoteTest, SubscribersHearAPollsNewsAsItsRepliesComeAndNotBefore) {
+    using std::chrono::milliseconds;
+    rig_.network.answerOnLaterTurn(rig_.harness.clock, milliseconds(300));
+    rig_.place({kIdle});
+    ASSERT_TRUE(ask("/orvanta/subscribe").done);
+    rig_.poll();
+    rig_.harness.clock.advance(milliseconds(600));
+    client_.takeAll();
+    rig_.network.unit(0).runState = kRunning;
+    rig_.network.unit(0).frame = 12.0f;
+    rig_.poll();
+    rig_.harness.clock.advance(milliseconds(299));
+    EXPECT_THAT(client_.takeAll(), IsEmpty()) << "before the unit answered";
+    rig_.harness.clock.advance(milliseconds(1));
+    Received message;
+    ASSERT_TRUE(client_.waitFor("/orvanta/unit/1/state", message));
+    EXPECT_THAT(message.arguments, ElementsAre(OscTestClient::Argument(std::string("Running")),
+                                               OscTestClient::Argument(kRunning)));
+    EXPECT_THAT(client_.takeAll(), IsEmpty()) << "the frame is still to come";
+    rig_.harness.clock.advance(milliseconds(300));
+    ASSERT_TRUE(client_.waitFor("/orvanta/unit/1/frame", message));
+    EXPECT_THAT(message.arguments, ElementsAre(OscTestClient::Argument(12.0f)));
 }
 
 TEST(ConsoleRemoteAllowList, ASenderNotAllowedMovesNothingAndStopsNothing) {

@@ -15,6 +15,10 @@
 // and once every fault is over and the units are back, no unit the console holds is owed a stop.
 // A sanitizer build also proves that no interleaving crashes the console or touches freed memory.
 //
+// The seed also chooses when the units' replies reach the console: inside its write, or, as over
+// a network, on a later turn of the event loop, some delay after each request (up to longer than
+// the reply bound, a fault that ends with the others).
+//
 // ORVANTA_ORDER_SEEDS (default 300) sets how many seeds run, ORVANTA_ORDER_STEPS (default 160) how
 // many steps each; ORVANTA_ORDER_SEED=N replays seed N alone. A failing seed prints itself.
 
@@ -28,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,6 +101,7 @@ struct PromiseBook {
 class StopOrderWorld {
 public:
     explicit StopOrderWorld(std::uint32_t seed) : random_(seed) {
+        chooseReplyTiming();
         for (int unit = 0; unit < kUnits; ++unit) {
             net_.unitAtPort[static_cast<std::uint16_t>(kFirstPort + unit)] = unit;
             net_.unit(unit);
@@ -137,6 +143,12 @@ public:
 
     std::vector<std::string> violations;
     std::deque<std::string> trail;
+    // "replies inside the write", "replies 300 ms after their requests".
+    std::string replyTiming() const {
+        return replyDelay_ ? FormatBounded("replies %lld ms after their requests",
+                                           static_cast<long long>(replyDelay_->count()))
+                           : std::string("replies inside the write");
+    }
 
 private:
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
@@ -145,6 +157,16 @@ private:
         trail.push_back(std::move(what));
         if (trail.size() > 30) {
             trail.pop_front();
+        }
+    }
+    // Half the seeds have their units answer on a later turn, some delay after each request; the
+    // others inside the write.
+    void chooseReplyTiming() {
+        const milliseconds delays[] = {milliseconds(0), milliseconds(25), milliseconds(300),
+                                       milliseconds(1200)};
+        if (pick(2) == 0) {
+            replyDelay_ = delays[pick(static_cast<int>(std::size(delays)))];
+            net_.answerOnLaterTurn(harness_.clock, *replyDelay_);
         }
     }
     void violated(const std::string& what) {
@@ -478,6 +500,10 @@ private:
         harness_.reporter.closeBoxes();
         net_.holdConnects = false;
         net_.finishHeldConnects();
+        // Replies slower than the reply bound are a fault too: no unit answering so is ever back.
+        if (replyDelay_ && *replyDelay_ >= kReplyTimeout) {
+            net_.answerOnLaterTurn(harness_.clock, milliseconds(25));
+        }
         for (int unit = 0; unit < kUnits; ++unit) {
             test_support::FakeUnitNetwork::FakeUnit& fake = net_.unit(unit);
             fake.broken = false;
@@ -496,6 +522,8 @@ private:
     }
 
     std::mt19937 random_;
+    // How long after its request each reply comes, when not inside the write.
+    std::optional<milliseconds> replyDelay_;
     int step_number_ = 0;
     bool disconnecting_ = false;
     milliseconds elapsed_{0};
@@ -530,7 +558,8 @@ TEST(StopOrderProperty, NoStopIsOvertakenOrLostInAnyInterleaving) {
             for (const std::string& step : world.trail) {
                 trail += "\n  " + step;
             }
-            ADD_FAILURE() << "seed " << seed << ": " << world.violations.front()
+            ADD_FAILURE() << "seed " << seed << " (" << world.replyTiming()
+                          << "): " << world.violations.front()
                           << "\nreplay with ORVANTA_ORDER_SEED=" << seed
                           << "; the last steps:" << trail;
             return;

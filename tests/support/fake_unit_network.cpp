@@ -53,6 +53,7 @@ public:
     // A new connection to the unit: replies held for its last one are gone with it.
     void belongTo(int unit) {
         unit_ = unit;
+        connection_ = ++network_.connectionsMade_;
         network_.sockets_[unit] = this;
         network_.held_[unit].clear();
     }
@@ -74,11 +75,13 @@ public:
         }
     }
     std::optional<int> unit() const { return unit_; }
+    std::uint64_t connection() const { return connection_; }
 
 private:
     FakeUnitNetwork& network_;
     int handle_;
     std::optional<int> unit_;
+    std::uint64_t connection_ = 0;
     std::uint16_t port_ = 0;
     std::function<void(std::uint32_t)> connected_;
 };
@@ -188,10 +191,10 @@ void FakeUnitNetwork::request(int unit, std::span<const std::uint8_t> bytes) {
     const FrameBytes replyBytes = EncodeFrame(reply ? *reply : defaultReply(unit, request));
     if (fake.resetMidReply) {
         fake.resetMidReply = false;
-        if (socket) {
-            socket->deliver(std::span(replyBytes).first(kFrameSize / 2));
-            socket->close(wsa_error::kConnectionReset);
-        }
+        send(unit, [replyBytes](FakeUnitSocket& to) {
+            to.deliver(std::span(replyBytes).first(kFrameSize / 2));
+            to.close(wsa_error::kConnectionReset);
+        });
     } else if (fake.holdReplies) {
         held_[unit].push_back(replyBytes);
     } else {
@@ -200,11 +203,45 @@ void FakeUnitNetwork::request(int unit, std::span<const std::uint8_t> bytes) {
 }
 
 void FakeUnitNetwork::deliver(int unit, const FrameBytes& reply) {
-    if (FakeUnitSocket* socket = socketOfUnit(unit)) {
+    send(unit, [this, unit, reply](FakeUnitSocket& to) {
         if (replyDelivered) {
             replyDelivered(unit, DecodeFrame(reply));
         }
-        socket->deliver(reply);
+        to.deliver(reply);
+    });
+}
+
+void FakeUnitNetwork::answerOnLaterTurn(Scheduler& clock, std::chrono::milliseconds delay) {
+    laterTurns_ = &clock;
+    replyDelay_ = delay;
+}
+
+void FakeUnitNetwork::send(int unit, std::function<void(FakeUnitSocket& socket)> arrive) {
+    FakeUnitSocket* socket = socketOfUnit(unit);
+    if (socket == nullptr) {
+        return;
+    }
+    if (laterTurns_ == nullptr) {
+        arrive(*socket);
+        return;
+    }
+    arriving_[unit].push_back(Arrival{socket->connection(), std::move(arrive)});
+    const auto timer = arrivalTimers_.emplace(arrivalTimers_.end());
+    *timer = laterTurns_->callAfter(replyDelay_, [this, unit, timer] {
+        arrivalTimers_.erase(timer);
+        arriveFirst(unit);
+    });
+}
+
+// Each timer brings the oldest of the unit's arrivals: its replies come in the order it sent
+// them.
+void FakeUnitNetwork::arriveFirst(int unit) {
+    std::deque<Arrival>& arriving = arriving_[unit];
+    Arrival first = std::move(arriving.front());
+    arriving.pop_front();
+    FakeUnitSocket* socket = socketOfUnit(unit);
+    if (socket != nullptr && socket->connection() == first.connection) {
+        first.arrive(*socket);
     }
 }
 

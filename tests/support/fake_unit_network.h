@@ -1,16 +1,19 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <limits>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/scheduler.h"
 #include "console/console_context.h"
 #include "unitlink/unit_network.h"
 
@@ -26,8 +29,9 @@ struct SentCommand {
 class FakeUnitSocket;
 
 // A network whose peers are in-memory units: every request is decoded and logged and, unless the
-// unit holds its replies, answered at once from the unit's fields. For operation tests that care
-// which unit got which command, not for bytes on the wire (those use ScriptedPeer or the
+// unit holds its replies, answered from the unit's fields, at once (inside the write) or, as over
+// a real network, on a later turn of the event loop (answerOnLaterTurn). For operation tests that
+// care which unit got which command, not for bytes on the wire (those use ScriptedPeer or the
 // simulator over loopback).
 class FakeUnitNetwork : public UnitNetwork {
 public:
@@ -69,6 +73,12 @@ public:
     std::function<std::optional<CommandFrame>(int unit, const CommandFrame& request)> responder;
     // Told of every reply as it reaches the console, with the request it answers.
     std::function<void(int unit, const CommandFrame& reply)> replyDelivered;
+
+    // From now on every reply (a released one too) reaches the console on a later turn of the
+    // event loop, `delay` after the unit sent it, given by `clock`: at the clock's next advance
+    // for no delay, never inside the write. A unit's replies keep their order, and those sent on
+    // a connection that has gone meanwhile are dropped with it.
+    void answerOnLaterTurn(Scheduler& clock, std::chrono::milliseconds delay = {});
 
     // Sends the replies a unit holds now (at most `count`), oldest first.
     void releaseReplies(int unit, std::size_t count = std::numeric_limits<std::size_t>::max());
@@ -117,11 +127,26 @@ private:
     FakeUnitSocket* socketOfUnit(int unit) const;
     void forget(FakeUnitSocket* socket);
 
+    // What a unit sent that has yet to reach the console, on the connection it was sent on.
+    struct Arrival {
+        std::uint64_t connection = 0;
+        std::function<void(FakeUnitSocket& socket)> arrive;
+    };
+
+    void deliver(int unit, const FrameBytes& reply);
+    // Runs `arrive` on the unit's socket now, or on a later turn.
+    void send(int unit, std::function<void(FakeUnitSocket& socket)> arrive);
+    void arriveFirst(int unit);
+
     std::map<int, FakeUnit> units_;
     std::map<int, FakeUnitSocket*> sockets_;
     std::map<int, std::deque<FrameBytes>> held_;
     std::vector<FakeUnitSocket*> connecting_;
-    void deliver(int unit, const FrameBytes& reply);
+    Scheduler* laterTurns_ = nullptr;
+    std::chrono::milliseconds replyDelay_{0};
+    std::map<int, std::deque<Arrival>> arriving_;
+    std::list<TimerHandle> arrivalTimers_;
+    std::uint64_t connectionsMade_ = 0;
     std::vector<std::function<void()>> heldLookups_;
     int nextHandle_ = kFirstHandle + 100;
 };

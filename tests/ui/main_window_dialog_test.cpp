@@ -13,11 +13,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "protocol/protocol.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/ui/window_harness.h"
 #include "ui/about_dialog.h"
@@ -276,30 +279,88 @@ TEST_F(MainWindowDialogTest, DeadUnitIsMarkedLostOnAnAlarmFaceAndInTheBar) {
     EXPECT_FALSE(bar.acknowledgeButton()->isVisibleTo(harness_.window.get()));
 }
 
+// The bar against units that answer each request 300 ms after it was written, as over a
+// network: replies come on later turns of the event loop, never inside the write.
+class MachineStateBarTest : public MainWindowDialogTest {
+protected:
+    static constexpr std::chrono::milliseconds kReplyDelay{300};
+
+    MachineStateBarTest() { net_.answerOnLaterTurn(harness_.clock, kReplyDelay); }
+
+    ui::MachineStateBar& bar() const { return harness_.window->machineStateBar(); }
+    // Runs the window's status poll, as its timer does, and lets the replies come.
+    void pollAndAnswer() {
+        harness_.fireTimer(kStatusPollTimerId);
+        harness_.clock.advance(2 * kReplyDelay);
+    }
+};
+
 // Every stop is confirmed on the bar until the next motion command, whatever pressed it; the
 // bar's own stop button is one of them.
-TEST_F(MainWindowDialogTest, TheBarConfirmsEveryStopWithTheUnitsItReached) {
+TEST_F(MachineStateBarTest, TheBarConfirmsEveryStopWithTheUnitsItReached) {
     net_.attach(harness_.context, 0);
     net_.attach(harness_.context, 1);
     net_.attach(harness_.context, 2);
-    ui::MachineStateBar& bar = harness_.window->machineStateBar();
     QTest::keyClick(harness_.window.get(), Qt::Key_Escape);
     EXPECT_THAT(
-        bar.stopLine()->text().toStdString(),
+        bar().stopLine()->text().toStdString(),
         ::testing::MatchesRegex("Stopped [0-9]{2}:[0-9]{2}:[0-9]{2} \\(Esc\\): Stop sent to 1-3"));
-    EXPECT_TRUE(bar.stopLine()->isVisibleTo(harness_.window.get()));
+    EXPECT_TRUE(bar().stopLine()->isVisibleTo(harness_.window.get()));
 
     net_.sent.clear();
-    QTest::mouseClick(bar.stopButton(), Qt::LeftButton);
+    QTest::mouseClick(bar().stopButton(), Qt::LeftButton);
     EXPECT_THAT(net_.log(), ElementsAre("0:Stop", "1:Stop", "2:Stop"));
-    EXPECT_THAT(bar.stopLine()->text().toStdString(), ::testing::HasSubstr("(Stop button)"));
+    EXPECT_THAT(bar().stopLine()->text().toStdString(), ::testing::HasSubstr("(Stop button)"));
 
+    harness_.clock.advance(kReplyDelay);
     harness_.window->controlPage().ForwardRunAll();
-    harness_.clock.advance(std::chrono::milliseconds(0));
-    EXPECT_EQ(bar.stopLine()->text(), "");
-    harness_.context.unitTable.units[1].runState = 7;
-    harness_.window->supervisor().onTimer(kStatusPollTimerId);
-    EXPECT_THAT(bar.summaryLine()->text().toStdString(), ::testing::StartsWith("Moving"));
+    harness_.clock.advance(kReplyDelay);
+    EXPECT_EQ(bar().stopLine()->text(), "");
+    net_.unit(1).runState = run_state::kRunning;
+    pollAndAnswer();
+    EXPECT_EQ(bar().summaryLine()->text(), "Moving 1/3");
+}
+
+// What the strip shows moving, the bar counts, at every turn of the event loop: Forward Run of
+// unit 1 pressed from the keyboard, and the polls that follow it until the unit runs.
+TEST_F(MachineStateBarTest, TheBarCountsWhatTheStripShowsAtEveryTurn) {
+    net_.attach(harness_.context, 0);
+    net_.responder = [this](int unit, const CommandFrame& request) {
+        const protocol::CommandCode code{request.major, request.minor};
+        if (code == protocol::command_code::kForwardRun) {
+            net_.unit(unit).runState = run_state::kPrerolling;
+        }
+        return std::optional<CommandFrame>();
+    };
+    pollAndAnswer();
+    ASSERT_EQ(bar().summaryLine()->text(), "Moving 0/1");
+    constexpr int kControlTab = 1;
+    harness_.window->tabs()->setCurrentIndex(kControlTab);
+    auto* forwardRun =
+        ui::FindControl<QPushButton>(harness_.window->tabs()->pageWindow(kControlTab), 1037);
+    forwardRun->setFocus();
+    QTest::keyClick(forwardRun, Qt::Key_Return);
+
+    constexpr std::chrono::milliseconds kTurn{25};
+    QStringList shown;
+    for (std::chrono::milliseconds passed{0}; passed < std::chrono::seconds(3); passed += kTurn) {
+        if (passed.count() % kStatusPollPeriodMs == 0) {
+            harness_.fireTimer(kStatusPollTimerId);
+        }
+        if (passed == std::chrono::milliseconds(1500)) {
+            net_.unit(0).runState = run_state::kRunning;
+        }
+        harness_.clock.advance(kTurn);
+        const bool stripMoving =
+            test_support::FirstLine(button(1049)->accessibleDescription()).endsWith(", moving");
+        if (shown.isEmpty() || shown.back() != button(1049)->text()) {
+            shown << button(1049)->text();
+        }
+        EXPECT_EQ(bar().summaryLine()->text(), stripMoving ? "Moving 1/1" : "Moving 0/1")
+            << "after " << passed.count() + kTurn.count() << " ms, the strip showing "
+            << button(1049)->text().toStdString();
+    }
+    EXPECT_THAT(shown, ElementsAre("HHB State", "Prerolling", "Running"));
 }
 
 // One click no longer lets a moving unit go out of reach of every stop: the connect button asks,

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -125,6 +126,8 @@ public:
     QString statusLine() const { return control<QLabel>(1047)->text(); }
     // The timers of the main window (the first made) and of the pages, in order of creation.
     ManualTimerService& timers(std::size_t index = 0) { return *timers_.at(index); }
+    // Fires a timer of the main window (or of a page, as `timers`) as its event loop would.
+    void fireTimer(int timerId, std::size_t index = 0) { timerOwners_.at(index)(timerId); }
 
     // Lets the sockets deliver until no request waits for a reply on any link.
     bool settle() {
@@ -153,14 +156,16 @@ private:
                                                               1157, 1158, 1159, 1160, 1161};
 
     ui::TimerFactory recordTimers() {
-        return [this](std::function<void(int)>) -> std::unique_ptr<TimerService> {
+        return [this](std::function<void(int)> owner) -> std::unique_ptr<TimerService> {
             auto timers = std::make_unique<ManualTimerService>();
             timers_.push_back(timers.get());
+            timerOwners_.push_back(std::move(owner));
             return timers;
         };
     }
 
     std::vector<ManualTimerService*> timers_;
+    std::vector<std::function<void(int)>> timerOwners_;
 };
 
 }  // namespace orvanta::test_support
