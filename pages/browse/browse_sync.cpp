@@ -261,7 +261,8 @@ Task<void> BrowseSync::abortSync(std::string text) {
 }
 
 // In sync only once a poll newer than every command of the sync shows each other unit browsing
-// on the master's frame; until then each tick's follow pass steers the browsing ones.
+// on the master's frame, its link up; until then each tick's follow pass steers the browsing
+// ones.
 Task<void> BrowseSync::stepNeedsBrowse() {
     const UnitTable& table = context_.unitTable;
     bool inSync = true;
@@ -271,7 +272,8 @@ Task<void> BrowseSync::stepNeedsBrowse() {
         if (slot.runState < run_state::kGotoReady) {
             idle.push_back(unit);
         }
-        inSync = inSync && slot.runState == run_state::kBrowsing &&
+        // A unit whose link is lost shows only where it was.
+        inSync = inSync && context_.isReachable(unit) && slot.runState == run_state::kBrowsing &&
                  slot.framePosition == table.units[masterUnit_].framePosition;
     }
     co_await CommandUnits(context_, *ticket_, idle, command::BrowseMode());

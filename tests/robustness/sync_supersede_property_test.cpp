@@ -234,9 +234,10 @@ private:
                                        command.c_str()));
                 break;
             case SyncPhase::Stopping:
-                violated(FormatBounded("Tarlo %d was sent %s while the newer Sync waited for its "
-                                       "Stops",
-                                       unit + 1, command.c_str()));
+                violated(
+                    FormatBounded("Tarlo %d was sent %s while the newer Sync waited for its "
+                                  "Stops",
+                                  unit + 1, command.c_str()));
                 break;
             case SyncPhase::Sequence:
                 if (Is(request, code::kStop) ||

@@ -303,7 +303,14 @@ TEST_F(BrowseSyncTest, AFollowerBrowsingOffTheMastersFrameKeepsTheSyncSteering) 
     EXPECT_TRUE(timers_.isRunning(kSyncTimerId));
     EXPECT_THAT(reporter_.statuses, IsEmpty());
 
+    // A unit whose link is lost is not known to be anywhere.
     report(1, kBrowsing, kMasterFrame);
+    pollPass();
+    context_.link(2).close();
+    syncTick();
+    EXPECT_THAT(reporter_.statuses, IsEmpty());
+
+    net_.attach(context_, 2, kBrowsing, kMasterFrame);
     pollPass();
     syncTick();
     EXPECT_THAT(sent(), IsEmpty());
