@@ -39,11 +39,17 @@ void BrowseSync::setMasterUnit(int unit) {
     }
 }
 
-// A master whose link is lost has no frame to sync to: its last one may be long past.
-Task<bool> BrowseSync::masterReachable() {
+// A master whose link is lost has no frame to sync to: its last one may be long past. The
+// refused press changes nothing: whatever the sync ran before goes on.
+bool BrowseSync::refusedWithoutMaster() {
     if (context_.isReachable(masterUnit_)) {
-        co_return true;
+        return false;
     }
+    operations_.Spawn(refuseWithoutMaster());
+    return true;
+}
+
+Task<void> BrowseSync::refuseWithoutMaster() {
     // Numbered as the operator sees units, like every other text.
     if (context_.unitTable.isConnected(masterUnit_)) {
         co_await MessageBoxPrintf(context_.reporter, "Master %d is not answering: its link is lost",
@@ -51,7 +57,6 @@ Task<bool> BrowseSync::masterReachable() {
     } else {
         co_await MessageBoxPrintf(context_.reporter, "Master %d is not connected", masterUnit_ + 1);
     }
-    co_return false;
 }
 
 std::vector<int> BrowseSync::otherUnits() const {
@@ -80,19 +85,23 @@ bool BrowseSync::endWhenNothingLeftToDrive() {
     return true;
 }
 
+// Every step of an earlier sync ends at the press: its pass waiting on a unit or a box, and its
+// timer with a tick that may already be due, so nothing of it goes out behind the new Stops.
 void BrowseSync::Sync() {
+    if (refusedWithoutMaster()) {
+        return;
+    }
     operations_.Supersede([this] {
         ticket_.emplace(context_.orders);
+        syncState_ = SyncState::Done;
+        timers_.stop(kSyncTimerId);
+        timers_.stop(kFollowTimerId);
         return startSync();
     });
 }
 
 // The others not on the master's frame are all stopped at once.
 Task<void> BrowseSync::startSync() {
-    const bool masterThere = co_await masterReachable();
-    if (!masterThere) {
-        co_return;
-    }
     syncTarget_ = context_.unitTable.units[masterUnit_].framePosition;
     std::vector<int> offFrame;
     for (int unit : otherUnits()) {
@@ -100,7 +109,6 @@ Task<void> BrowseSync::startSync() {
             offFrame.push_back(unit);
         }
     }
-    timers_.stop(kFollowTimerId);
     if (offFrame.empty()) {
         co_return;
     }
@@ -114,18 +122,13 @@ Task<void> BrowseSync::startSync() {
     timers_.start(kSyncTimerId, kSyncPeriodMs);
 }
 
+// The sequence ends where it stands; its state is kept for the operator to see.
 void BrowseSync::SyncBrowse() {
-    operations_.Supersede([this] {
-        ticket_.emplace(context_.orders);
-        return startFollowing();
-    });
-}
-
-Task<void> BrowseSync::startFollowing() {
-    const bool masterThere = co_await masterReachable();
-    if (!masterThere) {
-        co_return;
+    if (refusedWithoutMaster()) {
+        return;
     }
+    operations_.EndRunning();
+    ticket_.emplace(context_.orders);
     timers_.start(kFollowTimerId, kFollowPeriodMs);
     timers_.stop(kSyncTimerId);
 }
@@ -136,7 +139,11 @@ void BrowseSync::StopAll() {
 
 void BrowseSync::onTimer(int timerId) {
     // A tick or pass falling due while the last one still waits (for a unit, or inside a box
-    // it raised) is dropped: it would act again on the same run states.
+    // it raised) is dropped: it would act again on the same run states. So is one of a timer
+    // stopped since it fell due: it belongs to a sync that has ended.
+    if (!timers_.isRunning(timerId)) {
+        return;
+    }
     if (timerId == kSyncTimerId && !inSyncTick_) {
         operations_.Spawn(runSyncTick());
     } else if (timerId == kFollowTimerId && !inFollowPass_) {
@@ -253,19 +260,24 @@ Task<void> BrowseSync::abortSync(std::string text) {
     co_await MessageBoxPrintf(context_.reporter, "%s", text.c_str());
 }
 
+// In sync only once a poll newer than every command of the sync shows each other unit browsing
+// on the master's frame, its link up; until then each tick's follow pass steers the browsing
+// ones.
 Task<void> BrowseSync::stepNeedsBrowse() {
-    bool all = true;
+    const UnitTable& table = context_.unitTable;
+    bool inSync = true;
     std::vector<int> idle;
     for (int unit : otherUnits()) {
-        const std::int16_t runState = context_.unitTable.units[unit].runState;
-        if (runState < run_state::kGotoReady) {
+        const UnitSlot& slot = table.units[unit];
+        if (slot.runState < run_state::kGotoReady) {
             idle.push_back(unit);
-        } else if (runState != run_state::kBrowsing) {
-            all = false;
         }
+        // A unit whose link is lost shows only where it was.
+        inSync = inSync && context_.isReachable(unit) && slot.runState == run_state::kBrowsing &&
+                 slot.framePosition == table.units[masterUnit_].framePosition;
     }
     co_await CommandUnits(context_, *ticket_, idle, command::BrowseMode());
-    if (all) {
+    if (inSync) {
         syncState_ = SyncState::Done;
         timers_.stop(kSyncTimerId);
         StatusPrintf(context_.reporter, "All Browsing in Sync now");
@@ -295,6 +307,10 @@ Task<void> BrowseSync::followPass() {
         return command::BrowseSpeed(
             0, std::clamp(error / damping_, -kFullBrowseSpeed, kFullBrowseSpeed));
     });
+    // A unit sent a speed moves on: the next sync step waits for a poll that saw it since.
+    if (!behind.empty()) {
+        stepPollMark_ = context_.unitTable.pollMarkNow();
+    }
 }
 
 }  // namespace orvanta

@@ -29,10 +29,11 @@ enum class SyncState {
 // Brings the other connected units onto the master's frame (the sync sequence, one step per
 // SyncTimer tick) and keeps the browsing ones moving with it (the follow pass).
 //
-// Sync and Sync Browse are presses of one family: the later ends whatever the earlier still
-// runs (a pass waiting on a slow unit) before it starts, so no stale pass overwrites the newer
-// state. Both drive the units allowed by the ticket of their press: a unit stopped since is
-// left alone, and when every unit driven was stopped the sync ends.
+// Sync and Sync Browse are presses of one family: the later ends every step of the earlier
+// before it starts (a pass waiting on a slow unit or a box, the sync timer with a tick already
+// due), so nothing of the earlier goes out behind the newer one's commands. Both drive the units
+// allowed by the ticket of their press: a unit stopped since is left alone, and when every unit
+// driven was stopped the sync ends.
 class BrowseSync {
 public:
     BrowseSync(ConsoleContext& context, UnitSupervisor& supervisor, TimerService& pageTimers);
@@ -54,7 +55,6 @@ public:
 
 private:
     Task<void> startSync();
-    Task<void> startFollowing();
     Task<void> runSyncTick();
     Task<void> syncStep();
     Task<void> stepNeedsSync();
@@ -65,8 +65,9 @@ private:
     Task<bool> gotosQuick(std::vector<int> units);
     Task<void> abortSync(std::string text);
     Task<void> followPass();
-    // Shows the refusal when the master cannot be reached.
-    Task<bool> masterReachable();
+    // True, with the refusal shown, when the master cannot be reached.
+    bool refusedWithoutMaster();
+    Task<void> refuseWithoutMaster();
     // The connected units other than the master that the press still allows, in index order.
     std::vector<int> otherUnits() const;
     // Every unit the sync drives was stopped: the sync and the following end.

@@ -429,12 +429,14 @@ Task<void> StepSequencer::waitArrival() {
     tickCount_ = 0;
 }
 
-// The end frame is moved to but not shot.
+// The end frame is moved to but not shot. The text names the end of this run: a move uploaded
+// while the box is open belongs to the next one.
 Task<void> StepSequencer::finishRun() {
+    const int endFrame = frameShown();
     SetStepStatus("Done");
     endRun("Done", false);
     co_await ShowMessageBox(context_.reporter, BoxMessage("Done", BoxMessage::Kind::Information));
-    StatusPrintf(context_.reporter, "Shot up to frame %d", TruncateToInt(settings_.moveEnd));
+    StatusPrintf(context_.reporter, "Shot up to frame %d", endFrame);
 }
 
 // Units left waiting in Goto Ready would refuse every later command as busy, and units already

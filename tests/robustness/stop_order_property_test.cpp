@@ -27,7 +27,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -45,20 +44,17 @@
 #include "pages/step/step_page.h"
 #include "tests/pages/step/recording_step_page_view.h"
 #include "tests/support/console_harness.h"
+#include "tests/support/env_number.h"
 #include "tests/support/fake_unit_network.h"
 
 namespace orvanta {
 namespace {
 
 using std::chrono::milliseconds;
+using test_support::EnvNumber;
 
 constexpr int kUnits = 4;
 constexpr std::uint16_t kFirstPort = 53025;
-
-int EnvNumber(const char* name, int fallback) {
-    const char* text = std::getenv(name);
-    return text == nullptr ? fallback : std::atoi(text);
-}
 
 bool IsOrderToMove(const CommandFrame& frame) {
     const protocol::CommandCode code{frame.major, frame.minor};

@@ -175,6 +175,13 @@ TEST_F(BrowseSyncTest, SequenceBringsOtherUnitsOntoMasterFrameTickByTick) {
     pollPass();
     syncTick();
     EXPECT_THAT(sent(), ElementsAre("1:BrowseMode"));
+    EXPECT_EQ(sync_.syncState(), SyncState::NeedsBrowse);
+
+    // In sync only once a poll after the last BrowseMode shows every unit browsing on frame.
+    report(1, kBrowsing, kMasterFrame);
+    pollPass();
+    syncTick();
+    EXPECT_THAT(sent(), IsEmpty());
     EXPECT_EQ(reporter_.lastStatus(), "All Browsing in Sync now");
     EXPECT_EQ(sync_.syncState(), SyncState::Done);
     EXPECT_THAT(timers_.running, IsEmpty());
@@ -241,6 +248,74 @@ TEST_F(BrowseSyncTest, ASecondSyncEndsTheFirstOnesPassWaitingOnASlowUnit) {
     EXPECT_EQ(sync_.syncState(), SyncState::NeedsSync);
     // Unit 3 stands on the new target already; the old pass sends no Goto after the new Stop.
     EXPECT_THAT(sent(), ElementsAre("1:Stop"));
+}
+
+// The first Sync's tick waits on a slow unit when Sync is pressed again: its timer ends at the
+// press, so a tick already due sends nothing while the new Stops wait for their replies.
+TEST_F(BrowseSyncTest, ASecondSyncEndsTheFirstOnesTimerWithATickAlreadyDue) {
+    runToNeedsGoto();
+    net_.unit(2).holdReplies = true;
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("1:GetGotoTime", "2:GetGotoTime"));
+
+    context_.unitTable.units[0].framePosition = 260.0f;
+    sync_.Sync();
+    EXPECT_THAT(sent(), ElementsAre("1:Stop", "2:Stop"));
+    pollPass();
+    syncTick();
+    EXPECT_THAT(sent(), IsEmpty());
+
+    net_.releaseReplies(2);
+    EXPECT_EQ(sync_.syncState(), SyncState::NeedsSync);
+    EXPECT_TRUE(timers_.isRunning(kSyncTimerId));
+    EXPECT_THAT(reporter_.boxes, IsEmpty());
+}
+
+// A Sync that finds every unit on the master's frame sends nothing, and the earlier sequence
+// does not go on behind it either.
+TEST_F(BrowseSyncTest, ASyncFindingEveryoneOnFrameEndsTheEarlierSequence) {
+    runToNeedsGoto();
+    context_.unitTable.units[1].framePosition = kMasterFrame;
+    context_.unitTable.units[2].framePosition = kMasterFrame;
+
+    sync_.Sync();
+    syncTick();
+
+    EXPECT_THAT(sent(), IsEmpty());
+    EXPECT_THAT(timers_.running, IsEmpty());
+    EXPECT_EQ(sync_.syncState(), SyncState::Done);
+}
+
+// Browsing is not being in sync: a unit browsing off the master's frame is steered on each
+// tick until a poll after its last speed shows it there.
+TEST_F(BrowseSyncTest, AFollowerBrowsingOffTheMastersFrameKeepsTheSyncSteering) {
+    runToNeedsGoto();
+    syncTick();
+    ASSERT_EQ(sync_.syncState(), SyncState::NeedsBrowse);
+    sent();
+    report(1, kBrowsing, 258.0f);
+    report(2, kBrowsing, kMasterFrame);
+    pollPass();
+
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("1:BrowseSpeed(-0.8)"));
+    EXPECT_EQ(sync_.syncState(), SyncState::NeedsBrowse);
+    EXPECT_TRUE(timers_.isRunning(kSyncTimerId));
+    EXPECT_THAT(reporter_.statuses, IsEmpty());
+
+    // A unit whose link is lost is not known to be anywhere.
+    report(1, kBrowsing, kMasterFrame);
+    pollPass();
+    context_.link(2).close();
+    syncTick();
+    EXPECT_THAT(reporter_.statuses, IsEmpty());
+
+    net_.attach(context_, 2, kBrowsing, kMasterFrame);
+    pollPass();
+    syncTick();
+    EXPECT_THAT(sent(), IsEmpty());
+    EXPECT_EQ(reporter_.lastStatus(), "All Browsing in Sync now");
+    EXPECT_FALSE(timers_.isRunning(kSyncTimerId));
 }
 
 // Sync Browse pressed before Sync's Stops were answered: the later press wins, following.

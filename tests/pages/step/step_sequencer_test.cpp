@@ -91,6 +91,19 @@ TEST_F(StepSequencerTest, ContinuousRunMovesExposesAndAdvancesUntilTheEndFrame) 
     EXPECT_EQ(sequencer.currentFrame(), 12.0f);
 }
 
+// A longer move uploaded while the Done box is open belongs to the next run, not this one.
+TEST_F(StepSequencerTest, ShotUpToNamesTheEndOfTheRunThatFinished) {
+    setUpShortContinuousMove();
+    useUnitsOverTime({});
+    console.reporter.whileBoxOpen = [this] { setMove(1.0f, 30.0f); };
+
+    sequencer.StartStepping();
+    ASSERT_TRUE(runToEnd());
+
+    EXPECT_THAT(console.reporter.boxes, ElementsAre("Done"));
+    EXPECT_EQ(console.reporter.lastStatus(), "Shot up to frame 12");
+}
+
 TEST_F(StepSequencerTest, EachStepWaitsItsMinimumTicks) {
     setUpShortContinuousMove();
     useUnitsOverTime({});
