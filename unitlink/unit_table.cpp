@@ -11,6 +11,16 @@ bool UnitTable::anyConnected() const {
                        [](const UnitSlot& slot) { return slot.connected == 1; });
 }
 
+std::vector<int> UnitTable::unitsInTake() const {
+    std::vector<int> taking;
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        if (isConnected(unit) && units[unit].inTake) {
+            taking.push_back(unit);
+        }
+    }
+    return taking;
+}
+
 PollMark UnitTable::pollMarkNow() const {
     PollMark mark{};
     for (int unit = 0; unit < kUnitCount; ++unit) {

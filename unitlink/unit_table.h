@@ -28,6 +28,12 @@ struct UnitSlot {
     // Its polls have gone unanswered within the reply bound, poll after poll: for all the
     // console knows it may be moving.
     bool notAnswering = false;
+    // The operator's name for the unit ("Crane A"), empty while it has none.
+    std::string label;
+    // Whether the unit takes part in the takes: All motion commands, the step run, Browse All and
+    // the sync's followers command only the connected units in the take. Every stop reaches
+    // every unit, in the take or not.
+    bool inTake = true;
 };
 
 // Where every unit's polling stood when a sequence commanded the units; see
@@ -43,6 +49,8 @@ struct UnitTable {
         return isConnected(unit) && units[unit].runState >= run_state::kGotoReady;
     }
     bool anyConnected() const;
+    // The connected units in the take, in index order.
+    std::vector<int> unitsInTake() const;
     // The polls that will report on commands sent now.
     PollMark pollMarkNow() const;
 };
