@@ -9,6 +9,8 @@
 #include "app/signal_quit.h"
 #include "console/console_context.h"
 #include "console/daily_log_file.h"
+#include "console/take_file.h"
+#include "console/take_log.h"
 #include "osc/osc_remote.h"
 #include "platform/qt_scheduler.h"
 #include "platform/qt_unit_network.h"
@@ -26,15 +28,21 @@ namespace {
 
 constexpr int kSignalExitBase = 128;
 
-// The operator's log in a file of the day under the user's state directory.
-std::unique_ptr<DailyLogFile> StartDailyLogFile(ConsoleContext& context) {
+// The operator's log and the takes, in files of the day under the user's state directory.
+struct DayFiles {
+    std::unique_ptr<DailyLogFile> log;
+    std::unique_ptr<TakeFile> takes;
+};
+
+DayFiles StartDayFiles(ConsoleContext& context) {
     const auto directory = LogFileDirectory(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
     if (!directory) {
         context.reporter.showStatus("Log file could not be written: HOME is not set");
-        return nullptr;
+        return {};
     }
-    return std::make_unique<DailyLogFile>(context.log, *directory, context.reporter,
-                                          context.scheduler);
+    return {std::make_unique<DailyLogFile>(context.log, *directory, context.reporter,
+                                           context.scheduler),
+            std::make_unique<TakeFile>(*directory, context.reporter, context.scheduler)};
 }
 
 }  // namespace
@@ -51,18 +59,19 @@ int COrvantaApp::Run(int argc, char** argv, const CommandLine& commandLine) {
     platform::QtScheduler scheduler;
     ui::QtReporter reporter;
     ConsoleContext context(network, scheduler, reporter);
-    // The log file starts as soon as the settings say whether to keep one.
-    std::unique_ptr<DailyLogFile> logFile;
+    // The log and takes files start as soon as the settings say whether to keep them.
+    DayFiles dayFiles;
     OscSettings oscSettings;
     ui::COrvantaDlg mainWindow(
         ui::ConsoleSetup{context, reporter, ui::QtTimers(), [&](Reporter& out) {
                              LoadedSettings loaded = LoadStartSettings(commandLine, out, std::cerr);
                              if (loaded.values.logFile) {
-                                 logFile = StartDailyLogFile(context);
+                                 dayFiles = StartDayFiles(context);
                              }
                              oscSettings = OscSettingsOf(loaded.values);
                              return loaded;
                          }});
+    const TakeLog takeLog(context, mainWindow.supervisor(), dayFiles.takes.get());
     // Show control over OSC, when the settings name a port: remote commands take the pages' own
     // operations, and the window shows the operator's "Remote motion" switch.
     ConsoleRemote remoteConsole(context, mainWindow.supervisor(), mainWindow.controlPage(),

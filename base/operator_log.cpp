@@ -51,13 +51,13 @@ void OperatorLog::add(std::string_view text, std::optional<int> unit) {
     }
 }
 
-void OperatorLog::addEvent(std::string_view text, std::optional<int> unit) {
-    append(text, unit, clock_());
+void OperatorLog::addEvent(std::string_view text, std::optional<int> unit, LogKind kind) {
+    append(text, unit, clock_(), kind);
 }
 
 void OperatorLog::append(std::string_view text, std::optional<int> unit,
-                         std::chrono::system_clock::time_point now) {
-    entries_.push_back(LogEntry{now, unit, std::string(text), 1, now});
+                         std::chrono::system_clock::time_point now, LogKind kind) {
+    entries_.push_back(LogEntry{now, unit, std::string(text), 1, now, kind});
     if (entries_.size() > capacity_) {
         entries_.pop_front();
         for (const auto& [id, listener] : listeners_->byId) {
@@ -78,7 +78,7 @@ bool OperatorLog::foldIntoRecent(std::string_view text, std::optional<int> unit,
     const std::size_t window = std::min(kFoldWindow, entries_.size());
     for (std::size_t fromEnd = 0; fromEnd < window; ++fromEnd) {
         LogEntry& recent = entries_[entries_.size() - 1 - fromEnd];
-        if (recent.text == text && recent.unit == unit) {
+        if (recent.kind == LogKind::General && recent.text == text && recent.unit == unit) {
             ++recent.repeats;
             recent.lastAt = now;
             for (const auto& [id, listener] : listeners_->byId) {

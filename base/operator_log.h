@@ -14,6 +14,10 @@
 
 namespace orvanta {
 
+// What a line of the log is: anything the operator was told, or a take's record, which the Log
+// page can show alone.
+enum class LogKind { General, Take };
+
 // One line of the operator's log: when, about which unit (index), what.
 struct LogEntry {
     std::chrono::system_clock::time_point at;
@@ -22,6 +26,7 @@ struct LogEntry {
     // The same line again and again (the poll's status texts): counted, not repeated.
     int repeats = 1;
     std::chrono::system_clock::time_point lastAt;
+    LogKind kind = LogKind::General;
 };
 
 // "14:02:07  Unit 3  Lost", with " (x12, last 14:03:10)" for a line that came again.
@@ -86,7 +91,8 @@ public:
     void add(std::string_view text, std::optional<int> unit = std::nullopt);
     // Something that happened (a stop, a connect, a loss, a run's end): always a line of its own
     // at the end, where the operator looks for it, however like an earlier one.
-    void addEvent(std::string_view text, std::optional<int> unit = std::nullopt);
+    void addEvent(std::string_view text, std::optional<int> unit = std::nullopt,
+                  LogKind kind = LogKind::General);
     // The log's own time: when a line added now would be stamped.
     std::chrono::system_clock::time_point now() const { return clock_(); }
     const std::deque<LogEntry>& entries() const { return entries_; }
@@ -101,7 +107,7 @@ private:
     bool foldIntoRecent(std::string_view text, std::optional<int> unit,
                         std::chrono::system_clock::time_point now);
     void append(std::string_view text, std::optional<int> unit,
-                std::chrono::system_clock::time_point now);
+                std::chrono::system_clock::time_point now, LogKind kind = LogKind::General);
 
     WallClock clock_;
     std::size_t capacity_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/command_outcome.h"
+#include "console/step_run_end.h"
 #include "console/unit_events.h"
 #include "console/unit_orders.h"
 #include "unitlink/link_context.h"
@@ -33,6 +34,8 @@ struct ConsoleContext : LinkContext {
     CommandOutcomes outcomes;
     // What befell each unit's connection: losses, silences, returns, owed stops.
     UnitEvents unitEvents;
+    // How each step run ended.
+    StepRunEnds stepRunEnds;
     // The speed override the speed keys last sent to the units (0..100), nothing before the
     // first.
     std::optional<std::int16_t> speedSent;

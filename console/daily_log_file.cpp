@@ -1,10 +1,5 @@
 #include "console/daily_log_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <ctime>
 #include <system_error>
@@ -32,126 +27,6 @@ std::optional<unsigned> Digits(std::string_view text) {
         return std::nullopt;
     }
     return value;
-}
-
-// Creates `directory` and every missing directory above it, each open to its owner alone.
-void CreatePrivateDirectories(const fs::path& directory, std::error_code& error) {
-    const fs::file_status status = fs::status(directory, error);
-    if (fs::is_directory(status)) {
-        error.clear();
-        return;
-    }
-    if (status.type() != fs::file_type::not_found) {
-        if (!error) {
-            error = std::make_error_code(std::errc::not_a_directory);
-        }
-        return;
-    }
-    error.clear();
-    const fs::path parent = directory.parent_path();
-    if (!parent.empty() && parent != directory) {
-        CreatePrivateDirectories(parent, error);
-        if (error) {
-            return;
-        }
-    }
-    if (fs::create_directory(directory, error)) {
-        fs::permissions(directory, fs::perms::owner_all, error);
-    }
-}
-
-std::string SystemReason(int errorNumber) {
-    return std::generic_category().message(errorNumber);
-}
-
-// "not a regular file (a FIFO)", naming what the path holds; empty for a regular file.
-std::string NotARegularFile(mode_t mode) {
-    const char* kind = S_ISDIR(mode)                    ? "a directory"
-                       : S_ISLNK(mode)                  ? "a symbolic link"
-                       : S_ISFIFO(mode)                 ? "a FIFO"
-                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                       : S_ISSOCK(mode)                 ? "a socket"
-                                                        : "a special file";
-    return S_ISREG(mode) ? std::string() : "not a regular file (" + std::string(kind) + ")";
-}
-
-// What the path itself holds when it is no regular file; empty otherwise.
-std::string NotARegularFileAt(const fs::path& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0 ? NotARegularFile(status.st_mode) : std::string();
-}
-
-// Checks that the file opened is a regular one and puts it back in blocking mode; empty, or
-// why it is not kept.
-std::string TakeOpenedFile(int descriptor) {
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        return SystemReason(errno);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return NotARegularFile(status.st_mode);
-    }
-    return ::fcntl(descriptor, F_SETFL, O_APPEND) == 0 ? std::string() : SystemReason(errno);
-}
-
-struct AppendingFile {
-    int descriptor = -1;
-    // Why there is none.
-    std::string failure{};
-};
-
-// Opens the regular file at `path`, made when missing, to append to. Whatever else is there is
-// refused before it is opened, because opening a device may already do something, and again
-// after: the open neither follows a symbolic link nor waits for a FIFO's reader, and what it
-// opened must be a regular file. The file is left in blocking mode.
-AppendingFile OpenToAppend(const fs::path& path) {
-    if (std::string other = NotARegularFileAt(path); !other.empty()) {
-        return {-1, std::move(other)};
-    }
-    const int descriptor = ::open(
-        path.c_str(),
-        O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        const int error = errno;
-        std::string other = NotARegularFileAt(path);
-        return {-1, other.empty() ? SystemReason(error) : std::move(other)};
-    }
-    if (std::string failure = TakeOpenedFile(descriptor); !failure.empty()) {
-        ::close(descriptor);
-        return {-1, std::move(failure)};
-    }
-    return {descriptor};
-}
-
-// Takes back the `count` bytes the last writes appended; false when the file keeps them.
-bool TakeBack(int descriptor, std::size_t count) {
-    if (count == 0) {
-        return true;
-    }
-    const off_t end = ::lseek(descriptor, 0, SEEK_CUR);
-    return end >= static_cast<off_t>(count) &&
-           ::ftruncate(descriptor, end - static_cast<off_t>(count)) == 0;
-}
-
-// Appends `text` whole or not at all: it goes to the system in one write. When the disk cuts
-// that short (a full disk, a file size limit), the rest is tried again, which either ends the
-// text or gives the system's reason, and on a failure what was written is taken back. Empty,
-// or why the text is not in the file.
-std::string AppendWhole(int descriptor, std::string_view text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
-        if (count > 0) {
-            written += static_cast<std::size_t>(count);
-        } else if (count == 0 || errno != EINTR) {
-            std::string failure = SystemReason(count == 0 ? EIO : errno);
-            if (!TakeBack(descriptor, written)) {
-                failure += " (a part of the line stays in the file)";
-            }
-            return failure;
-        }
-    }
-    return {};
 }
 
 // The line an entry gets when it is added, without the count it may have gained since.
@@ -276,12 +151,12 @@ bool DailyLogFile::openDay(std::chrono::year_month_day day) {
         return false;
     }
     path_ = directory_ / LogFileName(day);
-    AppendingFile opened = OpenToAppend(path_);
+    OpenedFile opened = OpenToAppend(path_);
     if (opened.descriptor < 0) {
         fail(path_, opened.failure);
         return false;
     }
-    file_ = Descriptor(opened.descriptor);
+    file_ = FileDescriptor(opened.descriptor);
     day_ = day;
     deleteExpiredFiles(day);
     return true;
@@ -314,17 +189,6 @@ void DailyLogFile::fail(const fs::path& path, const std::string& reason) {
     const std::string text = "Log file could not be written: " + path.string() + ": " + reason;
     failureReport_ = scheduler_.callAfter(std::chrono::milliseconds(0),
                                           [this, text] { reporter_.showStatus(text); });
-}
-
-DailyLogFile::Descriptor& DailyLogFile::Descriptor::operator=(Descriptor&& other) noexcept {
-    std::swap(descriptor_, other.descriptor_);
-    return *this;
-}
-
-void DailyLogFile::Descriptor::close() {
-    if (isOpen()) {
-        ::close(std::exchange(descriptor_, -1));
-    }
 }
 
 }  // namespace orvanta

@@ -9,6 +9,7 @@
 #include "base/operator_log.h"
 #include "base/reporter.h"
 #include "base/scheduler.h"
+#include "console/day_files.h"
 
 namespace orvanta {
 
@@ -55,24 +56,6 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    // An open file, closed with the object.
-    class Descriptor {
-    public:
-        Descriptor() = default;
-        explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-        ~Descriptor() { close(); }
-        Descriptor(const Descriptor&) = delete;
-        Descriptor& operator=(const Descriptor&) = delete;
-        Descriptor& operator=(Descriptor&& other) noexcept;
-
-        int get() const { return descriptor_; }
-        bool isOpen() const { return descriptor_ >= 0; }
-        void close();
-
-    private:
-        int descriptor_ = -1;
-    };
-
     void writeAdded(std::size_t index);
     void writeCount(const LogEntry& entry, std::chrono::system_clock::time_point now);
     void writeLine(std::string_view line, std::chrono::system_clock::time_point at);
@@ -85,7 +68,7 @@ private:
     Reporter& reporter_;
     Scheduler& scheduler_;
     OperatorLog::WallClock clock_;
-    Descriptor file_;
+    FileDescriptor file_;
     std::filesystem::path path_;
     std::chrono::year_month_day day_{};
     bool failed_ = false;

@@ -1,5 +1,6 @@
 #include "ui/log_page_dialog.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
@@ -25,6 +26,7 @@ constexpr int kFilterId = 1301;
 constexpr int kCopyId = 1302;
 constexpr int kSaveAsId = 1303;
 constexpr int kLinesId = 1304;
+constexpr int kTakesOnlyId = 1305;
 // The lines fill the page below the row of controls, this far from its edges.
 constexpr int kLinesTop = 24;
 constexpr int kMargin = 7;
@@ -66,10 +68,12 @@ CLogPageDlg::CLogPageDlg(LogPage& page, QWidget* parent)
     for (int unit = 1; unit <= protocol::kUnitCount; ++unit) {
         filter_->addItem(QStringLiteral("Unit %1").arg(unit));
     }
+    QCheckBox* takesOnly = builder.checkBox(kTakesOnlyId, QStringLiteral("Takes only"),
+                                            Du(106, 6, 50, 12), QStringLiteral("Takes only"));
     QPushButton* copy =
-        builder.button(kCopyId, QStringLiteral("Copy"), Du(110, 5, 50, 14), QStringLiteral("Copy"));
+        builder.button(kCopyId, QStringLiteral("Copy"), Du(160, 5, 50, 14), QStringLiteral("Copy"));
     QPushButton* saveAs = builder.button(kSaveAsId, QStringLiteral("Save as..."),
-                                         Du(165, 5, 50, 14), QStringLiteral("Save as..."));
+                                         Du(215, 5, 50, 14), QStringLiteral("Save as..."));
 
     lines_ = builder.place(new QPlainTextEdit, kLinesId, Du(kMargin, kLinesTop, 469, 223),
                            QStringLiteral("Log lines"));
@@ -96,6 +100,8 @@ CLogPageDlg::CLogPageDlg(LogPage& page, QWidget* parent)
     connect(filter_, &QComboBox::currentIndexChanged, this, [this](int index) {
         page_.SetUnitFilter(index == 0 ? std::nullopt : std::optional(index - 1));
     });
+    connect(takesOnly, &QCheckBox::toggled, this,
+            [this](bool checked) { page_.SetTakesOnly(checked); });
     connect(copy, &QPushButton::clicked, this, &CLogPageDlg::copyShownLines);
     connect(saveAs, &QPushButton::clicked, this, &CLogPageDlg::saveShownLines);
     page_.InitialiseWindow(*this);

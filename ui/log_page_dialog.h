@@ -10,8 +10,8 @@ class QPlainTextEdit;
 
 namespace orvanta::ui {
 
-// Dialog 136, the Log page: the unit filter, Copy and Save as... above the log's lines, which
-// fill the rest of the page. The lines follow the end of the log unless the operator has
+// Dialog 136, the Log page: the unit filter, Takes only, Copy and Save as... above the log's lines,
+// which fill the rest of the page. The lines follow the end of the log unless the operator has
 // scrolled up.
 class CLogPageDlg : public QWidget, public LogPageView {
 public:

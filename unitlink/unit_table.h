@@ -55,6 +55,10 @@ struct UnitTable {
     PollMark pollMarkNow() const;
 };
 
+// "Tarlo 3 Crane A": the unit (index) with the operator's name for it, "Tarlo 3" while it has
+// none.
+std::string UnitLabelText(const UnitTable& table, int unit);
+
 // "Tarlo 1, 3, 10": units (indices) as the operator's texts list them.
 std::string UnitListText(const std::vector<int>& units);
 

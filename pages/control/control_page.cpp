@@ -228,9 +228,11 @@ void ControlPage::AllStop(OutcomeHandler told) {
     AnswerCaller(told, StopAnswer("Stop All", stopped, "All Stop"));
 }
 
-// No repeating run exists: the button starts one forward run like Forward Run All.
+// No repeating run exists: the button starts one forward run like Forward Run All, told as a
+// Repeat Run All so that it counts as a take.
 void ControlPage::RepeatRunAll() {
-    ForwardRunAll();
+    operations_.Spawn(
+        runAllUnits("Repeat Run All", command::ForwardRun(), "Forward Run sent to All ", {}));
 }
 
 void ControlPage::UpdateGotoFrame(std::string_view text) {

@@ -27,7 +27,17 @@ void LogPage::SetUnitFilter(std::optional<int> unit) {
     }
 }
 
+void LogPage::SetTakesOnly(bool takesOnly) {
+    takesOnly_ = takesOnly;
+    if (view_ != nullptr) {
+        showAll();
+    }
+}
+
 bool LogPage::shows(const LogEntry& entry) const {
+    if (takesOnly_ && entry.kind != LogKind::Take) {
+        return false;
+    }
     return !entry.unit || !filter_ || *entry.unit == *filter_;
 }
 

@@ -25,10 +25,10 @@ public:
 };
 
 // The Log page without its widgets: one time-stamped line for each entry of the operator's log,
-// as the log keeps it (a line that came again shows its count), filtered by unit. A line about
-// no unit in particular shows under every filter; a filter for a unit hides the other units'
-// lines. The page shows no more lines than the log holds: when the log drops its oldest line,
-// so does the page.
+// as the log keeps it (a line that came again shows its count), filtered by unit, and to the
+// takes' lines alone if the operator asks. A line about no unit in particular shows under every
+// unit filter; a filter for a unit hides the other units' lines. The page shows no more lines than
+// the log holds: when the log drops its oldest line, so does the page.
 class LogPage {
 public:
     LogPage(OperatorLog& log, Reporter& reporter);
@@ -40,6 +40,9 @@ public:
     // Shows the lines of every unit (nullopt) or of the unit with this index alone.
     void SetUnitFilter(std::optional<int> unit);
     std::optional<int> unitFilter() const { return filter_; }
+    // Shows the takes' lines alone (LogKind::Take), or every line.
+    void SetTakesOnly(bool takesOnly);
+    bool takesOnly() const { return takesOnly_; }
 
     // The lines the filter shows, oldest first.
     std::vector<std::string> ShownLines() const;
@@ -60,6 +63,7 @@ private:
     Reporter& reporter_;
     LogPageView* view_ = nullptr;
     std::optional<int> filter_;
+    bool takesOnly_ = false;
     // Whether the log's oldest entry is shown: when the log drops it, it is gone from there.
     bool oldestShown_ = false;
     LogSubscription subscription_;

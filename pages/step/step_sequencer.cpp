@@ -38,12 +38,22 @@ std::optional<int> FirstBusyUnit(const UnitTable& table) {
     return busy.empty() ? std::nullopt : std::optional<int>(busy.front());
 }
 
-// Why a unit's answer to `command` ends the run: "Tarlo 2 refused Expose (error 3)".
-std::string FailureText(const StepCommandResult& result, const char* command) {
+// How a unit's answer to `command` ends the run, `by` saying why: "Tarlo 2 refused Expose
+// (error 3)", or "Tarlo 2 did not answer Expose".
+StepRunEnd FailureEnd(const StepCommandResult& result, const char* command) {
+    StepRunEnd end;
     if (result.error == protocol::error_code::kConnectionBroken) {
-        return FormatBounded("Tarlo %d did not answer %s", result.unit + 1, command);
+        end.kind = StepRunEnd::Kind::Failed;
+        end.by = FormatBounded("Tarlo %d did not answer %s", result.unit + 1, command);
+    } else {
+        end.kind = StepRunEnd::Kind::Refused;
+        end.by =
+            FormatBounded("Tarlo %d refused %s (error %d)", result.unit + 1, command, result.error);
     }
-    return FormatBounded("Tarlo %d refused %s (error %d)", result.unit + 1, command, result.error);
+    if (result.unit >= 0) {
+        end.unit = result.unit;
+    }
+    return end;
 }
 
 StepCommandResult FirstFailure(const UnitsAnswered& answered) {
@@ -77,7 +87,7 @@ StepSequencer::StepSequencer(ConsoleContext& context, UnitSupervisor& supervisor
       operations_(context, [this] {
           starting_.CancelAll();
           timers_.stop(kStepTimerId);
-          endRun("stopped", true);
+          endRun("stopped", true, {StepRunEnd::Kind::Stopped});
       }) {
     operations_.Describe("the step run", [this] { return runActive_ || !starting_.empty(); });
 }
@@ -137,7 +147,7 @@ Task<void> StepSequencer::startRun(std::optional<float> resumeAfter, OrderTicket
     // The run under way, if any, gives way: its step waiting on a unit ends here.
     operations_.EndRunning();
     timers_.stop(kStepTimerId);
-    endRun("started again", true);
+    endRun("started again", true, {StepRunEnd::Kind::Stopped, command});
     const bool armed = co_await armUnits(ticket, command, told);
     if (!armed) {
         co_return;
@@ -283,11 +293,13 @@ Task<void> StepSequencer::runTick() {
     const ScopedFlag ticking(ticking_);
     ++tickCount_;
     if (const std::optional<int> stopped = firstStoppedUnit(); stopped && runActive_) {
-        endRun("stopped", true);
+        endRun("stopped", true, {StepRunEnd::Kind::Stopped, "", stopped});
         co_return;
     }
     if (const std::optional<int> lost = firstLostUnit(); lost && runActive_) {
-        co_await failRun(FormatBounded("Tarlo %d link lost", *lost + 1));
+        const StepRunEnd linkLost{StepRunEnd::Kind::Failed,
+                                  FormatBounded("Tarlo %d link lost", *lost + 1), lost};
+        co_await failRun(linkLost);
         co_return;
     }
     co_await runStep();
@@ -355,7 +367,7 @@ Task<void> StepSequencer::moveToFrame() {
         co_return;
     }
     if (result.failed()) {
-        co_await failRun(FailureText(result, "Goto Frame"));
+        co_await failRun(FailureEnd(result, "Goto Frame"));
         co_return;
     }
     stepState_ = StepState::StepSendGoto;
@@ -381,7 +393,7 @@ Task<void> StepSequencer::sendGoto() {
         markCommandsSent();
     }
     if (const StepCommandResult failure = FirstFailure(answered); failure.failed()) {
-        co_await failRun(FailureText(failure, "Goto"));
+        co_await failRun(FailureEnd(failure, "Goto"));
         co_return;
     }
     tickCount_ = 0;
@@ -434,23 +446,23 @@ Task<void> StepSequencer::waitArrival() {
 Task<void> StepSequencer::finishRun() {
     const int endFrame = frameShown();
     SetStepStatus("Done");
-    endRun("Done", false);
+    endRun("Done", false, {StepRunEnd::Kind::Done});
     co_await ShowMessageBox(context_.reporter, BoxMessage("Done", BoxMessage::Kind::Information));
     StatusPrintf(context_.reporter, "Shot up to frame %d", endFrame);
 }
 
 // Units left waiting in Goto Ready would refuse every later command as busy, and units already
 // moving or exposing belong to a run that has ended: all are stopped.
-Task<void> StepSequencer::failRun(std::string reason) {
+Task<void> StepSequencer::failRun(StepRunEnd end) {
     const std::string text =
-        FormatBounded("Step run stopped at frame %d: %s", frameShown(), reason.c_str());
+        FormatBounded("Step run stopped at frame %d: %s", frameShown(), end.by.c_str());
     SetStepStatus("%s", text.c_str());
-    endRun(reason, true);
+    endRun(end.by, true, end);
     supervisor_.StopUnits(context_.orders.addressed(context_.unitTable), "Step run stopped");
     co_await ShowMessageBox(context_.reporter, BoxMessage(text));
 }
 
-void StepSequencer::endRun(const std::string& why, bool resumable) {
+void StepSequencer::endRun(const std::string& why, bool resumable, const StepRunEnd& end) {
     if (!runActive_) {
         return;
     }
@@ -470,6 +482,7 @@ void StepSequencer::endRun(const std::string& why, bool resumable) {
         resumeAfter_ = lastShotFrame_;
         display_.offerResume(TruncateToInt(*lastShotFrame_));
     }
+    context_.stepRunEnds.tell(end);
 }
 
 Task<void> StepSequencer::pauseBeforeTake() {
@@ -497,7 +510,7 @@ Task<void> StepSequencer::expose() {
     const StepCommandResult result = co_await commandRunUnits(cameras, command::Expose());
     // The frame counts as not shot: a resume shoots it again.
     if (result.failed()) {
-        co_await failRun(FailureText(result, "Expose"));
+        co_await failRun(FailureEnd(result, "Expose"));
         co_return;
     }
     stepState_ = StepState::StepWaitExposed;

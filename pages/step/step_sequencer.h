@@ -125,10 +125,11 @@ private:
     void showGotoReplies(const std::vector<int>& units, const UnitsAnswered& answered);
     Task<void> finishRun();
     // The run fails: it ends at the frame under way, every unit is sent Stop, and the operator
-    // is told why.
-    Task<void> failRun(std::string reason);
-    // The run ends for `why`; a resume is offered when `resumable` and a frame was shot.
-    void endRun(const std::string& why, bool resumable);
+    // is told why (`end.by`).
+    Task<void> failRun(StepRunEnd end);
+    // The run ends for `why`; a resume is offered when `resumable` and a frame was shot. Its
+    // end is told to context.stepRunEnds.
+    void endRun(const std::string& why, bool resumable, const StepRunEnd& end);
     // A take is complete: its frame position counts as shot and the run moves on.
     void positionShot();
     void showProgress();

@@ -267,10 +267,11 @@ INSTANTIATE_TEST_SUITE_P(
                              QStringList{"Master unit 1", "Browse",      "Goto",
                                          "Sync",          "Sync Browse", "STOP"};
                   }},
-        PageChain{"Log", kLogTab,
-                  [] {
-                      return QStringList{"Unit filter", "Copy", "Save as...", "Log lines"};
-                  }}),
+        PageChain{
+            "Log", kLogTab,
+            [] {
+                return QStringList{"Unit filter", "Takes only", "Copy", "Save as...", "Log lines"};
+            }}),
     [](const ::testing::TestParamInfo<PageChain>& row) { return std::string(row.param.name); });
 
 TEST(RadioGroups, ArrowKeysMoveToAndSelectTheNextRadioOfTheGroup) {

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console_context.h"
+#include "console/unit_supervisor.h"
+
+namespace orvanta {
+
+// One unit of a take: which, its name then, and its frame when the take began and ended.
+struct TakeUnit {
+    int unit = 0;
+    // "Tarlo 3 Crane A"
+    std::string name{};
+    float frameAtStart = 0.0f;
+    float frameAtEnd = 0.0f;
+};
+
+enum class TakeResult { Completed, Stopped, Refused, Failed };
+
+// A numbered take, from the command that began it to its end.
+struct Take {
+    int number = 0;
+    // "Shoot All", "Repeat Run All", "Step run", "Step run resumed"
+    std::string kind{};
+    std::chrono::system_clock::time_point started{};
+    std::chrono::system_clock::time_point ended{};
+    std::vector<TakeUnit> units{};
+    TakeResult result = TakeResult::Completed;
+    // Stopped: what was pressed ("Esc key"); Refused: the units that refused; Failed: why
+    // ("Tarlo 3 link lost").
+    std::string by{};
+};
+
+// "completed", "stopped", "refused", "failed"
+const char* TakeResultText(TakeResult result);
+// "120", "57.25": a frame as a take's record gives it.
+std::string TakeFrameText(float frame);
+// The take's line in the operator's log: "Take 3 Shoot All completed, 18:20:01 to 18:20:09;
+// Tarlo 1 Crane A frame 0 to 120, Tarlo 2 frame 0 to 120".
+std::string TakeLogLine(const Take& take);
+
+// Where ended takes are kept beyond the operator's log: the takes file of the day.
+class TakeArchive {
+public:
+    virtual ~TakeArchive() = default;
+    // The number of the last take kept for `day`, 0 when there is none.
+    virtual int lastTakeNumber(std::chrono::year_month_day day) = 0;
+    virtual void keep(const Take& take) = 0;
+};
+
+// Keeps a record of every take: each Shoot All, Repeat Run All and step run (Execute or Resume
+// to the run's end) the units accepted is a take, numbered from 1 each day (on from the last take
+// `archive` kept that day), over the connected units in the take when its command was told. A
+// take ends
+// - completed: a Shoot All or Repeat Run All once a status poll begun after its command shows
+//   every one of its units no longer moving; a step run at the move's end;
+// - stopped: by a stop addressing any of its units, named by what was pressed, or by a newer
+//   step run;
+// - refused: by the units that refused its command;
+// - failed: a unit not reached, left unanswered, lost or disconnected.
+// Its end is one line of the operator's log (LogKind::Take) and one record for `archive`.
+// A command refused before anything was written, or told with no unit in the take, is no take.
+class TakeLog {
+public:
+    TakeLog(ConsoleContext& context, UnitSupervisor& supervisor, TakeArchive* archive = nullptr);
+    TakeLog(const TakeLog&) = delete;
+    TakeLog& operator=(const TakeLog&) = delete;
+
+    // The takes begun and not yet ended, oldest first.
+    std::vector<Take> takesUnderWay() const;
+
+private:
+    struct UnderWay {
+        Take take;
+        // Where the units' polls stood when the take began: only later polls tell its end.
+        PollMark began{};
+        // A step run ends at the run's end; the other takes end when their units are back.
+        bool stepRun = false;
+        // Units the command did not reach: the take cannot complete.
+        std::string failure{};
+    };
+
+    void commandTold(const CommandOutcome& outcome);
+    void stopTold(const CommandOutcome& outcome);
+    void polled();
+    void stepRunEnded(const StepRunEnd& end);
+    UnderWay begin(const std::string& kind, bool stepRun);
+    // Why the take can no longer complete (a unit lost or disconnected), empty while it can.
+    std::string lostUnits(const UnderWay& take) const;
+    bool unitsBack(const UnderWay& take) const;
+    void end(UnderWay take, TakeResult result, std::string by);
+    int nextNumber();
+    std::string unitNames(const std::vector<int>& units) const;
+
+    ConsoleContext& context_;
+    TakeArchive* archive_;
+    std::vector<UnderWay> underWay_;
+    std::optional<std::chrono::year_month_day> day_;
+    int lastNumber_ = 0;
+    // What the last stop of each unit was pressed as.
+    std::array<std::string, kUnitCount> lastStopOf_{};
+    CommandOutcomes::Subscription outcomes_;
+    StepRunEnds::Subscription stepRuns_;
+    PollFeed::Subscription polls_;
+};
+
+}  // namespace orvanta
