@@ -35,15 +35,16 @@ std::string Listed(const std::vector<TakeUnit>& units, Text text) {
 }
 
 std::vector<std::string> TakeFields(const Take& take) {
-    return {std::to_string(take.number),
-            take.kind,
-            LocalDateTime(take.started),
-            LocalDateTime(take.ended),
-            TakeResultText(take.result),
-            take.by,
-            Listed(take.units, [](const TakeUnit& unit) { return unit.name; }),
-            Listed(take.units, [](const TakeUnit& unit) { return TakeFrameText(unit.frameAtStart); }),
-            Listed(take.units, [](const TakeUnit& unit) { return TakeFrameText(unit.frameAtEnd); })};
+    return {
+        std::to_string(take.number),
+        take.kind,
+        LocalDateTime(take.started),
+        LocalDateTime(take.ended),
+        TakeResultText(take.result),
+        take.by,
+        Listed(take.units, [](const TakeUnit& unit) { return unit.name; }),
+        Listed(take.units, [](const TakeUnit& unit) { return TakeFrameText(unit.frameAtStart); }),
+        Listed(take.units, [](const TakeUnit& unit) { return TakeFrameText(unit.frameAtEnd); })};
 }
 
 std::string QuotedField(const std::string& field) {
@@ -60,8 +61,8 @@ std::string QuotedField(const std::string& field) {
 }  // namespace
 
 std::vector<std::string> TakesFileHeader() {
-    return {"Take",   "Kind", "Started", "Ended", "Result", "By", "Units", "Frames at start",
-            "Frames at end"};
+    return {"Take", "Kind",  "Started",         "Ended",        "Result",
+            "By",   "Units", "Frames at start", "Frames at end"};
 }
 
 std::string TakesFileName(std::chrono::year_month_day day) {
@@ -120,7 +121,8 @@ int TakeFile::lastTakeNumber(std::chrono::year_month_day day) {
     for (const std::vector<std::string>& record : ParseCsv(text.value_or(""))) {
         int number = 0;
         const std::string& first = record.front();
-        const auto [end, error] = std::from_chars(first.data(), first.data() + first.size(), number);
+        const auto [end, error] =
+            std::from_chars(first.data(), first.data() + first.size(), number);
         if (error == std::errc() && end == first.data() + first.size()) {
             last = std::max(last, number);
         }

@@ -57,7 +57,8 @@ const char* TakeResultText(TakeResult result) {
 
 std::string TakeFrameText(float frame) {
     // + 0.0 shows a frame just below 0 as "0", not "-0".
-    std::string text = FormatBounded("%.2f", std::round(static_cast<double>(frame) * 100.0) / 100.0 + 0.0);
+    std::string text =
+        FormatBounded("%.2f", std::round(static_cast<double>(frame) * 100.0) / 100.0 + 0.0);
     while (text.back() == '0') {
         text.pop_back();
     }
@@ -83,8 +84,8 @@ std::string TakeLogLine(const Take& take) {
 TakeLog::TakeLog(ConsoleContext& context, UnitSupervisor& supervisor, TakeArchive* archive)
     : context_(context),
       archive_(archive),
-      outcomes_(context.outcomes.listen(
-          [this](const CommandOutcome& outcome) { commandTold(outcome); })),
+      outcomes_(
+          context.outcomes.listen([this](const CommandOutcome& outcome) { commandTold(outcome); })),
       stepRuns_(context.stepRunEnds.listen([this](const StepRunEnd& end) { stepRunEnded(end); })),
       polls_(supervisor.listenToPolls([this] { polled(); })) {}
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
@@ -30,7 +31,7 @@ using ::testing::EndsWith;
 using ::testing::IsEmpty;
 
 constexpr int kLogTab = 4;
-constexpr int kFilter = 1301, kCopy = 1302, kSaveAs = 1303, kLines = 1304;
+constexpr int kFilter = 1301, kCopy = 1302, kSaveAs = 1303, kLines = 1304, kTakesOnly = 1305;
 
 QStringList LinesOf(const QPlainTextEdit* lines) {
     return lines->document()->isEmpty() ? QStringList()
@@ -109,6 +110,19 @@ TEST_F(LogPageDialogTest, TheFilterShowsOneUnitWithTheConsolesOwnLines) {
                 ElementsAre("Not Connected", "Unit 1  Lost", "Unit 1  Reconnected", "Stop All"));
     filter->setCurrentIndex(0);
     EXPECT_EQ(shown().size(), 6);
+}
+
+TEST_F(LogPageDialogTest, TakesOnlyShowsTheTakesLinesAlone) {
+    auto& log = harness_.context.log;
+    log.add("Lost", 0);
+    log.addEvent("Take 1 Shoot All completed", std::nullopt, LogKind::Take);
+    QCheckBox* takesOnly = control<QCheckBox>(kTakesOnly);
+    EXPECT_EQ(takesOnly->text(), "Takes only");
+    QTest::mouseClick(takesOnly, Qt::LeftButton);
+    EXPECT_THAT(Untimed(shown()), ElementsAre("Take 1 Shoot All completed"));
+    QTest::mouseClick(takesOnly, Qt::LeftButton);
+    EXPECT_THAT(Untimed(shown()),
+                ElementsAre("Not Connected", "Unit 1  Lost", "Take 1 Shoot All completed"));
 }
 
 TEST_F(LogPageDialogTest, CopyPutsTheShownLinesOnTheClipboardFromTheKeyboard) {

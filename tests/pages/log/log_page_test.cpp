@@ -97,6 +97,29 @@ TEST_F(LogPageTest, AUnitsFilterHidesTheOtherUnitsLinesAndKeepsTheConsolesOwn) {
     EXPECT_EQ(view_.lines.size(), 5u);
 }
 
+TEST_F(LogPageTest, TakesOnlyShowsTheTakesLinesUnderEveryUnitFilter) {
+    page_.InitialiseWindow(view_);
+    add("Tarlo Status 4\n");
+    log_.addEvent("Take 1 Shoot All completed", std::nullopt, LogKind::Take);
+    now_ += std::chrono::seconds(1);
+    add("Lost", 2);
+    page_.SetUnitFilter(2);
+    page_.SetTakesOnly(true);
+    EXPECT_THAT(view_.lines, ElementsAre(at(1) + "  Take 1 Shoot All completed"));
+    // A line counted again, and lines of every kind, while only the takes show.
+    add("Tarlo Status 4\n");
+    add("Lost", 2);
+    log_.addEvent("Take 2 Repeat Run All stopped by Esc key", std::nullopt, LogKind::Take);
+    EXPECT_THAT(view_.lines, ElementsAre(at(1) + "  Take 1 Shoot All completed",
+                                         at(5) + "  Take 2 Repeat Run All stopped by Esc key"));
+    EXPECT_EQ(view_.lines, page_.ShownLines());
+    page_.SetTakesOnly(false);
+    EXPECT_THAT(view_.lines, ElementsAre(at(0) + "  Tarlo Status 4 (x2, last " + at(3) + ")",
+                                         at(1) + "  Take 1 Shoot All completed",
+                                         at(2) + "  Unit 3  Lost (x2, last " + at(4) + ")",
+                                         at(5) + "  Take 2 Repeat Run All stopped by Esc key"));
+}
+
 // A small log so that its oldest lines are dropped while the page watches.
 class BoundedLogPageTest : public LogPageTest,
                            public ::testing::WithParamInterface<std::optional<int>> {
