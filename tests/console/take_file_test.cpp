@@ -100,15 +100,10 @@ TEST_F(TakeFileTest, ANewDaysFileBeginsWithItsHeaderAndARestartGoesOnNumbering) 
     EXPECT_EQ(restarted.lastTakeNumber(kShootDay), 2);
     restarted.keep(ShootAllTake(3, 45));
 
-    const Fields record{"1",
-                        "Shoot All",
-                        "2026-12-16 14:02:07",
-                        "2026-12-16 14:03:10",
-                        "stopped",
-                        "Esc key",
-                        "Tarlo 1 Crane \"A\", Tarlo 3",
-                        "10, 0",
-                        "110.5, 57.25"};
+    const Fields record{
+        "1",           "Shoot All", "2026-12-16 14:02:07",          "2026-12-16 14:03:10",
+        "stopped",     "Esc key",   "Tarlo 1 Crane \"A\", Tarlo 3", "10, 0",
+        "110.5, 57.25"};
     EXPECT_EQ(dayFile().filename(), "takes-2026-12-16.csv");
     const std::vector<Fields> records = ParseCsv(test_support::ReadWholeFile(dayFile()));
     ASSERT_EQ(records.size(), 4u);
@@ -143,9 +138,8 @@ TEST_P(TakeFileFailure, IsSaidOnceAndNothingIsWrittenThrough) {
     scheduler_.advance(std::chrono::milliseconds(0));
     file.keep(ShootAllTake(2, 30));
     scheduler_.advance(std::chrono::milliseconds(500));
-    EXPECT_THAT(reporter_.statuses,
-                ElementsAre("Takes file could not be written: " + dayFile().string() + ": " +
-                            GetParam().reason));
+    EXPECT_THAT(reporter_.statuses, ElementsAre("Takes file could not be written: " +
+                                                dayFile().string() + ": " + GetParam().reason));
     EXPECT_TRUE(file.failed());
     EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(dayFile())));
 }

@@ -97,8 +97,7 @@ TEST_F(TakeLogTest, AShootAllEndsOnceAPollAfterItShowsEveryUnitBack) {
     run_.net.releaseReplies(1);
     poll();
     EXPECT_THAT(takes_.takesUnderWay(), IsEmpty());
-    EXPECT_THAT(takeLines(), ElementsAre("Take 1 Shoot All completed, " + started + " to " +
-                                         ended +
+    EXPECT_THAT(takeLines(), ElementsAre("Take 1 Shoot All completed, " + started + " to " + ended +
                                          "; Tarlo 1 Crane A frame 10 to 110, Tarlo 2 frame 20 to "
                                          "120, Tarlo 3 frame 30 to 130"));
     ASSERT_THAT(archive_.kept, SizeIs(1));
@@ -136,17 +135,18 @@ const EndCase kEnds[] = {
     {"EscKey", [](StepRunHarness&, ControlPage& page) { page.RepeatRunAll(); }, 0,
      [](StepRunHarness& run, ControlPage&) { run.console.supervisor.StopKeyPressed("Esc key"); },
      "Take 1 Repeat Run All stopped by Esc key", TakeResult::Stopped},
-    {"StopOfOneUnit", [](StepRunHarness&, ControlPage& page) { page.ShootAll(); }, run_state::kShootReady,
-     [](StepRunHarness&, ControlPage& page) { page.StopUnit(1); },
+    {"StopOfOneUnit", [](StepRunHarness&, ControlPage& page) { page.ShootAll(); },
+     run_state::kShootReady, [](StepRunHarness&, ControlPage& page) { page.StopUnit(1); },
      "Take 1 Shoot All stopped by Stop (Control page)", TakeResult::Stopped},
     {"RefusedByAUnit",
      [](StepRunHarness& run, ControlPage& page) {
          run.net.unit(1).errors[{1, 1}] = 3;
          page.ShootAll();
-     }, run_state::kShootReady,
-     [](StepRunHarness&, ControlPage&) {}, "Take 1 Shoot All refused by Tarlo 2 Jib",
-     TakeResult::Refused},
-    {"LinkLost", [](StepRunHarness&, ControlPage& page) { page.ShootAll(); }, run_state::kShootReady,
+     },
+     run_state::kShootReady, [](StepRunHarness&, ControlPage&) {},
+     "Take 1 Shoot All refused by Tarlo 2 Jib", TakeResult::Refused},
+    {"LinkLost", [](StepRunHarness&, ControlPage& page) { page.ShootAll(); },
+     run_state::kShootReady,
      [](StepRunHarness& run, ControlPage&) {
          run.net.closeByUnit(2);
          run.console.supervisor.StatusPoll();
@@ -231,7 +231,9 @@ const StepEndCase kStepEnds[] = {
      [](StepRunHarness& run) { run.sequencer.StartStepping(); },
      "Take 1 Step run stopped by Execute"},
     {"ExposeRefused", "Ready for frame 12",
-     [](StepRunHarness& run) { run.net.unit(2).errors[{1, 9}] = 3; },
+     [](StepRunHarness& run) {
+         run.net.unit(2).errors[{1, 9}] = 3;
+     },
      "Take 1 Step run refused by Tarlo 3"},
     {"LinkLost", "Going to frame 12", [](StepRunHarness& run) { run.net.closeByUnit(1); },
      "Take 1 Step run failed: Tarlo 2 link lost"},

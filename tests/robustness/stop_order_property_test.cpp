@@ -12,6 +12,8 @@
 //   connection; a stop is told forgotten only when the operator disconnects its unit;
 // - no stop addresses a unit whose Open by the operator has failed, its box open or not;
 //
+// - no take is still under way after a stop of everything, and no take is recorded twice;
+//
 // and once every fault is over and the units are back, no unit the console holds is owed a stop.
 // A sanitizer build also proves that no interleaving crashes the console or touches freed memory.
 //
@@ -38,6 +40,7 @@
 
 #include "base/text_helpers.h"
 #include "console/jog_repeat.h"
+#include "console/take_log.h"
 #include "pages/browse/browse_page.h"
 #include "pages/browse/jog_control.h"
 #include "pages/control/control_page.h"
@@ -94,6 +97,15 @@ struct PromiseBook {
     std::array<bool, kUnits> openFailed{};
 };
 
+// The takes recorded, by number.
+class KeptTakes : public TakeArchive {
+public:
+    int lastTakeNumber(std::chrono::year_month_day) override { return 0; }
+    void keep(const Take& take) override { ++timesKept[take.number]; }
+
+    std::map<int, int> timesKept;
+};
+
 class StopOrderWorld {
 public:
     explicit StopOrderWorld(std::uint32_t seed) : random_(seed) {
@@ -131,6 +143,7 @@ public:
     void run(int steps) {
         for (step_number_ = 0; step_number_ < steps && violations.empty(); ++step_number_) {
             randomStep();
+            checkTakes();
         }
         if (violations.empty()) {
             settle();
@@ -305,6 +318,7 @@ private:
             {"Disconnect", [&] { disconnect(unit); }},
             {"Forward Run All", [&] { all([&] { control_.ForwardRunAll(); }); }},
             {"Shoot All", [&] { all([&] { control_.ShootAll(); }); }},
+            {"Repeat Run All", [&] { all([&] { control_.RepeatRunAll(); }); }},
             {"Goto All", [&] { all([&] { control_.GotoAll(); }); }},
             {"Goto Frame", [&] { all([&] { control_.LoadGotoTargetAll(); }); }},
             {"Browse", [&] { all([&] { browse_.BrowseAll(); }); }},
@@ -396,6 +410,20 @@ private:
         note(stop.first);
         stopPressed(addressedChecked());
         stop.second();
+        if (!takes_.takesUnderWay().empty()) {
+            violated(FormatBounded("take %d is still under way after %s",
+                                   takes_.takesUnderWay().front().number, stop.first));
+        }
+    }
+
+    // --- the takes ---
+
+    void checkTakes() {
+        for (const auto& [number, times] : kept_.timesKept) {
+            if (times > 1) {
+                violated(FormatBounded("take %d was recorded %d times", number, times));
+            }
+        }
     }
 
     void unitsMisbehave() {
@@ -536,6 +564,8 @@ private:
     JogButton jogAll_{harness_.context, harness_.mainTimers, browse_.operations(), kAllUnitsTarget,
                       1.0f};
     JogButton jogUnit1_{harness_.context, harness_.mainTimers, browse_.operations(), 1, -1.0f};
+    KeptTakes kept_;
+    TakeLog takes_{harness_.context, harness_.supervisor, &kept_};
     // Last, so that the console's teardown tells the book nothing.
     UnitEvents::Subscription unitEvents_;
     LogSubscription log_;
