@@ -89,6 +89,10 @@ TakeLog::TakeLog(ConsoleContext& context, UnitSupervisor& supervisor, TakeArchiv
       stepRuns_(context.stepRunEnds.listen([this](const StepRunEnd& end) { stepRunEnded(end); })),
       polls_(supervisor.listenToPolls([this] { polled(); })) {}
 
+TakeLog::~TakeLog() {
+    recordRested(true);
+}
+
 std::vector<Take> TakeLog::takesUnderWay() const {
     std::vector<Take> takes;
     for (const UnderWay& take : underWay_) {
@@ -107,6 +111,7 @@ void TakeLog::commandTold(const CommandOutcome& outcome) {
         return;
     }
     const bool stepRun = outcome.command == "Execute" || outcome.command == "Resume";
+    recordRested(true);
     UnderWay take = begin(*kind, stepRun);
     if (!outcome.refusedBy.empty()) {
         end(std::move(take), TakeResult::Refused, unitNames(outcome.refusedBy));
@@ -202,6 +207,23 @@ void TakeLog::polled() {
         const TakeResult result = failure.empty() ? TakeResult::Completed : TakeResult::Failed;
         end(std::move(take), result, std::move(failure));
     }
+    recordRested(false);
+}
+
+void TakeLog::recordRested(bool all) {
+    const Scheduler::Clock::time_point now = context_.scheduler.now();
+    std::vector<Take> rested;
+    for (auto it = resting_.begin(); it != resting_.end();) {
+        if (all || now - it->ended >= kRestLimit || !lostUnits(*it).empty() || unitsBack(*it)) {
+            rested.push_back(std::move(it->take));
+            it = resting_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Take& take : rested) {
+        record(std::move(take));
+    }
 }
 
 TakeLog::UnderWay TakeLog::begin(const std::string& kind, bool stepRun) {
@@ -245,12 +267,22 @@ void TakeLog::end(UnderWay take, TakeResult result, std::string by) {
     take.take.ended = context_.log.now();
     take.take.result = result;
     take.take.by = std::move(by);
-    for (TakeUnit& unit : take.take.units) {
+    if (result == TakeResult::Completed) {
+        record(std::move(take.take));
+        return;
+    }
+    take.began = context_.unitTable.pollMarkNow();
+    take.ended = context_.scheduler.now();
+    resting_.push_back(std::move(take));
+}
+
+void TakeLog::record(Take take) {
+    for (TakeUnit& unit : take.units) {
         unit.frameAtEnd = context_.unitTable.units[unit.unit].framePosition;
     }
-    context_.log.addEvent(TakeLogLine(take.take), std::nullopt, LogKind::Take);
+    context_.log.addEvent(TakeLogLine(take), std::nullopt, LogKind::Take);
     if (archive_ != nullptr) {
-        archive_->keep(take.take);
+        archive_->keep(take);
     }
 }
 

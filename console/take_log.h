@@ -63,15 +63,23 @@ public:
 //   step run;
 // - refused: by the units that refused its command;
 // - failed: a unit not reached, left unanswered, lost or disconnected.
-// Its end is one line of the operator's log (LogKind::Take) and one record for `archive`.
-// A command refused before anything was written, or told with no unit in the take, is no take.
+// A take that did not complete keeps the moment of its end, and takes its frames at the end once
+// a status poll begun after that moment shows its units at rest (or lost), at the latest
+// kRestLimit later or when the next take begins, so that a stopped take tells where its units
+// came to rest. Then it is one line of the operator's log (LogKind::Take) and one record for
+// `archive`. A command refused before anything was written, or told with no unit in the take, is
+// no take.
 class TakeLog {
 public:
+    static constexpr std::chrono::seconds kRestLimit{5};
+
     TakeLog(ConsoleContext& context, UnitSupervisor& supervisor, TakeArchive* archive = nullptr);
     TakeLog(const TakeLog&) = delete;
     TakeLog& operator=(const TakeLog&) = delete;
+    // Records the takes that have ended and wait for their units to rest.
+    ~TakeLog();
 
-    // The takes begun and not yet ended, oldest first.
+    // The takes begun whose end is not yet known, oldest first.
     std::vector<Take> takesUnderWay() const;
 
 private:
@@ -83,6 +91,9 @@ private:
         bool stepRun = false;
         // Units the command did not reach: the take cannot complete.
         std::string failure{};
+        // When its end became known, on the console's clock, for a take waiting for its units to
+        // rest.
+        Scheduler::Clock::time_point ended{};
     };
 
     void commandTold(const CommandOutcome& outcome);
@@ -93,13 +104,19 @@ private:
     // Why the take can no longer complete (a unit lost or disconnected), empty while it can.
     std::string lostUnits(const UnderWay& take) const;
     bool unitsBack(const UnderWay& take) const;
+    // The take's end is known: recorded now when it completed, once its units rest otherwise.
     void end(UnderWay take, TakeResult result, std::string by);
+    // Records the takes waiting for their units to rest that are at rest, lost or waited for
+    // long enough; all of them with `all`.
+    void recordRested(bool all);
+    void record(Take take);
     int nextNumber();
     std::string unitNames(const std::vector<int>& units) const;
 
     ConsoleContext& context_;
     TakeArchive* archive_;
     std::vector<UnderWay> underWay_;
+    std::vector<UnderWay> resting_;
     std::optional<std::chrono::year_month_day> day_;
     int lastNumber_ = 0;
     // What the last stop of each unit was pressed as.

@@ -169,6 +169,7 @@ TEST_P(TakeEnds, TheTakeEndsAtOnceSayingHow) {
     c.press(run_, control_);
     c.during(run_, control_);
     EXPECT_THAT(takes_.takesUnderWay(), IsEmpty());
+    poll();
     EXPECT_THAT(takeLines(), ElementsAre(StartsWith(std::string(c.ended) + ", ")));
     ASSERT_THAT(archive_.kept, SizeIs(1));
     EXPECT_EQ(archive_.kept[0].result, c.result);
@@ -191,9 +192,39 @@ TEST_F(TakeLogTest, NumbersGoOnFromTheDaysLastTakeAndARefusedPressIsNoTake) {
     run_.console.supervisor.StopKeyPressed("Esc key");
     control_.RepeatRunAll();
     run_.console.supervisor.StopKeyPressed("Space key");
+    poll();
     EXPECT_THAT(takeLines(), ElementsAre(StartsWith("Take 8 Repeat Run All stopped by Esc key"),
                                          StartsWith("Take 9 Repeat Run All stopped by Space key")));
     EXPECT_THAT(archive_.daysAsked, ElementsAre(LocalDay(run_.console.wallTime)));
+}
+
+TEST_F(TakeLogTest, AStoppedTakeEndsAtTheStopWithTheFramesItsUnitsCameToRestAt) {
+    attach({0, 1}, 0);
+    const std::string pressed = at(0s);
+    control_.RepeatRunAll();
+    unitsReport({0, 1}, run_state::kGoingTo);
+    poll();
+    run_.console.supervisor.StopKeyPressed("Esc key");
+    run_.console.wallTime += 2s;
+    unitsReport({0, 1}, run_state::kStopping);
+    poll();
+    EXPECT_THAT(takeLines(), IsEmpty());
+    unitsReport({0, 1}, 0);
+    run_.net.unit(1).frame = 87.5f;
+    poll();
+    EXPECT_THAT(takeLines(),
+                ElementsAre("Take 1 Repeat Run All stopped by Esc key, " + pressed + " to " +
+                            pressed + "; Tarlo 1 frame 10 to 110, Tarlo 2 frame 20 to 87.5"));
+
+    // A unit that does not come to rest holds the record back only so long.
+    control_.RepeatRunAll();
+    run_.console.supervisor.StopKeyPressed("Esc key");
+    unitsReport({0, 1}, run_state::kStopping);
+    poll();
+    run_.console.clock.advance(TakeLog::kRestLimit);
+    EXPECT_THAT(takeLines(), SizeIs(1));
+    poll();
+    EXPECT_THAT(takeLines(), ElementsAre(StartsWith("Take 1 "), StartsWith("Take 2 ")));
 }
 
 // Units 1..3 over time, continuous, cameras on units 1 and 3, frames 10..14.
