@@ -11,18 +11,27 @@ namespace orvanta {
 
 namespace {
 
-// The kind of take a command begins, or nothing for a command that begins none.
-std::optional<std::string> TakeKindOf(const std::string& command) {
-    if (command == "Shoot All" || command == "Repeat Run All") {
-        return command;
+// A command that begins a take, and the take's kind.
+struct TakeCommand {
+    const char* command;
+    const char* kind;
+    bool stepRun;
+};
+
+constexpr TakeCommand kTakeCommands[] = {
+    {"Shoot All", "Shoot All", false},
+    {"Repeat Run All", "Repeat Run All", false},
+    {"Execute", "Step run", true},
+    {"Resume", "Step run resumed", true},
+};
+
+const TakeCommand* TakeCommandOf(const std::string& command) {
+    for (const TakeCommand& take : kTakeCommands) {
+        if (command == take.command) {
+            return &take;
+        }
     }
-    if (command == "Execute") {
-        return "Step run";
-    }
-    if (command == "Resume") {
-        return "Step run resumed";
-    }
-    return std::nullopt;
+    return nullptr;
 }
 
 bool Among(const std::vector<int>& units, int unit) {
@@ -56,7 +65,7 @@ const char* TakeResultText(TakeResult result) {
 }
 
 std::string TakeFrameText(float frame) {
-    // + 0.0 shows a frame just below 0 as "0", not "-0".
+    // Rounded first, so that + 0.0 shows a frame just below 0 as "0", not "-0".
     std::string text =
         FormatBounded("%.2f", std::round(static_cast<double>(frame) * 100.0) / 100.0 + 0.0);
     while (text.back() == '0') {
@@ -65,7 +74,7 @@ std::string TakeFrameText(float frame) {
     if (text.back() == '.') {
         text.pop_back();
     }
-    return text == "-0" ? "0" : text;
+    return text;
 }
 
 std::string TakeLogLine(const Take& take) {
@@ -106,13 +115,13 @@ void TakeLog::commandTold(const CommandOutcome& outcome) {
         stopTold(outcome);
         return;
     }
-    const std::optional<std::string> kind = TakeKindOf(outcome.command);
-    if (!kind || !outcome.sent || context_.unitTable.unitsInTake().empty()) {
+    const TakeCommand* command = TakeCommandOf(outcome.command);
+    if (command == nullptr || !outcome.sent || context_.unitTable.unitsInTake().empty()) {
         return;
     }
-    const bool stepRun = outcome.command == "Execute" || outcome.command == "Resume";
+    const bool stepRun = command->stepRun;
     recordRested(true);
-    UnderWay take = begin(*kind, stepRun);
+    UnderWay take = begin(command->kind, stepRun);
     if (!outcome.refusedBy.empty()) {
         end(std::move(take), TakeResult::Refused, unitNames(outcome.refusedBy));
         return;
