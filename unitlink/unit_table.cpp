@@ -37,6 +37,19 @@ std::string UnitListText(const std::vector<int>& units) {
     return list;
 }
 
+std::string UnitNumberAndLabel(const UnitTable& table, int unit) {
+    const std::string& label = table.units[unit].label;
+    return std::to_string(unit + 1) + (label.empty() ? "" : " " + label);
+}
+
+std::string UnitLabelText(const UnitTable& table, int unit) {
+    return "Tarlo " + UnitNumberAndLabel(table, unit);
+}
+
+std::string UnitBoxTitle(const UnitTable& table, int unit, const std::string& host) {
+    return "Unit " + UnitNumberAndLabel(table, unit) + (host.empty() ? "" : " - " + host);
+}
+
 std::string RunStateText(std::int16_t runState) {
     switch (runState) {
         case 0:

@@ -296,18 +296,23 @@ TEST_F(ConsoleRemoteTest, ACommandAUnitDoesNotAnswerInTimeIsNotDone) {
 }
 
 TEST_F(ConsoleRemoteTest, StatusTellsEachConnectedUnitAsTheStripShowsIt) {
+    using Argument = OscTestClient::Argument;
     rig_.place({kShootReady, kIdle});
+    rig_.harness.context.unitTable.units[0].label = "Crane A";
+    rig_.harness.supervisor.SetInTake(1, false);
     rig_.network.closeByUnit(1);
     ASSERT_TRUE(ask("/orvanta/status").done);
     std::vector<Received> statuses = client_.takeAll();
     ASSERT_EQ(statuses.size(), 2u);
     EXPECT_EQ(statuses[0].address, "/orvanta/unit/1/status");
-    EXPECT_THAT(
-        statuses[0].arguments,
-        ElementsAre(OscTestClient::Argument(std::string("Shoot Ready")), OscTestClient::Argument(4),
-                    OscTestClient::Argument(10.0f), OscTestClient::Argument(1)));
+    EXPECT_THAT(statuses[0].arguments,
+                ElementsAre(Argument(std::string("Shoot Ready")), Argument(4), Argument(10.0f),
+                            Argument(1), Argument(std::string("Crane A")), Argument(1)));
     EXPECT_EQ(statuses[1].address, "/orvanta/unit/2/status");
-    EXPECT_EQ(statuses[1].arguments.back(), OscTestClient::Argument(0)) << "its link is down";
+    EXPECT_THAT(statuses[1].arguments,
+                ElementsAre(Argument(std::string("HHB State")), Argument(0), Argument(20.0f),
+                            Argument(0), Argument(std::string()), Argument(0)))
+        << "its link is down, and it is out of the take";
 
     EXPECT_EQ(ask("/orvanta/unit/7/status"), (Reply{true, "Tarlo 7 reported"}));
     statuses = client_.takeAll();

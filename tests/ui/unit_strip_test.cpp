@@ -150,8 +150,9 @@ TEST_F(UnitStripTest, EveryPerUnitControlOnEveryPageNamesItsUnitInItsHoverText) 
             ++checked;
         }
     }
-    // Strip, Connection, Control, Step, Browse, each with its unit numbers but Connection.
-    EXPECT_EQ(checked, 50 + 70 + 60 + 20 + 50);
+    // Strip (with its names and In take switches), Connection, Control, Step, Browse, each with
+    // its unit numbers but Connection.
+    EXPECT_EQ(checked, 50 + 20 + 70 + 60 + 20 + 50);
     EXPECT_EQ(harness_.control<QPushButton>(kConnectButtons[2])->toolTip(),
               "Connect - unit 3: a click disconnects the unit, asking first while it moves");
 }
