@@ -231,14 +231,9 @@ void MachineState::heardMessage(const LogEntry& entry) {
     if (entry.text.starts_with(kPollText) || entry.text.starts_with(kAlarmPrefix)) {
         return;
     }
-    std::string text = entry.text;
-    // A text that begins with its unit's name ("Tarlo 3 out of the take") names it already.
-    if (entry.unit) {
-        const std::string unitName = UnitLabelText(context_.unitTable, *entry.unit);
-        if (text != unitName && !text.starts_with(unitName + " ")) {
-            text = unitName + ": " + text;
-        }
-    }
+    std::string text = entry.unit
+                           ? UnitLabelText(context_.unitTable, *entry.unit) + ": " + entry.text
+                           : entry.text;
     // A text may end in a line feed; the bar shows its first line.
     text = text.substr(0, text.find('\n'));
     messages_.push_back(Message{context_.scheduler.now(), std::move(text)});

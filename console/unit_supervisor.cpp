@@ -464,9 +464,9 @@ void UnitSupervisor::SetInTake(int unit, bool inTake) {
     }
     taking = inTake;
     view_.setUnitInTake(unit, inTake);
-    context_.log.addEvent(
-        UnitLabelText(context_.unitTable, unit) + (inTake ? " in the take" : " out of the take"),
-        unit);
+    // The text names its unit: a line about the unit would name it twice.
+    context_.log.addEvent(UnitLabelText(context_.unitTable, unit) +
+                          (inTake ? " in the take" : " out of the take"));
 }
 
 void UnitSupervisor::SetConnectButtonText(int unit, std::string_view text) {

@@ -441,7 +441,7 @@ TEST_F(UnitSupervisorTest, TheInTakeSwitchIsShownLoggedAndLeavesThePollAlone) {
     EXPECT_THAT(test_support::LogTexts(harness_.context.log),
                 ElementsAre("Not Connected", "Tarlo 3 Crane A out of the take", "Tarlo Status 0\n",
                             "Tarlo 3 Crane A in the take", "Tarlo 5 in the take"));
-    EXPECT_EQ(harness_.context.log.entries().back().unit, 4);
+    EXPECT_EQ(harness_.context.log.entries().back().unit, std::nullopt) << "its text names it";
 }
 
 TEST_F(UnitSupervisorTest, JogRepeatTickSendsTheHeldSpeedToTheJogTarget) {
