@@ -1,6 +1,8 @@
 #include "settings/console_settings.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "base/text_scan.h"
 #include "settings/dotted_address.h"
@@ -30,24 +32,22 @@ const char* OscPortValueProblem(std::string_view value) {
     return (port >= 0 && port <= kLargestPort) ? nullptr : "is not a port number from 0 to 65535";
 }
 
-// Code points of valid UTF-8, and every byte of anything else (read as Latin-1), as the console
-// shows the text.
-std::vector<char32_t> LabelCharacters(std::string_view text) {
+// The code points of `text` when it is valid UTF-8, nothing otherwise.
+std::optional<std::vector<char32_t>> Utf8Characters(std::string_view text) {
     std::vector<char32_t> characters;
     for (std::size_t at = 0; at < text.size();) {
         const auto lead = static_cast<unsigned char>(text[at]);
         const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        char32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        bool valid = lead < 0x80 || (lead >= 0xC2 && lead <= 0xF4 && at + length <= text.size());
-        for (std::size_t i = 1; valid && i < length; ++i) {
-            const auto next = static_cast<unsigned char>(text[at + i]);
-            valid = (next & 0xC0) == 0x80;
-            point = (point << 6) | (next & 0x3F);
+        if (length > 1 && (lead < 0xC2 || lead > 0xF4 || at + length > text.size())) {
+            return std::nullopt;
         }
-        if (!valid) {
-            characters.assign(reinterpret_cast<const unsigned char*>(text.data()),
-                              reinterpret_cast<const unsigned char*>(text.data()) + text.size());
-            return characters;
+        char32_t point = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
+        for (std::size_t i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            if ((next & 0xC0) != 0x80) {
+                return std::nullopt;
+            }
+            point = (point << 6) | (next & 0x3Fu);
         }
         characters.push_back(point);
         at += length;
@@ -55,10 +55,23 @@ std::vector<char32_t> LabelCharacters(std::string_view text) {
     return characters;
 }
 
+// The characters as the console shows the text: UTF-8 when it is valid, Latin-1 otherwise.
+std::vector<char32_t> LabelCharacters(std::string_view text) {
+    if (std::optional<std::vector<char32_t>> utf8 = Utf8Characters(text)) {
+        return std::move(*utf8);
+    }
+    std::vector<char32_t> latin1;
+    for (const char byte : text) {
+        latin1.push_back(static_cast<unsigned char>(byte));
+    }
+    return latin1;
+}
+
 bool IsControlCharacter(char32_t character) {
     return character < 0x20 || (character >= 0x7F && character < 0xA0);
 }
 
+static_assert(kUnitLabelLimit == 24, "the refusal below names the limit");
 const char* LabelValueProblem(std::string_view value) {
     const std::vector<char32_t> characters = LabelCharacters(value);
     if (std::any_of(characters.begin(), characters.end(), IsControlCharacter)) {

@@ -105,10 +105,13 @@ void ConnectionPage::Save(FileCalls& calls) {
     const UnitTable& table = supervisor_.context().unitTable;
     for (int unit = 0; unit < kUnitCount; ++unit) {
         const UnitDestination destination = destinationShown(unit);
-        units[unit] =
-            SavedUnit{destination.address,     destination.hostName, destination.port,
-                      destination.local,       destination.useName,  table.units[unit].label,
-                      table.units[unit].inTake};
+        units[unit] = {.address = destination.address,
+                       .hostName = destination.hostName,
+                       .port = destination.port,
+                       .local = destination.local,
+                       .useName = destination.useName,
+                       .label = table.units[unit].label,
+                       .inTake = table.units[unit].inTake};
     }
     const SettingsSaveResult result = SaveUnitSettings(units, settingsPath_, calls);
     Reporter& reporter = supervisor_.context().reporter;
