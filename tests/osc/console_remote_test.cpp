@@ -225,6 +225,41 @@ TEST_F(ConsoleRemoteTest, EachAddressTakesTheConsolesOwnOperation) {
     }
 }
 
+// Unit 2 is out of the take and in a state that would refuse the command: the remote All commands
+// pass it by, and every stop reaches it.
+TEST_F(ConsoleRemoteTest, RemoteAllCommandsActOnTheUnitsInTheTake) {
+    const AddressCase cases[] = {
+        {"/orvanta/all/forward_run",
+         {kIdle, kRunning},
+         {true, "Forward Run sent to All "},
+         {"0:ForwardRun"}},
+        {"/orvanta/all/shoot", {kShootReady, kIdle}, {true, "Shoot sent to All "}, {"0:Shoot"}},
+        {"/orvanta/all/goto",
+         {kGotoReady, kGotoReady},
+         {true, "Goto sent to the units in Goto Ready"},
+         {"0:Goto"}},
+        {"/orvanta/all/stop",
+         {kIdle, kRunning},
+         {true, "Stop All (OSC from {from}): Stop sent to Tarlo 1, 2"},
+         {"0:Stop", "1:Stop"}},
+        {"/orvanta/stop",
+         {kIdle, kRunning},
+         {true, "OSC stop from {from}: Stop sent to Tarlo 1, 2"},
+         {"0:Stop", "1:Stop"}},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(c.address);
+        RemoteRig rig;
+        rig.console.setRemoteMotionArmed(true);
+        rig.place(c.units);
+        rig.harness.supervisor.SetInTake(1, false);
+        const Reply reply = client_.ask(rig.osc.port(), c.address, OscMessage());
+        EXPECT_EQ(reply.text, withSender(c.reply.text));
+        EXPECT_EQ(reply.done, c.reply.done);
+        EXPECT_THAT(rig.network.log(), ElementsAreArray(c.sent));
+    }
+}
+
 TEST_F(ConsoleRemoteTest, TheLogNamesWhereACommandOrAStopCameFrom) {
     rig_.console.setRemoteMotionArmed(true);
     rig_.place({kShootReady});
