@@ -13,10 +13,11 @@ std::string ClockTime(std::chrono::system_clock::time_point at) {
     return FormatBounded("%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-std::string FormatLogEntry(const LogEntry& entry) {
+std::string FormatLogEntry(const LogEntry& entry, std::string_view unitName) {
     std::string line = ClockTime(entry.at) + "  ";
     if (entry.unit) {
-        line += FormatBounded("Unit %d  ", *entry.unit + 1);
+        line += FormatBounded("Unit %d", *entry.unit + 1);
+        line += unitName.empty() ? std::string("  ") : " " + std::string(unitName) + "  ";
     }
     // One line per entry: the line feeds some texts end with go.
     for (char c : entry.text) {

@@ -29,8 +29,9 @@ struct LogEntry {
     LogKind kind = LogKind::General;
 };
 
-// "14:02:07  Unit 3  Lost", with " (x12, last 14:03:10)" for a line that came again.
-std::string FormatLogEntry(const LogEntry& entry);
+// "14:02:07  Unit 3  Lost", with " (x12, last 14:03:10)" for a line that came again;
+// "14:02:07  Unit 3 Crane A  Lost" with the unit's name.
+std::string FormatLogEntry(const LogEntry& entry, std::string_view unitName = {});
 // "HH:MM:SS" of a moment in local time.
 std::string ClockTime(std::chrono::system_clock::time_point at);
 

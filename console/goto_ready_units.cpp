@@ -8,7 +8,7 @@ namespace orvanta {
 Task<void> GotoReadyUnits(ConsoleContext& context, OrderTicket ticket, std::string command,
                           OutcomeHandler told) {
     std::vector<int> ready;
-    for (int unit : ConnectedUnits(context)) {
+    for (int unit : context.unitTable.unitsInTake()) {
         if (context.unitTable.units[unit].runState == run_state::kGotoReady) {
             ready.push_back(unit);
         }

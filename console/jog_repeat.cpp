@@ -8,7 +8,7 @@ namespace orvanta {
 Task<void> SendToJogTarget(ConsoleContext& context, const OrderTicket& ticket, std::int32_t target,
                            float speed) {
     if (target == kAllUnitsTarget) {
-        co_await CommandUnits(context, ticket, ConnectedUnits(context),
+        co_await CommandUnits(context, ticket, context.unitTable.unitsInTake(),
                               command::BrowseSpeed(protocol::kAllUnitsParam, speed));
     } else if (target >= 0 && target < kUnitCount) {
         co_await CommandUnit(context, ticket, target,

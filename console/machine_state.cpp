@@ -17,14 +17,11 @@ constexpr std::string_view kPollText = "Tarlo Status ";
 constexpr std::string_view kAlarmPrefix = "Alarm: ";
 constexpr std::size_t kMostMessages = 20;
 
-std::string UnitName(int unit) {
-    return FormatBounded("Tarlo %d", unit + 1);
-}
-
-std::string NamedUnits(const std::vector<int>& units) {
+// "Tarlo 3 Crane A, 5, 7 Dolly".
+std::string NamedUnits(const UnitTable& table, const std::vector<int>& units) {
     std::string names;
     for (int unit : units) {
-        names += (names.empty() ? "Tarlo " : ", ") + std::to_string(unit + 1);
+        names += (names.empty() ? "Tarlo " : ", ") + UnitNumberAndLabel(table, unit);
     }
     return names;
 }
@@ -40,15 +37,15 @@ std::string PressName(std::string pressed) {
 
 // "Forward Run All: refused by Tarlo 3, 5; not reached: Tarlo 6; no answer in time: Tarlo 7",
 // or nothing for a command that every unit took in time.
-std::optional<std::string> HalfDone(const CommandOutcome& outcome) {
+std::optional<std::string> HalfDone(const UnitTable& table, const CommandOutcome& outcome) {
     if (outcome.done()) {
         return std::nullopt;
     }
     std::string text = outcome.command + ":";
     const char* separator = " ";
-    const auto name = [&text, &separator](const char* what, const std::vector<int>& units) {
+    const auto name = [&](const char* what, const std::vector<int>& units) {
         if (!units.empty()) {
-            text += separator + std::string(what) + NamedUnits(units);
+            text += separator + std::string(what) + NamedUnits(table, units);
             separator = "; ";
         }
     };
@@ -123,6 +120,11 @@ std::string MachineState::summary() const {
     std::vector<std::string> parts;
     parts.push_back(connected == 0 ? std::string("No unit connected")
                                    : FormatBounded("Moving %d/%d", unitsMoving(), connected));
+    // Said only while some connected unit sits out: a take of every unit is the usual one.
+    const auto inTake = static_cast<int>(context_.unitTable.unitsInTake().size());
+    if (inTake < connected) {
+        parts.push_back(FormatBounded("In take %d/%d", inTake, connected));
+    }
     if (!activity_.stepRun.empty()) {
         parts.push_back(activity_.stepRun);
     }
@@ -173,7 +175,7 @@ void MachineState::heard(const CommandOutcome& outcome) {
         raise(Alarm{outcome.text, std::nullopt, std::nullopt, false});
     } else {
         stopConfirmation_.clear();
-        if (const std::optional<std::string> halfDone = HalfDone(outcome)) {
+        if (const std::optional<std::string> halfDone = HalfDone(context_.unitTable, outcome)) {
             raise(Alarm{*halfDone, std::nullopt, std::nullopt, false});
         }
     }
@@ -201,7 +203,8 @@ void MachineState::heard(const UnitEvent& event) {
         case Kind::NotAnswering:
         case Kind::StopOwed:
         case Kind::PollsRefused:
-            raise(Alarm{UnitName(event.unit) + ": " + event.text, event.unit, event.kind, false});
+            raise(Alarm{UnitLabelText(context_.unitTable, event.unit) + ": " + event.text,
+                        event.unit, event.kind, false});
             break;
         case Kind::PollsAnswered:
             endUnitAlarms(event.unit, {Kind::PollsRefused}, "answered");
@@ -228,7 +231,9 @@ void MachineState::heardMessage(const LogEntry& entry) {
     if (entry.text.starts_with(kPollText) || entry.text.starts_with(kAlarmPrefix)) {
         return;
     }
-    std::string text = entry.unit ? UnitName(*entry.unit) + ": " + entry.text : entry.text;
+    std::string text = entry.unit
+                           ? UnitLabelText(context_.unitTable, *entry.unit) + ": " + entry.text
+                           : entry.text;
     // A text may end in a line feed; the bar shows its first line.
     text = text.substr(0, text.find('\n'));
     messages_.push_back(Message{context_.scheduler.now(), std::move(text)});

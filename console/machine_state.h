@@ -62,7 +62,8 @@ public:
 
     // A jog held is motion too: it ends the stop's confirmation like a command sent.
     void setActivity(Activity activity);
-    // "Moving 10/10 · Step run frame 12 of 50 · Following master 3 · Speed 20 %".
+    // "Moving 10/10 · In take 9/10 · Step run frame 12 of 50 · Following master 3 · Speed 20 %";
+    // "In take" only while a connected unit is out of the take.
     std::string summary() const;
     // Anything moving or running: a unit in motion, a step run, the sync or a jog.
     bool moving() const;

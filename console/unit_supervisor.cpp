@@ -110,6 +110,10 @@ UnitSupervisor::~UnitSupervisor() {
 
 void UnitSupervisor::Initialise() {
     StatusPrintf(context_.reporter, "Not Connected");
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        view_.setUnitName(unit, context_.unitTable.units[unit].label);
+        view_.setUnitInTake(unit, context_.unitTable.units[unit].inTake);
+    }
     timers_.start(kStatusPollTimerId, kStatusPollPeriodMs);
 }
 
@@ -440,14 +444,29 @@ Task<void> UnitSupervisor::openByOperator(int unit, UnitDestination destination)
                       openOptions(unit, OpenKind::ByOperator));
 }
 
+// A unit with a name shows it on its connect button; one without shows where it was reached.
 void UnitSupervisor::MarkUnitConnected(int unit, std::string_view text) {
-    watches_[unit].connectedText = text.empty() ? std::string("Connected") : std::string(text);
-    view_.setConnectButtonText(unit, watches_[unit].connectedText);
     UnitSlot& slot = context_.unitTable.units[unit];
+    watches_[unit].connectedText = !slot.label.empty() ? slot.label
+                                   : text.empty()      ? std::string("Connected")
+                                                       : std::string(text);
+    view_.setConnectButtonText(unit, watches_[unit].connectedText);
     slot.connected = 1;
     slot.notAnswering = false;
     watches_[unit].latePolls = 0;
     view_.setUnitAlarm(unit, false);
+}
+
+void UnitSupervisor::SetInTake(int unit, bool inTake) {
+    bool& taking = context_.unitTable.units[unit].inTake;
+    if (taking == inTake) {
+        return;
+    }
+    taking = inTake;
+    view_.setUnitInTake(unit, inTake);
+    // The text names its unit: a line about the unit would name it twice.
+    context_.log.addEvent(UnitLabelText(context_.unitTable, unit) +
+                          (inTake ? " in the take" : " out of the take"));
 }
 
 void UnitSupervisor::SetConnectButtonText(int unit, std::string_view text) {

@@ -44,6 +44,10 @@ public:
     // The unit is lost or not answering: its connect button wears the alarm face until it is
     // back, disconnected or opened again.
     virtual void setUnitAlarm(int unit, bool alarm) = 0;
+    // The operator's name of the unit, shown beside its number; empty for none.
+    virtual void setUnitName(int unit, std::string_view name) = 0;
+    // Whether the unit is in the take: its switch, and a column drawn as out of it.
+    virtual void setUnitInTake(int unit, bool inTake) = 0;
 };
 
 // The status poll's news, for whoever follows the units' states: the replies of a pass are in,
@@ -64,7 +68,7 @@ public:
     UnitSupervisor& operator=(const UnitSupervisor&) = delete;
     ~UnitSupervisor() override;
 
-    // Shows "Not Connected" and starts the status poll.
+    // Shows "Not Connected", each unit's name and place in the take, and starts the status poll.
     void Initialise();
     void onTimer(int timerId);
 
@@ -98,6 +102,10 @@ public:
     StopPath::Outcome StopEverything(std::string_view pressed = "Stop");
     // A stop of some units only (a per-unit Stop, a run that failed); see StopPath.
     StopPath::Outcome StopUnits(const std::vector<int>& units, std::string_view pressed);
+    // The unit's "In take" switch: the All commands, the step run, Browse All and the sync's
+    // followers command only the units in the take; every stop still reaches every unit.
+    // Logged ("Tarlo 3 out of the take").
+    void SetInTake(int unit, bool inTake);
     // The plus (+1) and minus (-1) keys: the speed sent is logged and kept as
     // context.speedSent.
     void StepSpeed(int direction);

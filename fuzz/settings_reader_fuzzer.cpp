@@ -195,7 +195,9 @@ PerUnit<SavedUnit> ChangedUnits(const Settings& read) {
                        .hostName = read.names[unit],
                        .port = static_cast<std::uint16_t>(read.ports[unit] % 65535 + 1),
                        .local = !read.local[unit],
-                       .useName = !read.useName[unit]};
+                       .useName = !read.useName[unit],
+                       .label = read.labels[unit],
+                       .inTake = !read.inTake[unit]};
     }
     return units;
 }
@@ -207,8 +209,8 @@ std::string FileBytes(const char* name) {
 
 bool IsSavedKey(std::string_view key) {
     namespace keys = setting_keys;
-    for (const char* prefix :
-         {keys::kAddress, keys::kName, keys::kPort, keys::kLocal, keys::kUseName}) {
+    for (const char* prefix : {keys::kAddress, keys::kName, keys::kPort, keys::kLocal,
+                               keys::kUseName, keys::kLabel, keys::kInTake}) {
         for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
             if (text_scan::EqualsNoCase(key, UnitKey(prefix, unit))) {
                 return true;
@@ -262,7 +264,8 @@ void SaveAndReadBack(Reporter& reporter, const Settings& read) {
         const SavedUnit& saved = units[unit];
         Require(ParseDottedAddress(again.addresses[unit]) == saved.address &&
                     again.names[unit] == saved.hostName && again.ports[unit] == saved.port &&
-                    again.local[unit] == saved.local && again.useName[unit] == saved.useName,
+                    again.local[unit] == saved.local && again.useName[unit] == saved.useName &&
+                    again.labels[unit] == saved.label && again.inTake[unit] == saved.inTake,
                 "saved unit settings read back as saved");
     }
 }

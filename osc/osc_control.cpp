@@ -357,7 +357,9 @@ void OscControl::sendUnitStatus(const OscEndpoint& to, const RemoteUnitReport& r
              .add(report.stateText)
              .add(report.runState)
              .add(report.frame)
-             .add(report.linkUp ? 1 : 0));
+             .add(report.linkUp ? 1 : 0)
+             .add(report.name)
+             .add(report.inTake ? 1 : 0));
 }
 
 void OscControl::send(const OscEndpoint& to, const std::string& address,

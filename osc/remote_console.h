@@ -23,6 +23,9 @@ struct RemoteUnitReport {
     int runState = 0;
     float frame = 0.0f;
     bool linkUp = false;
+    // The operator's name of the unit (empty for none), and whether it is in the take.
+    std::string name;
+    bool inTake = true;
 };
 
 // What a remote control surface may do with the console; implemented over the console's own

@@ -135,12 +135,17 @@ std::vector<RemoteUnitReport> ConsoleRemote::connectedUnits() const {
 }
 
 RemoteUnitReport ConsoleRemote::unitReport(int unit) const {
-    if (!context_.unitTable.isConnected(unit)) {
-        return {unit, "Not Connected", 0, 0.0f, false};
-    }
     const UnitSlot& slot = context_.unitTable.units[unit];
-    return {unit, RunStateText(slot.runState), slot.runState, slot.framePosition,
-            context_.link(unit).isUp()};
+    if (!context_.unitTable.isConnected(unit)) {
+        return {unit, "Not Connected", 0, 0.0f, false, slot.label, slot.inTake};
+    }
+    return {unit,
+            RunStateText(slot.runState),
+            slot.runState,
+            slot.framePosition,
+            context_.link(unit).isUp(),
+            slot.label,
+            slot.inTake};
 }
 
 void ConsoleRemote::log(const std::string& text) {

@@ -1,5 +1,9 @@
 #include "settings/console_settings.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include "base/text_scan.h"
 #include "settings/dotted_address.h"
 #include "settings/settings_line_syntax.h"
@@ -26,6 +30,54 @@ const char* PortValueProblem(std::string_view value) {
 const char* OscPortValueProblem(std::string_view value) {
     const std::int32_t port = text_scan::ScanDecimal(value);
     return (port >= 0 && port <= kLargestPort) ? nullptr : "is not a port number from 0 to 65535";
+}
+
+// The code points of `text` when it is valid UTF-8, nothing otherwise.
+std::optional<std::vector<char32_t>> Utf8Characters(std::string_view text) {
+    std::vector<char32_t> characters;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (length > 1 && (lead < 0xC2 || lead > 0xF4 || at + length > text.size())) {
+            return std::nullopt;
+        }
+        char32_t point = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
+        for (std::size_t i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            if ((next & 0xC0) != 0x80) {
+                return std::nullopt;
+            }
+            point = (point << 6) | (next & 0x3Fu);
+        }
+        characters.push_back(point);
+        at += length;
+    }
+    return characters;
+}
+
+// The characters as the console shows the text: UTF-8 when it is valid, Latin-1 otherwise.
+std::vector<char32_t> LabelCharacters(std::string_view text) {
+    if (std::optional<std::vector<char32_t>> utf8 = Utf8Characters(text)) {
+        return std::move(*utf8);
+    }
+    std::vector<char32_t> latin1;
+    for (const char byte : text) {
+        latin1.push_back(static_cast<unsigned char>(byte));
+    }
+    return latin1;
+}
+
+bool IsControlCharacter(char32_t character) {
+    return character < 0x20 || (character >= 0x7F && character < 0xA0);
+}
+
+static_assert(kUnitLabelLimit == 24, "the refusal below names the limit");
+const char* LabelValueProblem(std::string_view value) {
+    const std::vector<char32_t> characters = LabelCharacters(value);
+    if (std::any_of(characters.begin(), characters.end(), IsControlCharacter)) {
+        return "holds a character that is not printable";
+    }
+    return characters.size() > kUnitLabelLimit ? "is longer than 24 characters" : nullptr;
 }
 
 std::string DefaultText(const std::string& value) {
@@ -109,6 +161,9 @@ std::vector<SettingRow> MakeConsoleSettingsTable(Settings& settings) {
                 defaults.useName);
     AddUnitRows(table, keys::kConnect, SettingType::SettingBool, settings.connectAtStart,
                 defaults.connectAtStart);
+    AddUnitRows(table, keys::kLabel, SettingType::SettingString, settings.labels, defaults.labels,
+                LabelValueProblem);
+    AddUnitRows(table, keys::kInTake, SettingType::SettingBool, settings.inTake, defaults.inTake);
     AddSwitchRow(table, keys::kConnectAll, settings.connectAll, defaults.connectAll);
     AddSwitchRow(table, keys::kAutoReconnect, settings.autoReconnect, defaults.autoReconnect);
     AddSwitchRow(table, keys::kLogFile, settings.logFile, defaults.logFile);

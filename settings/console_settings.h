@@ -18,6 +18,9 @@ namespace orvanta {
 inline constexpr const char* kDefaultUnitAddress = "127.0.0.1";
 inline constexpr const char* kDefaultUnitName = "localhost";
 
+// The longest unit name, in characters.
+inline constexpr std::size_t kUnitLabelLimit = 24;
+
 // The keys of the console's settings. A per-unit key is the prefix followed by the unit's
 // number, 1 to 10 ("TarloIP1").
 namespace setting_keys {
@@ -27,6 +30,8 @@ inline constexpr const char* kPort = "TarloPort";
 inline constexpr const char* kLocal = "TarloLocal";
 inline constexpr const char* kUseName = "TarloUseName";
 inline constexpr const char* kConnect = "TarloConnect";
+inline constexpr const char* kLabel = "TarloLabel";
+inline constexpr const char* kInTake = "TarloInTake";
 inline constexpr const char* kConnectAll = "ConnectAll";
 inline constexpr const char* kAutoReconnect = "AutoReconnect";
 inline constexpr const char* kLogFile = "LogFile";
@@ -65,6 +70,11 @@ struct Settings {
     PerUnit<bool> useName = EveryUnit(false);
     // TarloConnect1..10: the unit is opened at start-up.
     PerUnit<bool> connectAtStart = EveryUnit(false);
+    // TarloLabel1..10: the operator's name of the unit ("Crane A"), printable, at most
+    // kUnitLabelLimit characters; empty for none.
+    PerUnit<std::string> labels = EveryUnit<std::string>("");
+    // TarloInTake1..10: the unit takes part in the takes.
+    PerUnit<bool> inTake = EveryUnit(true);
     // For all units:
     // ConnectAll: every unit is opened at start-up.
     bool connectAll = false;

@@ -204,7 +204,9 @@ std::optional<std::string> StoreSettingValue(Reporter& reporter, const SettingRo
         TracePrintf(reporter, "RESOURCE: Value \"%s\" for resource \"%s\" %s - %s used\n",
                     value.c_str(), row.name.c_str(), problem, row.refusedText.c_str());
         StoreValueByType(reporter, row, key, row.refusedText);
-        return key + ": \"" + value + "\" " + problem + " - " + row.refusedText + " used";
+        const std::string instead =
+            row.refusedText.empty() ? "left empty" : row.refusedText + " used";
+        return key + ": \"" + value + "\" " + problem + " - " + instead;
     }
     return StoreValueByType(reporter, row, key, value);
 }

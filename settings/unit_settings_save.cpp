@@ -23,6 +23,8 @@ std::vector<SettingAssignment> Assignments(const PerUnit<SavedUnit>& units) {
         assignments.push_back({UnitKey(keys::kPort, unit), std::to_string(saved.port)});
         assignments.push_back({UnitKey(keys::kLocal, unit), SwitchText(saved.local)});
         assignments.push_back({UnitKey(keys::kUseName, unit), SwitchText(saved.useName)});
+        assignments.push_back({UnitKey(keys::kLabel, unit), saved.label});
+        assignments.push_back({UnitKey(keys::kInTake, unit), SwitchText(saved.inTake)});
     }
     return assignments;
 }

@@ -18,12 +18,16 @@ struct SavedUnit {
     std::uint16_t port = protocol::kDefaultPort;
     bool local = false;
     bool useName = false;
+    // The operator's name of the unit, and whether it is in the take.
+    std::string label{};
+    bool inTake = true;
 };
 
-// Writes each unit's TarloIP, TarloName, TarloPort, TarloLocal and TarloUseName into the
-// settings file at `path` (the file the console read at start-up; without one it is made), so
-// that the next start-up reads them back; see SaveSettings for how the file is kept. A port
-// of 0, or a host name a settings line cannot hold, saves nothing and gives EINVAL.
+// Writes each unit's TarloIP, TarloName, TarloPort, TarloLocal, TarloUseName, TarloLabel and
+// TarloInTake into the settings file at `path` (the file the console read at start-up; without
+// one it is made), so that the next start-up reads them back; see SaveSettings for how the file
+// is kept. A port of 0, or a host name or unit name a settings line cannot hold, saves nothing
+// and gives EINVAL.
 SettingsSaveResult SaveUnitSettings(const PerUnit<SavedUnit>& units,
                                     const std::string& path = kSettingsFileName,
                                     FileCalls& calls = SystemFileCalls());

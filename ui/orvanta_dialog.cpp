@@ -118,7 +118,11 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     browseTimers_ =
         setup_.makeTimers([this](int timerId) { browsePage_->sync().onTimer(timerId); });
     browsePage_ = std::make_unique<BrowsePage>(context, *supervisor_, *browseTimers_);
-    logPage_ = std::make_unique<LogPage>(context.log, context.reporter);
+    PerUnit<std::string> unitNames;
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        unitNames[unit] = context.unitTable.units[unit].label;
+    }
+    logPage_ = std::make_unique<LogPage>(context.log, context.reporter, std::move(unitNames));
 
     // The controls are built in the order the keyboard focus visits them, each inside the
     // window from the start, so that it takes the dialog font.
@@ -164,7 +168,9 @@ COrvantaDlg::~COrvantaDlg() {
 
 void COrvantaDlg::buildUnitStrip(QWidget* surface) {
     DialogBuilder builder(surface, DialogUnits(font()));
-    strip_ = std::make_unique<UnitStrip>(builder, [this](int unit) { disconnectPressed(unit); });
+    strip_ = std::make_unique<UnitStrip>(
+        builder, [this](int unit) { disconnectPressed(unit); },
+        [this](int unit, bool inTake) { supervisor_->SetInTake(unit, inTake); });
 }
 
 // A unit that may be moving is let go only once the operator chose to stop it: disconnected,
@@ -289,6 +295,14 @@ void COrvantaDlg::setStopOwed(int unit, std::string_view text) {
 
 void COrvantaDlg::setUnitAlarm(int unit, bool alarm) {
     strip_->setAlarm(unit, alarm);
+}
+
+void COrvantaDlg::setUnitName(int unit, std::string_view name) {
+    strip_->setName(unit, FromConsoleText(name));
+}
+
+void COrvantaDlg::setUnitInTake(int unit, bool inTake) {
+    strip_->setInTake(unit, inTake);
 }
 
 QMessageBox* COrvantaDlg::disconnectQuestion() const {

@@ -66,6 +66,8 @@ public:
     void setLinkHealth(int unit, std::string_view text) override;
     void setStopOwed(int unit, std::string_view text) override;
     void setUnitAlarm(int unit, bool alarm) override;
+    void setUnitName(int unit, std::string_view name) override;
+    void setUnitInTake(int unit, bool inTake) override;
 
     void showAbout();
 

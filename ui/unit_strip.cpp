@@ -1,7 +1,10 @@
 #include "ui/unit_strip.h"
 
+#include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStringList>
 #include <optional>
@@ -18,6 +21,8 @@ constexpr std::array<int, kUnitCount> kStatusButtonIds{1049, 1050, 1052, 1156, 1
                                                        1252, 1253, 1254, 1255, 1256};
 constexpr std::array<int, kUnitCount> kFrameCountIds{1053, 1054, 1055, 1056, 1257,
                                                      1258, 1259, 1260, 1261, 1262};
+constexpr int kFirstInTakeId = 1401;
+constexpr int kFirstNameId = 1411;
 
 // The faces of the alarms: a lost unit's status button keeps the full fault red (white on it is
 // 5.6:1), as does the connect button of a unit lost or not answering.
@@ -126,6 +131,22 @@ bool ShowFaultFace(QPushButton* button, bool fault) {
     return true;
 }
 
+// Grey diagonal lines over a column whose unit is out of the take: the unit's own colours show
+// through, and nothing of it reads as a fault.
+class OutOfTakeHatch : public QWidget {
+public:
+    explicit OutOfTakeHatch(QWidget* parent = nullptr) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QBrush(QColor(0x50, 0x50, 0x50, 0x90), Qt::BDiagPattern));
+    }
+};
+
 // Twice the dialog font, bold: frame counts and unit numbers read from a step back.
 QFont Large(QFont font, double factor) {
     font.setPointSizeF(font.pointSizeF() * factor);
@@ -135,11 +156,35 @@ QFont Large(QFont font, double factor) {
 
 }  // namespace
 
-UnitStrip::UnitStrip(DialogBuilder& builder, std::function<void(int unit)> disconnect) {
+UnitStrip::UnitStrip(DialogBuilder& builder, std::function<void(int unit)> disconnect,
+                     std::function<void(int unit, bool inTake)> switchTake) {
     builder.label(0, QStringLiteral("Connected Tarlo Systems"), Du(4, 8, 96, 8));
     builder.label(0, QStringLiteral("Statuses"), Du(4, 36, 62, 8));
     builder.label(0, QStringLiteral("Frame Count"), Du(4, 64, 57, 8));
     buildRows(builder, disconnect);
+    buildTakeSwitches(builder, switchTake);
+}
+
+// Below each column, after every other control of the strip in the keyboard order; the hatch
+// lies over the column, the switch's row left clear so that it reads whole.
+void UnitStrip::buildTakeSwitches(DialogBuilder& builder,
+                                  const std::function<void(int unit, bool inTake)>& switchTake) {
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        QCheckBox* box = builder.checkBox(kFirstInTakeId + unit, QStringLiteral("In take"),
+                                          Du(StripColumnX(unit), 112, kUnitColumnWidth, 10),
+                                          UnitToolTip(QStringLiteral("In take"), unit));
+        box->setChecked(true);
+        box->setToolTip(UnitToolTip(QStringLiteral("In take"), unit) +
+                        QStringLiteral(": All commands, the step run, Browse All and the sync "
+                                       "command the units in the take; every stop reaches all"));
+        QObject::connect(box, &QCheckBox::clicked, box,
+                         [switchTake, unit](bool checked) { switchTake(unit, checked); });
+        units_[unit].inTake = box;
+        units_[unit].outOfTake =
+            builder.place(new OutOfTakeHatch, 0,
+                          Du(StripColumnX(unit) - 1, 17, kUnitColumnWidth + 2, 94), QString());
+        units_[unit].outOfTake->hide();
+    }
 }
 
 void UnitStrip::buildRows(DialogBuilder& builder, const std::function<void(int unit)>& disconnect) {
@@ -186,6 +231,13 @@ void UnitStrip::buildRows(DialogBuilder& builder, const std::function<void(int u
 // owed.
 void UnitStrip::buildFooter(DialogBuilder& builder, int unit) {
     units_[unit].number = UnitNumber(builder, unit, Du(StripColumnX(unit), 99, 16, 12), 1.5);
+    QLabel* name =
+        builder.label(kFirstNameId + unit, QString(), Du(StripColumnX(unit) + 16, 101, 36, 9),
+                      UnitToolTip(QStringLiteral("Name"), unit));
+    QFont nameFont = name->font();
+    nameFont.setBold(true);
+    name->setFont(nameFont);
+    units_[unit].name = name;
     QLabel* mark =
         builder.label(0, QStringLiteral("Stop owed"), Du(StripColumnX(unit) + 16, 101, 36, 9),
                       UnitControlName("Stop owed", unit));
@@ -200,10 +252,36 @@ void UnitStrip::buildFooter(DialogBuilder& builder, int unit) {
     units_[unit].stopOwed = mark;
 }
 
+// "Stop owed" stands in the name's place while the unit owes a stop.
+void UnitStrip::showNameOrStopOwed(int unit) {
+    const Unit& shown = units_[unit];
+    shown.stopOwed->setVisible(!shown.stopOwedText.isEmpty());
+    shown.name->setVisible(shown.stopOwedText.isEmpty());
+}
+
+void UnitStrip::setName(int unit, const QString& name) {
+    QLabel* label = units_[unit].name;
+    label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, label->width()));
+    const QString whole =
+        name.isEmpty() ? UnitToolTip(QStringLiteral("Name"), unit) : UnitToolTip(name, unit);
+    label->setToolTip(whole);
+    label->setAccessibleName(whole);
+}
+
+void UnitStrip::setInTake(int unit, bool inTake) {
+    Unit& shown = units_[unit];
+    shown.inTake->setChecked(inTake);
+    shown.outOfTake->setVisible(!inTake);
+    shown.outOfTake->raise();
+    shown.number->setEnabled(inTake);
+    shown.name->setEnabled(inTake);
+    describeStatus(unit);
+}
+
 void UnitStrip::setStopOwed(int unit, const QString& text) {
     Unit& shown = units_[unit];
     shown.stopOwedText = text;
-    shown.stopOwed->setVisible(!text.isEmpty());
+    showNameOrStopOwed(unit);
     SetUnitToolTip(shown.stopOwed, text.isEmpty() ? QStringLiteral("Stop owed") : text, unit);
     shown.stopOwed->setAccessibleDescription(text);
     describeStatus(unit);
@@ -292,6 +370,9 @@ void UnitStrip::describeStatus(int unit) {
     parts << QLatin1String(LookInWords(shown.look));
     if (!shown.stopOwedText.isEmpty()) {
         parts << shown.stopOwedText;
+    }
+    if (shown.inTake != nullptr && !shown.inTake->isChecked()) {
+        parts << QStringLiteral("out of the take");
     }
     shown.status->setAccessibleDescription(parts.join(QStringLiteral(", ")) + stalenessNote(unit) +
                                            healthNote(unit));

@@ -7,16 +7,19 @@
 
 #include "unitlink/unit_table.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QWidget;
 
 namespace orvanta::ui {
 
 class DialogBuilder;
 
 // The row of per-unit controls above the pages: each unit's connect button, status button and
-// frame count. The status button is coloured by what the unit is doing, and says the same in its
+// frame count, its number and name, and its "In take" switch; a unit out of the take has its
+// column hatched. The status button is coloured by what the unit is doing, and says the same in its
 // accessible description. A unit that is no longer live (lost, disconnected) keeps its last
 // texts, drawn greyed, with the time of its last report in their hover texts, until it reports
 // again.
@@ -24,8 +27,10 @@ class UnitStrip {
 public:
     using Clock = std::function<QTime()>;
 
-    // `disconnect` runs when a unit's connect button is pressed.
-    UnitStrip(DialogBuilder& builder, std::function<void(int unit)> disconnect);
+    // `disconnect` runs when a unit's connect button is pressed, `switchTake` when the operator
+    // throws its "In take" switch.
+    UnitStrip(DialogBuilder& builder, std::function<void(int unit)> disconnect,
+              std::function<void(int unit, bool inTake)> switchTake);
 
     void setConnectText(int unit, const QString& text);
     void setStatusText(int unit, const QString& text);
@@ -44,8 +49,15 @@ public:
     // until the unit is back, disconnected or opened again.
     void setAlarm(int unit, bool alarm);
 
-    // The strip's height in dialog units: its rows, the unit numbers and the owed-stop marks.
-    static constexpr int kHeight = 112;
+    // The operator's name of the unit beside its number, elided to the column's width; the whole
+    // name is in its hover text and accessible name.
+    void setName(int unit, const QString& name);
+    // The switch shows it; a unit out of the take has its column hatched, its texts dimmed.
+    void setInTake(int unit, bool inTake);
+
+    // The strip's height in dialog units: its rows, the unit numbers and names, the owed-stop
+    // marks and the "In take" switches.
+    static constexpr int kHeight = 124;
 
     // Where the times of the units' reports come from; the wall clock unless a test sets one.
     void setClock(Clock clock) { clock_ = std::move(clock); }
@@ -57,6 +69,9 @@ private:
         QLineEdit* frame = nullptr;
         QLabel* stopOwed = nullptr;
         QLabel* number = nullptr;
+        QLabel* name = nullptr;
+        QCheckBox* inTake = nullptr;
+        QWidget* outOfTake = nullptr;
         QString statusText;
         QString stopOwedText;
         UnitLook look = UnitLook::Idle;
@@ -67,6 +82,9 @@ private:
 
     void buildRows(DialogBuilder& builder, const std::function<void(int unit)>& disconnect);
     void buildFooter(DialogBuilder& builder, int unit);
+    void buildTakeSwitches(DialogBuilder& builder,
+                           const std::function<void(int unit, bool inTake)>& switchTake);
+    void showNameOrStopOwed(int unit);
     void reported(int unit);
     void showLiveness(int unit);
     void describeStatus(int unit);

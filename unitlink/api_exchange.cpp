@@ -17,9 +17,7 @@ UnitReply ConnectionBroken(LinkContext& context, const PendingExchange& pending,
 }
 
 std::string BoxTitle(const LinkContext& context, std::uint16_t unit) {
-    const std::string& host = context.link(unit).hostLabel();
-    return host.empty() ? FormatBounded("Unit %d", unit + 1)
-                        : FormatBounded("Unit %d - %s", unit + 1, host.c_str());
+    return UnitBoxTitle(context.unitTable, unit, context.link(unit).hostLabel());
 }
 
 // An error reply raises its box unless the caller tells the operator itself; a status reply

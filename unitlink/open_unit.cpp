@@ -144,7 +144,7 @@ private:
         co_await ShowMessageBox(
             context_.reporter,
             BoxMessage(std::move(text), BoxMessage::Kind::Warning,
-                       FormatBounded("Unit %d - %s", unit_ + 1, boxHost_.c_str()), unit_));
+                       UnitBoxTitle(context_.unitTable, unit_, boxHost_), unit_));
     }
 
     // The host name (Use name) or the dotted address the Open tries.

@@ -29,17 +29,25 @@ PollMark UnitTable::pollMarkNow() const {
     return mark;
 }
 
-std::string UnitLabelText(const UnitTable& table, int unit) {
-    const std::string& label = table.units[unit].label;
-    return FormatBounded("Tarlo %d", unit + 1) + (label.empty() ? "" : " " + label);
-}
-
 std::string UnitListText(const std::vector<int>& units) {
     std::string list = "Tarlo ";
     for (std::size_t i = 0; i < units.size(); ++i) {
         list += (i == 0 ? "" : ", ") + std::to_string(units[i] + 1);
     }
     return list;
+}
+
+std::string UnitNumberAndLabel(const UnitTable& table, int unit) {
+    const std::string& label = table.units[unit].label;
+    return std::to_string(unit + 1) + (label.empty() ? "" : " " + label);
+}
+
+std::string UnitLabelText(const UnitTable& table, int unit) {
+    return "Tarlo " + UnitNumberAndLabel(table, unit);
+}
+
+std::string UnitBoxTitle(const UnitTable& table, int unit, const std::string& host) {
+    return "Unit " + UnitNumberAndLabel(table, unit) + (host.empty() ? "" : " - " + host);
 }
 
 std::string RunStateText(std::int16_t runState) {

@@ -55,12 +55,16 @@ struct UnitTable {
     PollMark pollMarkNow() const;
 };
 
-// "Tarlo 3 Crane A": the unit (index) with the operator's name for it, "Tarlo 3" while it has
-// none.
-std::string UnitLabelText(const UnitTable& table, int unit);
-
 // "Tarlo 1, 3, 10": units (indices) as the operator's texts list them.
 std::string UnitListText(const std::vector<int>& units);
+
+// "Tarlo 3 Crane A": the unit (index) as texts about it name it, with its name when it has one;
+// "Tarlo 3" without.
+std::string UnitLabelText(const UnitTable& table, int unit);
+// "3 Crane A", or "3": the unit's number with its name.
+std::string UnitNumberAndLabel(const UnitTable& table, int unit);
+// "Unit 3 Crane A - rig-c": a box about the unit, reached at `host` (none when empty).
+std::string UnitBoxTitle(const UnitTable& table, int unit, const std::string& host);
 
 // The text the status button shows for a run state.
 std::string RunStateText(std::int16_t runState);

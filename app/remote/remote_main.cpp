@@ -55,10 +55,11 @@ private:
             return;
         }
         const OscRequest status = ParseOscAddress(incoming.address);
-        if (status.kind == OscRequestKind::UnitStatus && incoming.types == "sifi") {
+        if (status.kind == OscRequestKind::UnitStatus && incoming.types == "sifisi") {
             unitLines_.push_back(UnitStatusLine(RemoteUnitReport{
                 status.unit, std::string(incoming.string(0)), static_cast<int>(incoming.number(1)),
-                static_cast<float>(incoming.number(2)), incoming.number(3) != 0}));
+                static_cast<float>(incoming.number(2)), incoming.number(3) != 0,
+                std::string(incoming.string(4)), incoming.number(5) != 0}));
         }
     }
     void malformed(std::string_view) override {}

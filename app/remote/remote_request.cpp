@@ -97,9 +97,11 @@ std::optional<RemoteRequest> RequestFor(const std::vector<std::string>& words,
 }
 
 std::string UnitStatusLine(const RemoteUnitReport& report) {
-    return "Tarlo " + std::to_string(report.unit + kOscFirstUnit) + ": " + report.stateText +
+    return "Tarlo " + std::to_string(report.unit + kOscFirstUnit) +
+           (report.name.empty() ? "" : " " + report.name) + ": " + report.stateText +
            " (run state " + std::to_string(report.runState) + "), frame " +
-           FrameText(report.frame) + (report.linkUp ? ", link up" : ", link down");
+           FrameText(report.frame) + (report.linkUp ? ", link up" : ", link down") +
+           (report.inTake ? "" : ", out of the take");
 }
 
 }  // namespace orvanta

@@ -50,7 +50,7 @@ BrowsePageSetup BrowsePage::Initialise() {
 
 std::vector<std::string> BrowsePage::refuseBusyUnits() {
     std::vector<std::string> refusals;
-    for (int unit = 0; unit < kUnitCount; ++unit) {
+    for (int unit : context_.unitTable.unitsInTake()) {
         if (context_.unitTable.isBusy(unit) &&
             context_.unitTable.units[unit].runState != run_state::kBrowsing) {
             refusals.push_back(FormatBounded("Tarlo %d is in a run state", unit + 1));
@@ -70,8 +70,8 @@ void BrowsePage::BrowseAll(OutcomeHandler told) {
 }
 
 Task<void> BrowsePage::sendBrowseMode(OrderTicket ticket, OutcomeHandler told) {
-    const UnitsAnswered answered =
-        co_await CommandUnits(context_, ticket, ConnectedUnits(context_), command::BrowseMode());
+    const UnitsAnswered answered = co_await CommandUnits(
+        context_, ticket, context_.unitTable.unitsInTake(), command::BrowseMode());
     const CommandOutcome outcome = Sent("Browse", answered, "Browse sent to All ");
     StatusPrintf(context_.reporter, "%s", outcome.text.c_str());
     context_.outcomes.tell(outcome, told);

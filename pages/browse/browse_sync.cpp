@@ -61,7 +61,7 @@ Task<void> BrowseSync::refuseWithoutMaster() {
 
 std::vector<int> BrowseSync::otherUnits() const {
     std::vector<int> others;
-    for (int unit : ConnectedUnits(context_)) {
+    for (int unit : context_.unitTable.unitsInTake()) {
         if (unit != masterUnit_ && (!ticket_ || ticket_->allows(unit))) {
             others.push_back(unit);
         }
@@ -72,8 +72,8 @@ std::vector<int> BrowseSync::otherUnits() const {
 // Without a press behind it (a timer fired before any) there is nothing to drive either.
 bool BrowseSync::endWhenNothingLeftToDrive() {
     if (ticket_) {
-        const std::vector<int> connected = ConnectedUnits(context_);
-        const bool anyOther = std::any_of(connected.begin(), connected.end(),
+        const std::vector<int> taking = context_.unitTable.unitsInTake();
+        const bool anyOther = std::any_of(taking.begin(), taking.end(),
                                           [this](int unit) { return unit != masterUnit_; });
         if (!anyOther || !otherUnits().empty()) {
             return false;

@@ -10,6 +10,11 @@ namespace orvanta {
 ConnectionPage::ConnectionPage(UnitSupervisor& supervisor, const LoadedSettings& settings)
     : supervisor_(supervisor), settingsPath_(settings.path) {
     const Settings& values = settings.values;
+    UnitTable& table = supervisor_.context().unitTable;
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        table.units[unit].label = values.labels[unit];
+        table.units[unit].inTake = values.inTake[unit];
+    }
     for (int unit = 0; unit < kUnitCount; ++unit) {
         UnitDestination& destination = destinations_[unit];
         destination.address = ParseDottedAddress(values.addresses[unit]);
@@ -97,10 +102,16 @@ void ConnectionPage::Open(int unit) {
 
 void ConnectionPage::Save(FileCalls& calls) {
     PerUnit<SavedUnit> units;
+    const UnitTable& table = supervisor_.context().unitTable;
     for (int unit = 0; unit < kUnitCount; ++unit) {
         const UnitDestination destination = destinationShown(unit);
-        units[unit] = SavedUnit{destination.address, destination.hostName, destination.port,
-                                destination.local, destination.useName};
+        units[unit] = {.address = destination.address,
+                       .hostName = destination.hostName,
+                       .port = destination.port,
+                       .local = destination.local,
+                       .useName = destination.useName,
+                       .label = table.units[unit].label,
+                       .inTake = table.units[unit].inTake};
     }
     const SettingsSaveResult result = SaveUnitSettings(units, settingsPath_, calls);
     Reporter& reporter = supervisor_.context().reporter;

@@ -36,8 +36,9 @@ public:
 // and Save, which keeps them in the settings file for the next start-up.
 class ConnectionPage {
 public:
-    // Takes every unit's address, name, port, Local tick and Use choice from the settings;
-    // Save writes to the file they were read from (or would have been).
+    // Takes every unit's address, name, port, Local tick and Use choice from the settings, and
+    // puts each unit's own name and its place in the take into the unit table; Save writes
+    // them all to the file they were read from (or would have been).
     ConnectionPage(UnitSupervisor& supervisor, const LoadedSettings& settings);
 
     // Once the console is up: tells the operator what the settings file held that the console

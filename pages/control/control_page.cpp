@@ -95,12 +95,12 @@ Task<void> RunUnitOperation(ConsoleContext& context, const UnitOperation& operat
                          ticket);
 }
 
-// Shows "Tarlo <unit> is <why>" for every connected unit that `isReady` refuses, each text
+// Shows "Tarlo <unit> is <why>" for every unit in the take that `isReady` refuses, each text
 // replacing the last, and gives the texts.
 std::vector<std::string> RefuseUnitsNotReady(ConsoleContext& context, ReadyTest isReady,
                                              const char* why) {
     std::vector<std::string> refusals;
-    for (int unit : ConnectedUnits(context)) {
+    for (int unit : context.unitTable.unitsInTake()) {
         if (!isReady(context.unitTable.units[unit].runState)) {
             refusals.push_back(FormatBounded("Tarlo %d is %s", unit + 1, why));
             StatusPrintf(context.reporter, "%s", refusals.back().c_str());
@@ -189,8 +189,8 @@ void ControlPage::LoadGotoTargetAll(std::optional<float> frame, OutcomeHandler t
                                   std::move(told)));
 }
 
-// Refused as a whole while a connected unit is in a run state; otherwise every connected unit
-// is sent `request` at once, and the acknowledgement names the units it did not reach.
+// Refused as a whole while a unit in the take is in a run state; otherwise every unit in the
+// take is sent `request` at once, and the acknowledgement names the units it did not reach.
 Task<void> ControlPage::runAllUnits(const char* command, command::Request request, std::string sent,
                                     OutcomeHandler told) {
     const OrderTicket ticket(context_.orders);
@@ -200,8 +200,8 @@ Task<void> ControlPage::runAllUnits(const char* command, command::Request reques
         context_.outcomes.tell(Refused(command, refusals), told);
         co_return;
     }
-    co_await SendToUnits(context_, ConnectedUnits(context_), request, command, std::move(sent),
-                         std::move(told), ticket);
+    co_await SendToUnits(context_, context_.unitTable.unitsInTake(), request, command,
+                         std::move(sent), std::move(told), ticket);
 }
 
 void ControlPage::GotoAll(OutcomeHandler told) {
@@ -216,8 +216,8 @@ void ControlPage::ShootAll(OutcomeHandler told) {
         context_.outcomes.tell(Refused("Shoot All", refusals), told);
         return;
     }
-    operations_.Spawn(SendToUnits(context_, ConnectedUnits(context_), command::Shoot(), "Shoot All",
-                                  "Shoot sent to All ", std::move(told)));
+    operations_.Spawn(SendToUnits(context_, context_.unitTable.unitsInTake(), command::Shoot(),
+                                  "Shoot All", "Shoot sent to All ", std::move(told)));
 }
 
 // Stop All is a stop like the stop keys: every operation ends and every unit is sent Stop at

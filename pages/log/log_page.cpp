@@ -1,10 +1,16 @@
 #include "pages/log/log_page.h"
 
 #include <system_error>
+#include <utility>
 
 namespace orvanta {
 
-LogPage::LogPage(OperatorLog& log, Reporter& reporter) : log_(log), reporter_(reporter) {}
+LogPage::LogPage(OperatorLog& log, Reporter& reporter, PerUnit<std::string> unitNames)
+    : log_(log), reporter_(reporter), unitNames_(std::move(unitNames)) {}
+
+std::string LogPage::line(const LogEntry& entry) const {
+    return FormatLogEntry(entry, entry.unit ? std::string_view(unitNames_[*entry.unit]) : "");
+}
 
 void LogPage::InitialiseWindow(LogPageView& view) {
     if (view_ != nullptr) {
@@ -45,7 +51,7 @@ std::vector<std::string> LogPage::ShownLines() const {
     std::vector<std::string> lines;
     for (const LogEntry& entry : log_.entries()) {
         if (shows(entry)) {
-            lines.push_back(FormatLogEntry(entry));
+            lines.push_back(line(entry));
         }
     }
     return lines;
@@ -82,7 +88,7 @@ void LogPage::added(const LogEntry& entry) {
         oldestShown_ = shows(entry);
     }
     if (shows(entry)) {
-        view_->appendLine(FormatLogEntry(entry));
+        view_->appendLine(line(entry));
     }
 }
 
@@ -95,7 +101,7 @@ void LogPage::repeated(const LogEntry& entry, std::size_t fromEnd) {
     for (std::size_t index = entries.size() - fromEnd; index < entries.size(); ++index) {
         rowsAfter += shows(entries[index]) ? 1 : 0;
     }
-    view_->replaceLine(rowsAfter, FormatLogEntry(entry));
+    view_->replaceLine(rowsAfter, line(entry));
 }
 
 // The log has just dropped its oldest entry, the one `oldestShown_` was about; the entry after

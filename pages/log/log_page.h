@@ -8,6 +8,7 @@
 
 #include "base/operator_log.h"
 #include "base/reporter.h"
+#include "settings/console_settings.h"
 #include "settings/file_replacement.h"
 
 namespace orvanta {
@@ -26,12 +27,13 @@ public:
 
 // The Log page without its widgets: one time-stamped line for each entry of the operator's log,
 // as the log keeps it (a line that came again shows its count), filtered by unit, and to the
-// takes' lines alone if the operator asks. A line about no unit in particular shows under every
-// unit filter; a filter for a unit hides the other units' lines. The page shows no more lines than
-// the log holds: when the log drops its oldest line, so does the page.
+// takes' lines alone if the operator asks; a line about a unit with a name names it beside its
+// number ("Unit 3 Crane A"). A line about no unit in particular shows under every unit filter; a
+// filter for a unit hides the other units' lines. The page shows no more lines than the log
+// holds: when the log drops its oldest line, so does the page.
 class LogPage {
 public:
-    LogPage(OperatorLog& log, Reporter& reporter);
+    LogPage(OperatorLog& log, Reporter& reporter, PerUnit<std::string> unitNames = {});
 
     // When the page's window is first created: shows the log so far in `view`, which must
     // outlive the page, and follows the log from then on. Later calls do nothing.
@@ -54,6 +56,7 @@ public:
 
 private:
     bool shows(const LogEntry& entry) const;
+    std::string line(const LogEntry& entry) const;
     void added(const LogEntry& entry);
     void repeated(const LogEntry& entry, std::size_t fromEnd);
     void droppedOldest();
@@ -61,6 +64,7 @@ private:
 
     OperatorLog& log_;
     Reporter& reporter_;
+    PerUnit<std::string> unitNames_;
     LogPageView* view_ = nullptr;
     std::optional<int> filter_;
     bool takesOnly_ = false;

@@ -23,9 +23,10 @@ constexpr int kTicksBeforeExposureCounted = 3;
 constexpr double kTicksPerSecond = 1000.0 / kStepTimerPeriodMs;
 constexpr int kTenths = 10;
 
+// The units in the take that are busy: the units out of it are none of the run's business.
 std::vector<int> BusyUnits(const UnitTable& table) {
     std::vector<int> busy;
-    for (int unit = 0; unit < kUnitCount; ++unit) {
+    for (int unit : table.unitsInTake()) {
         if (table.isBusy(unit)) {
             busy.push_back(unit);
         }
@@ -125,6 +126,8 @@ std::vector<std::string> StepSequencer::startRefusals() {
     // A run over no units would report the whole move as shot.
     if (!context_.unitTable.anyConnected()) {
         refusals.emplace_back("No Tarlo connected");
+    } else if (context_.unitTable.unitsInTake().empty()) {
+        refusals.emplace_back("No Tarlo in the take");
     }
     for (const std::string& refusal : refusals) {
         StatusPrintf(context_.reporter, "%s", refusal.c_str());
@@ -184,13 +187,16 @@ void StepSequencer::beginRun(std::optional<float> resumeAfter) {
     display_.offerResume(std::nullopt);
 }
 
-// A forward run followed by a stop brings every unit into a state that takes a goto target. A
+// A forward run followed by a stop brings every unit in the take into a state that takes a goto
+// target. A
 // unit that refuses the forward run, or is not reached, fails the arming: every unit it armed
 // is stopped, so none is left running to the move's start.
 Task<bool> StepSequencer::armUnits(const OrderTicket& ticket, const char* command,
                                    OutcomeHandler told) {
-    const UnitsAnswered run =
-        co_await CommandUnits(context_, ticket, ConnectedUnits(context_), command::ForwardRun());
+    // The units the run arms: those in the take at the press; a switch thrown meanwhile does not
+    // leave one of them running.
+    const std::vector<int> units = context_.unitTable.unitsInTake();
+    const UnitsAnswered run = co_await CommandUnits(context_, ticket, units, command::ForwardRun());
     const StepCommandResult failure = FirstFailure(run);
     if (failure.failed()) {
         supervisor_.StopUnits(run.reached(), "Step run not started");
@@ -203,7 +209,7 @@ Task<bool> StepSequencer::armUnits(const OrderTicket& ticket, const char* comman
         co_return false;
     }
     StatusPrintf(context_.reporter, "Forward Run sent to All ");
-    co_await CommandUnits(context_, ticket, ConnectedUnits(context_), command::Stop());
+    co_await CommandUnits(context_, ticket, units, command::Stop());
     markCommandsSent();
     co_return true;
 }
@@ -262,7 +268,7 @@ Task<StepCommandResult> StepSequencer::GotoFrameAll(float frame) {
         co_return StepCommandResult{-1, protocol::error_code::kIllegalRunState};
     }
     const UnitsAnswered answered = co_await CommandUnits(
-        context_, runTicket(), ConnectedUnits(context_), command::GotoFrame(frame));
+        context_, runTicket(), context_.unitTable.unitsInTake(), command::GotoFrame(frame));
     if (answered.anyWritten()) {
         markCommandsSent();
     }
@@ -306,9 +312,9 @@ Task<void> StepSequencer::runTick() {
     showProgress();
 }
 
-// A unit still marked connected whose link the console gave up.
+// A unit in the take still marked connected whose link the console gave up.
 std::optional<int> StepSequencer::firstLostUnit() const {
-    for (int unit : ConnectedUnits(context_)) {
+    for (int unit : context_.unitTable.unitsInTake()) {
         if (!context_.link(unit).isUp()) {
             return unit;
         }
@@ -321,7 +327,7 @@ OrderTicket StepSequencer::runTicket() const {
 }
 
 std::optional<int> StepSequencer::firstStoppedUnit() const {
-    for (int unit : ConnectedUnits(context_)) {
+    for (int unit : context_.unitTable.unitsInTake()) {
         if (runTicket_ && !runTicket_->allows(unit)) {
             return unit;
         }
@@ -379,16 +385,16 @@ Task<void> StepSequencer::sendGoto() {
     if (tickCount_ < kTicksBeforeGoto || !unitsReportedSinceCommands()) {
         co_return;
     }
-    const std::vector<int> connected = ConnectedUnits(context_);
+    const std::vector<int> taking = context_.unitTable.unitsInTake();
     std::vector<int> gotoReady;
-    for (int unit : connected) {
+    for (int unit : taking) {
         if (context_.unitTable.units[unit].runState == run_state::kGotoReady) {
             gotoReady.push_back(unit);
         }
     }
     const UnitsAnswered answered =
         co_await CommandUnits(context_, runTicket(), gotoReady, command::Goto());
-    showGotoReplies(connected, answered);
+    showGotoReplies(taking, answered);
     if (answered.anyWritten()) {
         markCommandsSent();
     }
@@ -502,7 +508,7 @@ Task<void> StepSequencer::expose() {
     SetStepStatus("Expose frame %d", frameShown());
     tickCount_ = 0;
     std::vector<int> cameras;
-    for (int unit : ConnectedUnits(context_)) {
+    for (int unit : context_.unitTable.unitsInTake()) {
         if (settings_.hasCamera[unit] != 0) {
             cameras.push_back(unit);
         }

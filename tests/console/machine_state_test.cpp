@@ -108,6 +108,27 @@ TEST_F(MachineStateTest, SummaryCountsTheMovingUnitsAndNamesWhatRunsAndTheSpeedS
     EXPECT_EQ(state_.summary(), "No unit connected \u00b7 Speed 20 %");
 }
 
+// Units out of the take are counted only while there are any; texts about a unit name it as the
+// operator does, with its name.
+TEST_F(MachineStateTest, TheBarCountsTheTakeAndNamesTheUnits) {
+    harness_.context.unitTable.units[0].label = "Crane A";
+    harness_.supervisor.SetInTake(2, false);
+    EXPECT_EQ(state_.summary(), "Moving 0/3 \u00b7 In take 2/3");
+    EXPECT_THAT(state_.messages(), ElementsAre("Tarlo 3 out of the take"));
+    harness_.supervisor.SetInTake(2, true);
+    EXPECT_EQ(state_.summary(), "Moving 0/3");
+
+    net_.unit(0).errors[{1, 2}] = 3;
+    net_.unit(2).errors[{1, 2}] = 3;
+    control_.ForwardRunAll();
+    settle();
+    net_.closeByUnit(0);
+    settle();
+    EXPECT_THAT(alarmTexts(),
+                ElementsAre(now() + " Forward Run All: refused by Tarlo 1 Crane A, 3",
+                            now() + " Tarlo 1 Crane A: Lost: the connection was closed or reset"));
+}
+
 // The confirmation names the key, the time and the units, and those the stop did not reach; a
 // refused command leaves it, the next command sent ends it.
 TEST_F(MachineStateTest, AStopIsConfirmedUntilTheNextMotionCommand) {

@@ -167,6 +167,39 @@ TEST_F(StopPathTest, EveryStopAndCommandTellsItsOutcomeToItsListeners) {
     EXPECT_EQ(heard.size(), 2u);
 }
 
+// The take decides what the All commands address, never what a stop does: every stop reaches
+// the units out of the take, and one owed by a unit out of the take goes out when it is back.
+TEST_F(StopPathTest, EveryStopReachesTheUnitsOutOfTheTake) {
+    openAll();
+    harness_.supervisor.SetInTake(0, false);
+    harness_.supervisor.SetInTake(2, false);
+    const std::vector<std::function<void()>> stops = {
+        [&] { harness_.supervisor.StopKeyPressed("Esc key"); },
+        [&] { harness_.supervisor.StopEverything("Stop"); },
+        [&] { control_.AllStop(); },
+        [&] { control_.StopUnit(2); },
+    };
+    const std::vector<std::vector<std::string>> reached = {
+        {"0:Stop", "1:Stop", "2:Stop"},
+        {"0:Stop", "1:Stop", "2:Stop"},
+        {"0:Stop", "1:Stop", "2:Stop"},
+        {"2:Stop"},
+    };
+    for (std::size_t press = 0; press < stops.size(); ++press) {
+        stops[press]();
+        EXPECT_THAT(taken(), ::testing::ElementsAreArray(reached[press])) << "stop " << press;
+    }
+
+    net_.holdConnects = true;
+    net_.closeByUnit(2);
+    harness_.supervisor.StopKeyPressed("Esc key");
+    EXPECT_THAT(taken(), ElementsAre("0:Stop", "1:Stop"));
+    EXPECT_EQ(harness_.stripView.stopOwed[2], owedSinceEsc());
+    harness_.clock.advance(seconds(1));
+    net_.finishHeldConnects();
+    EXPECT_THAT(taken(), ElementsAre("2:GetVersion", "2:Stop"));
+}
+
 // The operator opens a running unit again and presses Esc before the connection is made: the
 // unit counts as addressed, and gets its Stop behind the version request.
 TEST_F(StopPathTest, AStopPressedWhileTheOperatorReopensAUnitIsKeptForIt) {

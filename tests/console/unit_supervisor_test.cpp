@@ -19,6 +19,7 @@
 namespace orvanta {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -404,12 +405,43 @@ TEST_F(UnitSupervisorTest, DisconnectTakesTheLinkDownAndKeepsTheLastTextsAsStale
     EXPECT_FALSE(harness_.stripView.live[3]);
 }
 
-TEST_F(UnitSupervisorTest, MarkUnitConnectedShowsTheNameOrConnected) {
+// The operator's name of the unit wins over the host it was reached at.
+TEST_F(UnitSupervisorTest, MarkUnitConnectedShowsTheUnitsNameTheHostOrConnected) {
+    harness_.context.unitTable.units[2].label = "Crane A";
     harness_.supervisor.MarkUnitConnected(0, "rig-a");
     harness_.supervisor.MarkUnitConnected(1, "");
+    harness_.supervisor.MarkUnitConnected(2, "localhost");
     EXPECT_EQ(harness_.stripView.connectButtons[0], "rig-a");
     EXPECT_EQ(harness_.stripView.connectButtons[1], "Connected");
+    EXPECT_EQ(harness_.stripView.connectButtons[2], "Crane A");
     EXPECT_EQ(harness_.context.unitTable.units[1].connected, 1);
+}
+
+// The strip shows every unit's name and switch from the start; a throw of the switch is shown and
+// logged once, and the unit's polls go on whatever it says.
+TEST_F(UnitSupervisorTest, TheInTakeSwitchIsShownLoggedAndLeavesThePollAlone) {
+    UnitTable& table = harness_.context.unitTable;
+    table.units[2].label = "Crane A";
+    table.units[4].inTake = false;
+    harness_.supervisor.Initialise();
+    EXPECT_EQ(harness_.stripView.names[2], "Crane A");
+    EXPECT_EQ(harness_.stripView.names[3], "");
+    EXPECT_TRUE(harness_.stripView.inTake[2]);
+    EXPECT_FALSE(harness_.stripView.inTake[4]);
+
+    net_.attach(harness_.context, 2);
+    harness_.supervisor.SetInTake(2, false);
+    harness_.supervisor.SetInTake(2, false);
+    EXPECT_FALSE(harness_.stripView.inTake[2]);
+    EXPECT_FALSE(table.units[2].inTake);
+    harness_.supervisor.StatusPoll();
+    EXPECT_THAT(net_.log(true), Contains("2:GetStatus"));
+    harness_.supervisor.SetInTake(2, true);
+    harness_.supervisor.SetInTake(4, true);
+    EXPECT_THAT(test_support::LogTexts(harness_.context.log),
+                ElementsAre("Not Connected", "Tarlo 3 Crane A out of the take", "Tarlo Status 0\n",
+                            "Tarlo 3 Crane A in the take", "Tarlo 5 in the take"));
+    EXPECT_EQ(harness_.context.log.entries().back().unit, std::nullopt) << "its text names it";
 }
 
 TEST_F(UnitSupervisorTest, JogRepeatTickSendsTheHeldSpeedToTheJogTarget) {

@@ -225,6 +225,41 @@ TEST_F(ConsoleRemoteTest, EachAddressTakesTheConsolesOwnOperation) {
     }
 }
 
+// Unit 2 is out of the take and in a state that would refuse the command: the remote All commands
+// pass it by, and every stop reaches it.
+TEST_F(ConsoleRemoteTest, RemoteAllCommandsActOnTheUnitsInTheTake) {
+    const AddressCase cases[] = {
+        {"/orvanta/all/forward_run",
+         {kIdle, kRunning},
+         {true, "Forward Run sent to All "},
+         {"0:ForwardRun"}},
+        {"/orvanta/all/shoot", {kShootReady, kIdle}, {true, "Shoot sent to All "}, {"0:Shoot"}},
+        {"/orvanta/all/goto",
+         {kGotoReady, kGotoReady},
+         {true, "Goto sent to the units in Goto Ready"},
+         {"0:Goto"}},
+        {"/orvanta/all/stop",
+         {kIdle, kRunning},
+         {true, "Stop All (OSC from {from}): Stop sent to Tarlo 1, 2"},
+         {"0:Stop", "1:Stop"}},
+        {"/orvanta/stop",
+         {kIdle, kRunning},
+         {true, "OSC stop from {from}: Stop sent to Tarlo 1, 2"},
+         {"0:Stop", "1:Stop"}},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(c.address);
+        RemoteRig rig;
+        rig.console.setRemoteMotionArmed(true);
+        rig.place(c.units);
+        rig.harness.supervisor.SetInTake(1, false);
+        const Reply reply = client_.ask(rig.osc.port(), c.address, OscMessage());
+        EXPECT_EQ(reply.text, withSender(c.reply.text));
+        EXPECT_EQ(reply.done, c.reply.done);
+        EXPECT_THAT(rig.network.log(), ElementsAreArray(c.sent));
+    }
+}
+
 TEST_F(ConsoleRemoteTest, TheLogNamesWhereACommandOrAStopCameFrom) {
     rig_.console.setRemoteMotionArmed(true);
     rig_.place({kShootReady});
@@ -296,18 +331,23 @@ TEST_F(ConsoleRemoteTest, ACommandAUnitDoesNotAnswerInTimeIsNotDone) {
 }
 
 TEST_F(ConsoleRemoteTest, StatusTellsEachConnectedUnitAsTheStripShowsIt) {
+    using Argument = OscTestClient::Argument;
     rig_.place({kShootReady, kIdle});
+    rig_.harness.context.unitTable.units[0].label = "Crane A";
+    rig_.harness.supervisor.SetInTake(1, false);
     rig_.network.closeByUnit(1);
     ASSERT_TRUE(ask("/orvanta/status").done);
     std::vector<Received> statuses = client_.takeAll();
     ASSERT_EQ(statuses.size(), 2u);
     EXPECT_EQ(statuses[0].address, "/orvanta/unit/1/status");
-    EXPECT_THAT(
-        statuses[0].arguments,
-        ElementsAre(OscTestClient::Argument(std::string("Shoot Ready")), OscTestClient::Argument(4),
-                    OscTestClient::Argument(10.0f), OscTestClient::Argument(1)));
+    EXPECT_THAT(statuses[0].arguments,
+                ElementsAre(Argument(std::string("Shoot Ready")), Argument(4), Argument(10.0f),
+                            Argument(1), Argument(std::string("Crane A")), Argument(1)));
     EXPECT_EQ(statuses[1].address, "/orvanta/unit/2/status");
-    EXPECT_EQ(statuses[1].arguments.back(), OscTestClient::Argument(0)) << "its link is down";
+    EXPECT_THAT(statuses[1].arguments,
+                ElementsAre(Argument(std::string("HHB State")), Argument(0), Argument(20.0f),
+                            Argument(0), Argument(std::string()), Argument(0)))
+        << "its link is down, and it is out of the take";
 
     EXPECT_EQ(ask("/orvanta/unit/7/status"), (Reply{true, "Tarlo 7 reported"}));
     statuses = client_.takeAll();

@@ -55,7 +55,7 @@ public:
                 return report;
             }
         }
-        return RemoteUnitReport{unit, "Not connected", 0, 0.0f, false};
+        return RemoteUnitReport{unit, "Not connected", 0, 0.0f, false, "", true};
     }
     bool remoteMotionArmed() const override { return armed; }
     void log(const std::string& text) override { logLines.push_back(text); }

@@ -82,10 +82,10 @@ TEST(RemoteRequest, AnythingElseIsAProblem) {
 }
 
 TEST(RemoteRequest, UnitLinesNameTheUnitAsTheOperatorDoes) {
-    EXPECT_EQ(UnitStatusLine({2, "Shoot Ready", 4, 120.0f, true}),
+    EXPECT_EQ(UnitStatusLine({2, "Shoot Ready", 4, 120.0f, true, "", true}),
               "Tarlo 3: Shoot Ready (run state 4), frame 120, link up");
-    EXPECT_EQ(UnitStatusLine({9, "Lost", 0, 37.5f, false}),
-              "Tarlo 10: Lost (run state 0), frame 37.5, link down");
+    EXPECT_EQ(UnitStatusLine({9, "Lost", 0, 37.5f, false, "Crane A", false}),
+              "Tarlo 10 Crane A: Lost (run state 0), frame 37.5, link down, out of the take");
 }
 
 // The program run as an operator runs it, against a console listening on a port of its own.
@@ -136,11 +136,12 @@ TEST_F(OrvantaRemoteProgram, RefusedPrintsTheConsolesTextAndExitsOne) {
 }
 
 TEST_F(OrvantaRemoteProgram, StatusPrintsALinePerUnitThenTheReply) {
-    console_.units = {{0, "Shoot Ready", 4, 120.0f, true}, {2, "Lost", 0, 37.5f, false}};
+    console_.units = {{0, "Shoot Ready", 4, 120.0f, true, "Crane A", true},
+                      {2, "Lost", 0, 37.5f, false, "", true}};
     Result result = run({"status"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out,
-              "Tarlo 1: Shoot Ready (run state 4), frame 120, link up\n"
+              "Tarlo 1 Crane A: Shoot Ready (run state 4), frame 120, link up\n"
               "Tarlo 3: Lost (run state 0), frame 37.5, link down\n"
               "2 units connected\n");
     result = run({"status", "3"});

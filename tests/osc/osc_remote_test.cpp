@@ -202,27 +202,30 @@ TEST_F(OscRemoteTest, AStopIsNeverRefusedForItsArguments) {
 }
 
 TEST_F(OscRemoteTest, StatusOfOneUnitAndOfEveryConnectedUnit) {
-    console_.units = {{0, "Shoot Ready", 4, 120.0f, true}, {2, "Lost", 0, 37.5f, false}};
+    console_.units = {{0, "Shoot Ready", 4, 120.0f, true, "Crane A", true},
+                      {2, "Lost", 0, 37.5f, false, "", false}};
 
     client_.send(remote_->port(), "/orvanta/unit/1/status");
     OscTestClient::Received status;
     ASSERT_TRUE(client_.waitFor("/orvanta/unit/1/status", status));
     EXPECT_THAT(status.arguments,
-                ElementsAre(Argument("Shoot Ready"), Argument(4), Argument(120.0f), Argument(1)));
+                ElementsAre(Argument("Shoot Ready"), Argument(4), Argument(120.0f), Argument(1),
+                            Argument("Crane A"), Argument(1)));
     EXPECT_EQ(client_.replyTo("/orvanta/unit/1/status"), (Reply{true, "Tarlo 1 reported"}));
 
     EXPECT_EQ(ask("/orvanta/unit/5/status"), (Reply{true, "Tarlo 5 reported"}));
     ASSERT_TRUE(client_.waitFor("/orvanta/unit/5/status", status));
     EXPECT_THAT(status.arguments,
-                ElementsAre(Argument("Not connected"), Argument(0), Argument(0.0f), Argument(0)));
+                ElementsAre(Argument("Not connected"), Argument(0), Argument(0.0f), Argument(0),
+                            Argument(""), Argument(1)));
 
     EXPECT_EQ(ask("/orvanta/status"), (Reply{true, "2 units connected"}));
     const std::vector<OscTestClient::Received> all = client_.takeAll();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].address, "/orvanta/unit/1/status");
     EXPECT_EQ(all[1].address, "/orvanta/unit/3/status");
-    EXPECT_THAT(all[1].arguments,
-                ElementsAre(Argument("Lost"), Argument(0), Argument(37.5f), Argument(0)));
+    EXPECT_THAT(all[1].arguments, ElementsAre(Argument("Lost"), Argument(0), Argument(37.5f),
+                                              Argument(0), Argument(""), Argument(0)));
 
     console_.units.clear();
     EXPECT_EQ(ask("/orvanta/status"), (Reply{true, "No unit is connected"}));
@@ -249,7 +252,8 @@ TEST_F(OscRemoteTest, SendersNotAllowedAreIgnoredAndToldOnceAMinute) {
 }
 
 TEST_F(OscRemoteTest, SubscribersGetWhatChangedOncePerPoll) {
-    console_.units = {{0, "HHB State", 1, 0.0f, true}, {1, "Running", 6, 10.0f, true}};
+    console_.units = {{0, "HHB State", 1, 0.0f, true, "", true},
+                      {1, "Running", 6, 10.0f, true, "", true}};
     EXPECT_EQ(ask("/orvanta/subscribe"), (Reply{true, "Subscribed " + from()}));
     EXPECT_EQ(ask("/orvanta/subscribe"), (Reply{true, from() + " is already subscribed"}));
 
@@ -304,7 +308,7 @@ TEST_F(OscRemoteTest, SubscribersGetWhatChangedOncePerPoll) {
 
 TEST_F(OscRemoteTest, ASubscriptionMayNameAnotherPortOfTheSender) {
     OscTestClient watcher;
-    console_.units = {{3, "Goto Ready", 3, 250.0f, true}};
+    console_.units = {{3, "Goto Ready", 3, 250.0f, true, "", true}};
     EXPECT_EQ(ask("/orvanta/subscribe", {watcher.port()}),
               (Reply{true, "Subscribed 127.0.0.1:" + std::to_string(watcher.port())}));
     remote_->unitsPolled();

@@ -11,6 +11,9 @@
 //   Stop written after its press, and a unit is told back only once it answered on its new
 //   connection; a stop is told forgotten only when the operator disconnects its unit;
 // - no stop addresses a unit whose Open by the operator has failed, its box open or not;
+// - a unit out of the take (its "In take" switch, thrown at random) is sent no motion by an All
+//   command, the step run, Browse All, the jog of all units or the sync: only a press of its
+//   own commands it; and every stop reaches it, written at once or owed;
 //
 // - no take is still under way after a stop of everything, and no take is recorded twice;
 //
@@ -207,6 +210,7 @@ private:
         if (Is(request, protocol::command_code::kStop)) {
             book_.stopsTaken[unit].push_back(book_.stopPresses[unit]);
         }
+        checkNoTakeOrderOutOfTheTake(unit, request);
         if (IsOrderToMove(request) && book_.stoppedSincePress[unit]) {
             violated(
                 FormatBounded("Tarlo %d was sent %s after a stop and before a new press", unit + 1,
@@ -231,6 +235,48 @@ private:
         if (book_.operatorOpening[unit]) {
             book_.operatorOpening[unit] = false;
             book_.openFailed[unit] = error != 0;
+        }
+    }
+
+    // --- the take ---
+
+    void checkNoTakeOrderOutOfTheTake(int unit, const CommandFrame& request) {
+        if (Is(request, protocol::command_code::kStop)) {
+            ++stopsWritten_[unit];
+        }
+        const bool ownPress = unitPressed_ == unit || (unit == 1 && jogUnit1Held_);
+        if (IsOrderToMove(request) && !harness_.context.unitTable.units[unit].inTake && !ownPress) {
+            violated(
+                FormatBounded("Tarlo %d, out of the take, was sent %s", unit + 1,
+                              test_support::CommandName(request.major, request.minor).c_str()));
+        }
+    }
+
+    void throwTakeSwitch(int unit) {
+        harness_.supervisor.SetInTake(unit, !harness_.context.unitTable.units[unit].inTake);
+    }
+
+    // The units out of the take the console holds, which a stop of `unit` (nullopt: of every
+    // unit) must reach.
+    std::vector<int> heldOutOfTheTake(std::optional<int> unit) const {
+        const UnitTable& table = harness_.context.unitTable;
+        std::vector<int> held;
+        for (int each = 0; each < kUnits; ++each) {
+            if ((!unit || *unit == each) && table.isConnected(each) && !table.units[each].inTake) {
+                held.push_back(each);
+            }
+        }
+        return held;
+    }
+
+    // Each unit of `held` had a Stop written during the press, or owes one.
+    void checkStopReachedUnitsOutOfTheTake(const std::vector<int>& held,
+                                           const std::array<int, kUnits>& stopsBefore) {
+        for (int unit : held) {
+            if (stopsWritten_[unit] == stopsBefore[unit] &&
+                !harness_.context.orders.owedStop(unit)) {
+                violated(FormatBounded("a stop never reached Tarlo %d, out of the take", unit + 1));
+            }
         }
     }
 
@@ -337,15 +383,21 @@ private:
             {"Resume", [&] { all([&] { step_.sequencer().ResumeStepping(); }); }},
             {"Forward Step", [&] { all([&] { step_.sequencer().ForwardStep(); }); }},
             {"jog all", [&] { all([&] { jogAll_.Press(); }); }},
-            {"jog one", [&] { one(1, [&] { jogUnit1_.Press(); }); }},
+            {"jog one",
+             [&] {
+                 jogUnit1Held_ = true;
+                 one(1, [&] { jogUnit1_.Press(); });
+             }},
             {"jog released",
              [&] {
                  jogAll_.Release();
                  jogUnit1_.Release();
+                 jogUnit1Held_ = false;
              }},
             {"speed key", [&] { harness_.supervisor.StepSpeed(pick(2) == 0 ? 1 : -1); }},
             {"close boxes", [&] { harness_.reporter.closeBoxes(); }},
             {"hold boxes", [&] { harness_.reporter.holdBoxes = !harness_.reporter.holdBoxes; }},
+            {"In take switch", [&] { throwTakeSwitch(unit); }},
         };
         const auto& press =
             presses[static_cast<std::size_t>(pick(static_cast<int>(presses.size())))];
@@ -358,7 +410,9 @@ private:
     }
     void one(int unit, const std::function<void()>& press) {
         pressed({unit});
+        unitPressed_ = unit;
         press();
+        unitPressed_.reset();
     }
     void open(int unit) {
         UnitDestination destination;
@@ -397,19 +451,24 @@ private:
             {"STOP", [&] { browse_.sync().StopAll(); }},
             {"Quit", [&] { harness_.supervisor.StopEverything("Quit"); }},
         };
+        const std::array<int, kUnits> stopsBefore = stopsWritten_;
         if (pick(3) == 0) {
             note(FormatBounded("Stop unit %d", unit + 1));
             const std::vector<int> addressed = addressedChecked();
             if (std::find(addressed.begin(), addressed.end(), unit) != addressed.end()) {
                 stopPressed({unit});
             }
+            const std::vector<int> held = heldOutOfTheTake(unit);
             control_.StopUnit(unit);
+            checkStopReachedUnitsOutOfTheTake(held, stopsBefore);
             return;
         }
         const auto& stop = stops[static_cast<std::size_t>(pick(static_cast<int>(stops.size())))];
         note(stop.first);
         stopPressed(addressedChecked());
+        const std::vector<int> held = heldOutOfTheTake(std::nullopt);
         stop.second();
+        checkStopReachedUnitsOutOfTheTake(held, stopsBefore);
         if (!takes_.takesUnderWay().empty()) {
             violated(FormatBounded("take %d is still under way after %s",
                                    takes_.takesUnderWay().front().number, stop.first));
@@ -550,6 +609,11 @@ private:
     std::optional<milliseconds> replyDelay_;
     int step_number_ = 0;
     bool disconnecting_ = false;
+    // The unit a per-unit press commands while it is made, and the held jog of unit 2: those
+    // may command a unit out of the take.
+    std::optional<int> unitPressed_;
+    bool jogUnit1Held_ = false;
+    std::array<int, kUnits> stopsWritten_{};
     milliseconds elapsed_{0};
     PromiseBook book_;
     test_support::FakeUnitNetwork net_;

@@ -49,7 +49,8 @@ TEST_F(ConsoleSettingsFile, TableHoldsTheConsoleKeysInOrder) {
     const Group perUnit[] = {
         {"TarloIP", SettingType::SettingString},    {"TarloName", SettingType::SettingString},
         {"TarloPort", SettingType::SettingInt},     {"TarloLocal", SettingType::SettingBool},
-        {"TarloUseName", SettingType::SettingBool}, {"TarloConnect", SettingType::SettingBool}};
+        {"TarloUseName", SettingType::SettingBool}, {"TarloConnect", SettingType::SettingBool},
+        {"TarloLabel", SettingType::SettingString}, {"TarloInTake", SettingType::SettingBool}};
     std::vector<std::pair<std::string, SettingType>> expected;
     for (const Group& group : perUnit) {
         for (int unit = 1; unit <= 10; ++unit) {
@@ -95,6 +96,66 @@ TEST_F(ConsoleSettingsFile, NewKeysReadLikeTheOthersAndAnOlderFileKeepsTheirDefa
     EXPECT_TRUE(settings_.connectAtStart[4]);
     EXPECT_FALSE(settings_.autoReconnect);
     EXPECT_FALSE(settings_.logFile);
+}
+
+// A unit's name is any printable text of up to 24 characters, counted as the console shows them;
+// anything else is a problem at its line and leaves the unit unnamed.
+TEST_F(ConsoleSettingsFile, UnitNamesArePrintableAndAtMost24Characters) {
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string label;
+    };
+    const std::string umlauts12 =
+        "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc"
+        "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc";
+    const Case cases[] = {
+        {"plain name", "Crane A", "Crane A"},
+        {"24 characters", std::string(24, 'x'), std::string(24, 'x')},
+        {"24 UTF-8 characters in 48 bytes", umlauts12 + umlauts12, umlauts12 + umlauts12},
+        {"Latin-1 letters",
+         "Kran S\xfc"
+         "d",
+         "Kran S\xfc"
+         "d"},
+        {"25 characters", std::string(25, 'x'), ""},
+        {"a control character",
+         "Crane\x01"
+         "A",
+         ""},
+        {"a Latin-1 control byte",
+         "Crane\x85"
+         "A",
+         ""},
+        {"a UTF-8 control character",
+         "Crane\xc2\x85"
+         "A",
+         ""},
+    };
+    for (const Case& c : cases) {
+        const bool refused = c.label.empty();
+        EXPECT_EQ(loadConsole("*TarloLabel4:earlier\n*TarloLabel4:" + c.value + "\n"),
+                  refused ? 1 : 0)
+            << c.name;
+        EXPECT_EQ(settings_.labels[3], c.label) << c.name;
+        EXPECT_EQ(settings_.labels[2], "") << c.name;
+    }
+    EXPECT_EQ(loadConsole("\n*TarloLabel3:" + std::string(25, 'x') + "\n*TarloLabel5:a\tb\n"), 2);
+    EXPECT_EQ(loaded_.problems.kept(),
+              (std::vector<SettingsProblem>{
+                  {"MultiTarloApi.ini", 2,
+                   "TarloLabel3: \"" + std::string(25, 'x') +
+                       "\" is longer than 24 characters - left empty"},
+                  {"MultiTarloApi.ini", 3,
+                   "TarloLabel5: \"a\tb\" holds a character that is not printable - left empty"},
+              }));
+}
+
+TEST_F(ConsoleSettingsFile, EveryUnitIsInTheTakeUnlessTheFileTakesItOut) {
+    EXPECT_EQ(loadConsole("*TarloInTake9:FALSE\n*TarloInTake2:true\n"), 0);
+    PerUnit<bool> expected = EveryUnit(true);
+    expected[8] = false;
+    EXPECT_EQ(settings_.inTake, expected);
 }
 
 TEST_F(ConsoleSettingsFile, UnitsOpenedAtStartUp) {
@@ -288,9 +349,9 @@ TEST_F(ConsoleSettingsFile, UnknownAndBlankKeysAreTraced) {
     EXPECT_EQ(reporter_.traces,
               (std::vector<std::string>{
                   "Reading resource: MultiTarloApi.ini\n",
-                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (68)\n",
+                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (88)\n",
                   "Blank resource TarloName1  file res TarloName1 \n",
-                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (68)\n",
+                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (88)\n",
               }));
 }
 

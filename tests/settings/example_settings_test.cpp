@@ -43,6 +43,10 @@ TEST_F(ExampleSettingsFile, EveryLineIsASettingOrAComment) {
     EXPECT_EQ(settings_.ports[0], 53025);
     EXPECT_TRUE(settings_.useName[4]);
     EXPECT_TRUE(settings_.local[9]);
+    EXPECT_EQ(settings_.labels[0], "Crane A");
+    EXPECT_EQ(settings_.labels[4], "");
+    EXPECT_FALSE(settings_.inTake[3]);
+    EXPECT_TRUE(settings_.inTake[0]);
     EXPECT_TRUE(OpensAtStartUp(settings_, 1));
     EXPECT_FALSE(OpensAtStartUp(settings_, 2));
     EXPECT_TRUE(settings_.autoReconnect);

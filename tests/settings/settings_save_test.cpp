@@ -240,7 +240,9 @@ PerUnit<SavedUnit> DistinctUnits() {
                        .hostName = "rig-" + std::to_string(unit + 1) + ".studio.lan",
                        .port = static_cast<std::uint16_t>(6000 + unit),
                        .local = unit % 3 == 0,
-                       .useName = unit % 2 == 0};
+                       .useName = unit % 2 == 0,
+                       .label = unit % 4 == 0 ? "" : "Crane " + std::to_string(unit + 1),
+                       .inTake = unit % 3 != 1};
     }
     units[4].hostName = "";
     return units;
@@ -266,6 +268,8 @@ TEST_F(SettingsSave, UnitsReadBackAsSavedAndASecondSaveChangesNothing) {
         EXPECT_EQ(settings_.ports[unit], units[unit].port) << unit;
         EXPECT_EQ(settings_.local[unit], units[unit].local) << unit;
         EXPECT_EQ(settings_.useName[unit], units[unit].useName) << unit;
+        EXPECT_EQ(settings_.labels[unit], units[unit].label) << unit;
+        EXPECT_EQ(settings_.inTake[unit], units[unit].inTake) << unit;
     }
     ASSERT_TRUE(SaveUnitSettings(units).saved());
     EXPECT_EQ(savedText(), saved);

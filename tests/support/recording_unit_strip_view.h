@@ -22,6 +22,8 @@ public:
     void setLinkHealth(int unit, std::string_view text) override { health[unit] = text; }
     void setStopOwed(int unit, std::string_view text) override { stopOwed[unit] = text; }
     void setUnitAlarm(int unit, bool alarm) override { alarms[unit] = alarm; }
+    void setUnitName(int unit, std::string_view name) override { names[unit] = name; }
+    void setUnitInTake(int unit, bool taking) override { inTake[unit] = taking; }
 
     std::array<std::string, kUnitCount> connectButtons;
     std::array<std::string, kUnitCount> statusButtons;
@@ -31,6 +33,8 @@ public:
     std::array<std::string, kUnitCount> health;
     std::array<std::string, kUnitCount> stopOwed;
     std::array<bool, kUnitCount> alarms{};
+    std::array<std::string, kUnitCount> names;
+    std::array<bool, kUnitCount> inTake{};
 };
 
 }  // namespace orvanta::test_support

@@ -357,6 +357,30 @@ TEST_F(ConnectionPageSaveTest, SavedSettingsAreReadBackAtTheNextStartUp) {
     EXPECT_EQ(next.window->connectionPage().destination(1).port, 6100);
 }
 
+// The units' names and their places in the take, thrown on the strip, come back at the next
+// start-up.
+TEST_F(ConnectionPageSaveTest, NamesAndTheTakeAreKeptBySave) {
+    directory_.write(kSettingsFileName, "*TarloLabel3:Crane A\n*TarloInTake5:FALSE\n");
+    constexpr int kInTake9 = 1409;
+    {
+        test_support::FakeUnitNetwork net;
+        test_support::WindowHarness harness(net, ReadSettingsFrom(kSettingsFileName));
+        EXPECT_FALSE(harness.context.unitTable.units[4].inTake);
+        QTest::mouseClick(harness.control<QCheckBox>(kInTake9), Qt::LeftButton);
+        QTest::mouseClick(harness.control<QPushButton>(kSave), Qt::LeftButton);
+    }
+    test_support::FakeUnitNetwork net;
+    test_support::WindowHarness next(net, ReadSettingsFrom(kSettingsFileName));
+    const UnitTable& table = next.context.unitTable;
+    EXPECT_EQ(table.units[2].label, "Crane A");
+    EXPECT_EQ(table.units[0].label, "");
+    EXPECT_FALSE(table.units[4].inTake);
+    EXPECT_FALSE(table.units[8].inTake);
+    EXPECT_TRUE(table.units[0].inTake);
+    EXPECT_FALSE(next.control<QCheckBox>(kInTake9)->isChecked());
+    EXPECT_TRUE(next.control<QCheckBox>(kInTake9 - 1)->isChecked());
+}
+
 TEST_F(ConnectionPageSaveTest, AFailedSaveSaysThePathAndTheReasonInABox) {
     const std::string path = (directory_.path() / "gone" / kSettingsFileName).string();
     test_support::FakeUnitNetwork net;

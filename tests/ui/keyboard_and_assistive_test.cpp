@@ -214,13 +214,14 @@ void PrintTo(const PageChain& row, std::ostream* out) {
 
 class TabOrderTest : public ::testing::TestWithParam<PageChain> {};
 
-// The strip's status buttons and frame counts do nothing and are passed by; the bar's stop
-// comes before the pages (its Acknowledge only while an alarm waits).
+// The strip's status buttons and frame counts do nothing and are passed by, its In take switches
+// follow the connect buttons; the bar's stop comes before the pages (its Acknowledge only while
+// an alarm waits).
 TEST_P(TabOrderTest, TabVisitsTheConnectButtonsTheBarsStopThePageRowByRowAndCancel) {
     test_support::FakeUnitNetwork net;
     test_support::WindowHarness harness(net);
     harness.window->tabs()->setCurrentIndex(GetParam().tab);
-    const QStringList expected = RowsOfUnits({"Connect"}) +
+    const QStringList expected = RowsOfUnits({"Connect", "In take -"}) +
                                  QStringList{"Stop every unit", "QTabBar"} + GetParam().controls() +
                                  QStringList{"Cancel"};
     const QStringList chain = TabChain(harness);

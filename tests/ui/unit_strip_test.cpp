@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,6 +130,58 @@ TEST_F(UnitStripTest, DisconnectedUnitIsStaleUntilItReportsAgain) {
     EXPECT_EQ(test_support::FirstLine(status(7)->toolTip()), "Status - unit 8: not reported yet");
 }
 
+constexpr int kFirstInTakeBox = 1401;
+constexpr int kFirstNameLabel = 1411;
+
+// Names from the settings stand beside the units' numbers, cut to the column with the whole name
+// in the hover text and the accessible name; the column keeps its width.
+TEST(UnitStripNames, ANameFitsItsColumnAndIsWholeInItsHoverText) {
+    test_support::FakeUnitNetwork net;
+    Settings settings = test_support::WindowHarness::DefaultSettings();
+    settings.labels[2] = "Crane A";
+    settings.labels[6] = "Jib on the far left rostrum";
+    test_support::WindowHarness harness(net, settings);
+    const QLabel* crane = harness.control<QLabel>(kFirstNameLabel + 2);
+    const QLabel* jib = harness.control<QLabel>(kFirstNameLabel + 6);
+    EXPECT_EQ(crane->text(), "Crane A");
+    EXPECT_EQ(crane->toolTip(), "Crane A - unit 3");
+    EXPECT_EQ(crane->accessibleName(), "Crane A - unit 3");
+    EXPECT_TRUE(jib->text().endsWith(QChar(0x2026))) << jib->text().toStdString();
+    EXPECT_LE(jib->fontMetrics().horizontalAdvance(jib->text()), jib->width());
+    EXPECT_EQ(jib->toolTip(), "Jib on the far left rostrum - unit 7");
+    EXPECT_EQ(harness.control<QLabel>(kFirstNameLabel)->text(), "");
+    EXPECT_EQ(harness.control<QLabel>(kFirstNameLabel + 7)->geometry().left(),
+              jib->geometry().left() + harness.control<QLabel>(kFirstNameLabel + 1)->x() -
+                  harness.control<QLabel>(kFirstNameLabel)->x())
+        << "the columns keep their pitch";
+}
+
+// The switch is a check box of the column, on for every unit unless the settings say otherwise;
+// a click takes the unit out of the take, hatches its column and says so to a screen reader.
+TEST_F(UnitStripTest, TheInTakeSwitchTakesItsUnitOutAndTheColumnShowsIt) {
+    QCheckBox* box = harness_.control<QCheckBox>(kFirstInTakeBox + 8);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(box->accessibleName(), "In take - unit 9");
+    EXPECT_EQ(box->text(), "In take");
+    EXPECT_NE(box->focusPolicy() & Qt::TabFocus, 0);
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(harness_.context.unitTable.units[8].inTake);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_TRUE(status(8)->accessibleDescription().contains("out of the take"));
+    EXPECT_EQ(harness_.context.log.entries().back().text, "Tarlo 9 out of the take");
+    EXPECT_NE(status(8)->palette().color(QPalette::Active, QPalette::Button),
+              QColor(0xC6, 0x28, 0x28))
+        << "out of the take is no fault";
+
+    // Space stops every unit, as everywhere in the console; Return throws the focused switch.
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(harness_.context.unitTable.units[8].inTake);
+    EXPECT_EQ(harness_.context.log.entries().back().text, "Tarlo 9 in the take");
+}
+
 TEST_F(UnitStripTest, FrameCountsAreRightAlignedSoDigitsStayInPlace) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
         EXPECT_TRUE(frame(unit)->alignment() & Qt::AlignRight) << unit;
@@ -150,8 +203,9 @@ TEST_F(UnitStripTest, EveryPerUnitControlOnEveryPageNamesItsUnitInItsHoverText) 
             ++checked;
         }
     }
-    // Strip, Connection, Control, Step, Browse, each with its unit numbers but Connection.
-    EXPECT_EQ(checked, 50 + 70 + 60 + 20 + 50);
+    // Strip (with its names and In take switches), Connection, Control, Step, Browse, each with
+    // its unit numbers but Connection.
+    EXPECT_EQ(checked, 50 + 20 + 70 + 60 + 20 + 50);
     EXPECT_EQ(harness_.control<QPushButton>(kConnectButtons[2])->toolTip(),
               "Connect - unit 3: a click disconnects the unit, asking first while it moves");
 }

@@ -175,6 +175,17 @@ TEST(OpenUnit, EveryFailureShowsItsTexts) {
           "Host name rig-c, port 53025 to Tarlo Api 3 could not be connected, \n"
           "Attempt to connect timed out without establishing a connection.\n"},
          "Unit 3 - rig-c"},
+        {"refused, the unit named",
+         [](OpenUnitFixture& t) {
+             t.console.context.unitTable.units[kUnit].label = "Crane A";
+             t.net.connectError = wsa_error::kConnectionRefused;
+         },
+         "Refused",
+         {"Connection Refused"},
+         {"This machine is console-host\n", "Host is localhost\n",
+          "Host name 10.0.0.5, port 53025 to Tarlo Api 3 could not be connected, \n"
+          "The attempt to connect was forcefully rejected.\n"},
+         "Unit 3 Crane A - 10.0.0.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -107,6 +107,18 @@ TEST_F(BrowsePageTest, BrowseAllRefusesWhileAnyUnitIsInARunState) {
     }
 }
 
+TEST_F(BrowsePageTest, BrowseAllPassesTheUnitsOutOfTheTake) {
+    for (int unit : {0, 1, 2}) {
+        net_.attach(context_, unit, unit == 1 ? run_state::kRunning : 0);
+    }
+    harness_.supervisor.SetInTake(1, false);
+
+    page_.BrowseAll();
+
+    EXPECT_THAT(net_.log(), ElementsAre("0:BrowseMode", "2:BrowseMode"));
+    EXPECT_THAT(harness_.reporter.statuses, ElementsAre("Browse sent to All "));
+}
+
 TEST_F(BrowsePageTest, SelectMasterTakesTheRadiosUnitAndIgnoresOthers) {
     page_.SelectMaster(9);
     EXPECT_EQ(page_.sync().masterUnit(), 9);

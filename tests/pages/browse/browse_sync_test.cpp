@@ -447,6 +447,27 @@ TEST_F(BrowseSyncTest, FollowPassSendsFrameErrorOverDampingToBrowsingUnits) {
     }
 }
 
+// A follower out of the take is never stopped, steered or brought onto the master's frame.
+TEST_F(BrowseSyncTest, FollowersOutOfTheTakeAreLeftAlone) {
+    attach(1, kHhb, 100.0f);
+    attach(2, kBrowsing, 300.0f);
+    harness_.supervisor.SetInTake(2, false);
+
+    sync_.Sync();
+    EXPECT_THAT(sent(), ElementsAre("1:Stop"));
+    syncTick();
+    EXPECT_THAT(sent(), IsEmpty()) << "no follow pass for the browsing unit out of the take";
+    report(1, kHhb, 100.0f);
+    pollPass();
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("1:GotoFrame(250)"));
+
+    harness_.supervisor.SetInTake(1, false);
+    sync_.SyncBrowse();
+    sync_.onTimer(kFollowTimerId);
+    EXPECT_THAT(sent(), IsEmpty());
+}
+
 TEST_F(BrowseSyncTest, FollowPassAlsoRunsOnSyncTicks) {
     attach(1, kHhb, 100.0f);
     attach(2, kBrowsing, kMasterFrame);

@@ -94,6 +94,17 @@ TEST_F(JogControlTest, BrowseAllHeldRepeatsThenReleaseSendsZeroToEveryConnectedU
     EXPECT_THAT(harness_.reporter.boxes, IsEmpty());
 }
 
+TEST_F(JogControlTest, BrowseAllJogsTheUnitsInTheTakeOnly) {
+    harness_.supervisor.SetInTake(2, false);
+    browseAllForwards_.Press();
+    repeatTick();
+    browseAllForwards_.Release();
+    EXPECT_EQ(sent(), (std::vector<std::string>{
+                          "0:BrowseSpeed(1, param 65535)", "5:BrowseSpeed(1, param 65535)",
+                          "0:BrowseSpeed(1, param 65535)", "5:BrowseSpeed(1, param 65535)",
+                          "0:BrowseSpeed(0, param 65535)", "5:BrowseSpeed(0, param 65535)"}));
+}
+
 TEST_F(JogControlTest, UnitButtonOfUnconnectedUnitStillSendsAndRepeats) {
     JogButton unit4Backwards = unitButton(4, -1.0f);
 

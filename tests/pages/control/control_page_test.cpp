@@ -32,6 +32,7 @@ struct UnitState {
     int unit;
     std::int16_t runState;
     bool connected = true;
+    bool inTake = true;
 };
 
 // Names each case of a parameterised suite after its row.
@@ -45,6 +46,7 @@ protected:
         for (const UnitState& state : units) {
             net_.attach(context_, state.unit, state.runState);
             context_.unitTable.units[state.unit].connected = state.connected ? 1 : 0;
+            context_.unitTable.units[state.unit].inTake = state.inTake;
         }
     }
 
@@ -213,7 +215,26 @@ INSTANTIATE_TEST_SUITE_P(AllButtons, ControlPageAllUnitOperation, ::testing::Val
                 {"1:GotoFrame(0)", "5:GotoFrame(0)"}, {"All Goto Frame 0"}},
     AllUnitCase{"GotoFrameWhileGotoAlreadyLoaded", &LoadGotoTargetAll,
                 {{0, 0}, {2, 3}},
-                {}, {"Tarlo 3 is in a run state"}}),
+                {}, {"Tarlo 3 is in a run state"}},
+    // A unit out of the take is neither commanded nor asked to be ready; every stop reaches it.
+    AllUnitCase{"ForwardRunAllPassesUnitsOutOfTheTake", &ForwardRunAll,
+                {{0, 0}, {3, 7, true, false}, {5, 0, true, false}, {8, 1}},
+                {"0:ForwardRun", "8:ForwardRun"}, {"Forward Run sent to All "}},
+    AllUnitCase{"RepeatRunAllPassesUnitsOutOfTheTake", &RepeatRunAll,
+                {{2, 1}, {9, kNeverPolled, true, false}},
+                {"2:ForwardRun"}, {"Forward Run sent to All "}},
+    AllUnitCase{"GotoFramePassesUnitsOutOfTheTake", &LoadGotoTargetAll,
+                {{1, 0}, {4, 3, true, false}, {6, 0, true, false}},
+                {"1:GotoFrame(0)"}, {"All Goto Frame 0"}},
+    AllUnitCase{"GotoAllPassesUnitsOutOfTheTake", &GotoAll,
+                {{0, 3}, {2, 3, true, false}},
+                {"0:Goto"}, {"Tarlo 1 sent Goto"}},
+    AllUnitCase{"ShootAllPassesUnitsOutOfTheTake", &ShootAll,
+                {{0, 4}, {2, 0, true, false}, {7, 4, true, false}},
+                {"0:Shoot"}, {"Shoot sent to All "}},
+    AllUnitCase{"AllStopReachesUnitsOutOfTheTake", &AllStop,
+                {{0, 7}, {4, 7, true, false}, {9, 0, true, false}},
+                {"0:Stop", "4:Stop", "9:Stop"}, {"All Stop"}}),
     kCaseName);
 // clang-format on
 

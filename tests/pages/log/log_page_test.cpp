@@ -120,6 +120,20 @@ TEST_F(LogPageTest, TakesOnlyShowsTheTakesLinesUnderEveryUnitFilter) {
                                          at(5) + "  Take 2 Repeat Run All stopped by Esc key"));
 }
 
+// A unit with a name is named beside its number on every line about it, counted lines too.
+TEST_F(LogPageTest, LinesAboutANamedUnitNameIt) {
+    PerUnit<std::string> names;
+    names[2] = "Crane A";
+    LogPage page{log_, reporter_, names};
+    page.InitialiseWindow(view_);
+    add("Lost", 2);
+    add("Lost", 2);
+    add("Connection Refused", 4);
+    EXPECT_THAT(view_.lines, ElementsAre(at(0) + "  Unit 3 Crane A  Lost (x2, last " + at(1) + ")",
+                                         at(2) + "  Unit 5  Connection Refused"));
+    EXPECT_EQ(page.ShownLines(), view_.lines);
+}
+
 // A small log so that its oldest lines are dropped while the page watches.
 class BoundedLogPageTest : public LogPageTest,
                            public ::testing::WithParamInterface<std::optional<int>> {

@@ -117,6 +117,26 @@ TEST(StepRunEnd, EndsAtTheEndFrameWithoutEverGoingPastIt) {
     }
 }
 
+// A unit out of the take, running and with a camera, neither holds the run back nor takes any of
+// its commands; the others run the whole move.
+TEST(StepRunTake, TheRunCommandsTheUnitsInTheTakeOnly) {
+    StepRunHarness harness;
+    SetUpRun(harness, 10, 20, 3);
+    harness.console.supervisor.SetInTake(2, false);
+    harness.net.unit(2).runState = run_state::kRunning;
+    harness.console.context.unitTable.units[2].runState = run_state::kRunning;
+
+    harness.sequencer.StartStepping();
+    ASSERT_TRUE(harness.runToEnd());
+
+    EXPECT_EQ(harness.display.statuses().back(), "Done");
+    EXPECT_THAT(harness.framesShot(), ElementsAre(10, 13, 16, 19));
+    for (int unit : {0, 1}) {
+        EXPECT_THAT(GotoFramesOf(harness, unit), ElementsAre(10, 13, 16, 19, 20)) << unit;
+    }
+    EXPECT_THAT(harness.logOf(2), IsEmpty());
+}
+
 // Twenty frame positions of ten ticks (1.25 s) each; at the fifth, the operator's pause of ten
 // minutes before the take.
 class StepRunProgress : public ::testing::Test, protected StepRunHarness {
