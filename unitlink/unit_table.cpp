@@ -29,6 +29,11 @@ PollMark UnitTable::pollMarkNow() const {
     return mark;
 }
 
+std::string UnitLabelText(const UnitTable& table, int unit) {
+    const std::string& label = table.units[unit].label;
+    return "Tarlo " + std::to_string(unit + 1) + (label.empty() ? "" : " " + label);
+}
+
 std::string UnitListText(const std::vector<int>& units) {
     std::string list = "Tarlo ";
     for (std::size_t i = 0; i < units.size(); ++i) {

@@ -55,6 +55,9 @@ struct UnitTable {
     PollMark pollMarkNow() const;
 };
 
+// The unit as the operator's texts name it: "Tarlo 3 Crane A", or "Tarlo 3" while it has no name.
+std::string UnitLabelText(const UnitTable& table, int unit);
+
 // "Tarlo 1, 3, 10": units (indices) as the operator's texts list them.
 std::string UnitListText(const std::vector<int>& units);
 
