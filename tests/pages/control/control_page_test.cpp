@@ -271,6 +271,32 @@ INSTANTIATE_TEST_SUITE_P(AllButtons, ControlPageErrorReply, ::testing::Values(
     kCaseName);
 // clang-format on
 
+// Ten units refusing one Goto Frame give one box per error code, titled with the command and
+// every unit refusing so; pressing it again replaces them rather than stacking more.
+TEST_F(ControlPageTest, TheRefusalsOfOneCommandAreOneBoxPerErrorCodeNamingTheirUnits) {
+    std::vector<UnitState> units;
+    for (int unit = 0; unit < 10; ++unit) {
+        units.push_back({unit, 0});
+        net_.unit(unit).errors[{2, 0}] = unit == 6 ? 5 : 3;
+    }
+    place(units);
+    reporter_.holdBoxes = true;
+    for (int press = 0; press < 2; ++press) {
+        page_.LoadGotoTargetAll();
+        ASSERT_EQ(reporter_.openBoxes.size(), 2u);
+    }
+    const auto titleOf = [this](const std::string& text) {
+        std::string title;
+        for (const BoxMessage& box : reporter_.boxMessages) {
+            title = box.text == text ? box.title : title;
+        }
+        return title;
+    };
+    EXPECT_EQ(titleOf("Function 2 0 Illegal run state\n"),
+              "Goto Frame: Tarlo 1, 2, 3, 4, 5, 6, 8, 9, 10");
+    EXPECT_EQ(titleOf("Function 2 0 No Target Tracking\n"), "Goto Frame: Tarlo 7");
+}
+
 TEST_F(ControlPageTest, UnitErrorBoxComesBeforeTheAcknowledgement) {
     place({{3, 4}});
     net_.unit(3).errors[{1, 1}] = 5;
