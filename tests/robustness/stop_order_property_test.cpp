@@ -11,6 +11,7 @@
 //   Stop written after its press, and a unit is told back only once it answered on its new
 //   connection; a stop is told forgotten only when the operator disconnects its unit;
 // - no stop addresses a unit whose Open by the operator has failed, its box open or not;
+// - no operation's next write waits for a box: closing the boxes held open writes nothing;
 //
 // and once every fault is over and the units are back, no unit the console holds is owed a stop.
 // A sanitizer build also proves that no interleaving crashes the console or touches freed memory.
@@ -131,6 +132,7 @@ public:
     void run(int steps) {
         for (step_number_ = 0; step_number_ < steps && violations.empty(); ++step_number_) {
             randomStep();
+            checkNoWriteWaitsForABox();
         }
         if (violations.empty()) {
             settle();
@@ -255,6 +257,22 @@ private:
         }
     }
 
+    // Whatever an operation writes after a box's cause was written when the cause came: the
+    // boxes held open close with nothing written.
+    void checkNoWriteWaitsForABox() {
+        if (harness_.reporter.openBoxes.empty()) {
+            return;
+        }
+        const std::size_t written = net_.sent.size();
+        harness_.reporter.closeBoxes();
+        for (std::size_t i = written; i < net_.sent.size(); ++i) {
+            const CommandFrame& request = net_.sent[i].frame;
+            violated(
+                FormatBounded("Tarlo %d was sent %s only when a box closed", net_.sent[i].unit + 1,
+                              test_support::CommandName(request.major, request.minor).c_str()));
+        }
+    }
+
     // --- what the operator does ---
 
     void pressed(const std::vector<int>& commanded) {
@@ -332,6 +350,7 @@ private:
             {"speed key", [&] { harness_.supervisor.StepSpeed(pick(2) == 0 ? 1 : -1); }},
             {"close boxes", [&] { harness_.reporter.closeBoxes(); }},
             {"hold boxes", [&] { harness_.reporter.holdBoxes = !harness_.reporter.holdBoxes; }},
+            {"half takes", [&] { harness_.context.halfTakes = !harness_.context.halfTakes; }},
         };
         const auto& press =
             presses[static_cast<std::size_t>(pick(static_cast<int>(presses.size())))];
