@@ -435,8 +435,8 @@ Task<void> StepSequencer::waitArrival() {
     tickCount_ = 0;
 }
 
-// The end frame is moved to but not shot. The text names the end of this run: a move uploaded
-// while the box is open belongs to the next one.
+// The end frame is moved to but not shot; the box opens before the text that follows it, and
+// nothing waits for it.
 void StepSequencer::finishRun() {
     const int endFrame = frameShown();
     SetStepStatus("Done");
