@@ -8,7 +8,7 @@
 
 namespace orvanta {
 
-// A modal message box: its text, and what it is about.
+// A message box: its text, and what it is about.
 struct BoxMessage {
     enum class Kind { Warning, Information };
 
@@ -22,6 +22,9 @@ struct BoxMessage {
     std::string title;
     // The index of the unit the box is about.
     std::optional<int> unit;
+    // Boxes of one group replace each other: a box opened closes the box of its group still
+    // open, so one cause shows one box however often it recurs. Empty: a box of its own.
+    std::string group;
 };
 
 // Where the console's texts go. The Qt front end shows them in the status line and in modal
@@ -32,8 +35,9 @@ public:
 
     // Replaces the status line's text. Dropped while no status line is registered.
     virtual void showStatus(std::string_view text) = 0;
-    // Opens a modal box with an OK button and returns at once; `closed` is told when the
-    // operator has dismissed it. Nothing waits for the box but the operation that raised it.
+    // Opens a box with an OK button and returns at once; `closed` is told when the operator has
+    // dismissed it, or when a box of its group replaced it. No operation waits for a box: what
+    // follows from its cause has happened, or goes on, while it is open.
     virtual void openMessageBox(const BoxMessage& message, std::function<void()> closed) = 0;
     // Developer diagnostics; off unless the operator switches them on.
     virtual void trace(std::string_view text) = 0;

@@ -75,18 +75,16 @@ void StatusPrintf(Reporter& reporter, const char* format, ...) {
     reporter.showStatus(text);
 }
 
-Task<void> ShowMessageBox(Reporter& reporter, BoxMessage message) {
-    Completion<bool> closed;
-    reporter.openMessageBox(message, [done = closed.resolver()] { done(true); });
-    co_await closed;
+void ShowMessageBox(Reporter& reporter, const BoxMessage& message) {
+    reporter.openMessageBox(message, [] {});
 }
 
-Task<void> MessageBoxPrintf(Reporter& reporter, const char* format, ...) {
+void MessageBoxPrintf(Reporter& reporter, const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = FormatBoundedV(format, args);
     va_end(args);
-    return ShowMessageBox(reporter, BoxMessage(std::move(text)));
+    ShowMessageBox(reporter, BoxMessage(std::move(text)));
 }
 
 void TracePrintf(Reporter& reporter, const char* format, ...) {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/reporter.h"
-#include "base/task.h"
 
 namespace orvanta {
 
@@ -19,9 +18,9 @@ std::string FormatBoundedV(const char* format, va_list args) ORVANTA_PRINTF(1, 0
 std::string FormatBounded(const char* format, ...) ORVANTA_PRINTF(1, 2);
 
 void StatusPrintf(Reporter& reporter, const char* format, ...) ORVANTA_PRINTF(2, 3);
-// Shows the box and finishes when the operator has dismissed it: co_await it.
-Task<void> ShowMessageBox(Reporter& reporter, BoxMessage message);
-Task<void> MessageBoxPrintf(Reporter& reporter, const char* format, ...) ORVANTA_PRINTF(2, 3);
+// Opens the box and returns at once: a box informs, and nothing waits for it to close.
+void ShowMessageBox(Reporter& reporter, const BoxMessage& message);
+void MessageBoxPrintf(Reporter& reporter, const char* format, ...) ORVANTA_PRINTF(2, 3);
 void TracePrintf(Reporter& reporter, const char* format, ...) ORVANTA_PRINTF(2, 3);
 // Traces the caller's text followed by the description of a Winsock error number, when
 // the number is one the console knows; the finished text is not formatted again.

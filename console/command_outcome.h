@@ -23,6 +23,10 @@ struct CommandOutcome {
     bool stop = false;
     // A stop of every unit and everything under way, not of some units only.
     bool stopsEverything = false;
+    // A unit refused the command after the others had it, and the take was stopped for it;
+    // `text` says so ("Shoot All stopped: Tarlo 4 refused - Illegal run state"), and `refusedBy`
+    // names the unit. Told twice: by the stop (`stop` set), then as the command's alarm.
+    bool stoppedTake = false;
     // The units the command was written to.
     std::vector<int> units;
     // The acknowledgement ("Shoot sent to All "), or why nothing was sent ("Shoot All refused:

@@ -1,6 +1,12 @@
 #include "console/command_units.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "base/text_helpers.h"
+#include "console/stop_path.h"
 
 namespace orvanta {
 
@@ -66,6 +72,90 @@ std::string UnitsAnswered::acknowledgement(const std::string& text) const {
 
 namespace {
 
+bool IsRefusal(const UnitReply& reply) {
+    return reply.answered() && IsAcceptedReply(reply.frame) && reply.frame.error != 0;
+}
+
+// The refusals of one command, taken as each reply comes. They are gathered into one box per
+// error code, titled with the command and every unit that refused with that code, each refusal
+// replacing the box with one naming one unit more; a command from a remote surface raises no box,
+// its refusals are lines of the log. A refusal of a command to the take stops the take at once,
+// unless HalfTakes lets the others carry on.
+class CommandRefusals {
+public:
+    CommandRefusals(ConsoleContext& context, const OrderTicket& ticket,
+                    const command::Request& request)
+        : context_(context),
+          command_(ticket.command().empty() ? std::string(protocol::CommandName(request.code))
+                                            : ticket.command()),
+          boxes_(!ticket.fromRemote()),
+          ofTake_(ticket.commandsTake()) {}
+    CommandRefusals(const CommandRefusals&) = delete;
+    CommandRefusals& operator=(const CommandRefusals&) = delete;
+
+    // The command went to `count` units before any reply was awaited.
+    void written(std::size_t count) { written_ = count; }
+
+    void heard(int unit, const UnitReply& reply) {
+        if (!IsRefusal(reply)) {
+            return;
+        }
+        tell(unit, reply.frame);
+        stopTake(unit, reply.frame.error);
+    }
+
+private:
+    void tell(int unit, const CommandFrame& refusal) {
+        const std::string text = UnitErrorText(refusal.major, refusal.minor, refusal.error);
+        if (!boxes_) {
+            context_.log.add(text, unit);
+            return;
+        }
+        std::vector<int>& units = refusedWith_[refusal.error];
+        units.insert(std::upper_bound(units.begin(), units.end(), unit), unit);
+        BoxMessage box(text, BoxMessage::Kind::Warning, command_ + ": " + UnitListText(units),
+                       unit);
+        box.group = command_ + " " + std::to_string(refusal.error);
+        ShowMessageBox(context_.reporter, box);
+    }
+
+    void stopTake(int unit, std::int16_t error) {
+        if (!ofTake_ || context_.halfTakes || takeStopped_ || written_ < 2 ||
+            context_.stopPath == nullptr) {
+            return;
+        }
+        takeStopped_ = true;
+        CommandOutcome stopped;
+        stopped.command = command_;
+        stopped.sent = true;
+        stopped.stoppedTake = true;
+        stopped.refusedBy = {unit};
+        stopped.text = FormatBounded("%s stopped: %s refused - %s", command_.c_str(),
+                                     UnitLabelText(context_.unitTable, unit).c_str(),
+                                     UnitErrorName(error).c_str());
+        const StopPath::Outcome stop =
+            context_.stopPath->StopUnits(context_.unitTable.unitsInTake(), stopped.text, unit);
+        stopped.units = stop.sent;
+        context_.outcomes.tell(stopped);
+    }
+
+    ConsoleContext& context_;
+    const std::string command_;
+    const bool boxes_;
+    const bool ofTake_;
+    std::size_t written_ = 0;
+    bool takeStopped_ = false;
+    std::map<std::int16_t, std::vector<int>> refusedWith_;
+};
+
+// Each reply is judged the moment it comes, whichever reply CommandUnits waits on.
+Task<UnitReply> JudgedReply(ConsoleContext& context, CommandRefusals& refusals, int unit,
+                            PendingExchange exchange) {
+    UnitReply reply = co_await AwaitReply(context, std::move(exchange));
+    refusals.heard(unit, reply);
+    co_return reply;
+}
+
 // Written first, then awaited: the tasks start at once, so each reply is judged (and its box
 // raised) the moment it comes, whichever the loop below waits on.
 struct WrittenRequests {
@@ -73,13 +163,14 @@ struct WrittenRequests {
     std::vector<Task<UnitReply>> replies;
 };
 
-WrittenRequests WriteToEach(ConsoleContext& context, const std::vector<int>& units,
-                            const RequestFor& requestFor) {
+WrittenRequests WriteToEach(ConsoleContext& context, CommandRefusals& refusals,
+                            const std::vector<int>& units, const RequestFor& requestFor) {
     WrittenRequests written;
     std::vector<PendingExchange> pending;
     for (int unit : units) {
         const command::Request request = requestFor(unit);
         pending.push_back(command::Write(context, unit, request));
+        pending.back().reported = false;
         written.units.push_back(unit);
         if (command::StartsMotion(request)) {
             context.orders.motionSent(unit, context.unitTable.units[unit]);
@@ -87,8 +178,10 @@ WrittenRequests WriteToEach(ConsoleContext& context, const std::vector<int>& uni
             context.orders.stopSent(unit);
         }
     }
-    for (PendingExchange& exchange : pending) {
-        written.replies.push_back(AwaitReply(context, std::move(exchange)));
+    refusals.written(units.size());
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        written.replies.push_back(
+            JudgedReply(context, refusals, written.units[i], std::move(pending[i])));
     }
     return written;
 }
@@ -103,8 +196,13 @@ Task<UnitsAnswered> CommandUnits(ConsoleContext& context, const OrderTicket& tic
 Task<UnitsAnswered> CommandUnits(ConsoleContext& context, OrderTicket ticket,
                                  std::vector<int> units, RequestFor requestFor) {
     UnitsAnswered answered;
+    if (units.empty()) {
+        co_return answered;
+    }
+    // Before the replies, which it must outlive.
+    CommandRefusals refusals(context, ticket, requestFor(units.front()));
     std::vector<int> allowed = units;
-    if (!units.empty() && command::IsOrder(requestFor(units.front()).code)) {
+    if (command::IsOrder(requestFor(units.front()).code)) {
         allowed = ticket.allowed(units);
         for (int unit : units) {
             if (!ticket.allows(unit)) {
@@ -112,13 +210,23 @@ Task<UnitsAnswered> CommandUnits(ConsoleContext& context, OrderTicket ticket,
             }
         }
     }
-    WrittenRequests written = WriteToEach(context, allowed, requestFor);
+    WrittenRequests written = WriteToEach(context, refusals, allowed, requestFor);
     for (std::size_t i = 0; i < written.units.size(); ++i) {
         // Moved out: GCC 12 would copy an awaited element in place.
         UnitReply reply = co_await std::move(written.replies[i]);
         answered.add(written.units[i], std::move(reply));
     }
     co_return answered;
+}
+
+void ShowPressBox(ConsoleContext& context, const OrderTicket& ticket, BoxMessage box,
+                  std::string group) {
+    if (ticket.fromRemote()) {
+        context.log.add(box.text, box.unit);
+        return;
+    }
+    box.group = std::move(group);
+    ShowMessageBox(context.reporter, box);
 }
 
 Task<UnitReply> CommandUnit(ConsoleContext& context, OrderTicket ticket, int unit,

@@ -49,8 +49,12 @@ private:
 
 // The one way an operation commands units: `request` is written to every unit of `units` the
 // ticket still allows, all at once, before any reply is awaited, so every unit starts together
-// and a slow unit holds back nobody. Each reply is judged as it comes (a refusal raises its box
-// then); the result is complete once every unit has answered, failed or missed its bound.
+// and a slow unit holds back nobody. Each reply is judged as it comes: a refusal raises the
+// command's box then (one per error code, naming every unit that refused with it; none for a
+// press from a remote surface), and a refusal of a command to the take (OrderTicket::Scope::Take)
+// written to other units too stops the take at once through the stop path, unless HalfTakes is
+// set. Nothing waits for a box. The result is complete once every unit has answered, failed or
+// missed its bound.
 // Queries go through here too; only orders (command::IsOrder) are held back by the ticket.
 Task<UnitsAnswered> CommandUnits(ConsoleContext& context, const OrderTicket& ticket,
                                  std::vector<int> units, command::Request request);
@@ -59,6 +63,11 @@ Task<UnitsAnswered> CommandUnits(ConsoleContext& context, const OrderTicket& tic
 using RequestFor = std::function<command::Request(int unit)>;
 Task<UnitsAnswered> CommandUnits(ConsoleContext& context, OrderTicket ticket,
                                  std::vector<int> units, RequestFor requestFor);
+// A box about what the press began, in `group` (see BoxMessage::group); for a press from a remote
+// surface a line of the log instead.
+void ShowPressBox(ConsoleContext& context, const OrderTicket& ticket, BoxMessage box,
+                  std::string group);
+
 // The same for one unit.
 Task<UnitReply> CommandUnit(ConsoleContext& context, OrderTicket ticket, int unit,
                             command::Request request);

@@ -13,6 +13,7 @@
 namespace orvanta {
 
 class Operations;
+class StopPath;
 
 // The state the whole console shares: the units and their links, what each unit was told, the
 // operations under way, the speed percentage and the jog-repeat state. One per program; tests
@@ -41,6 +42,12 @@ struct ConsoleContext : LinkContext {
     std::optional<std::int16_t> speedSent;
     // Every owner of operations on the units (see Operations); a stop ends what each runs.
     std::vector<Operations*> operationOwners;
+    // The one way to stop units, set by the supervisor that owns it: a refusal after the write
+    // stops the take through it.
+    StopPath* stopPath = nullptr;
+    // HalfTakes: a unit refusing an All motion command leaves the others carrying on, rather
+    // than stopping the take.
+    bool halfTakes = false;
 };
 
 }  // namespace orvanta

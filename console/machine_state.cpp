@@ -171,7 +171,7 @@ void MachineState::acknowledgeAlarms() {
 void MachineState::heard(const CommandOutcome& outcome) {
     if (outcome.stop) {
         confirmStop(outcome);
-    } else if (!outcome.sent) {
+    } else if (!outcome.sent || outcome.stoppedTake) {
         raise(Alarm{outcome.text, std::nullopt, std::nullopt, false});
     } else {
         stopConfirmation_.clear();

@@ -51,13 +51,14 @@ StopPath::Outcome StopPath::StopEverything(std::string_view pressed) {
     return outcome;
 }
 
-StopPath::Outcome StopPath::StopUnits(const std::vector<int>& units, std::string_view pressed) {
+StopPath::Outcome StopPath::StopUnits(const std::vector<int>& units, std::string_view pressed,
+                                      std::optional<int> refusedBy) {
     const std::vector<int> held = context_.orders.addressed(context_.unitTable);
     std::vector<int> addressed;
     std::copy_if(units.begin(), units.end(), std::back_inserter(addressed),
                  [&](int unit) { return std::find(held.begin(), held.end(), unit) != held.end(); });
     Outcome outcome = press(addressed, pressed);
-    tell(pressed, outcome, false);
+    tell(pressed, outcome, false, refusedBy);
     return outcome;
 }
 
@@ -131,7 +132,8 @@ void StopPath::Forget(int unit) {
     view_.showStopForgotten(unit, text);
 }
 
-void StopPath::tell(std::string_view pressed, Outcome& outcome, bool everything) {
+void StopPath::tell(std::string_view pressed, Outcome& outcome, bool everything,
+                    std::optional<int> refusedBy) {
     outcome.text = StopText(pressed, outcome);
     CommandOutcome told;
     told.command = pressed;
@@ -141,6 +143,10 @@ void StopPath::tell(std::string_view pressed, Outcome& outcome, bool everything)
     told.text = outcome.text;
     told.units = outcome.sent;
     told.notReached = outcome.kept;
+    if (refusedBy) {
+        told.stoppedTake = true;
+        told.refusedBy = {*refusedBy};
+    }
     context_.log.addEvent(told.text);
     context_.outcomes.tell(told);
 }

@@ -61,7 +61,10 @@ public:
     // way. `pressed` names the stop in the log.
     Outcome StopEverything(std::string_view pressed);
     // Stops the units of `units` that the console holds; operations go on with the others.
-    Outcome StopUnits(const std::vector<int>& units, std::string_view pressed);
+    // `refusedBy` names the unit whose refusal of a take's command stopped the take, if that is
+    // why: its outcome then says so (CommandOutcome::stoppedTake).
+    Outcome StopUnits(const std::vector<int>& units, std::string_view pressed,
+                      std::optional<int> refusedBy = std::nullopt);
     // The unit's new link has just written its version request: a stop it owes goes out now.
     void UnitReopened(int unit);
     // The operator took the unit out of the console: what it owes is forgotten, and a stop it
@@ -76,7 +79,8 @@ private:
     Task<void> awaitAcknowledgement(int unit, PendingExchange stop, std::uint64_t answering,
                                     std::optional<std::string> acknowledged);
     // One line in the log, and the stop's outcome to whoever listens for outcomes.
-    void tell(std::string_view pressed, Outcome& outcome, bool everything);
+    void tell(std::string_view pressed, Outcome& outcome, bool everything,
+              std::optional<int> refusedBy = std::nullopt);
 
     ConsoleContext& context_;
     OwedStopView& view_;

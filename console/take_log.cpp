@@ -115,8 +115,10 @@ void TakeLog::commandTold(const CommandOutcome& outcome) {
         stopTold(outcome);
         return;
     }
+    // A take stopped for a refusal ended with its stop; the command's own outcome tells the rest.
     const TakeCommand* command = TakeCommandOf(outcome.command);
-    if (command == nullptr || !outcome.sent || context_.unitTable.unitsInTake().empty()) {
+    if (command == nullptr || !outcome.sent || outcome.stoppedTake ||
+        context_.unitTable.unitsInTake().empty()) {
         return;
     }
     const bool stepRun = command->stepRun;
@@ -162,7 +164,11 @@ void TakeLog::stopTold(const CommandOutcome& outcome) {
         }
     }
     for (UnderWay& take : ended) {
-        end(std::move(take), TakeResult::Stopped, outcome.command);
+        if (outcome.stoppedTake) {
+            end(std::move(take), TakeResult::Refused, unitNames(outcome.refusedBy));
+        } else {
+            end(std::move(take), TakeResult::Stopped, outcome.command);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "console/unit_orders.h"
 
+#include <utility>
+
 namespace orvanta {
 
 void UnitOrders::stopPressed(int unit, const OwedStop& stop) {
@@ -42,7 +44,11 @@ bool UnitOrders::motionUnsettled(int unit, const UnitSlot& slot) const {
     return after && slot.lastPollAnswered <= *after;
 }
 
-OrderTicket::OrderTicket(const UnitOrders& orders) : orders_(&orders) {
+OrderTicket::OrderTicket(const UnitOrders& orders, std::string command, Scope scope)
+    : orders_(&orders),
+      command_(std::move(command)),
+      scope_(scope),
+      fromRemote_(orders.remotePress) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
         stopsSeen_.push_back(orders.stopsPressed(unit));
     }

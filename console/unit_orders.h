@@ -53,6 +53,10 @@ public:
     // The effect of the last such command has not yet been seen by a status poll.
     bool motionUnsettled(int unit, const UnitSlot& slot) const;
 
+    // Set while a remote control surface's command is pressed: the operations it begins raise
+    // no boxes (see OrderTicket::fromRemote).
+    bool remotePress = false;
+
 private:
     struct Account {
         std::uint64_t stops = 0;
@@ -68,14 +72,30 @@ private:
 // may command a unit only while no stop has been pressed for it since.
 class OrderTicket {
 public:
-    explicit OrderTicket(const UnitOrders& orders);
+    // What the press commands: some units, or the take (an All motion command, which a unit's
+    // refusal after the others had it stops as a whole, see CommandUnits).
+    enum class Scope { Units, Take };
+
+    // `command` names the press in the box of its refusals ("Shoot All"); empty, the box names
+    // the command written.
+    explicit OrderTicket(const UnitOrders& orders, std::string command = {},
+                         Scope scope = Scope::Units);
 
     bool allows(int unit) const;
     // The units of `units` still allowed.
     std::vector<int> allowed(const std::vector<int>& units) const;
 
+    const std::string& command() const { return command_; }
+    bool commandsTake() const { return scope_ == Scope::Take; }
+    // The press came from a remote control surface: its refusals are alarms and log lines, and
+    // raise no box on a screen nobody there is looking at.
+    bool fromRemote() const { return fromRemote_; }
+
 private:
     const UnitOrders* orders_;
+    std::string command_;
+    Scope scope_;
+    bool fromRemote_;
     // A vector, not an array: GCC 12 cannot copy an array member into a coroutine's frame.
     std::vector<std::uint64_t> stopsSeen_;
 };

@@ -100,9 +100,11 @@ UnitSupervisor::UnitSupervisor(ConsoleContext& context, UnitStripView& view, Tim
     for (int unit = 0; unit < kUnitCount; ++unit) {
         context_.link(unit).onLost = [this, unit](LinkLoss loss) { linkLost(unit, loss); };
     }
+    context_.stopPath = &stopPath_;
 }
 
 UnitSupervisor::~UnitSupervisor() {
+    context_.stopPath = nullptr;
     for (int unit = 0; unit < kUnitCount; ++unit) {
         context_.link(unit).onLost = nullptr;
     }

@@ -118,10 +118,9 @@ void ExchangeCheck::verifyRequest(const ExchangeArgs& args) const {
 
 void ExchangeCheck::verifyWaiting(TimePoint now) const {
     Require(wire_ != nullptr, "an exchange that writes nothing ends at once");
-    const bool mayStillWait = network_.linkIsOn(*wire_) && !boundPassed(now);
-    Require(mayStillWait || mayWaitInItsBox(),
-            "a caller whose link left its connection or whose reply bound passed has been told so, "
-            "unless it waits inside the box of its own error reply");
+    Require(network_.linkIsOn(*wire_) && !boundPassed(now),
+            "a caller whose link left its connection or whose reply bound passed has been told so; "
+            "none waits inside the box of its own error reply");
 }
 
 bool ExchangeCheck::verifyResult(const UnitReply& result, const HeldBoxReporter& reporter,
@@ -189,9 +188,10 @@ void ExchangeCheck::verifyAnswer(const CommandFrame& result,
         return;
     }
     if (IsErrorReply(result)) {
-        Require(reporter.closing() && reporter.lastClosedBox ==
-                                          UnitErrorText(result.major, result.minor, result.error),
-                "an error reply reaches its caller once its box has been closed");
+        Require(
+            !reporter.closing() &&
+                reporter.holdsBox(unit_, UnitErrorText(result.major, result.minor, result.error)),
+            "an error reply reaches its caller as it comes, its box still open");
     } else if (IsWellFormedReply(result) && result.major == 3 && result.minor == 1) {
         Require(reporter.lastStatus ==
                     FormatBounded("Tarlo Status %d\n", static_cast<std::int16_t>(result.param)),
@@ -230,11 +230,6 @@ bool ExchangeCheck::ownReplyCameInTime() const {
         return false;
     }
     return !replyBound_ || wire_->replyArrival(requestIndex_) < sentAt_ + *replyBound_;
-}
-
-bool ExchangeCheck::mayWaitInItsBox() const {
-    return way_.reported && ownReplyCameInTime() &&
-           IsErrorReply(DecodeFrame(*wire_->replyAt(requestIndex_)));
 }
 
 }  // namespace orvanta::fuzz

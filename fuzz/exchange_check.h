@@ -79,8 +79,6 @@ private:
     bool boundPassed(TimePoint now) const;
     // The unit's own reply came whole, within the bound if there is one, and may be handed out.
     bool ownReplyCameInTime() const;
-    // The caller waits inside the box of its own error reply.
-    bool mayWaitInItsBox() const;
 
     const FuzzedUnitNetwork& network_;
     const std::uint16_t unit_;

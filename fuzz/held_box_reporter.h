@@ -12,8 +12,7 @@
 namespace orvanta::fuzz {
 
 // Keeps the last status and trace texts and holds every message box open until the fuzzer
-// closes it, in any order, as an operator would; the operation that raised a box goes on only
-// then.
+// closes it, in any order, as an operator would; nothing that raised a box waits for it.
 class HeldBoxReporter : public Reporter {
 public:
     void showStatus(std::string_view text) override { lastStatus = text; }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/scoped_flag.h"
 #include "osc/osc_address.h"
 
 namespace orvanta {
@@ -66,6 +67,7 @@ void ConsoleRemote::command(std::optional<int> unit, RemoteAction action, float 
         return;
     }
     log(source + ": " + name);
+    const ScopedFlag remote(context_.orders.remotePress);
     motion(unit, action, frame, AnswerWhenTold(name, std::move(answered)));
 }
 
@@ -101,6 +103,7 @@ void ConsoleRemote::step(RemoteStepAction action, const std::string& source,
     }
     log(source + ": " + name);
     OutcomeHandler told = AnswerWhenTold(name, std::move(answered));
+    const ScopedFlag remote(context_.orders.remotePress);
     switch (action) {
         case RemoteStepAction::Execute:
             return steps_.StartStepping(std::move(told));

@@ -14,7 +14,8 @@ namespace orvanta {
 
 // The console as remote control surfaces see it, over the very operations its buttons and keys
 // use: the Control page's commands, the step run's and the stop path. A remote command is
-// refused, shown, boxed and logged exactly as its button, and answered with what became of it.
+// refused, shown and logged exactly as its button, but raises no box: its refusals are alarms
+// and lines of the log, and it is answered with what became of it as soon as that is known.
 // The log names where each remote command and stop came from.
 class ConsoleRemote final : public RemoteConsole {
 public:

@@ -167,6 +167,7 @@ std::vector<SettingRow> MakeConsoleSettingsTable(Settings& settings) {
     AddSwitchRow(table, keys::kConnectAll, settings.connectAll, defaults.connectAll);
     AddSwitchRow(table, keys::kAutoReconnect, settings.autoReconnect, defaults.autoReconnect);
     AddSwitchRow(table, keys::kLogFile, settings.logFile, defaults.logFile);
+    AddSwitchRow(table, keys::kHalfTakes, settings.halfTakes, defaults.halfTakes);
     AddOscRows(table, settings, defaults);
     return table;
 }

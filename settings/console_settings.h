@@ -35,6 +35,7 @@ inline constexpr const char* kInTake = "TarloInTake";
 inline constexpr const char* kConnectAll = "ConnectAll";
 inline constexpr const char* kAutoReconnect = "AutoReconnect";
 inline constexpr const char* kLogFile = "LogFile";
+inline constexpr const char* kHalfTakes = "HalfTakes";
 inline constexpr const char* kOscPort = "OscPort";
 inline constexpr const char* kOscBind = "OscBind";
 inline constexpr const char* kOscAllow = "OscAllow";
@@ -82,6 +83,9 @@ struct Settings {
     bool autoReconnect = true;
     // LogFile: the operator's log is also written to a file of the day.
     bool logFile = true;
+    // HalfTakes: a unit refusing an All motion command the others took leaves them carrying on;
+    // otherwise the console stops the whole take.
+    bool halfTakes = false;
     // Show control over OSC:
     // OscPort: the UDP port it listens on, 0 to 65535; 0 leaves it off.
     std::int32_t oscPort = 0;

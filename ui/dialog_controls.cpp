@@ -1,6 +1,7 @@
 #include "ui/dialog_controls.h"
 
 #include <QAbstractButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
@@ -215,6 +216,17 @@ void ShowBesideConsole(QDialog* dialog) {
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+}
+
+void PlaceBelow(QWidget* window, const QWidget& head) {
+    constexpr int kGap = 4;
+    const QRect headArea(head.mapToGlobal(QPoint(0, 0)), head.size());
+    const QRect screen = head.screen()->availableGeometry();
+    const int width = window->frameGeometry().width();
+    const int centred = headArea.center().x() - width / 2;
+    const int x =
+        std::clamp(centred, screen.left(), std::max(screen.left(), screen.right() + 1 - width));
+    window->move(x, headArea.bottom() + 1 + kGap);
 }
 
 // The box picks its default as it shows (its first accepting button, unless one was named).

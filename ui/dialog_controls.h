@@ -122,4 +122,8 @@ void ShowBesideConsole(QDialog* dialog);
 // default holds the keyboard focus instead, so Return closes it from there and nowhere else.
 void ShowBoxBesideConsole(QMessageBox* box);
 
+// Moves a window shown beside the console just below `head` (the strip and the machine-state
+// bar), centred on it and kept within the screen's width: over the pages, never over the head.
+void PlaceBelow(QWidget* window, const QWidget& head);
+
 }  // namespace orvanta::ui

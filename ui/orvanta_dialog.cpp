@@ -144,7 +144,7 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     new FocusRing(bar_);
     new FocusRing(content_);
     new ReturnKeyPresses(this);
-    setup_.reporter.setBoxParent(this);
+    setup_.reporter.setBoxParent(this, head_);
     setup_.reporter.registerStatusLine(statusLine_);
     supervisor_->Initialise();
     connectionPage_->StartUp(settings);

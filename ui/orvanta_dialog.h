@@ -56,6 +56,8 @@ public:
     UnitStrip& unitStrip() { return *strip_; }
     MachineState& machineState() { return *machineState_; }
     MachineStateBar& machineStateBar() { return *bar_; }
+    // The strip and the machine-state bar, which message boxes never cover.
+    QWidget* head() const { return head_; }
     TimerService& timers() { return *timers_; }
 
     void setConnectButtonText(int unit, std::string_view text) override;

@@ -10,7 +10,8 @@ Q_LOGGING_CATEGORY(lcOrvantaTrace, "orvanta.trace", QtInfoMsg)
 
 namespace orvanta::ui {
 
-void OpenMessageBox(const BoxMessage& message, QWidget* parent, std::function<void()> closed) {
+QMessageBox* OpenMessageBox(const BoxMessage& message, QWidget* parent,
+                            std::function<void()> closed, const QWidget* head) {
     const QMessageBox::Icon icon = message.kind == BoxMessage::Kind::Information
                                        ? QMessageBox::Information
                                        : QMessageBox::Warning;
@@ -22,11 +23,22 @@ void OpenMessageBox(const BoxMessage& message, QWidget* parent, std::function<vo
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QDialog::finished, box, std::move(closed));
     ShowBoxBesideConsole(box);
+    if (head != nullptr) {
+        PlaceBelow(box, *head);
+    }
+    return box;
 }
 
 QtReporter::QtReporter() {
     presentBox_ = [this](const BoxMessage& message, std::function<void()> closed) {
-        OpenMessageBox(message, boxParent_, std::move(closed));
+        QMessageBox* box = OpenMessageBox(message, boxParent_, std::move(closed), boxHead_);
+        if (!message.group.empty()) {
+            QPointer<QMessageBox>& open = openGroups_[message.group];
+            if (open) {
+                open->done(QMessageBox::Ok);
+            }
+            open = box;
+        }
     };
 }
 

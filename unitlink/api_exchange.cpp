@@ -21,17 +21,19 @@ std::string BoxTitle(const LinkContext& context, std::uint16_t unit) {
 }
 
 // An error reply raises its box unless the caller tells the operator itself; a status reply
-// always shows the run state on the status line.
-Task<void> ReportReply(LinkContext& context, const PendingExchange& pending,
-                       const CommandFrame& reply) {
+// always shows the run state on the status line. The box is one per unit and command: the same
+// refusal again replaces it. Nothing waits for it.
+void ReportReply(LinkContext& context, const PendingExchange& pending, const CommandFrame& reply) {
     const std::uint16_t unit = pending.unit;
     if (reply.error != 0) {
         if (!pending.reported) {
-            co_return;
+            return;
         }
-        co_await ShowMessageBox(
-            context.reporter, BoxMessage(UnitErrorText(reply.major, reply.minor, reply.error),
-                                         BoxMessage::Kind::Warning, BoxTitle(context, unit), unit));
+        BoxMessage box(UnitErrorText(reply.major, reply.minor, reply.error),
+                       BoxMessage::Kind::Warning, BoxTitle(context, unit), unit);
+        box.group =
+            FormatBounded("Unit %d %u %u", unit + 1, unsigned{reply.major}, unsigned{reply.minor});
+        ShowMessageBox(context.reporter, box);
     } else if (protocol::CommandCode{reply.major, reply.minor} ==
                protocol::command_code::kGetStatus) {
         StatusPrintf(context.reporter, "Tarlo Status %d\n", static_cast<std::int16_t>(reply.param));
@@ -70,28 +72,34 @@ void TellLateReply(LinkContext& context, std::uint16_t unit, const FrameBytes& r
         unit);
 }
 
-std::string UnitErrorText(std::uint16_t major, std::uint16_t minor, std::int16_t error) {
-    const unsigned maj = major;
-    const unsigned min = minor;
+std::string UnitErrorName(std::int16_t error) {
     switch (error) {
         case protocol::error_code::kNone:
             return {};
         case protocol::error_code::kBadMajor:
-            return FormatBounded("Function %u %u Bad Major\n", maj, min);
+            return "Bad Major";
         case protocol::error_code::kBadMinor:
-            return FormatBounded("Function %u %u Bad Minor\n", maj, min);
+            return "Bad Minor";
         case protocol::error_code::kIllegalRunState:
-            return FormatBounded("Function %u %u Illegal run state\n", maj, min);
+            return "Illegal run state";
         case protocol::error_code::kEndOfData:
-            return FormatBounded("Function %u %u End of Data\n", maj, min);
+            return "End of Data";
         case protocol::error_code::kNoTargetTracking:
-            return FormatBounded("Function %u %u No Target Tracking\n", maj, min);
+            return "No Target Tracking";
         case protocol::error_code::kNotDone:
         case protocol::error_code::kNotDoneToo:
-            return FormatBounded("Function %u %u Not Done\n", maj, min);
+            return "Not Done";
         default:
-            return FormatBounded("Function %u %u Error %d\n", maj, min, error);
+            return FormatBounded("Error %d", error);
     }
+}
+
+std::string UnitErrorText(std::uint16_t major, std::uint16_t minor, std::int16_t error) {
+    if (error == protocol::error_code::kNone) {
+        return {};
+    }
+    return FormatBounded("Function %u %u %s\n", unsigned{major}, unsigned{minor},
+                         UnitErrorName(error).c_str());
 }
 
 PendingExchange SendRequest(LinkContext& context, std::uint16_t unit, std::uint16_t major,
@@ -135,7 +143,7 @@ Task<UnitReply> AwaitReply(LinkContext& context, PendingExchange pending) {
     if (!IsAcceptedReply(reply.frame)) {
         co_return reply;
     }
-    co_await ReportReply(context, pending, reply.frame);
+    ReportReply(context, pending, reply.frame);
     if (pending.flag == 0) {
         const std::size_t copied =
             std::min<std::size_t>({pending.values.size(), pending.count, kFrameValueSlots});

@@ -46,8 +46,8 @@ struct PendingExchange {
     int socketHandle = -1;
     // Nothing when the unit index was refused before sending.
     std::optional<Completion<LinkReply>> reply;
-    // False for an exchange whose caller tells the operator itself: an error reply is returned
-    // without its box.
+    // False for an exchange whose caller tells the operator itself (CommandUnits gathers the
+    // refusals of a command into one box): an error reply is returned without its box.
     bool reported = true;
 };
 
@@ -62,8 +62,8 @@ Task<UnitReply> AwaitReply(LinkContext& context, PendingExchange pending);
 
 // Sends one command to one unit and returns what became of it. `values` (may be empty)
 // supplies values 0..count-1 of the request; with `flag` 0 the reply's values 0..count-1 are
-// copied back into it. An error reply is shown to the operator, and the box closed, before the
-// exchange returns.
+// copied back into it. An error reply raises its box as it arrives; the exchange returns at
+// once, with the box still open.
 Task<UnitReply> ApiExchange(LinkContext& context, std::uint16_t unit, std::uint16_t major,
                             std::uint16_t minor, std::uint16_t param, std::span<float> values,
                             std::uint16_t count, std::uint8_t flag);
@@ -74,5 +74,7 @@ void TellLateReply(LinkContext& context, std::uint16_t unit, const FrameBytes& r
 
 // The message-box text for a unit error code (0 gives an empty text).
 std::string UnitErrorText(std::uint16_t major, std::uint16_t minor, std::int16_t error);
+// What the error code says, without the command: "Illegal run state", "Error 9".
+std::string UnitErrorName(std::int16_t error);
 
 }  // namespace orvanta

@@ -96,7 +96,7 @@ public:
             }
             markConnected(*destination);
         }
-        co_await reportVersion(version);
+        reportVersion(version);
         co_return version.answered() ? OpenOutcome::Reached : Unanswered(version);
     }
 
@@ -136,15 +136,16 @@ private:
     // A failure's box, or for a reconnection in the background a line in the log: a unit that
     // stays away must not raise a box every few seconds. Either is about the unit, and its line
     // in the log says so.
-    Task<void> tell(std::string text) {
+    // Nothing waits for the box: the Open has ended when it opens.
+    void tell(std::string text) {
         if (options_.kind == OpenKind::Reconnection) {
             context_.log.add(text, unit_);
-            co_return;
+            return;
         }
-        co_await ShowMessageBox(
-            context_.reporter,
-            BoxMessage(std::move(text), BoxMessage::Kind::Warning,
-                       UnitBoxTitle(context_.unitTable, unit_, boxHost_), unit_));
+        BoxMessage box(std::move(text), BoxMessage::Kind::Warning,
+                       UnitBoxTitle(context_.unitTable, unit_, boxHost_), unit_);
+        box.group = FormatBounded("Open unit %d", unit_ + 1);
+        ShowMessageBox(context_.reporter, box);
     }
 
     // The host name (Use name) or the dotted address the Open tries.
@@ -173,8 +174,8 @@ private:
             TraceSocketError(context_.reporter, found.error, "Getting host by name %s failed\n",
                              name);
             markFailed("Not Found");
-            co_await tell(FormatBounded("Tarlo Host not found on remote machine %s", name));
-            co_await tell("Not Found");
+            tell(FormatBounded("Tarlo Host not found on remote machine %s", name));
+            tell("Not Found");
             co_return std::nullopt;
         }
         TracePrintf(context_.reporter, "Host is %s\n", found.host->officialName.c_str());
@@ -205,7 +206,7 @@ private:
                          "Host name %s, port %d to Tarlo Api %d could not be connected, \n",
                          hostTried().c_str(), destination_.port, unit_ + 1);
         markFailed("Refused");
-        co_await tell("Connection Refused");
+        tell("Connection Refused");
         co_return false;
     }
 
@@ -220,16 +221,15 @@ private:
         co_return co_await AwaitReply(context_, std::move(version));
     }
 
-    Task<void> reportVersion(const UnitReply& reply) {
+    void reportVersion(const UnitReply& reply) {
         const float version = reply.frame.values[0];
         if (reply.errorCode() != 0) {
-            co_await tell(FormatBounded("Api Connected but was closed by remote Tarlo code %d",
-                                        reply.errorCode()));
+            tell(FormatBounded("Api Connected but was closed by remote Tarlo code %d",
+                               reply.errorCode()));
         } else if (version < protocol::kMinimumServerVersion) {
-            co_await tell(
-                FormatBounded("Api Connected to old version %4.2f, should be at least %4.2f",
-                              static_cast<double>(version),
-                              static_cast<double>(protocol::kMinimumServerVersion)));
+            tell(FormatBounded("Api Connected to old version %4.2f, should be at least %4.2f",
+                               static_cast<double>(version),
+                               static_cast<double>(protocol::kMinimumServerVersion)));
         }
     }
 

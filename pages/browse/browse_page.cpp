@@ -66,7 +66,8 @@ void BrowsePage::BrowseAll(OutcomeHandler told) {
         context_.outcomes.tell(Refused("Browse", refusals), told);
         return;
     }
-    operations_.Spawn(sendBrowseMode(OrderTicket(context_.orders), std::move(told)));
+    operations_.Spawn(sendBrowseMode(
+        OrderTicket(context_.orders, "Browse", OrderTicket::Scope::Take), std::move(told)));
 }
 
 Task<void> BrowsePage::sendBrowseMode(OrderTicket ticket, OutcomeHandler told) {
@@ -79,7 +80,8 @@ Task<void> BrowsePage::sendBrowseMode(OrderTicket ticket, OutcomeHandler told) {
 
 void BrowsePage::GotoAll(OutcomeHandler told) {
     operations_.Spawn(
-        GotoReadyUnits(context_, OrderTicket(context_.orders), "Goto All", std::move(told)));
+        GotoReadyUnits(context_, OrderTicket(context_.orders, "Goto All", OrderTicket::Scope::Take),
+                       "Goto All", std::move(told)));
 }
 
 void BrowsePage::SelectMaster(int unit) {

@@ -15,6 +15,8 @@ namespace {
 // A sync only runs gotos this short, so the other units are not left far behind the master.
 constexpr float kLongestSyncGotoSeconds = 1.0f;
 constexpr float kFullBrowseSpeed = 1.0f;
+// The sync's boxes replace each other: the operator reads the latest.
+constexpr const char* kSyncBoxes = "Sync";
 
 bool IsStopping(std::int16_t runState) {
     return runState == run_state::kStopping || runState == run_state::kStoppingToo;
@@ -45,18 +47,13 @@ bool BrowseSync::refusedWithoutMaster() {
     if (context_.isReachable(masterUnit_)) {
         return false;
     }
-    operations_.Spawn(refuseWithoutMaster());
-    return true;
-}
-
-Task<void> BrowseSync::refuseWithoutMaster() {
     // Numbered as the operator sees units, like every other text.
-    if (context_.unitTable.isConnected(masterUnit_)) {
-        co_await MessageBoxPrintf(context_.reporter, "Master %d is not answering: its link is lost",
-                                  masterUnit_ + 1);
-    } else {
-        co_await MessageBoxPrintf(context_.reporter, "Master %d is not connected", masterUnit_ + 1);
-    }
+    const std::string text =
+        context_.unitTable.isConnected(masterUnit_)
+            ? FormatBounded("Master %d is not answering: its link is lost", masterUnit_ + 1)
+            : FormatBounded("Master %d is not connected", masterUnit_ + 1);
+    ShowPressBox(context_, OrderTicket(context_.orders), BoxMessage(text), kSyncBoxes);
+    return true;
 }
 
 std::vector<int> BrowseSync::otherUnits() const {
@@ -92,7 +89,7 @@ void BrowseSync::Sync() {
         return;
     }
     operations_.Supersede([this] {
-        ticket_.emplace(context_.orders);
+        ticket_.emplace(context_.orders, "Sync");
         syncState_ = SyncState::Done;
         timers_.stop(kSyncTimerId);
         timers_.stop(kFollowTimerId);
@@ -128,7 +125,7 @@ void BrowseSync::SyncBrowse() {
         return;
     }
     operations_.EndRunning();
-    ticket_.emplace(context_.orders);
+    ticket_.emplace(context_.orders, "Sync Browse");
     timers_.start(kFollowTimerId, kFollowPeriodMs);
     timers_.stop(kSyncTimerId);
 }
@@ -237,27 +234,26 @@ Task<bool> BrowseSync::gotosQuick(std::vector<int> units) {
         // A failed exchange carries no duration: its own failure is told, never one the unit
         // did not give.
         if (!answer.reply.ok()) {
-            co_await abortSync(FormatBounded("Goto time of Tarlo %d not received - aborting Sync",
-                                             answer.unit + 1));
+            abortSync(FormatBounded("Goto time of Tarlo %d not received - aborting Sync",
+                                    answer.unit + 1));
             co_return false;
         }
         const float seconds = answer.reply.frame.values[0];
         // Written so that a duration that is not a number aborts too.
         if (!(seconds <= kLongestSyncGotoSeconds)) {
-            co_await abortSync(
-                FormatBounded("Goto on Tarlo %d too long %4.1f seconds - aborting Sync",
-                              answer.unit + 1, static_cast<double>(seconds)));
+            abortSync(FormatBounded("Goto on Tarlo %d too long %4.1f seconds - aborting Sync",
+                                    answer.unit + 1, static_cast<double>(seconds)));
             co_return false;
         }
     }
     co_return true;
 }
 
-Task<void> BrowseSync::abortSync(std::string text) {
+void BrowseSync::abortSync(const std::string& text) {
     syncState_ = SyncState::Done;
     timers_.stop(kSyncTimerId);
     StatusPrintf(context_.reporter, "%s", text.c_str());
-    co_await MessageBoxPrintf(context_.reporter, "%s", text.c_str());
+    ShowPressBox(context_, *ticket_, BoxMessage(text), kSyncBoxes);
 }
 
 // In sync only once a poll newer than every command of the sync shows each other unit browsing
@@ -287,7 +283,7 @@ Task<void> BrowseSync::stepNeedsBrowse() {
 // Each browsing unit is sent its own speed, all at once; a unit on the master's frame keeps the
 // speed it last received.
 Task<void> BrowseSync::followPass() {
-    // An erring unit raises one box at a time, not one every 100 ms.
+    // A pass falling due while this one waits for a unit is dropped.
     const ScopedFlag following(inFollowPass_);
     if (endWhenNothingLeftToDrive()) {
         co_return;

@@ -63,11 +63,10 @@ private:
     // Asks the units their goto times; false when one would take too long or did not come, which
     // aborted the sync.
     Task<bool> gotosQuick(std::vector<int> units);
-    Task<void> abortSync(std::string text);
+    void abortSync(const std::string& text);
     Task<void> followPass();
     // True, with the refusal shown, when the master cannot be reached.
     bool refusedWithoutMaster();
-    Task<void> refuseWithoutMaster();
     // The connected units other than the master that the press still allows, in index order.
     std::vector<int> otherUnits() const;
     // Every unit the sync drives was stopped: the sync and the following end.

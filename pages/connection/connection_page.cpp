@@ -35,6 +35,7 @@ void ConnectionPage::StartUp(const LoadedSettings& loaded) {
         StatusPrintf(context.reporter, "%s", status.c_str());
     }
     supervisor_.SetAutoReconnect(loaded.values.autoReconnect);
+    context.halfTakes = loaded.values.halfTakes;
     for (int unit = 0; unit < kUnitCount; ++unit) {
         if (OpensAtStartUp(loaded.values, unit)) {
             Open(unit);

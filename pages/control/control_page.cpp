@@ -59,7 +59,7 @@ Task<void> SendToUnits(ConsoleContext& context, std::vector<int> units, command:
                        std::string command, std::string sent, OutcomeHandler told,
                        std::optional<OrderTicket> ticket = std::nullopt) {
     const UnitsAnswered answered = co_await CommandUnits(
-        context, ticket.value_or(OrderTicket(context.orders)), std::move(units), request);
+        context, ticket.value_or(OrderTicket(context.orders, command)), std::move(units), request);
     const CommandOutcome outcome = Sent(std::move(command), answered, sent);
     StatusPrintf(context.reporter, "%s", outcome.text.c_str());
     context.outcomes.tell(outcome, told);
@@ -78,8 +78,8 @@ std::string FrameShown(float frame) {
 // names the unit as not reached when the command did not reach it.
 Task<void> RunUnitOperation(ConsoleContext& context, const UnitOperation& operation, int unit,
                             OutcomeHandler told) {
-    const OrderTicket ticket(context.orders);
     const std::string command = UnitCommand(operation.name, unit);
+    const OrderTicket ticket(context.orders, command);
     if (!operation.isReady(context.unitTable.units[unit].runState)) {
         Refuse(context, command,
                FormatBounded("Tarlo Unit %d is not ready to %s", unit + 1, operation.readyFor),
@@ -193,7 +193,7 @@ void ControlPage::LoadGotoTargetAll(std::optional<float> frame, OutcomeHandler t
 // take is sent `request` at once, and the acknowledgement names the units it did not reach.
 Task<void> ControlPage::runAllUnits(const char* command, command::Request request, std::string sent,
                                     OutcomeHandler told) {
-    const OrderTicket ticket(context_.orders);
+    const OrderTicket ticket(context_.orders, command, OrderTicket::Scope::Take);
     const std::vector<std::string> refusals =
         RefuseUnitsNotReady(context_, CanRun, "in a run state");
     if (!refusals.empty()) {
@@ -206,7 +206,8 @@ Task<void> ControlPage::runAllUnits(const char* command, command::Request reques
 
 void ControlPage::GotoAll(OutcomeHandler told) {
     operations_.Spawn(
-        GotoReadyUnits(context_, OrderTicket(context_.orders), "Goto All", std::move(told)));
+        GotoReadyUnits(context_, OrderTicket(context_.orders, "Goto All", OrderTicket::Scope::Take),
+                       "Goto All", std::move(told)));
 }
 
 void ControlPage::ShootAll(OutcomeHandler told) {
@@ -216,8 +217,10 @@ void ControlPage::ShootAll(OutcomeHandler told) {
         context_.outcomes.tell(Refused("Shoot All", refusals), told);
         return;
     }
-    operations_.Spawn(SendToUnits(context_, context_.unitTable.unitsInTake(), command::Shoot(),
-                                  "Shoot All", "Shoot sent to All ", std::move(told)));
+    operations_.Spawn(
+        SendToUnits(context_, context_.unitTable.unitsInTake(), command::Shoot(), "Shoot All",
+                    "Shoot sent to All ", std::move(told),
+                    OrderTicket(context_.orders, "Shoot All", OrderTicket::Scope::Take)));
 }
 
 // Stop All is a stop like the stop keys: every operation ends and every unit is sent Stop at

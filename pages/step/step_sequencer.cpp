@@ -16,6 +16,9 @@ namespace orvanta {
 
 namespace {
 
+// The step run's boxes replace each other: the operator reads the latest.
+constexpr const char* kStepBoxes = "Step run";
+
 constexpr int kTicksBeforeGotoFrame = 2;
 constexpr int kTicksBeforeGoto = 3;
 // An exposure is counted from this many ticks after it was triggered.
@@ -114,7 +117,10 @@ void StepSequencer::ResumeStepping(OutcomeHandler told) {
 // A newer press ends one still arming before it starts.
 void StepSequencer::pressStart(std::optional<float> resumeAfter, OutcomeHandler told) {
     starting_.CancelAll();
-    starting_.Spawn(startRun(resumeAfter, OrderTicket(context_.orders), std::move(told)));
+    starting_.Spawn(startRun(
+        resumeAfter,
+        OrderTicket(context_.orders, resumeAfter ? "Resume" : "Execute", OrderTicket::Scope::Take),
+        std::move(told)));
 }
 
 // Why a run cannot start now, each reason shown on the status line; nothing when it can.
@@ -140,7 +146,7 @@ Task<void> StepSequencer::startRun(std::optional<float> resumeAfter, OrderTicket
     const char* command = resumeAfter ? "Resume" : "Execute";
     if (settings_.moveEnd == 0.0f || settings_.moveStart == -1.0f) {
         context_.outcomes.tell(Refused(command, {"Please upload move data first"}), told);
-        co_await MessageBoxPrintf(context_.reporter, "Please upload move data first");
+        ShowPressBox(context_, ticket, BoxMessage("Please upload move data first"), kStepBoxes);
         co_return;
     }
     if (const std::vector<std::string> refusals = startRefusals(); !refusals.empty()) {
@@ -199,13 +205,13 @@ Task<bool> StepSequencer::armUnits(const OrderTicket& ticket, const char* comman
     const UnitsAnswered run = co_await CommandUnits(context_, ticket, units, command::ForwardRun());
     const StepCommandResult failure = FirstFailure(run);
     if (failure.failed()) {
-        supervisor_.StopUnits(run.reached(), "Step run not started");
+        stopUnitsStillGoing(ticket, run.reached(), "Step run not started");
         StatusPrintf(context_.reporter, "Tarlo %d error %d\n", failure.unit + 1, failure.error);
         const std::string refusal = FormatBounded("Tarlo %d not ready to run", failure.unit + 1);
         CommandOutcome outcome = Sent(command, run, "");
         outcome.text = std::string(command) + " failed: " + refusal;
         context_.outcomes.tell(outcome, told);
-        co_await MessageBoxPrintf(context_.reporter, "%s", refusal.c_str());
+        ShowPressBox(context_, ticket, BoxMessage(refusal), kStepBoxes);
         co_return false;
     }
     StatusPrintf(context_.reporter, "Forward Run sent to All ");
@@ -224,8 +230,8 @@ Task<void> StepSequencer::stepForward(OutcomeHandler told) {
             FormatBounded("Invalid Step State %d", static_cast<int>(stepState_));
         StatusPrintf(context_.reporter, "%s", invalid.c_str());
         context_.outcomes.tell(Refused("Forward Step", {invalid}), told);
-        co_await MessageBoxPrintf(context_.reporter,
-                                  "System is not ready to step, use Run Button\n");
+        ShowPressBox(context_, OrderTicket(context_.orders),
+                     BoxMessage("System is not ready to step, use Run Button\n"), kStepBoxes);
         co_return;
     }
     std::vector<std::string> refusals;
@@ -305,7 +311,7 @@ Task<void> StepSequencer::runTick() {
     if (const std::optional<int> lost = firstLostUnit(); lost && runActive_) {
         const StepRunEnd linkLost{StepRunEnd::Kind::Failed,
                                   FormatBounded("Tarlo %d link lost", *lost + 1), lost};
-        co_await failRun(linkLost);
+        failRun(linkLost);
         co_return;
     }
     co_await runStep();
@@ -323,7 +329,7 @@ std::optional<int> StepSequencer::firstLostUnit() const {
 }
 
 OrderTicket StepSequencer::runTicket() const {
-    return runTicket_.value_or(OrderTicket(context_.orders));
+    return runTicket_.value_or(OrderTicket(context_.orders, "Step run", OrderTicket::Scope::Take));
 }
 
 std::optional<int> StepSequencer::firstStoppedUnit() const {
@@ -373,7 +379,7 @@ Task<void> StepSequencer::moveToFrame() {
         co_return;
     }
     if (result.failed()) {
-        co_await failRun(FailureEnd(result, "Goto Frame"));
+        failRun(FailureEnd(result, "Goto Frame"));
         co_return;
     }
     stepState_ = StepState::StepSendGoto;
@@ -399,7 +405,7 @@ Task<void> StepSequencer::sendGoto() {
         markCommandsSent();
     }
     if (const StepCommandResult failure = FirstFailure(answered); failure.failed()) {
-        co_await failRun(FailureEnd(failure, "Goto"));
+        failRun(FailureEnd(failure, "Goto"));
         co_return;
     }
     tickCount_ = 0;
@@ -432,7 +438,7 @@ Task<void> StepSequencer::waitArrival() {
         co_return;
     }
     if (currentFrame_ == settings_.moveEnd) {
-        co_await finishRun();
+        finishRun();
         co_return;
     }
     SetStepStatus("Ready for frame %d", frameShown());
@@ -447,25 +453,36 @@ Task<void> StepSequencer::waitArrival() {
     tickCount_ = 0;
 }
 
-// The end frame is moved to but not shot. The text names the end of this run: a move uploaded
-// while the box is open belongs to the next one.
-Task<void> StepSequencer::finishRun() {
+// The end frame is moved to but not shot; the box opens before the text that follows it, and
+// nothing waits for it.
+void StepSequencer::finishRun() {
     const int endFrame = frameShown();
     SetStepStatus("Done");
     endRun("Done", false, {StepRunEnd::Kind::Done});
-    co_await ShowMessageBox(context_.reporter, BoxMessage("Done", BoxMessage::Kind::Information));
+    ShowPressBox(context_, runTicket(), BoxMessage("Done", BoxMessage::Kind::Information),
+                 kStepBoxes);
     StatusPrintf(context_.reporter, "Shot up to frame %d", endFrame);
 }
 
 // Units left waiting in Goto Ready would refuse every later command as busy, and units already
 // moving or exposing belong to a run that has ended: all are stopped.
-Task<void> StepSequencer::failRun(StepRunEnd end) {
+void StepSequencer::failRun(StepRunEnd end) {
     const std::string text =
         FormatBounded("Step run stopped at frame %d: %s", frameShown(), end.by.c_str());
     SetStepStatus("%s", text.c_str());
     endRun(end.by, true, end);
-    supervisor_.StopUnits(context_.orders.addressed(context_.unitTable), "Step run stopped");
-    co_await ShowMessageBox(context_.reporter, BoxMessage(text));
+    stopUnitsStillGoing(runTicket(), context_.orders.addressed(context_.unitTable),
+                        "Step run stopped");
+    ShowPressBox(context_, runTicket(), BoxMessage(text), kStepBoxes);
+}
+
+// A refusal of the take has already stopped every unit of it: those are not stopped twice.
+void StepSequencer::stopUnitsStillGoing(const OrderTicket& ticket, const std::vector<int>& units,
+                                        std::string_view pressed) {
+    const std::vector<int> going = ticket.allowed(units);
+    if (!going.empty()) {
+        supervisor_.StopUnits(going, pressed);
+    }
 }
 
 void StepSequencer::endRun(const std::string& why, bool resumable, const StepRunEnd& end) {
@@ -516,7 +533,7 @@ Task<void> StepSequencer::expose() {
     const StepCommandResult result = co_await commandRunUnits(cameras, command::Expose());
     // The frame counts as not shot: a resume shoots it again.
     if (result.failed()) {
-        co_await failRun(FailureEnd(result, "Expose"));
+        failRun(FailureEnd(result, "Expose"));
         co_return;
     }
     stepState_ = StepState::StepWaitExposed;

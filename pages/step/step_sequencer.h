@@ -123,10 +123,12 @@ private:
     // Sends `request` to `units` on the run's ticket; the first failure in index order.
     Task<StepCommandResult> commandRunUnits(std::vector<int> units, command::Request request);
     void showGotoReplies(const std::vector<int>& units, const UnitsAnswered& answered);
-    Task<void> finishRun();
+    void finishRun();
     // The run fails: it ends at the frame under way, every unit is sent Stop, and the operator
     // is told why (`end.by`).
-    Task<void> failRun(StepRunEnd end);
+    void failRun(StepRunEnd end);
+    void stopUnitsStillGoing(const OrderTicket& ticket, const std::vector<int>& units,
+                             std::string_view pressed);
     // The run ends for `why`; a resume is offered when `resumable` and a frame was shot. Its
     // end is told to context.stepRunEnds.
     void endRun(const std::string& why, bool resumable, const StepRunEnd& end);

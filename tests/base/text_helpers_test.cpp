@@ -14,22 +14,12 @@ using test_support::RecordingReporter;
 TEST(TextHelpers, EachHelperReachesItsOwnDestination) {
     RecordingReporter reporter;
     StatusPrintf(reporter, "Forward Run sent to %d ", 3);
-    const Task<void> box = MessageBoxPrintf(reporter, "Function %d %d Not Done\n", 1, 5);
+    MessageBoxPrintf(reporter, "Function %d %d Not Done\n", 1, 5);
     TracePrintf(reporter, "Reading resource: %s\n", "MultiTarloApi.ini");
 
     EXPECT_EQ(reporter.statuses, std::vector<std::string>{"Forward Run sent to 3 "});
     EXPECT_EQ(reporter.boxes, std::vector<std::string>{"Function 1 5 Not Done\n"});
     EXPECT_EQ(reporter.traces, std::vector<std::string>{"Reading resource: MultiTarloApi.ini\n"});
-}
-
-TEST(TextHelpers, AMessageBoxFinishesWhenTheOperatorClosesIt) {
-    RecordingReporter reporter;
-    reporter.holdBoxes = true;
-    const Task<void> box = MessageBoxPrintf(reporter, "Tarlo %d not ready to run", 2);
-    EXPECT_FALSE(box.done());
-    reporter.closeBoxes();
-    EXPECT_TRUE(box.done());
-    EXPECT_EQ(reporter.boxes, std::vector<std::string>{"Tarlo 2 not ready to run"});
 }
 
 TEST(TextHelpers, LongTextIsCutTo1023Characters) {

@@ -125,7 +125,9 @@ TEST_F(MachineStateTest, TheBarCountsTheTakeAndNamesTheUnits) {
     net_.closeByUnit(0);
     settle();
     EXPECT_THAT(alarmTexts(),
-                ElementsAre(now() + " Forward Run All: refused by Tarlo 1 Crane A, 3",
+                ElementsAre(now() + " Forward Run All stopped: Tarlo 1 Crane A refused - Illegal "
+                                    "run state",
+                            now() + " Forward Run All: refused by Tarlo 1 Crane A, 3",
                             now() + " Tarlo 1 Crane A: Lost: the connection was closed or reset"));
 }
 

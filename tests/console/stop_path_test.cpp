@@ -358,17 +358,60 @@ TEST_F(StopPathTest, AUnitAnsweringLateWasReachedButTheCommandIsNotDone) {
 // reply.
 TEST_F(StopPathTest, AnAllCommandStartsEveryUnitTogether) {
     openAll();
+    harness_.context.halfTakes = true;
     net_.unit(0).holdReplies = true;
     net_.unit(1).errors[{1, 2}] = 3;
     harness_.reporter.holdBoxes = true;
     control_.ForwardRunAll();
     EXPECT_THAT(taken(), ElementsAre("0:ForwardRun", "1:ForwardRun", "2:ForwardRun"));
     EXPECT_THAT(harness_.reporter.boxes, ElementsAre("Function 1 2 Illegal run state\n"));
-    // The acknowledgement comes once every reply is in and judged.
-    net_.releaseReplies(0);
+    // The acknowledgement comes once every reply is in and judged, the box still open.
     EXPECT_THAT(harness_.reporter.statuses, IsEmpty());
-    harness_.reporter.closeBoxes();
+    net_.releaseReplies(0);
     EXPECT_THAT(harness_.reporter.statuses, ElementsAre("Forward Run sent to All "));
+}
+
+// A unit of the take refusing an All command the others took stops the whole take at once,
+// its box still open and the slowest unit's reply still to come; HalfTakes lets the others carry
+// on.
+TEST_F(StopPathTest, ARefusalAfterTheWriteStopsTheTakeAtOnceUnlessHalfTakesIsSet) {
+    const struct Case {
+        const char* name;
+        bool halfTakes;
+        std::vector<std::string> taken;
+    } cases[] = {
+        {"stops the take", false, {"0:Shoot", "1:Shoot", "2:Shoot", "0:Stop", "1:Stop", "2:Stop"}},
+        {"half takes", true, {"0:Shoot", "1:Shoot", "2:Shoot"}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        test_support::FakeUnitNetwork net;
+        test_support::ConsoleHarness harness{net};
+        ControlPage control(harness.context, harness.supervisor);
+        control.Initialise(controlView_);
+        harness.context.halfTakes = row.halfTakes;
+        for (int unit = 0; unit < 3; ++unit) {
+            net.attach(harness.context, unit);
+            harness.context.unitTable.units[unit].runState = run_state::kShootReady;
+        }
+        net.unit(0).holdReplies = true;
+        net.unit(1).errors[{1, 1}] = 3;
+        harness.reporter.holdBoxes = true;
+        std::vector<std::string> alarms;
+        const auto listening =
+            harness.context.outcomes.listen([&alarms](const CommandOutcome& told) {
+                if (told.stoppedTake && !told.stop) {
+                    alarms.push_back(told.text);
+                }
+            });
+        control.ShootAll();
+        EXPECT_EQ(net.log(true), row.taken);
+        EXPECT_EQ(harness.reporter.openBoxes.size(), 1u);
+        EXPECT_EQ(alarms, row.halfTakes ? std::vector<std::string>{}
+                                        : std::vector<std::string>{
+                                              "Shoot All stopped: Tarlo 2 refused - Illegal run "
+                                              "state"});
+    }
 }
 
 // A per-unit Stop ends that unit's part of a jog held on every unit: the repeat and the release

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "console/jog_repeat.h"
@@ -101,20 +102,24 @@ TEST_F(UnitSupervisorTest, ASlowUnitDelaysOnlyItsOwnStripAndIsNotAskedTwice) {
     EXPECT_EQ(harness_.context.unitTable.units[0].pollsFinished, 1u);
 }
 
-TEST_F(UnitSupervisorTest, AnErrorBoxHoldsBackOnlyThePollOfTheUnitThatRaisedIt) {
+// A box open holds back no poll, not even its own unit's: the first refusal is its box, the
+// second, one pass later and the box still open, the unit's alarm.
+TEST_F(UnitSupervisorTest, AnOpenErrorBoxHoldsBackNoPollAndTheRefusalsBecomeAnAlarm) {
     net_.attach(harness_.context, 0);
     net_.attach(harness_.context, 1);
     net_.unit(0).errors[{3, 1}] = 2;
+    std::vector<std::string> events;
+    const auto listening = harness_.context.unitEvents.listen(
+        [&events](const UnitEvent& event) { events.push_back(event.text); });
     harness_.reporter.holdBoxes = true;
     for (int pass = 0; pass < 3; ++pass) {
         harness_.supervisor.StatusPoll();
     }
     EXPECT_THAT(harness_.reporter.boxes, ElementsAre("Function 3 1 Bad Minor\n"));
+    EXPECT_EQ(harness_.reporter.openBoxes.size(), 1u);
+    EXPECT_EQ(harness_.context.unitTable.units[0].pollsFinished, 3u);
     EXPECT_EQ(harness_.context.unitTable.units[1].pollsFinished, 3u);
-    EXPECT_EQ(harness_.context.unitTable.units[0].pollsStarted, 1u);
-    harness_.reporter.closeBoxes();
-    harness_.supervisor.StatusPoll();
-    EXPECT_EQ(harness_.context.unitTable.units[0].pollsStarted, 2u);
+    EXPECT_THAT(events, ElementsAre("Polls refused: Function 3 1 Bad Minor"));
 }
 
 // Whoever follows the units hears a pass once its replies are in, or at the reply bound for a

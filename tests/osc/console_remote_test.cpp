@@ -330,6 +330,35 @@ TEST_F(ConsoleRemoteTest, ACommandAUnitDoesNotAnswerInTimeIsNotDone) {
               (Reply{false, "Forward Run sent to All - no answer in time: Tarlo 2"}));
 }
 
+// A remote command raises no box on a screen nobody at the remote is looking at: its refusals are
+// lines of the log and alarms, and the sender hears at once, with every box the console holds
+// open still open.
+TEST_F(ConsoleRemoteTest, ARemoteCommandsRefusalsRaiseNoBoxAndItsAnswerComesAtOnce) {
+    const struct Case {
+        const char* address;
+        Reply reply;
+        std::string logged;
+    } cases[] = {
+        {"/orvanta/all/shoot",
+         {false, "Shoot sent to All "},
+         "Shoot All stopped: Tarlo 2 refused - Illegal run state: Stop sent to Tarlo 1, 2"},
+        {"/orvanta/step/execute",
+         {false, "Execute refused: Please upload move data first"},
+         "Please upload move data first"},
+    };
+    rig_.console.setRemoteMotionArmed(true);
+    rig_.place({kShootReady, kShootReady});
+    rig_.network.unit(1).errors[{1, 1}] = 3;
+    rig_.harness.reporter.holdBoxes = true;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.address);
+        EXPECT_EQ(ask(row.address), row.reply);
+        EXPECT_THAT(rig_.log(), Contains(row.logged));
+    }
+    EXPECT_THAT(rig_.log(), Contains("Function 1 1 Illegal run state\n"));
+    EXPECT_THAT(rig_.harness.reporter.boxes, IsEmpty());
+}
+
 TEST_F(ConsoleRemoteTest, StatusTellsEachConnectedUnitAsTheStripShowsIt) {
     using Argument = OscTestClient::Argument;
     rig_.place({kShootReady, kIdle});

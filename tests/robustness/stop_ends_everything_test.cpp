@@ -142,10 +142,11 @@ TEST_F(StopMidOperation, AHeldJogSendsNothingMoreNotEvenAtItsRelease) {
     EXPECT_THAT(sentFromNow(), IsEmpty());
 }
 
-// The first unit refuses Shoot All: its box holds back none of the others. The operator presses
-// a stop key while the box is open: every unit is stopped at once, and nothing follows when the
-// box closes.
+// The first unit refuses Shoot All, and HalfTakes lets the others carry on: its box holds back
+// none of them. The operator presses a stop key while the box is open: every unit is stopped at
+// once, and nothing follows when the box closes.
 TEST_F(StopMidOperation, AStopInsideAnErrorBoxEndsTheOperationThatRaisedIt) {
+    harness_.context.halfTakes = true;
     net_.unit(1).holdReplies = false;
     for (int unit : {0, 1, 2}) {
         harness_.context.unitTable.units[unit].runState = run_state::kShootReady;

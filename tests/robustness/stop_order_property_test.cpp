@@ -17,6 +17,8 @@
 //
 // - no take is still under way after a stop of everything, and no take is recorded twice;
 //
+// - no operation's next write waits for a box: closing the boxes held open writes nothing;
+//
 // and once every fault is over and the units are back, no unit the console holds is owed a stop.
 // A sanitizer build also proves that no interleaving crashes the console or touches freed memory.
 //
@@ -147,6 +149,7 @@ public:
         for (step_number_ = 0; step_number_ < steps && violations.empty(); ++step_number_) {
             randomStep();
             checkTakes();
+            checkNoWriteWaitsForABox();
         }
         if (violations.empty()) {
             settle();
@@ -314,6 +317,22 @@ private:
         }
     }
 
+    // Whatever an operation writes after a box's cause was written when the cause came: the
+    // boxes held open close with nothing written.
+    void checkNoWriteWaitsForABox() {
+        if (harness_.reporter.openBoxes.empty()) {
+            return;
+        }
+        const std::size_t written = net_.sent.size();
+        harness_.reporter.closeBoxes();
+        for (std::size_t i = written; i < net_.sent.size(); ++i) {
+            const CommandFrame& request = net_.sent[i].frame;
+            violated(
+                FormatBounded("Tarlo %d was sent %s only when a box closed", net_.sent[i].unit + 1,
+                              test_support::CommandName(request.major, request.minor).c_str()));
+        }
+    }
+
     // --- what the operator does ---
 
     void pressed(const std::vector<int>& commanded) {
@@ -398,6 +417,7 @@ private:
             {"close boxes", [&] { harness_.reporter.closeBoxes(); }},
             {"hold boxes", [&] { harness_.reporter.holdBoxes = !harness_.reporter.holdBoxes; }},
             {"In take switch", [&] { throwTakeSwitch(unit); }},
+            {"half takes", [&] { harness_.context.halfTakes = !harness_.context.halfTakes; }},
         };
         const auto& press =
             presses[static_cast<std::size_t>(pick(static_cast<int>(presses.size())))];

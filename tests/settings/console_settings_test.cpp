@@ -57,7 +57,7 @@ TEST_F(ConsoleSettingsFile, TableHoldsTheConsoleKeysInOrder) {
             expected.emplace_back(group.prefix + std::to_string(unit), group.type);
         }
     }
-    for (const char* key : {"ConnectAll", "AutoReconnect", "LogFile"}) {
+    for (const char* key : {"ConnectAll", "AutoReconnect", "LogFile", "HalfTakes"}) {
         expected.emplace_back(key, SettingType::SettingBool);
     }
     expected.emplace_back("OscPort", SettingType::SettingInt);
@@ -84,10 +84,12 @@ TEST_F(ConsoleSettingsFile, NewKeysReadLikeTheOthersAndAnOlderFileKeepsTheirDefa
     EXPECT_FALSE(settings_.connectAll);
     EXPECT_TRUE(settings_.autoReconnect);
     EXPECT_TRUE(settings_.logFile);
+    EXPECT_FALSE(settings_.halfTakes);
 
-    EXPECT_EQ(loadConsole("*TarloPort3:6000\n*tarlolocal2|true\n*TarloUseName4:TRUE ;by name\n"
-                          "*TarloConnect5:True\n*AutoReconnect:FALSE\n*LogFile:false\n"),
-              0);
+    EXPECT_EQ(
+        loadConsole("*TarloPort3:6000\n*tarlolocal2|true\n*TarloUseName4:TRUE ;by name\n"
+                    "*TarloConnect5:True\n*AutoReconnect:FALSE\n*LogFile:false\n*HalfTakes:TRUE\n"),
+        0);
     EXPECT_EQ(settings_.ports[2], 6000);
     EXPECT_EQ(settings_.ports[3], 53025);
     EXPECT_TRUE(settings_.local[1]);
@@ -96,6 +98,7 @@ TEST_F(ConsoleSettingsFile, NewKeysReadLikeTheOthersAndAnOlderFileKeepsTheirDefa
     EXPECT_TRUE(settings_.connectAtStart[4]);
     EXPECT_FALSE(settings_.autoReconnect);
     EXPECT_FALSE(settings_.logFile);
+    EXPECT_TRUE(settings_.halfTakes);
 }
 
 // A unit's name is any printable text of up to 24 characters, counted as the console shows them;
@@ -349,9 +352,9 @@ TEST_F(ConsoleSettingsFile, UnknownAndBlankKeysAreTraced) {
     EXPECT_EQ(reporter_.traces,
               (std::vector<std::string>{
                   "Reading resource: MultiTarloApi.ini\n",
-                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (88)\n",
+                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (89)\n",
                   "Blank resource TarloName1  file res TarloName1 \n",
-                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (88)\n",
+                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (89)\n",
               }));
 }
 

@@ -250,9 +250,10 @@ PerUnit<SavedUnit> DistinctUnits() {
 
 TEST_F(SettingsSave, UnitsReadBackAsSavedAndASecondSaveChangesNothing) {
     directory_.write("shared.ini", "*TarloIP3:10.9.9.3\n*TarloPort3:7000\n");
-    directory_.write(kSettingsFileName,
-                     "# rigs\n*TarloIP1:10.20.1.11 ;crane\n*include:shared.ini\n*Other:x\n"
-                     "*OscPort:9000\n*OscStopPeers:10.0.0.6:9000\n*OscMotion:TRUE\n");
+    directory_.write(
+        kSettingsFileName,
+        "# rigs\n*TarloIP1:10.20.1.11 ;crane\n*include:shared.ini\n*Other:x\n"
+        "*OscPort:9000\n*OscStopPeers:10.0.0.6:9000\n*OscMotion:TRUE\n*HalfTakes:TRUE\n");
     const PerUnit<SavedUnit> units = DistinctUnits();
 
     ASSERT_TRUE(SaveUnitSettings(units).saved());
@@ -262,6 +263,7 @@ TEST_F(SettingsSave, UnitsReadBackAsSavedAndASecondSaveChangesNothing) {
     EXPECT_EQ(settings_.oscPort, 9000);
     EXPECT_EQ(settings_.oscStopPeers, "10.0.0.6:9000");
     EXPECT_TRUE(settings_.oscMotion);
+    EXPECT_TRUE(settings_.halfTakes);
     for (int unit = 0; unit < protocol::kUnitCount; ++unit) {
         EXPECT_EQ(ParseDottedAddress(settings_.addresses[unit]), units[unit].address) << unit;
         EXPECT_EQ(settings_.names[unit], units[unit].hostName) << unit;

@@ -1,5 +1,6 @@
 #include "tests/support/recording_reporter.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace orvanta::test_support {
@@ -12,7 +13,16 @@ void RecordingReporter::openMessageBox(const BoxMessage& message, std::function<
     boxes.push_back(message.text);
     boxMessages.push_back(message);
     if (holdBoxes) {
+        const auto replaced = std::find(openGroups_.begin(), openGroups_.end(), message.group);
+        if (!message.group.empty() && replaced != openGroups_.end()) {
+            const auto index = replaced - openGroups_.begin();
+            const std::function<void()> gone = std::move(openBoxes[index]);
+            openBoxes.erase(openBoxes.begin() + index);
+            openGroups_.erase(replaced);
+            gone();
+        }
         openBoxes.push_back(std::move(closed));
+        openGroups_.push_back(message.group);
         return;
     }
     if (whileBoxOpen) {
@@ -37,6 +47,7 @@ void RecordingReporter::clear() {
 
 void RecordingReporter::closeBoxes() {
     // Closing one may open the next: those stay for the next call.
+    openGroups_.clear();
     for (auto& closed : std::exchange(openBoxes, {})) {
         closed();
     }

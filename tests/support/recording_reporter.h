@@ -10,7 +10,7 @@ namespace orvanta::test_support {
 
 // Keeps every text. A message box closes at once, after running `whileBoxOpen` (standing in for
 // what happens while a real box is open), unless the test holds boxes open: then each stays
-// open until closeBoxes().
+// open until closeBoxes(), or until a box of its group replaces it.
 class RecordingReporter : public Reporter {
 public:
     void showStatus(std::string_view text) override;
@@ -29,6 +29,10 @@ public:
     std::function<void()> whileBoxOpen;
     bool holdBoxes = false;
     std::vector<std::function<void()>> openBoxes;
+
+private:
+    // The group of each box held open, in step with openBoxes.
+    std::vector<std::string> openGroups_;
 };
 
 }  // namespace orvanta::test_support

@@ -543,6 +543,26 @@ TEST_F(BrowseSyncTest, TickFallingDueInsideItsOwnErrorBoxIsDropped) {
     EXPECT_THAT(reporter_.boxes, ElementsAre("Function 2 0 Illegal run state\n"));
 }
 
+// A refusal's box holds back no step of the sync: with it still open, the next tick goes on
+// from where the refusal left the sequence.
+TEST_F(BrowseSyncTest, AnOpenErrorBoxHoldsBackNoStepOfTheSync) {
+    attach(1, kHhb, 100.0f);
+    attach(2, kHhb, 300.0f);
+    sync_.Sync();
+    pollPass();
+    sent();
+    net_.unit(1).errors[{2, 0}] = 3;
+    reporter_.holdBoxes = true;
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("1:GotoFrame(250)", "2:GotoFrame(250)"));
+
+    report(2, kGotoReady, 300.0f);
+    pollPass();
+    syncTick();
+    EXPECT_THAT(sent(), ElementsAre("2:GetGotoTime", "2:Goto"));
+    EXPECT_EQ(reporter_.openBoxes.size(), 1u);
+}
+
 TEST_F(BrowseSyncTest, FollowPassFallingDueInsideItsOwnErrorBoxIsDropped) {
     attach(1, kBrowsing, 240.0f);
     attach(2, kBrowsing, 245.0f);

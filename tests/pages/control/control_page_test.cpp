@@ -238,8 +238,9 @@ INSTANTIATE_TEST_SUITE_P(AllButtons, ControlPageAllUnitOperation, ::testing::Val
     kCaseName);
 // clang-format on
 
-// An error reply raises its box before the operation goes on; the next unit is still sent its
-// command and the operation's own text follows.
+// An error reply raises its box, titled with the command and the unit, as it comes; the next unit
+// is still sent its command, a refusal of a take command stops the take, and the operation's own
+// text follows.
 struct ErrorReplyCase {
     const char* name;
     AllUnitCall operation;
@@ -247,6 +248,7 @@ struct ErrorReplyCase {
     std::int16_t runState;
     std::vector<std::string> sent;
     std::string box;
+    std::string title;
     std::string lastStatus;
 };
 
@@ -264,28 +266,57 @@ TEST_P(ControlPageErrorReply, RaisesTheBoxAndGoesOnWithTheNextUnit) {
     c.operation(page_);
     EXPECT_THAT(net_.log(), ElementsAreArray(c.sent));
     EXPECT_THAT(reporter_.boxes, ElementsAre(c.box));
+    ASSERT_EQ(reporter_.boxMessages.size(), 1u);
+    EXPECT_EQ(reporter_.boxMessages[0].title, c.title);
     EXPECT_EQ(reporter_.lastStatus(), c.lastStatus);
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(AllButtons, ControlPageErrorReply, ::testing::Values(
     ErrorReplyCase{"ForwardRunAll", &ForwardRunAll, {1, 2}, 0,
-                   {"0:ForwardRun", "2:ForwardRun"}, "Function 1 2 Illegal run state\n",
+                   {"0:ForwardRun", "2:ForwardRun", "0:Stop", "2:Stop"},
+                   "Function 1 2 Illegal run state\n", "Forward Run All: Tarlo 1",
                    "Forward Run sent to All "},
     ErrorReplyCase{"ShootAll", &ShootAll, {1, 1}, 4,
-                   {"0:Shoot", "2:Shoot"}, "Function 1 1 Illegal run state\n",
-                   "Shoot sent to All "},
+                   {"0:Shoot", "2:Shoot", "0:Stop", "2:Stop"}, "Function 1 1 Illegal run state\n",
+                   "Shoot All: Tarlo 1", "Shoot sent to All "},
     ErrorReplyCase{"GotoAll", &GotoAll, {1, 5}, 3,
-                   {"0:Goto", "2:Goto"}, "Function 1 5 Illegal run state\n",
-                   "Tarlo 3 sent Goto"},
+                   {"0:Goto", "2:Goto", "0:Stop", "2:Stop"}, "Function 1 5 Illegal run state\n",
+                   "Goto All: Tarlo 1", "Tarlo 3 sent Goto"},
     ErrorReplyCase{"AllStop", &AllStop, {1, 0}, 7,
-                   {"0:Stop", "2:Stop"}, "Function 1 0 Illegal run state\n",
+                   {"0:Stop", "2:Stop"}, "Function 1 0 Illegal run state\n", "Unit 1 - fake-host",
                    "All Stop"},
     ErrorReplyCase{"GotoFrame", &LoadGotoTargetAll, {2, 0}, 0,
-                   {"0:GotoFrame(0)", "2:GotoFrame(0)"}, "Function 2 0 Illegal run state\n",
-                   "All Goto Frame 0"}),
+                   {"0:GotoFrame(0)", "2:GotoFrame(0)", "0:Stop", "2:Stop"},
+                   "Function 2 0 Illegal run state\n", "Goto Frame: Tarlo 1", "All Goto Frame 0"}),
     kCaseName);
 // clang-format on
+
+// Ten units refusing one Goto Frame give one box per error code, titled with the command and
+// every unit refusing so; pressing it again replaces them rather than stacking more.
+TEST_F(ControlPageTest, TheRefusalsOfOneCommandAreOneBoxPerErrorCodeNamingTheirUnits) {
+    std::vector<UnitState> units;
+    for (int unit = 0; unit < 10; ++unit) {
+        units.push_back({unit, 0});
+        net_.unit(unit).errors[{2, 0}] = unit == 6 ? 5 : 3;
+    }
+    place(units);
+    reporter_.holdBoxes = true;
+    for (int press = 0; press < 2; ++press) {
+        page_.LoadGotoTargetAll();
+        ASSERT_EQ(reporter_.openBoxes.size(), 2u);
+    }
+    const auto titleOf = [this](const std::string& text) {
+        std::string title;
+        for (const BoxMessage& box : reporter_.boxMessages) {
+            title = box.text == text ? box.title : title;
+        }
+        return title;
+    };
+    EXPECT_EQ(titleOf("Function 2 0 Illegal run state\n"),
+              "Goto Frame: Tarlo 1, 2, 3, 4, 5, 6, 8, 9, 10");
+    EXPECT_EQ(titleOf("Function 2 0 No Target Tracking\n"), "Goto Frame: Tarlo 7");
+}
 
 TEST_F(ControlPageTest, UnitErrorBoxComesBeforeTheAcknowledgement) {
     place({{3, 4}});
@@ -305,7 +336,8 @@ TEST_F(ControlPageTest, PollInsideAnErrorBoxDoesNotRecheckReadiness) {
     net_.unit(0).errors[{1, 2}] = 6;
     reporter_.whileBoxOpen = [&] { context_.unitTable.units[2].runState = run_state::kRunning; };
     page_.ForwardRunAll();
-    EXPECT_THAT(net_.log(), ElementsAre("0:ForwardRun", "2:ForwardRun"));
+    // The refusal stops the take, and nothing else follows.
+    EXPECT_THAT(net_.log(), ElementsAre("0:ForwardRun", "2:ForwardRun", "0:Stop", "2:Stop"));
     EXPECT_EQ(reporter_.lastStatus(), "Forward Run sent to All ");
 }
 

@@ -285,9 +285,11 @@ protected:
 };
 
 // Frames 10..19 are shot and 20 is moved to; the run is interrupted at frame 13, after frame 12
-// was shot, and resumed.
+// was shot, and resumed. Every box stays open: neither the run's end nor its resume waits for
+// one.
 TEST_P(StepRunResume, ResumeGoesOnAtTheFrameAfterTheLastOneShot) {
     const InterruptionCase& c = GetParam();
+    harness_.console.reporter.holdBoxes = true;
     SetUpRun(harness_, 10.0f, 20.0f);
     harness_.sequencer.StartStepping();
     ASSERT_TRUE(harness_.runUntilShown(c.at));

@@ -253,9 +253,11 @@ TEST(StepSequencerRefusal, ExecuteRefusesWithoutMoveRangeUnitsOrWhileUnitsAreBus
 
 // Every unit is armed at once; a refusal fails the start, and the units it armed are stopped, so
 // none is left running to the move's start.
+// The armed units are stopped as the refusal comes, its box still open.
 TEST_F(StepSequencerTest, ForwardRunErrorFailsTheStartAndStopsTheArmedUnits) {
     setUpShortContinuousMove();
     net.unit(1).errors[{1, 2}] = 3;
+    console.reporter.holdBoxes = true;
 
     sequencer.StartStepping();
 
