@@ -110,6 +110,17 @@ int MachineState::unitsMoving() const {
     return moving;
 }
 
+std::vector<int> MachineState::unitsNotPolled() const {
+    std::vector<int> notPolled;
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        if (context_.unitTable.isConnected(unit) &&
+            context_.unitTable.units[unit].runState == kRunStateNotPolled) {
+            notPolled.push_back(unit);
+        }
+    }
+    return notPolled;
+}
+
 bool MachineState::moving() const {
     return unitsMoving() > 0 || !activity_.stepRun.empty() || activity_.syncMaster ||
            activity_.jogging;
@@ -123,6 +134,16 @@ std::string MachineState::summary() const {
     std::vector<std::string> parts;
     parts.push_back(connected == 0 ? std::string("No unit connected")
                                    : FormatBounded("Moving %d/%d", unitsMoving(), connected));
+    const std::vector<int> notPolled = unitsNotPolled();
+    if (!notPolled.empty()) {
+        parts.push_back("Not polled yet: " + NamedUnits(notPolled));
+    }
+    const TakeReadiness readiness(context_, mainCommandNeed_);
+    if (!readiness.units().empty()) {
+        parts.push_back(FormatBounded("%s ready %d/%zu",
+                                      std::string(TakeNeedName(mainCommandNeed_)).c_str(),
+                                      readiness.readyCount(), readiness.units().size()));
+    }
     if (!activity_.stepRun.empty()) {
         parts.push_back(activity_.stepRun);
     }

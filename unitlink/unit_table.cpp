@@ -37,6 +37,11 @@ std::string UnitListText(const std::vector<int>& units) {
     return list;
 }
 
+std::string UnitLabelText(const UnitTable& table, int unit) {
+    const std::string& label = table.units[unit].label;
+    return "Tarlo " + std::to_string(unit + 1) + (label.empty() ? "" : " " + label);
+}
+
 std::string RunStateText(std::int16_t runState) {
     switch (runState) {
         case 0:

@@ -9,6 +9,7 @@
 
 #include "base/scoped_flag.h"
 #include "base/truncate_to_int.h"
+#include "console/take_readiness.h"
 #include "pages/step/step_frames.h"
 #include "unitlink/command_catalogue.h"
 
@@ -106,22 +107,6 @@ void StepSequencer::pressStart(std::optional<float> resumeAfter, OutcomeHandler 
     starting_.Spawn(startRun(resumeAfter, OrderTicket(context_.orders), std::move(told)));
 }
 
-// Why a run cannot start now, each reason shown on the status line; nothing when it can.
-std::vector<std::string> StepSequencer::startRefusals() {
-    std::vector<std::string> refusals;
-    for (int unit : BusyUnits(context_.unitTable)) {
-        refusals.push_back(FormatBounded("Tarlo %d is in a run state", unit + 1));
-    }
-    // A run over no units would report the whole move as shot.
-    if (!context_.unitTable.anyConnected()) {
-        refusals.emplace_back("No Tarlo connected");
-    }
-    for (const std::string& refusal : refusals) {
-        StatusPrintf(context_.reporter, "%s", refusal.c_str());
-    }
-    return refusals;
-}
-
 Task<void> StepSequencer::startRun(std::optional<float> resumeAfter, OrderTicket ticket,
                                    OutcomeHandler told) {
     const char* command = resumeAfter ? "Resume" : "Execute";
@@ -130,8 +115,13 @@ Task<void> StepSequencer::startRun(std::optional<float> resumeAfter, OrderTicket
         co_await MessageBoxPrintf(context_.reporter, "Please upload move data first");
         co_return;
     }
-    if (const std::vector<std::string> refusals = startRefusals(); !refusals.empty()) {
-        context_.outcomes.tell(Refused(command, refusals), told);
+    if (RefuseUnreadyTake(context_, command, TakeNeed::Run, "is in a run state", told)) {
+        co_return;
+    }
+    // A run over no units would report the whole move as shot.
+    if (!context_.unitTable.anyConnected()) {
+        StatusPrintf(context_.reporter, "No Tarlo connected");
+        context_.outcomes.tell(Refused(command, {"No Tarlo connected"}), told);
         co_return;
     }
     // The run under way, if any, gives way: its step waiting on a unit ends here.
