@@ -45,8 +45,8 @@ std::optional<TakeReadiness::NotReady> WhyNotReady(const ConsoleContext& context
     }
     const auto age = context.scheduler.now() - *slot.lastPollReplyAt;
     if (age > PollAnswerLifetime(context, unit)) {
-        return fault(FormatBounded("without status for %.1f s",
-                                   std::chrono::duration<double>(age).count()));
+        return fault(
+            FormatBounded("without status for %.1f s", std::chrono::duration<double>(age).count()));
     }
     if (context.orders.owedStop(unit)) {
         return fault("owed a stop");

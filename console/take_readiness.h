@@ -37,8 +37,8 @@ class TakeReadiness {
 public:
     struct NotReady {
         int unit;
-        // "not polled yet", "lost", "not answering", "without status for 2.1 s", "owed a stop", or the
-        // run state that fails the need ("Running").
+        // "not polled yet", "lost", "not answering", "without status for 2.1 s", "owed a stop", or
+        // the run state that fails the need ("Running").
         std::string why;
         // Only the need failed: the unit's state is known and is the wrong one.
         bool wrongState;
