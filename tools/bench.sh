@@ -188,11 +188,12 @@ shown on the offscreen platform.
    Connection page against ten recording peers on loopback (`bench/recording_peer.cpp`), each
    reading every frame the moment it arrives on a thread of its own and noting the time, and
    answering with its echo; the window polls them on its own timer. A press is the Control
-   page's Forward Run All (`ControlPage::ForwardRunAll`, which writes to every unit through
-   `CommandUnits`); its spread is the time from the first unit's read of the Forward Run frame
-   to the tenth's. Healthy: every unit answers at once. Slow: unit 5 answers every request 0.8 s
-   after it arrived (it still reads each at once) and has a poll waiting for its answer when
-   the button is pressed. The ratio is the slow spread over the healthy one, the goal that a
+   page's Forward Run All (`ControlPage::ForwardRunAll`, which checks that every unit in the take
+   is ready, `TakeReadiness`, then writes to every unit through `CommandUnits`); its spread is the
+   time from the first unit's read of the Forward Run frame to the tenth's, and a press the check
+   refuses fails the figure. Healthy: every unit answers at once. Slow: unit 5 answers every
+   request 0.8 s after it arrived (it still reads each at once) and has a poll waiting for its
+   answer when the button is pressed, its last poll answer up to 1.3 s old. The ratio is the slow spread over the healthy one, the goal that a
    slow unit at most doubles the spread and that both stay under 5 ms. For comparison the
    baseline column also shows the spread of a raw client writing the same frame to ten further
    peers with blocking `send()` calls. Eight rounds, each of five healthy and five slow presses,

@@ -110,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                        world.harness_.clock.advance(milliseconds(0));
                    },
                    "lost", "Tarlo 2 is lost"},
-        SpoiltTake{"NotAnswering", [](TakeReadinessTest& world) { world.slot(1).notAnswering = true; },
+        SpoiltTake{"NotAnswering",
+                   [](TakeReadinessTest& world) { world.slot(1).notAnswering = true; },
                    "not answering", "Tarlo 2 is not answering"},
         // One poll period and the reply bound have passed since its last answer; the others
         // answered since.
@@ -173,12 +174,14 @@ TEST_P(TakeReadinessOfEveryAllCommand, RefusesWhileAUnitIsNotAnsweringAndSendsOn
 INSTANTIATE_TEST_SUITE_P(
     AllCommands, TakeReadinessOfEveryAllCommand,
     ::testing::Values(
-        AllCommand{"ForwardRunAll", 0,
-                   [](TakeReadinessTest& world, OutcomeHandler h) { world.control_.ForwardRunAll(h); },
-                   "Forward Run All refused: 2/3 ready - Tarlo 2 not answering"},
-        AllCommand{"BackwardRunAll", 0,
-                   [](TakeReadinessTest& world, OutcomeHandler h) { world.control_.BackwardRunAll(h); },
-                   "Backward Run All refused: 2/3 ready - Tarlo 2 not answering"},
+        AllCommand{
+            "ForwardRunAll", 0,
+            [](TakeReadinessTest& world, OutcomeHandler h) { world.control_.ForwardRunAll(h); },
+            "Forward Run All refused: 2/3 ready - Tarlo 2 not answering"},
+        AllCommand{
+            "BackwardRunAll", 0,
+            [](TakeReadinessTest& world, OutcomeHandler h) { world.control_.BackwardRunAll(h); },
+            "Backward Run All refused: 2/3 ready - Tarlo 2 not answering"},
         AllCommand{"GotoFrame", 0,
                    [](TakeReadinessTest& world, OutcomeHandler h) {
                        world.control_.LoadGotoTargetAll(std::nullopt, h);

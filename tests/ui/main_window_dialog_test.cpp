@@ -321,6 +321,25 @@ TEST_F(MachineStateBarTest, TheBarConfirmsEveryStopWithTheUnitsItReached) {
     EXPECT_EQ(bar().summaryLine()->text(), "Moving 1/3 \u00b7 Shoot ready 0/3");
 }
 
+// The bar tells the readiness of the main command of the page shown: Shoot All's, Execute's on
+// the Step page, Browse All's on the Browse page.
+TEST_F(MachineStateBarTest, TheBarShowsTheReadinessOfThePagesMainCommand) {
+    net_.attach(harness_.context, 0, run_state::kShootReady);
+    net_.attach(harness_.context, 1, 0);
+    const struct {
+        int tab;
+        const char* readiness;
+    } pages[] = {{2, "Run ready 1/2"},
+                 {3, "Browse ready 1/2"},
+                 {1, "Shoot ready 1/2"},
+                 {4, "Shoot ready 1/2"}};
+    for (const auto& page : pages) {
+        harness_.window->tabs()->setCurrentIndex(page.tab);
+        EXPECT_TRUE(bar().summaryLine()->text().endsWith(QLatin1String(page.readiness)))
+            << "tab " << page.tab << ": " << bar().summaryLine()->text().toStdString();
+    }
+}
+
 // What the strip shows moving, the bar counts, at every turn of the event loop: Forward Run of
 // unit 1 pressed from the keyboard, and the polls that follow it until the unit runs.
 TEST_F(MachineStateBarTest, TheBarCountsWhatTheStripShowsAtEveryTurn) {
