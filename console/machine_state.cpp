@@ -136,7 +136,7 @@ std::string MachineState::summary() const {
                                    : FormatBounded("Moving %d/%d", unitsMoving(), connected));
     const std::vector<int> notPolled = unitsNotPolled();
     if (!notPolled.empty()) {
-        parts.push_back("Not polled yet: " + NamedUnits(notPolled));
+        parts.push_back("Not polled yet: " + UnitRanges(notPolled));
     }
     const TakeReadiness readiness(context_, mainCommandNeed_);
     if (!readiness.units().empty()) {

@@ -66,7 +66,7 @@ public:
     // What the main command of the page shown needs of the take; the summary tells how many
     // units in the take are ready for it.
     void setMainCommandNeed(TakeNeed need) { mainCommandNeed_ = need; }
-    // "Moving 9/10 · Not polled yet: Tarlo 9 · Shoot ready 9/10 · Step run frame 12 of 50 ·
+    // "Moving 9/10 · Not polled yet: 9 · Shoot ready 9/10 · Step run frame 12 of 50 ·
     // Following master 3 · Speed 20 %".
     std::string summary() const;
     // Anything moving or running: a unit in motion, a step run, the sync or a jog.

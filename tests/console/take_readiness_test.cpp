@@ -260,7 +260,7 @@ TEST_F(TakeReadinessTest, AUnitWhoseStatusNeverArrivedIsNotPolledYetEverywhere) 
     EXPECT_THAT(harness_.reporter.statuses, ElementsAre("Tarlo 4 is not polled yet"));
     EXPECT_EQ(DisconnectQuestion(harness_.context, 3), "Tarlo 4 may be moving (not polled yet)");
     EXPECT_THAT(ThingsInMotion(harness_.context, {}), ElementsAre("Tarlo 4 (not polled yet)"));
-    EXPECT_THAT(state_.summary(), HasSubstr("Moving 0/4 \u00b7 Not polled yet: Tarlo 4"));
+    EXPECT_THAT(state_.summary(), HasSubstr("Moving 0/4 \u00b7 Not polled yet: 4"));
 }
 
 }  // namespace
