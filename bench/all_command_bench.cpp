@@ -2,8 +2,9 @@
 // not spread it. The console's window, in this process, has its ten units open against ten
 // recording peers on loopback (bench/recording_peer.h), each noting on its own thread the moment
 // it read each frame, and polls them on its own timer. Each press is the Control page's Forward
-// Run All (ControlPage::ForwardRunAll, which writes to every unit through CommandUnits); its
-// spread is the time from the first unit's read of the Forward Run frame to the tenth's. Two
+// Run All (ControlPage::ForwardRunAll, which checks that the whole take is ready and then writes
+// to every unit through CommandUnits); its spread is the time from the first unit's read of the
+// Forward Run frame to the tenth's. A press the readiness check refuses ends the benchmark. Two
 // kinds of press take turns:
 // - healthy: every unit answers at once;
 // - slow: unit 5 answers every request 0.8 s late (it still reads each at once), and has a poll
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/text_helpers.h"
@@ -107,7 +109,16 @@ private:
     bool forwardRunAll(std::vector<double>& spreadsUs) {
         console_.events().lasting(kPauseBetweenPresses);
         const Clock::time_point pressed = Clock::now();
-        console_.window().controlPage().ForwardRunAll();
+        refusal_.reset();
+        console_.window().controlPage().ForwardRunAll([this](const CommandOutcome& outcome) {
+            if (!outcome.sent) {
+                refusal_ = outcome.text;
+            }
+        });
+        if (refusal_) {
+            std::fprintf(stderr, "%s\n", refusal_->c_str());
+            return false;
+        }
         std::optional<double> spreadUs;
         const bool allRead = console_.events().until([&] {
             spreadUs = SpreadSince(consolePeers_, pressed);
@@ -158,6 +169,8 @@ private:
             [this] { return console_.context().link(kSlowUnit).waitingRequests() == 0; });
     }
 
+    // Why the readiness check refused the latest press, if it did.
+    std::optional<std::string> refusal_;
     RecordingUnits consolePeers_;
     RecordingUnits rawPeers_;
     ConsoleWindow console_;
@@ -165,8 +178,8 @@ private:
 };
 
 const char* const kName =
-    "All command spread, first to tenth unit reading Forward Run All, with one unit answering "
-    "0.8 s late ÷ all units healthy";
+    "All command spread, first to tenth unit reading Forward Run All after the take's readiness "
+    "check, with one unit answering 0.8 s late ÷ all units healthy";
 
 void PrintFigures(const Samples& samples) {
     const double healthyUs = Median(samples.healthyUs);

@@ -2,11 +2,15 @@
 
 #include "base/text_helpers.h"
 #include "console/command_units.h"
+#include "console/take_readiness.h"
 
 namespace orvanta {
 
 Task<void> GotoReadyUnits(ConsoleContext& context, OrderTicket ticket, std::string command,
                           OutcomeHandler told) {
+    if (RefuseUnreadyTake(context, command, TakeNeed::GotoReady, "is not in Goto Ready", told)) {
+        co_return;
+    }
     std::vector<int> ready;
     for (int unit : context.unitTable.unitsInTake()) {
         if (context.unitTable.units[unit].runState == run_state::kGotoReady) {

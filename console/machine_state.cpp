@@ -107,6 +107,17 @@ int MachineState::unitsMoving() const {
     return moving;
 }
 
+std::vector<int> MachineState::unitsNotPolled() const {
+    std::vector<int> notPolled;
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        if (context_.unitTable.isConnected(unit) &&
+            context_.unitTable.units[unit].runState == kRunStateNotPolled) {
+            notPolled.push_back(unit);
+        }
+    }
+    return notPolled;
+}
+
 bool MachineState::moving() const {
     return unitsMoving() > 0 || !activity_.stepRun.empty() || activity_.syncMaster ||
            activity_.jogging;
@@ -124,6 +135,16 @@ std::string MachineState::summary() const {
     const auto inTake = static_cast<int>(context_.unitTable.unitsInTake().size());
     if (inTake < connected) {
         parts.push_back(FormatBounded("In take %d/%d", inTake, connected));
+    }
+    const std::vector<int> notPolled = unitsNotPolled();
+    if (!notPolled.empty()) {
+        parts.push_back("Not polled yet: " + UnitRanges(notPolled));
+    }
+    const TakeReadiness readiness(context_, mainCommandNeed_);
+    if (!readiness.units().empty()) {
+        parts.push_back(FormatBounded("%s ready %d/%zu",
+                                      std::string(TakeNeedName(mainCommandNeed_)).c_str(),
+                                      readiness.readyCount(), readiness.units().size()));
     }
     if (!activity_.stepRun.empty()) {
         parts.push_back(activity_.stepRun);

@@ -12,6 +12,7 @@
 #include "base/scheduler.h"
 #include "console/command_outcome.h"
 #include "console/console_context.h"
+#include "console/take_readiness.h"
 #include "console/unit_events.h"
 
 namespace orvanta {
@@ -62,12 +63,19 @@ public:
 
     // A jog held is motion too: it ends the stop's confirmation like a command sent.
     void setActivity(Activity activity);
-    // "Moving 10/10 · In take 9/10 · Step run frame 12 of 50 · Following master 3 · Speed 20 %";
-    // "In take" only while a connected unit is out of the take.
+    // What the main command of the page shown needs of the take; the summary tells how many
+    // units in the take are ready for it.
+    void setMainCommandNeed(TakeNeed need) { mainCommandNeed_ = need; }
+    // "Moving 9/10 · In take 9/10 · Not polled yet: 9 · Shoot ready 9/10 · Step run frame 12 of
+    // 50 · Following master 3 · Speed 20 %"; "In take" only while a connected unit is out of the
+    // take.
     std::string summary() const;
     // Anything moving or running: a unit in motion, a step run, the sync or a jog.
     bool moving() const;
     int unitsMoving() const;
+    // The connected units whose state no poll has shown yet: neither moving nor still, as far as
+    // the console knows.
+    std::vector<int> unitsNotPolled() const;
     // "Stopped 18:19:13 (Esc): Stop sent to 1-10", until the next motion command; empty before
     // the first stop.
     const std::string& stopConfirmation() const { return stopConfirmation_; }
@@ -95,6 +103,7 @@ private:
 
     ConsoleContext& context_;
     Activity activity_;
+    TakeNeed mainCommandNeed_ = TakeNeed::ShootReady;
     std::string stopConfirmation_;
     std::deque<Message> messages_;
     std::deque<Alarm> alarms_;

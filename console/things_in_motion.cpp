@@ -16,23 +16,38 @@ bool MovesByItself(std::int16_t runState) {
 }
 
 std::string UnitInMotion(const ConsoleContext& context, int unit) {
-    const UnitSlot& slot = context.unitTable.units[unit];
-    if (MovesByItself(slot.runState)) {
-        return FormatBounded("Tarlo %d (%s)", unit + 1, RunStateText(slot.runState).c_str());
-    }
-    if (context.orders.motionUnsettled(unit, slot)) {
-        return FormatBounded("Tarlo %d (just sent motion)", unit + 1);
-    }
-    if (slot.notAnswering) {
-        return FormatBounded("Tarlo %d (not answering)", unit + 1);
-    }
-    return {};
+    const std::string why = WhyUnitMayBeMoving(context, unit);
+    return why.empty() ? why : FormatBounded("Tarlo %d (%s)", unit + 1, why.c_str());
 }
 
 }  // namespace
 
+std::string WhyUnitMayBeMoving(const ConsoleContext& context, int unit) {
+    const UnitSlot& slot = context.unitTable.units[unit];
+    if (!context.isReachable(unit)) {
+        return {};
+    }
+    if (MovesByItself(slot.runState)) {
+        return RunStateText(slot.runState);
+    }
+    if (context.orders.motionUnsettled(unit, slot)) {
+        return "just sent motion";
+    }
+    if (slot.notAnswering) {
+        return slot.runState == kRunStateNotPolled ? "not polled yet" : "not answering";
+    }
+    return {};
+}
+
 bool UnitMayBeMoving(const ConsoleContext& context, int unit) {
-    return context.isReachable(unit) && !UnitInMotion(context, unit).empty();
+    return !WhyUnitMayBeMoving(context, unit).empty();
+}
+
+std::string DisconnectQuestion(const ConsoleContext& context, int unit) {
+    const std::int16_t runState = context.unitTable.units[unit].runState;
+    const char* moving = MovesByItself(runState) ? "is moving" : "may be moving";
+    return FormatBounded("Tarlo %d %s (%s)", unit + 1, moving,
+                         WhyUnitMayBeMoving(context, unit).c_str());
 }
 
 std::vector<std::string> ThingsInMotion(const ConsoleContext& context,

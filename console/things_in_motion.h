@@ -26,8 +26,15 @@ struct ConsoleActivity {
 std::vector<std::string> ThingsInMotion(const ConsoleContext& context,
                                         const ConsoleActivity& activity);
 
-// Whether the unit would go on moving were the console to let it go now, by the same measure:
-// reachable, and moving by itself, sent motion no poll has shown yet, or not answering.
+// Why the unit would go on moving were the console to let it go now, by the same measure: it is
+// reachable, and moving by itself ("Running"), sent motion no poll has shown yet ("just sent
+// motion"), or not answering its polls ("not answering", or "not polled yet" when no poll ever
+// showed its state). Empty when it would not.
+std::string WhyUnitMayBeMoving(const ConsoleContext& context, int unit);
 bool UnitMayBeMoving(const ConsoleContext& context, int unit);
+
+// The question before the operator lets go of a unit that may be moving: "Tarlo 2 is moving
+// (Running)", "Tarlo 9 may be moving (not polled yet)".
+std::string DisconnectQuestion(const ConsoleContext& context, int unit);
 
 }  // namespace orvanta

@@ -198,6 +198,7 @@ Task<void> UnitSupervisor::pollUnit(int unit) {
         co_return;
     }
     slot.lastPollAnswered = pollNumber;
+    slot.lastPollReplyAt = context_.scheduler.now();
     showPolledState(unit, status.frame);
     const UnitReply frame = co_await pollRequest(unit, command::GetFrame());
     showPolledFrame(unit, frame);
@@ -338,6 +339,7 @@ void UnitSupervisor::watchLinkHealth(int unit) {
 void UnitSupervisor::showPolledFrame(int unit, const UnitReply& frame) {
     UnitSlot& slot = context_.unitTable.units[unit];
     if (frame.ok()) {
+        slot.lastPollReplyAt = context_.scheduler.now();
         const bool changed = frame.frame.values[0] != slot.framePosition;
         slot.framePosition = frame.frame.values[0];
         view_.setFrameCountText(unit, FormatBounded("%6d", TruncateToInt(slot.framePosition)));

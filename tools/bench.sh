@@ -188,11 +188,12 @@ shown on the offscreen platform.
    Connection page against ten recording peers on loopback (`bench/recording_peer.cpp`), each
    reading every frame the moment it arrives on a thread of its own and noting the time, and
    answering with its echo; the window polls them on its own timer. A press is the Control
-   page's Forward Run All (`ControlPage::ForwardRunAll`, which writes to every unit through
-   `CommandUnits`); its spread is the time from the first unit's read of the Forward Run frame
-   to the tenth's. Healthy: every unit answers at once. Slow: unit 5 answers every request 0.8 s
-   after it arrived (it still reads each at once) and has a poll waiting for its answer when
-   the button is pressed. The ratio is the slow spread over the healthy one, the goal that a
+   page's Forward Run All (`ControlPage::ForwardRunAll`, which checks that every unit in the take
+   is ready, `TakeReadiness`, then writes to every unit through `CommandUnits`); its spread is the
+   time from the first unit's read of the Forward Run frame to the tenth's, and a press the check
+   refuses fails the figure. Healthy: every unit answers at once. Slow: unit 5 answers every
+   request 0.8 s after it arrived (it still reads each at once) and has a poll waiting for its
+   answer when the button is pressed, its last poll answer up to 1.3 s old. The ratio is the slow spread over the healthy one, the goal that a
    slow unit at most doubles the spread and that both stay under 5 ms. For comparison the
    baseline column also shows the spread of a raw client writing the same frame to ten further
    peers with blocking `send()` calls. Eight rounds, each of five healthy and five slow presses,
@@ -274,15 +275,19 @@ cores, Release build, offscreen platform); the figures above are from the run na
   further can wait. The goal of 1.3 is not met: the floor that loads QtNetwork takes 51–62 ms
   here, so 1.3 would leave the console about 15 ms for building and painting 160 widgets, which
   take about 30 ms.
-- **All command spread.** `CommandUnits` writes the command to every unit before it awaits any
-  reply, each write one `write()` on the unit's unbuffered socket: the ten writes follow each
-  other within the one call of the button's handler, and a unit that answers late is written to
-  like the others (its command goes out behind the poll still waiting on it). The spread is
-  that loop and the peers' threads waking on two processors; the raw client's ten blocking
-  `send()` calls spread about as much. On 2026-12-16, on the machine above with other builds
-  running (load average about 3.6), the spread was about 0.3 ms with every unit healthy and
+- **All command spread.** The take's readiness check reads the unit table only, before the
+  first write, so it adds nothing between the writes. `CommandUnits` writes the command to every
+  unit before it awaits any reply, each write one `write()` on the unit's unbuffered socket: the
+  ten writes follow each other within the one call of the button's handler, and a unit that
+  answers late is written to like the others (its command goes out behind the poll still
+  waiting on it); its poll answers, state and frame 0.8 s apart, keep it within the check's
+  1.5 s, so no press was refused. The spread is that loop and the peers' threads waking; the
+  raw client's ten blocking `send()` calls spread about as much. On 2026-12-16, on two
+  processors with other builds running (load average about 3.6), the spread was about 0.3 ms with every unit healthy and
   with unit 5 late alike (ratio 0.93), a sixteenth of the 5-ms goal, and the raw client's
-  0.25 ms.
+  0.25 ms. On 2027-01-04, with the readiness check, on 15 processors with other builds running
+  (load average about 12 at the start), it was 0.22 ms healthy and 0.18 ms with unit 5 late
+  (ratio 0.84), the raw client's 0.18 ms.
 EOF
 } >docs/performance.md
 

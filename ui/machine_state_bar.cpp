@@ -165,7 +165,9 @@ void MachineStateBar::addTrailingWidget(QWidget* widget) {
 }
 
 void MachineStateBar::refresh() {
-    ShowLines(summary_, {FromConsoleText(state_.summary())}, QString());
+    // A summary too long for the bar is cut; its hover text holds it whole.
+    const QString summary = FromConsoleText(state_.summary());
+    ShowLines(summary_, {summary}, summary);
     Paint(summary_, state_.moving() ? std::optional<QColor>(kMovingFace) : std::nullopt);
     const QString stopped = FromConsoleText(state_.stopConfirmation());
     ShowLines(stopConfirmation_, {stopped}, stopped);

@@ -36,6 +36,7 @@ namespace orvanta::ui {
 namespace {
 
 constexpr int kTabControlId = 1048;
+constexpr int kStepTabIndex = 2;
 constexpr int kBrowseTabIndex = 3;
 constexpr int kStatusLineId = 1047;
 constexpr int kCancelId = 2;
@@ -43,6 +44,19 @@ constexpr int kCancelId = 2;
 // and the machine-state bar, in dialog units.
 constexpr int kWindowWidth = 558;
 constexpr int kPagesHeight = 298;
+
+// What the main command of the page at `tabIndex` needs of the take: Execute's on the Step page,
+// Browse All's on the Browse page, Shoot All's on the others.
+TakeNeed MainCommandNeed(int tabIndex) {
+    switch (tabIndex) {
+        case kStepTabIndex:
+            return TakeNeed::Run;
+        case kBrowseTabIndex:
+            return TakeNeed::Browse;
+        default:
+            return TakeNeed::ShootReady;
+    }
+}
 
 bool IsStopKey(int key) {
     return key == Qt::Key_Escape || key == Qt::Key_Space || key == Qt::Key_QuoteLeft ||
@@ -149,7 +163,11 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     supervisor_->Initialise();
     connectionPage_->StartUp(settings);
     qApp->installEventFilter(this);
-    connect(tabs_, &QTabWidget::currentChanged, this, [this] { endKeyboardJog(); });
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int tabIndex) {
+        endKeyboardJog();
+        machineState_->setMainCommandNeed(MainCommandNeed(tabIndex));
+        bar_->refresh();
+    });
     // The bar follows the poll's news: what the strip shows, the bar counts.
     pollsHeard_ = supervisor_->listenToPolls([this] { refreshMachineState(); });
     stopsHeard_ = context.outcomes.listen([this](const CommandOutcome& outcome) {
@@ -183,10 +201,11 @@ void COrvantaDlg::disconnectPressed(int unit) {
     if (disconnectQuestion_) {
         disconnectQuestion_->close();
     }
-    disconnectQuestion_ = OpenDisconnectQuestion(this, unit, [this, unit] {
-        supervisor_->StopUnits({unit}, "Stop and disconnect");
-        supervisor_->DisconnectUnit(unit);
-    });
+    disconnectQuestion_ =
+        OpenDisconnectQuestion(this, DisconnectQuestion(setup_.context, unit), [this, unit] {
+            supervisor_->StopUnits({unit}, "Stop and disconnect");
+            supervisor_->DisconnectUnit(unit);
+        });
 }
 
 void COrvantaDlg::buildMachineStateBar() {

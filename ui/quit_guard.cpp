@@ -45,10 +45,9 @@ QMessageBox* OpenQuitQuestion(QWidget* parent, const std::vector<std::string>& i
                             QStringLiteral("Stop and Quit"), std::move(stopAndQuit));
 }
 
-QMessageBox* OpenDisconnectQuestion(QWidget* parent, int unit,
+QMessageBox* OpenDisconnectQuestion(QWidget* parent, const std::string& question,
                                     std::function<void()> stopAndDisconnect) {
-    return OpenStopQuestion(parent, "disconnectQuestion",
-                            QStringLiteral("Tarlo %1 is moving").arg(unit + 1),
+    return OpenStopQuestion(parent, "disconnectQuestion", FromConsoleText(question),
                             QStringLiteral("Stop and disconnect"), std::move(stopAndDisconnect));
 }
 

@@ -15,10 +15,10 @@ namespace orvanta::ui {
 QMessageBox* OpenQuitQuestion(QWidget* parent, const std::vector<std::string>& inMotion,
                               std::function<void()> stopAndQuit);
 
-// Opens the question before the operator's disconnect of a unit that may be moving ("Tarlo 2 is
-// moving"), blocking nothing: "Stop and disconnect" calls `stopAndDisconnect`, Cancel (the
-// default) only closes it. The box deletes itself when closed.
-QMessageBox* OpenDisconnectQuestion(QWidget* parent, int unit,
+// Opens the question before the operator's disconnect of a unit that may be moving (`question`,
+// "Tarlo 2 is moving (Running)"), blocking nothing: "Stop and disconnect" calls
+// `stopAndDisconnect`, Cancel (the default) only closes it. The box deletes itself when closed.
+QMessageBox* OpenDisconnectQuestion(QWidget* parent, const std::string& question,
                                     std::function<void()> stopAndDisconnect);
 
 }  // namespace orvanta::ui

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,9 @@ struct UnitSlot {
     // Its polls have gone unanswered within the reply bound, poll after poll: for all the
     // console knows it may be moving.
     bool notAnswering = false;
+    // When the unit last answered a request of its status poll (its state or its frame) in time,
+    // on the context's clock; nothing before its first answer.
+    std::optional<std::chrono::steady_clock::time_point> lastPollReplyAt;
     // The operator's name for the unit ("Crane A"), empty while it has none.
     std::string label;
     // Whether the unit takes part in the takes: All motion commands, the step run, Browse All and

@@ -7,6 +7,7 @@
 #include "console/command_units.h"
 #include "console/goto_ready_units.h"
 #include "console/jog_repeat.h"
+#include "console/take_readiness.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
@@ -48,22 +49,8 @@ BrowsePageSetup BrowsePage::Initialise() {
     return setup;
 }
 
-std::vector<std::string> BrowsePage::refuseBusyUnits() {
-    std::vector<std::string> refusals;
-    for (int unit : context_.unitTable.unitsInTake()) {
-        if (context_.unitTable.isBusy(unit) &&
-            context_.unitTable.units[unit].runState != run_state::kBrowsing) {
-            refusals.push_back(FormatBounded("Tarlo %d is in a run state", unit + 1));
-            StatusPrintf(context_.reporter, "%s", refusals.back().c_str());
-        }
-    }
-    return refusals;
-}
-
 void BrowsePage::BrowseAll(OutcomeHandler told) {
-    const std::vector<std::string> refusals = refuseBusyUnits();
-    if (!refusals.empty()) {
-        context_.outcomes.tell(Refused("Browse", refusals), told);
+    if (RefuseUnreadyTake(context_, "Browse", TakeNeed::Browse, "is in a run state", told)) {
         return;
     }
     operations_.Spawn(sendBrowseMode(

@@ -63,9 +63,6 @@ public:
 
 private:
     Task<void> sendBrowseMode(OrderTicket ticket, OutcomeHandler told);
-    // Names on the status line each connected unit in a run state browse mode may not
-    // interrupt, and gives the texts.
-    std::vector<std::string> refuseBusyUnits();
 
     ConsoleContext& context_;
     BrowseSync sync_;

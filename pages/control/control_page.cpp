@@ -10,6 +10,7 @@
 #include "base/text_scan.h"
 #include "console/command_units.h"
 #include "console/goto_ready_units.h"
+#include "console/take_readiness.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
@@ -95,20 +96,6 @@ Task<void> RunUnitOperation(ConsoleContext& context, const UnitOperation& operat
                          ticket);
 }
 
-// Shows "Tarlo <unit> is <why>" for every unit in the take that `isReady` refuses, each text
-// replacing the last, and gives the texts.
-std::vector<std::string> RefuseUnitsNotReady(ConsoleContext& context, ReadyTest isReady,
-                                             const char* why) {
-    std::vector<std::string> refusals;
-    for (int unit : context.unitTable.unitsInTake()) {
-        if (!isReady(context.unitTable.units[unit].runState)) {
-            refusals.push_back(FormatBounded("Tarlo %d is %s", unit + 1, why));
-            StatusPrintf(context.reporter, "%s", refusals.back().c_str());
-        }
-    }
-    return refusals;
-}
-
 }  // namespace
 
 ControlPage::ControlPage(ConsoleContext& context, UnitSupervisor& supervisor)
@@ -189,15 +176,13 @@ void ControlPage::LoadGotoTargetAll(std::optional<float> frame, OutcomeHandler t
                                   std::move(told)));
 }
 
-// Refused as a whole while a unit in the take is in a run state; otherwise every unit in the
-// take is sent `request` at once, and the acknowledgement names the units it did not reach.
+// Refused as a whole unless the take is ready to run (a unit in a run state is refused as "Tarlo
+// %d is in a run state"); otherwise every unit in the take is sent `request` at once, and the
+// acknowledgement names the units it did not reach.
 Task<void> ControlPage::runAllUnits(const char* command, command::Request request, std::string sent,
                                     OutcomeHandler told) {
     const OrderTicket ticket(context_.orders, command, OrderTicket::Scope::Take);
-    const std::vector<std::string> refusals =
-        RefuseUnitsNotReady(context_, CanRun, "in a run state");
-    if (!refusals.empty()) {
-        context_.outcomes.tell(Refused(command, refusals), told);
+    if (RefuseUnreadyTake(context_, command, TakeNeed::Run, "is in a run state", told)) {
         co_return;
     }
     co_await SendToUnits(context_, context_.unitTable.unitsInTake(), request, command,
@@ -211,10 +196,7 @@ void ControlPage::GotoAll(OutcomeHandler told) {
 }
 
 void ControlPage::ShootAll(OutcomeHandler told) {
-    const std::vector<std::string> refusals =
-        RefuseUnitsNotReady(context_, IsShootReady, "not ready");
-    if (!refusals.empty()) {
-        context_.outcomes.tell(Refused("Shoot All", refusals), told);
+    if (RefuseUnreadyTake(context_, "Shoot All", TakeNeed::ShootReady, "is not ready", told)) {
         return;
     }
     operations_.Spawn(

@@ -9,6 +9,7 @@
 
 #include "base/scoped_flag.h"
 #include "base/truncate_to_int.h"
+#include "console/take_readiness.h"
 #include "pages/step/step_frames.h"
 #include "unitlink/command_catalogue.h"
 
@@ -123,24 +124,6 @@ void StepSequencer::pressStart(std::optional<float> resumeAfter, OutcomeHandler 
         std::move(told)));
 }
 
-// Why a run cannot start now, each reason shown on the status line; nothing when it can.
-std::vector<std::string> StepSequencer::startRefusals() {
-    std::vector<std::string> refusals;
-    for (int unit : BusyUnits(context_.unitTable)) {
-        refusals.push_back(FormatBounded("Tarlo %d is in a run state", unit + 1));
-    }
-    // A run over no units would report the whole move as shot.
-    if (!context_.unitTable.anyConnected()) {
-        refusals.emplace_back("No Tarlo connected");
-    } else if (context_.unitTable.unitsInTake().empty()) {
-        refusals.emplace_back("No Tarlo in the take");
-    }
-    for (const std::string& refusal : refusals) {
-        StatusPrintf(context_.reporter, "%s", refusal.c_str());
-    }
-    return refusals;
-}
-
 Task<void> StepSequencer::startRun(std::optional<float> resumeAfter, OrderTicket ticket,
                                    OutcomeHandler told) {
     const char* command = resumeAfter ? "Resume" : "Execute";
@@ -149,8 +132,16 @@ Task<void> StepSequencer::startRun(std::optional<float> resumeAfter, OrderTicket
         ShowPressBox(context_, ticket, BoxMessage("Please upload move data first"), kStepBoxes);
         co_return;
     }
-    if (const std::vector<std::string> refusals = startRefusals(); !refusals.empty()) {
-        context_.outcomes.tell(Refused(command, refusals), told);
+    if (RefuseUnreadyTake(context_, command, TakeNeed::Run, "is in a run state", told)) {
+        co_return;
+    }
+    // A run over no units would report the whole move as shot.
+    const char* noUnits = !context_.unitTable.anyConnected()         ? "No Tarlo connected"
+                          : context_.unitTable.unitsInTake().empty() ? "No Tarlo in the take"
+                                                                     : nullptr;
+    if (noUnits != nullptr) {
+        StatusPrintf(context_.reporter, "%s", noUnits);
+        context_.outcomes.tell(Refused(command, {noUnits}), told);
         co_return;
     }
     // The run under way, if any, gives way: its step waiting on a unit ends here.

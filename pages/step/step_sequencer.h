@@ -107,7 +107,6 @@ public:
 private:
     // A fresh run, or with `resumeAfter` the run resumed after that frame.
     void pressStart(std::optional<float> resumeAfter, OutcomeHandler told);
-    std::vector<std::string> startRefusals();
     Task<void> startRun(std::optional<float> resumeAfter, OrderTicket ticket, OutcomeHandler told);
     void beginRun(std::optional<float> resumeAfter);
     Task<void> stepForward(OutcomeHandler told);

@@ -86,7 +86,7 @@ protected:
 };
 
 TEST_F(MachineStateTest, SummaryCountsTheMovingUnitsAndNamesWhatRunsAndTheSpeedSent) {
-    EXPECT_EQ(state_.summary(), "Moving 0/3");
+    EXPECT_EQ(state_.summary(), "Moving 0/3 \u00b7 Shoot ready 0/3");
     EXPECT_FALSE(state_.moving());
 
     runState(0, run_state::kRunning);
@@ -95,8 +95,8 @@ TEST_F(MachineStateTest, SummaryCountsTheMovingUnitsAndNamesWhatRunsAndTheSpeedS
     harness_.context.speedPercent = 30;
     harness_.supervisor.StepSpeed(-1);
     EXPECT_EQ(state_.summary(),
-              "Moving 2/3 \u00b7 Step run frame 12 of 50 \u00b7 Following master 3 \u00b7 Speed "
-              "20 %");
+              "Moving 2/3 \u00b7 Shoot ready 0/3 \u00b7 Step run frame 12 of 50 \u00b7 Following "
+              "master 3 \u00b7 Speed 20 %");
     EXPECT_TRUE(state_.moving());
     EXPECT_THAT(test_support::LogTexts(harness_.context.log),
                 Contains("Speed 20 % sent to every unit (minus key)"));
@@ -113,10 +113,10 @@ TEST_F(MachineStateTest, SummaryCountsTheMovingUnitsAndNamesWhatRunsAndTheSpeedS
 TEST_F(MachineStateTest, TheBarCountsTheTakeAndNamesTheUnits) {
     harness_.context.unitTable.units[0].label = "Crane A";
     harness_.supervisor.SetInTake(2, false);
-    EXPECT_EQ(state_.summary(), "Moving 0/3 \u00b7 In take 2/3");
+    EXPECT_EQ(state_.summary(), "Moving 0/3 \u00b7 In take 2/3 \u00b7 Shoot ready 0/2");
     EXPECT_THAT(state_.messages(), ElementsAre("Tarlo 3 out of the take"));
     harness_.supervisor.SetInTake(2, true);
-    EXPECT_EQ(state_.summary(), "Moving 0/3");
+    EXPECT_EQ(state_.summary(), "Moving 0/3 \u00b7 Shoot ready 0/3");
 
     net_.unit(0).errors[{1, 2}] = 3;
     net_.unit(2).errors[{1, 2}] = 3;
@@ -149,6 +149,8 @@ TEST_F(MachineStateTest, AStopIsConfirmedUntilTheNextMotionCommand) {
     EXPECT_THAT(state_.stopConfirmation(), HasSubstr("Stopped"));
 
     runState(0, 0);
+    harness_.supervisor.DisconnectUnit(1);
+    settle();
     control_.ForwardRunAll();
     settle();
     EXPECT_EQ(state_.stopConfirmation(), "");
@@ -166,11 +168,12 @@ TEST_F(MachineStateTest, AlarmsStayUntilAcknowledged) {
     net_.closeByUnit(1);
     settle();
     harness_.supervisor.StopKeyPressed("Esc key");
+    settle();
     runState(0, run_state::kRunning);
     runState(2, run_state::kRunning);
     control_.ShootAll();
     const std::string refused =
-        " Shoot All refused: Tarlo 1 is not ready, Tarlo 2 is not ready, Tarlo 3 is not ready";
+        " Shoot All refused: 0/3 ready - Tarlo 1 Running, Tarlo 2 lost, Tarlo 3 Running";
     EXPECT_THAT(
         alarmTexts(),
         ElementsAre(now() + " Tarlo 2: Lost: the connection was closed or reset",

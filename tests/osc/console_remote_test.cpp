@@ -124,7 +124,7 @@ TEST_F(ConsoleRemoteTest, EachAddressTakesTheConsolesOwnOperation) {
          {"0:ForwardRun", "1:ForwardRun"}},
         {"/orvanta/all/forward_run",
          {kIdle, kRunning},
-         {false, "Forward Run All refused: Tarlo 2 is in a run state"},
+         {false, "Forward Run All refused: 1/2 ready - Tarlo 2 Running"},
          {}},
         {"/orvanta/all/backward_run",
          {kIdle},
@@ -155,7 +155,7 @@ TEST_F(ConsoleRemoteTest, EachAddressTakesTheConsolesOwnOperation) {
          {"0:Shoot", "1:Shoot"}},
         {"/orvanta/all/shoot",
          {kShootReady, kIdle, kIdle},
-         {false, "Shoot All refused: Tarlo 2 is not ready, Tarlo 3 is not ready"},
+         {false, "Shoot All refused: 1/3 ready - Tarlo 2 HHB State, Tarlo 3 HHB State"},
          {}},
         {"/orvanta/unit/2/forward_run",
          {kIdle, kIdle},
@@ -432,7 +432,7 @@ TEST_P(RemoteFeedsTest, SubscribersFollowThePollsAndHearEveryAlarm) {
         std::string alarm;
     } alarms[] = {
         {[&] { rig_.control.ShootAll(); },
-         "Shoot All refused: Tarlo 1 is not ready, Tarlo 2 is not ready"},
+         "Shoot All refused: 0/2 ready - Tarlo 1 HHB State, Tarlo 2 HHB State"},
         {[&] { rig_.harness.supervisor.StopKeyPressed("Esc key"); },
          "Esc key: Stop sent to Tarlo 1, 2"},
         {[&] {
@@ -547,7 +547,7 @@ TEST_F(ConsoleRemoteTest, OrvantaRemoteExitsWithWhatBecameOfTheCommand) {
               std::pair(1, std::string("Remote motion is not armed: Shoot All refused\n")));
     rig_.console.setRemoteMotionArmed(true);
     EXPECT_EQ(run({"shoot"}),
-              std::pair(1, std::string("Shoot All refused: Tarlo 1 is not ready\n")));
+              std::pair(1, std::string("Shoot All refused: 0/1 ready - Tarlo 1 HHB State\n")));
     EXPECT_EQ(run({"goto-frame", "40"}), std::pair(0, std::string("All Goto Frame 40\n")));
     const auto [code, out] = run({"stop"});
     EXPECT_EQ(code, 0);

@@ -19,6 +19,10 @@
 //
 // - no operation's next write waits for a box: closing the boxes held open writes nothing;
 //
+// - no All motion command reaches any unit unless every unit in the take was ready for it at the
+//   press: its state polled, its link up and answering, a poll answered within one poll period
+//   and the reply bound, no stop owed, and in the state the command needs;
+//
 // and once every fault is over and the units are back, no unit the console holds is owed a stop.
 // A sanitizer build also proves that no interleaving crashes the console or touches freed memory.
 //
@@ -46,6 +50,7 @@
 #include "base/text_helpers.h"
 #include "console/jog_repeat.h"
 #include "console/take_log.h"
+#include "console/take_readiness.h"
 #include "pages/browse/browse_page.h"
 #include "pages/browse/jog_control.h"
 #include "pages/control/control_page.h"
@@ -222,6 +227,7 @@ private:
     }
 
     void replyDelivered(int unit, const CommandFrame& reply) {
+        notePollAnswer(unit, reply);
         book_.answeredOnConnection[unit] = true;
         book_.lastReplyAnswersStop[unit] = Is(reply, protocol::command_code::kStop);
         if (!Is(reply, protocol::command_code::kStop) || book_.stopsTaken[unit].empty()) {
@@ -381,12 +387,14 @@ private:
         const std::vector<std::pair<const char*, std::function<void()>>> presses = {
             {"Open", [&] { open(unit); }},
             {"Disconnect", [&] { disconnect(unit); }},
-            {"Forward Run All", [&] { all([&] { control_.ForwardRunAll(); }); }},
-            {"Shoot All", [&] { all([&] { control_.ShootAll(); }); }},
-            {"Repeat Run All", [&] { all([&] { control_.RepeatRunAll(); }); }},
-            {"Goto All", [&] { all([&] { control_.GotoAll(); }); }},
-            {"Goto Frame", [&] { all([&] { control_.LoadGotoTargetAll(); }); }},
-            {"Browse", [&] { all([&] { browse_.BrowseAll(); }); }},
+            {"Forward Run All",
+             [&] { allMotion(TakeNeed::Run, [&] { control_.ForwardRunAll(); }); }},
+            {"Shoot All", [&] { allMotion(TakeNeed::ShootReady, [&] { control_.ShootAll(); }); }},
+            {"Repeat Run All", [&] { allMotion(TakeNeed::Run, [&] { control_.RepeatRunAll(); }); }},
+            {"Goto All", [&] { allMotion(TakeNeed::GotoReady, [&] { control_.GotoAll(); }); }},
+            {"Goto Frame",
+             [&] { allMotion(TakeNeed::Run, [&] { control_.LoadGotoTargetAll(); }); }},
+            {"Browse", [&] { allMotion(TakeNeed::Browse, [&] { browse_.BrowseAll(); }); }},
             {"Forward Run", [&] { one(unit, [&] { control_.ForwardRunUnit(unit); }); }},
             {"Goto", [&] { one(unit, [&] { control_.GotoUnit(unit); }); }},
             {"Shoot", [&] { one(unit, [&] { control_.ShootUnit(unit); }); }},
@@ -398,8 +406,10 @@ private:
                  });
              }},
             {"Sync Browse", [&] { all([&] { browse_.sync().SyncBrowse(); }); }},
-            {"Execute", [&] { all([&] { step_.sequencer().StartStepping(); }); }},
-            {"Resume", [&] { all([&] { step_.sequencer().ResumeStepping(); }); }},
+            {"Execute",
+             [&] { allMotion(TakeNeed::Run, [&] { step_.sequencer().StartStepping(); }); }},
+            {"Resume",
+             [&] { allMotion(TakeNeed::Run, [&] { step_.sequencer().ResumeStepping(); }); }},
             {"Forward Step", [&] { all([&] { step_.sequencer().ForwardStep(); }); }},
             {"jog all", [&] { all([&] { jogAll_.Press(); }); }},
             {"jog one",
@@ -434,6 +444,67 @@ private:
         press();
         unitPressed_.reset();
     }
+    // --- the readiness check at an All motion command's press ---
+
+    // When each unit last answered a request of its status poll without an error, as the units
+    // saw their replies delivered.
+    void notePollAnswer(int unit, const CommandFrame& reply) {
+        const bool pollRequest = Is(reply, protocol::command_code::kGetStatus) ||
+                                 Is(reply, protocol::command_code::kGetFrame);
+        if (pollRequest && reply.error == 0) {
+            lastPollAnswer_[unit] = harness_.clock.now();
+        }
+    }
+    static bool MeetsNeed(TakeNeed need, std::int16_t runState) {
+        switch (need) {
+            case TakeNeed::Run:
+                return runState < run_state::kGotoReady;
+            case TakeNeed::GotoReady:
+                return runState <= run_state::kGotoReady;
+            case TakeNeed::ShootReady:
+                return runState == run_state::kShootReady;
+            case TakeNeed::Browse:
+                break;
+        }
+        return runState < run_state::kGotoReady || runState == run_state::kBrowsing;
+    }
+    // Why a unit in the take was not ready for `need` at the press, if one was not.
+    std::optional<std::string> takeNotReady(TakeNeed need) const {
+        const ConsoleContext& context = harness_.context;
+        for (int unit : context.unitTable.unitsInTake()) {
+            const UnitSlot& slot = context.unitTable.units[unit];
+            const auto last = lastPollAnswer_[unit];
+            const bool fresh = last && harness_.clock.now() - *last <=
+                                           kPollPeriod + context.link(unit).replyTimeout;
+            if (slot.runState == kRunStateNotPolled || !context.link(unit).isUp() ||
+                slot.notAnswering || !fresh || book_.owed[unit] ||
+                !MeetsNeed(need, slot.runState)) {
+                return FormatBounded("Tarlo %d was not ready (%s)", unit + 1,
+                                     RunStateText(slot.runState).c_str());
+            }
+        }
+        return std::nullopt;
+    }
+    // An All motion command: when a unit in the take was not ready at the press, the press writes
+    // no order to move to any unit.
+    void allMotion(TakeNeed need, const std::function<void()>& press) {
+        const std::optional<std::string> notReady = takeNotReady(need);
+        const std::size_t sentBefore = net_.sent.size();
+        all(press);
+        if (!notReady) {
+            return;
+        }
+        for (std::size_t i = sentBefore; i < net_.sent.size(); ++i) {
+            const CommandFrame& frame = net_.sent[i].frame;
+            if (IsOrderToMove(frame)) {
+                violated(FormatBounded("Tarlo %d was sent %s by an All command pressed while %s",
+                                       net_.sent[i].unit + 1,
+                                       test_support::CommandName(frame.major, frame.minor).c_str(),
+                                       notReady->c_str()));
+            }
+        }
+    }
+
     void open(int unit) {
         UnitDestination destination;
         destination.address = kLocalAddress;
@@ -636,6 +707,8 @@ private:
     std::array<int, kUnits> stopsWritten_{};
     milliseconds elapsed_{0};
     PromiseBook book_;
+    static constexpr milliseconds kPollPeriod{kStatusPollPeriodMs};
+    std::array<std::optional<Scheduler::Clock::time_point>, kUnits> lastPollAnswer_{};
     test_support::FakeUnitNetwork net_;
     test_support::ConsoleHarness harness_{net_};
     SilentControlPageView controlView_;

@@ -104,6 +104,7 @@ void FakeUnitNetwork::attach(ConsoleContext& context, int unit, std::int16_t run
     slot.connected = 1;
     slot.runState = runState;
     slot.framePosition = frame;
+    slot.lastPollReplyAt = context.scheduler.now();
 }
 
 std::vector<std::string> FakeUnitNetwork::log(bool withPolls) const {

@@ -60,7 +60,8 @@ protected:
             {"About box", about},
             {"message box", box},
             {"quit question", ui::OpenQuitQuestion(main, {"Tarlo 1 Running"}, [] {})},
-            {"disconnect question", ui::OpenDisconnectQuestion(main, 0, [] {})},
+            {"disconnect question",
+             ui::OpenDisconnectQuestion(main, "Tarlo 1 is moving (Running)", [] {})},
         };
     }
 

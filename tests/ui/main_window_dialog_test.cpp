@@ -318,7 +318,26 @@ TEST_F(MachineStateBarTest, TheBarConfirmsEveryStopWithTheUnitsItReached) {
     EXPECT_EQ(bar().stopLine()->text(), "");
     net_.unit(1).runState = run_state::kRunning;
     pollAndAnswer();
-    EXPECT_EQ(bar().summaryLine()->text(), "Moving 1/3");
+    EXPECT_EQ(bar().summaryLine()->text(), "Moving 1/3 \u00b7 Shoot ready 0/3");
+}
+
+// The bar tells the readiness of the main command of the page shown: Shoot All's, Execute's on
+// the Step page, Browse All's on the Browse page.
+TEST_F(MachineStateBarTest, TheBarShowsTheReadinessOfThePagesMainCommand) {
+    net_.attach(harness_.context, 0, run_state::kShootReady);
+    net_.attach(harness_.context, 1, 0);
+    const struct {
+        int tab;
+        const char* readiness;
+    } pages[] = {{2, "Run ready 1/2"},
+                 {3, "Browse ready 1/2"},
+                 {1, "Shoot ready 1/2"},
+                 {4, "Shoot ready 1/2"}};
+    for (const auto& page : pages) {
+        harness_.window->tabs()->setCurrentIndex(page.tab);
+        EXPECT_TRUE(bar().summaryLine()->text().endsWith(QLatin1String(page.readiness)))
+            << "tab " << page.tab << ": " << bar().summaryLine()->text().toStdString();
+    }
 }
 
 // What the strip shows moving, the bar counts, at every turn of the event loop: Forward Run of
@@ -333,7 +352,7 @@ TEST_F(MachineStateBarTest, TheBarCountsWhatTheStripShowsAtEveryTurn) {
         return std::optional<CommandFrame>();
     };
     pollAndAnswer();
-    ASSERT_EQ(bar().summaryLine()->text(), "Moving 0/1");
+    ASSERT_EQ(bar().summaryLine()->text(), "Moving 0/1 \u00b7 Shoot ready 0/1");
     constexpr int kControlTab = 1;
     harness_.window->tabs()->setCurrentIndex(kControlTab);
     auto* forwardRun =
@@ -356,7 +375,8 @@ TEST_F(MachineStateBarTest, TheBarCountsWhatTheStripShowsAtEveryTurn) {
         if (shown.isEmpty() || shown.back() != button(1049)->text()) {
             shown << button(1049)->text();
         }
-        EXPECT_EQ(bar().summaryLine()->text(), stripMoving ? "Moving 1/1" : "Moving 0/1")
+        EXPECT_EQ(bar().summaryLine()->text().split(QStringLiteral(" \u00b7 ")).front(),
+                  stripMoving ? "Moving 1/1" : "Moving 0/1")
             << "after " << passed.count() + kTurn.count() << " ms, the strip showing "
             << button(1049)->text().toStdString();
     }
@@ -370,7 +390,7 @@ TEST_F(MainWindowDialogTest, AMovingUnitsConnectButtonAsksBeforeDisconnecting) {
     QTest::mouseClick(button(1044), Qt::LeftButton);
     QMessageBox* question = harness_.window->disconnectQuestion();
     ASSERT_NE(question, nullptr);
-    EXPECT_EQ(question->text(), "Tarlo 2 is moving");
+    EXPECT_EQ(question->text(), "Tarlo 2 is moving (Running)");
     EXPECT_FALSE(question->isModal());
     EXPECT_EQ(question->defaultButton()->text(), "Cancel");
     EXPECT_EQ(harness_.context.unitTable.units[1].connected, 1);

@@ -87,7 +87,7 @@ TEST_F(BrowsePageTest, BrowseAllRefusesWhileAnyUnitIsInARunState) {
          {5, 0, 0, 46},
          {},
          {"Tarlo 1 is in a run state", "Tarlo 4 is in a run state"}},
-        {"never polled", {0, kRunStateNotPolled}, {}, {"Tarlo 2 is in a run state"}},
+        {"never polled", {0, kRunStateNotPolled}, {}, {"Tarlo 2 is not polled yet"}},
     };
     for (const BrowseAllCase& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -265,7 +265,7 @@ TEST_F(StepPageTest, CancelSteppingWaitsForThePageWindow) {
 TEST_F(StepPageTest, GotoSendsGotoToUnitsWaitingInGotoReadyOnly) {
     net_.attach(context_, 0, run_state::kGotoReady);
     net_.attach(context_, 1, 0);
-    net_.attach(context_, 2, run_state::kGoingTo);
+    net_.attach(context_, 2, 2);
 
     page_.GotoWaitingUnits();
 

@@ -272,7 +272,11 @@ const InterruptionCase kInterruptions[] = {
      }},
     {"LinkLost", "Going to frame 13", [](StepRunHarness& b) { b.net.closeByUnit(1); },
      StoppedAt13("Tarlo 2 link lost"), "Tarlo 2 link lost",
-     [](StepRunHarness& b) { b.net.attach(b.console.context, 1); }},
+     // Back, it is sent the Stop it owes: a unit owing a stop holds the resume back.
+     [](StepRunHarness& b) {
+         b.net.attach(b.console.context, 1);
+         b.console.supervisor.StopUnits({1}, "Stop unit 2");
+     }},
 };
 
 void PrintTo(const InterruptionCase& c, std::ostream* out) {

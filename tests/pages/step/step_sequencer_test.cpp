@@ -231,7 +231,7 @@ TEST(StepSequencerRefusal, ExecuteRefusesWithoutMoveRangeUnitsOrWhileUnitsAreBus
              harness.net.attach(harness.console.context, 3, kRunStateNotPolled);
              harness.setMove(0.0f, 5.0f);
          },
-         {"Tarlo 2 is in a run state", "Tarlo 4 is in a run state"},
+         {"Tarlo 2 is in a run state", "Tarlo 4 is not polled yet"},
          {}},
         {"no unit connected",
          [](StepRunHarness& harness) { harness.setMove(0.0f, 5.0f); },
