@@ -23,6 +23,20 @@ bool ShowsTheLinkDown(const std::string& button) {
            button == "Refused" || button == "Not Found";
 }
 
+// The status poll's rules written out again rather than taken from the code under test. A
+// status reply gives its run state with the magic and error 0 whatever its count, for the state
+// comes in param and the request carries no value; a frame reply gives its frame only when
+// accepted (a value count as well) and without an error.
+bool GivesRunState(const CommandFrame& reply) {
+    return reply.magic == kFrameMagic && reply.error == 0 &&
+           protocol::CommandCode{reply.major, reply.minor} == protocol::command_code::kGetStatus;
+}
+
+bool GivesFrame(const CommandFrame& reply) {
+    return reply.magic == kFrameMagic && reply.count != 0 && reply.error == 0 &&
+           protocol::CommandCode{reply.major, reply.minor} == protocol::command_code::kGetFrame;
+}
+
 }  // namespace
 
 ConsoleCheck::ConsoleCheck(const ConsoleContext& context, const FuzzedUnitNetwork& network,
@@ -123,18 +137,20 @@ void ConsoleCheck::verifyLostShown(int unit) const {
 void ConsoleCheck::verifyTableValues(int unit) {
     const UnitSlot& slot = context_.unitTable.units[unit];
     if (slot.runState != tableRunStates_[unit]) {
-        Require(unitSent(unit, protocol::command_code::kGetStatus,
+        Require(unitSent(unit,
                          [&](const CommandFrame& reply) {
-                             return static_cast<std::int16_t>(reply.param) == slot.runState;
+                             return GivesRunState(reply) &&
+                                    static_cast<std::int16_t>(reply.param) == slot.runState;
                          }),
-                "a run state in the unit table is the param of a successful status reply of "
-                "that unit's");
+                "a run state in the unit table is the param of a status reply of that unit's "
+                "with the magic and no error");
         tableRunStates_[unit] = slot.runState;
     }
     if (Bits(slot.framePosition) != tableFrames_[unit]) {
-        Require(unitSent(unit, protocol::command_code::kGetFrame,
+        Require(unitSent(unit,
                          [&](const CommandFrame& reply) {
-                             return Bits(reply.values[0]) == Bits(slot.framePosition);
+                             return GivesFrame(reply) &&
+                                    Bits(reply.values[0]) == Bits(slot.framePosition);
                          }),
                 "a frame in the unit table is value 0 of a successful frame reply of that "
                 "unit's");
@@ -158,22 +174,13 @@ void ConsoleCheck::verifyOwedStopShown(int unit) const {
     }
 }
 
-bool ConsoleCheck::unitSent(int unit, protocol::CommandCode command,
-                            const std::function<bool(const CommandFrame&)>& holds) const {
+bool ConsoleCheck::unitSent(int unit, const std::function<bool(const CommandFrame&)>& holds) const {
     for (const UnitWire& wire : network_.wires()) {
         if (wire.unit() != unit) {
             continue;
         }
         for (std::size_t index = 0; index < wire.wholeReplies(); ++index) {
-            if (!wire.mayHandOut(index)) {
-                continue;
-            }
-            // The acceptance rule written out again rather than taken from the code under test.
-            const CommandFrame reply = DecodeFrame(*wire.replyAt(index));
-            const bool successful = reply.magic == kFrameMagic && reply.count != 0 &&
-                                    reply.error == 0 &&
-                                    protocol::CommandCode{reply.major, reply.minor} == command;
-            if (successful && holds(reply)) {
+            if (wire.mayHandOut(index) && holds(DecodeFrame(*wire.replyAt(index)))) {
                 return true;
             }
         }

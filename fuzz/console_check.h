@@ -21,8 +21,9 @@ namespace orvanta::fuzz {
 //   waited through the silence limit, and for no other reason than these or the console's own
 //   disconnect or reopen;
 // - a connected unit whose link is down shows "Lost";
-// - a run state or frame in the unit table is the param or value 0 of a successful status or
-//   frame reply of that unit's that a link may hand out;
+// - a run state in the unit table is the param of a status reply of that unit's with the magic
+//   and no error, whatever its count, and a frame is value 0 of a successful (accepted, error 0)
+//   frame reply of that unit's, each a reply a link may hand out;
 // - a unit owes a stop exactly while its strip may say so: one that owes none shows none, and
 //   one that owes a stop its link could not take shows "Stop owed since ... (what was pressed)",
 //   unless the unit did answer a Stop, with an error whose box is still open (the stop counts
@@ -55,10 +56,8 @@ private:
     void verifyLostShown(int unit) const;
     void verifyTableValues(int unit);
     void verifyOwedStopShown(int unit) const;
-    // Whether the unit sent a successful reply to `command` that a link may hand out and for
-    // which `holds` is true.
-    bool unitSent(int unit, protocol::CommandCode command,
-                  const std::function<bool(const CommandFrame&)>& holds) const;
+    // Whether the unit sent a reply that a link may hand out and for which `holds` is true.
+    bool unitSent(int unit, const std::function<bool(const CommandFrame&)>& holds) const;
 
     const ConsoleContext& context_;
     const FuzzedUnitNetwork& network_;

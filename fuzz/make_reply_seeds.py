@@ -117,12 +117,16 @@ SEEDS = {
     + bytes([STATUS_POLL]) + reply(0, plain(3), 1) + send_queued(0, 1) * 84
     + reply(0, plain(0, 250.0), 7) + send_queued(0, 7) * 12,
     # A reply with count 0 and one with every field chosen, to a raw query and a catalogue query.
+    # Then status replies to the poll: with count 0, whose run state the poll takes; with a wrong
+    # magic; with count 0 and an error; neither of the last two gives a run state.
     "unaccepted_replies": bytes([0b1, ACCEPT]) + version(0)
     + bytes([RAW_EXCHANGE]) + u16(0) + u16(3) + u16(6) + u16(0) + bytes([1, 0, 1]) + f32(9.0)
     + reply(0, bytes([NO_COUNT, 7]) + f32(1.0))
     + catalogue(GET_FRAME, 0)
     + reply(0, bytes([ANY_FIELDS, 0, 1]) + u16(4) + u16(0) + f32(float("nan")))
-    + bytes([STATUS_POLL]) + reply(0, bytes([NO_COUNT, 3]) + f32(0.0)),
+    + bytes([STATUS_POLL]) + reply(0, bytes([NO_COUNT, 3]) + f32(0.0)) + reply(0, plain(0, 2.0))
+    + bytes([STATUS_POLL]) + reply(0, bytes([RAW_BYTES]) + u16(0x1234) + frame(3, 1, param=5)[2:])
+    + bytes([STATUS_POLL]) + reply(0, bytes([ANY_FIELDS, 0, 0]) + u16(6) + u16(3) + f32(0.0)),
     # Unit 0 never answers its poll: one bound fails it, the silence limit gives it up. Unit 1
     # sends part of a reply and closes.
     "silent_and_closing": bytes([0b11, ACCEPT, ACCEPT]) + version(0) + version(1)

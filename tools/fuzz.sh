@@ -7,8 +7,8 @@
 # Targets: settings_reader, reply_handling, osc_input, stop_order.
 #
 # stop_order is the seeded property test of stops and orders (StopOrderProperty in
-# orvanta_core_tests), built in the asan preset and run with 300 steps a seed for as many seeds
-# as fit in the seconds, at the rate a short first run of it measures.
+# orvanta_core_tests), built in the asan preset and run with 300 steps a seed, new seeds round
+# after round, for the seconds given.
 #
 # Prints one result line per target and the machine, as docs/robustness.md records them. Each
 # run starts from the seeds alone; its corpus, log and any failing input stay in
@@ -89,15 +89,20 @@ run_target() {
   return "$rc"
 }
 
-# The property test of stops and orders: ORVANTA_ORDER_SEEDS seeds of 300 steps each, as many
-# as fit in $seconds at the rate measured by a first run of a few seeds.
+# The property test of stops and orders: seeds of 300 steps, in rounds, until the seconds are
+# spent. A first round of a few seeds measures the rate; each further round takes the next seeds
+# (ORVANTA_ORDER_FIRST_SEED) for the time left, at the rate measured so far.
 order_steps=300
 calibration_seeds=50
 run_order_seeds() {
-  local seeds=$1 log=$2
-  ORVANTA_ORDER_SEEDS=$seeds ORVANTA_ORDER_STEPS=$order_steps \
+  local first=$1 seeds=$2
+  ORVANTA_ORDER_FIRST_SEED=$first ORVANTA_ORDER_SEEDS=$seeds ORVANTA_ORDER_STEPS=$order_steps \
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$order_tests" --gtest_filter='StopOrderProperty.*' >"$log" 2>&1 </dev/null
+    "$order_tests" --gtest_filter='StopOrderProperty.*' </dev/null
+}
+
+milliseconds_since() {
+  echo $(( ($(date +%s%N) - $1) / 1000000 ))
 }
 
 run_stop_order() {
@@ -105,27 +110,28 @@ run_stop_order() {
   rm -rf "$work"
   mkdir -p "$work"
   echo "== stop_order: seeds of $order_steps steps for $seconds s" >&2
-  local rc=0 seeds=$calibration_seeds log=$work/calibration.log
-  run_order_seeds "$calibration_seeds" "$log" || rc=$?
-  local start end elapsed
+  local log=$work/log rc=0 done_seeds=0 round=$calibration_seeds start
+  start=$(date +%s%N)
+  # A round too short to outlast the process's own start ends the run.
+  while [ "$rc" -eq 0 ] && [ "$round" -gt 0 ]; do
+    run_order_seeds $(( done_seeds + 1 )) "$round" >>"$log" 2>&1 || rc=$?
+    done_seeds=$(( done_seeds + round ))
+    local elapsed_ms left_ms
+    elapsed_ms=$(milliseconds_since "$start")
+    left_ms=$(( seconds * 1000 - elapsed_ms ))
+    round=0
+    if [ "$left_ms" -gt 1000 ]; then
+      round=$(( done_seeds * left_ms / (elapsed_ms > 0 ? elapsed_ms : 1) ))
+    fi
+  done
+  local elapsed
+  elapsed=$(awk -v ms="$(milliseconds_since "$start")" 'BEGIN { printf "%.0f", ms / 1e3 }')
   if [ "$rc" -eq 0 ]; then
-    # The test's own time, without the process's start.
-    local calibration_ms
-    calibration_ms=$(sed -n 's/^\[       OK \] StopOrderProperty\..* (\([0-9]*\) ms)$/\1/p' "$log")
-    seeds=$(( calibration_seeds * seconds * 1000 / (calibration_ms > 0 ? calibration_ms : 1) ))
-    seeds=$(( seeds > 0 ? seeds : 1 ))
-    log=$work/log
-    start=$(date +%s%N)
-    run_order_seeds "$seeds" "$log" || rc=$?
-    end=$(date +%s%N)
-    elapsed=$(awk -v ns=$(( end - start )) 'BEGIN { printf "%.0f", ns / 1e9 }')
-  fi
-  if [ "$rc" -eq 0 ]; then
-    echo "stop_order: $seeds seeds of $order_steps steps in $elapsed s: no broken promise"
+    echo "stop_order: $done_seeds seeds of $order_steps steps in $elapsed s: no broken promise"
   else
     local failure
     failure=$(grep -m1 -E '^seed [0-9]+: ' "$log" || echo "exit $rc")
-    echo "stop_order: FAILED within $seeds seeds of $order_steps steps: $failure; see $log"
+    echo "stop_order: FAILED within $done_seeds seeds of $order_steps steps: $failure; see $log"
   fi
   return "$rc"
 }

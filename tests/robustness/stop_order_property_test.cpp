@@ -30,8 +30,9 @@
 // a network, on a later turn of the event loop, some delay after each request (up to longer than
 // the reply bound, a fault that ends with the others).
 //
-// ORVANTA_ORDER_SEEDS (default 300) sets how many seeds run, ORVANTA_ORDER_STEPS (default 160) how
-// many steps each; ORVANTA_ORDER_SEED=N replays seed N alone. A failing seed prints itself.
+// ORVANTA_ORDER_SEEDS (default 300) sets how many seeds run, from ORVANTA_ORDER_FIRST_SEED
+// (default 1) on, ORVANTA_ORDER_STEPS (default 160) how many steps each; ORVANTA_ORDER_SEED=N
+// replays seed N alone. A failing seed prints itself.
 
 #include <gtest/gtest.h>
 
@@ -730,7 +731,7 @@ private:
 
 TEST(StopOrderProperty, NoStopIsOvertakenOrLostInAnyInterleaving) {
     const int replay = EnvNumber("ORVANTA_ORDER_SEED", -1);
-    const int first = replay >= 0 ? replay : 1;
+    const int first = replay >= 0 ? replay : EnvNumber("ORVANTA_ORDER_FIRST_SEED", 1);
     const int count = replay >= 0 ? 1 : EnvNumber("ORVANTA_ORDER_SEEDS", 300);
     const int steps = EnvNumber("ORVANTA_ORDER_STEPS", 160);
     for (int seed = first; seed < first + count; ++seed) {
