@@ -144,19 +144,13 @@ void DailyLogFile::writeLine(std::string_view line, std::chrono::system_clock::t
 
 bool DailyLogFile::openDay(std::chrono::year_month_day day) {
     file_.close();
-    std::error_code error;
-    CreatePrivateDirectories(directory_, error);
-    if (error) {
-        fail(directory_, error.message());
-        return false;
-    }
     path_ = directory_ / LogFileName(day);
-    OpenedFile opened = OpenToAppend(path_);
-    if (opened.descriptor < 0) {
-        fail(path_, opened.failure);
+    const OpenedDayFile opening = OpenInPrivateDirectory(directory_, path_);
+    if (opening.opened.descriptor < 0) {
+        fail(opening.failedAt, opening.opened.failure);
         return false;
     }
-    file_ = FileDescriptor(opened.descriptor);
+    file_ = FileDescriptor(opening.opened.descriptor);
     day_ = day;
     deleteExpiredFiles(day);
     return true;

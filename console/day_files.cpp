@@ -120,6 +120,19 @@ OpenedFile OpenToAppend(const fs::path& path) {
     return OpenRegularFile(path, O_WRONLY | O_CREAT | O_APPEND, O_APPEND);
 }
 
+OpenedDayFile OpenInPrivateDirectory(const fs::path& directory, const fs::path& path) {
+    std::error_code error;
+    CreatePrivateDirectories(directory, error);
+    if (error) {
+        return {.opened = {.failure = error.message()}, .failedAt = directory};
+    }
+    OpenedDayFile opening{.opened = OpenToAppend(path)};
+    if (opening.opened.descriptor < 0) {
+        opening.failedAt = path;
+    }
+    return opening;
+}
+
 std::string AppendWhole(int descriptor, std::string_view text) {
     std::size_t written = 0;
     while (written < text.size()) {

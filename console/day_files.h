@@ -45,6 +45,16 @@ struct OpenedFile {
 // opened must be a regular file. The file is left in blocking mode.
 OpenedFile OpenToAppend(const std::filesystem::path& path);
 
+// Opens the file at `path` to append to, as OpenToAppend, once its directory `directory` and
+// every missing one above it are made, open to their owner alone. On a failure, `failedAt` names
+// the directory or the file that failed.
+struct OpenedDayFile {
+    OpenedFile opened;
+    std::filesystem::path failedAt{};
+};
+OpenedDayFile OpenInPrivateDirectory(const std::filesystem::path& directory,
+                                     const std::filesystem::path& path);
+
 // Appends `text` whole or not at all: it goes to the system in one write. When the disk cuts
 // that short (a full disk, a file size limit), the rest is tried again, which either ends the
 // text or gives the system's reason, and on a failure what was written is taken back. Empty,

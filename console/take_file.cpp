@@ -146,19 +146,13 @@ void TakeFile::keep(const Take& take) {
 
 bool TakeFile::openDay(std::chrono::year_month_day day) {
     file_.close();
-    std::error_code error;
-    CreatePrivateDirectories(directory_, error);
-    if (error) {
-        fail(directory_, error.message());
-        return false;
-    }
     path_ = directory_ / TakesFileName(day);
-    const OpenedFile opened = OpenToAppend(path_);
-    if (opened.descriptor < 0) {
-        fail(path_, opened.failure);
+    const OpenedDayFile opening = OpenInPrivateDirectory(directory_, path_);
+    if (opening.opened.descriptor < 0) {
+        fail(opening.failedAt, opening.opened.failure);
         return false;
     }
-    file_ = FileDescriptor(opened.descriptor);
+    file_ = FileDescriptor(opening.opened.descriptor);
     day_ = day;
     return true;
 }
