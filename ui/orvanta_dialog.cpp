@@ -110,6 +110,7 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
         supervisor_->onTimer(timerId);
         if (timerId == kStatusPollTimerId) {
             refreshMachineState();
+            drawnFaces_.pollTicked();
         }
     });
     supervisor_ = std::make_unique<UnitSupervisor>(context, *this, *timers_);
