@@ -126,6 +126,18 @@ TEST_F(LogPageDialogTest, CopyPutsTheShownLinesOnTheClipboardFromTheKeyboard) {
     EXPECT_THAT(Untimed(copied.split('\n')), ElementsAre("Not Connected", "Unit 5  Lost", ""));
 }
 
+// The lines are rows: the keyboard moves through them and Ctrl+C copies the current one.
+TEST_F(LogPageDialogTest, CtrlCCopiesTheCurrentRow) {
+    harness_.context.log.add("Lost", 0);
+    harness_.context.log.add("Lost", 4);
+    auto* lines = control<QListView>(kLines);
+    lines->setFocus();
+    QTest::keyClick(lines, Qt::Key_Home);
+    QTest::keyClick(lines, Qt::Key_Down);
+    QTest::keyClick(lines, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Untimed(QApplication::clipboard()->text()), "Unit 1  Lost");
+}
+
 TEST_F(LogPageDialogTest, SaveAsWritesTheShownLinesWhereTheOperatorChose) {
     test_support::TempDirectory directory;
     const QString path = QString::fromStdString((directory.path() / "shoot.log").string());
