@@ -15,8 +15,10 @@
 # threads go to rss.csv; at the end the script prints the growth per minute over the first and
 # the last third of the run (from minute 1, after start-up) and stops every process it started.
 #
-#   tools/soak.sh [--minutes N] [--seed N] [--out DIR] [--build DIR]
+#   tools/soak.sh [--minutes N] [--life S] [--seed N] [--out DIR] [--build DIR]
 #     --minutes N  how long the console runs (default 60)
+#     --life S     how long a simulator lives at most before its end, in seconds (default 60);
+#                  each lives from S/12 seconds to one second less than S
 #     --seed N     the seed of the random faults and stops, so a run can be repeated
 #                  (default: drawn, and printed)
 #     --out DIR    where the run's settings, logs, rss.csv and a picture of the console at
@@ -27,17 +29,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 minutes=60
+life=60
 seed=$((RANDOM * 32768 + RANDOM))
 out=""
 build=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --minutes) minutes=$2; shift 2 ;;
+    --life) life=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     *)
-      echo "usage: tools/soak.sh [--minutes N] [--seed N] [--out DIR] [--build DIR]" >&2
+      echo "usage: tools/soak.sh [--minutes N] [--life S] [--seed N] [--out DIR] [--build DIR]" >&2
       exit 2
       ;;
   esac
@@ -111,7 +115,7 @@ flap_unit() {
   RANDOM=$((seed + unit))
   trap 'kill -CONT "$current" 2>/dev/null; kill "$current" 2>/dev/null; exit 0' TERM
   while [ $SECONDS -lt $end ]; do
-    sleep $((5 + RANDOM % 55)) &
+    sleep $((life / 12 + RANDOM % (life - life / 12))) &
     wait $!
     case $((RANDOM % 3)) in
       0) kill -KILL "$current" 2>/dev/null || true ;;
@@ -202,7 +206,8 @@ done
 ) &
 pids+=("$!")
 
-echo "tools/soak.sh: seed $seed, $minutes minutes, console $console_pid, OSC port $osc_port,"
+echo "tools/soak.sh: seed $seed, $minutes minutes, lives up to $life s, console $console_pid,"
+echo "  OSC port $osc_port,"
 echo "  unit ports ${unit_ports[*]}; the run's files are in $out"
 csv="$out/rss.csv"
 echo "minute,rss_kb,hwm_kb,descriptors,threads" >"$csv"
