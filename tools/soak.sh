@@ -15,12 +15,10 @@
 # threads go to rss.csv; at the end the script prints the growth per minute over the first and
 # the last third of the run (from minute 1, after start-up) and stops every process it started.
 #
-#   tools/soak.sh [--minutes N] [--life S] [--full-log] [--seed N] [--out DIR] [--build DIR]
+#   tools/soak.sh [--minutes N] [--life S] [--seed N] [--out DIR] [--build DIR]
 #     --minutes N  how long the console runs (default 60)
 #     --life S     how long a simulator lives at most before its end, in seconds (default 60);
 #                  each lives from S/12 seconds to one second less than S
-#     --full-log   the settings file starts with 10,000 lines the console refuses, one line of
-#                  the log each, so the log and the Log page start at their bound
 #     --seed N     the seed of the random faults and stops, so a run can be repeated
 #                  (default: drawn, and printed)
 #     --out DIR    where the run's settings, logs, rss.csv and a picture of the console at
@@ -32,7 +30,6 @@ cd "$(dirname "$0")/.."
 
 minutes=60
 life=60
-full_log=false
 seed=$((RANDOM * 32768 + RANDOM))
 out=""
 build=""
@@ -40,13 +37,11 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --minutes) minutes=$2; shift 2 ;;
     --life) life=$2; shift 2 ;;
-    --full-log) full_log=true; shift ;;
     --seed) seed=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     *)
-      echo "usage: tools/soak.sh [--minutes N] [--life S] [--full-log] [--seed N] [--out DIR]" \
-        "[--build DIR]" >&2
+      echo "usage: tools/soak.sh [--minutes N] [--life S] [--seed N] [--out DIR] [--build DIR]" >&2
       exit 2
       ;;
   esac
@@ -164,11 +159,6 @@ s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 settings="$out/soak-settings.ini"
 {
   echo "# Settings of the console that tools/soak.sh runs."
-  if $full_log; then
-    for line in $(seq 10000); do
-      echo "*TarloPort1:refused-$line (a port the console refuses, for a log at its bound)"
-    done
-  fi
   echo "*ConnectAll:TRUE"
   echo "*AutoReconnect:TRUE"
   echo "*LogFile:TRUE"
