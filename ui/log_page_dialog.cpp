@@ -6,10 +6,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 #include "protocol/protocol.h"
@@ -53,6 +52,22 @@ void AskForSavePath(QWidget* parent, std::function<void(const QString& path)> ch
     ShowBesideConsole(dialog);
 }
 
+// Every row as wide as the widest line shown, at the height the style gives a line.
+class LineRows : public QStyledItemDelegate {
+public:
+    LineRows(const int& widestLine, QObject* parent)
+        : QStyledItemDelegate(parent), widestLine_(widestLine) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(std::max(size.width(), widestLine_));
+        return size;
+    }
+
+private:
+    const int& widestLine_;
+};
+
 }  // namespace
 
 CLogPageDlg::CLogPageDlg(LogPage& page, QWidget* parent)
@@ -75,14 +90,19 @@ CLogPageDlg::CLogPageDlg(LogPage& page, QWidget* parent)
     QPushButton* saveAs = builder.button(kSaveAsId, QStringLiteral("Save as..."),
                                          Du(215, 5, 50, 14), QStringLiteral("Save as..."));
 
-    lines_ = builder.place(new QPlainTextEdit, kLinesId, Du(kMargin, kLinesTop, 469, 223),
+    lines_ = builder.place(new QListView, kLinesId, Du(kMargin, kLinesTop, 469, 223),
                            QStringLiteral("Log lines"));
-    lines_->setReadOnly(true);
-    lines_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    lines_->setUndoRedoEnabled(false);
-    // Tab goes on to the next control; the arrow keys and Page Up/Down scroll the lines.
-    lines_->setTabChangesFocus(true);
-    lines_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    lines_->setModel(&shownLines_);
+    lines_->setItemDelegate(new LineRows(widestLine_, lines_));
+    lines_->setUniformItemSizes(true);
+    lines_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lines_->setTextElideMode(Qt::ElideNone);
+    // The scroll bar counts rows, the first one shown being its value.
+    lines_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    lines_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Tab goes on to the next control; the arrow keys and Page Up/Down move through the lines,
+    // and Ctrl+C copies the current one.
+    lines_->setTabKeyNavigation(false);
 
     // The operator's scrolling decides whether the lines follow the end; while the page is
     // hidden nobody scrolls, and the end is found again once it shows.
@@ -128,35 +148,41 @@ void CLogPageDlg::scrollToEnd() {
     lines_->verticalScrollBar()->setValue(lines_->verticalScrollBar()->maximum());
 }
 
+void CLogPageDlg::widenFor(std::string_view line) {
+    const int textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lines_) + 1;
+    const int width =
+        lines_->fontMetrics().horizontalAdvance(FromConsoleText(line)) + 2 * textMargin;
+    if (width > widestLine_) {
+        widestLine_ = width;
+        lines_->doItemsLayout();
+    }
+}
+
 void CLogPageDlg::showLines(const std::vector<std::string>& lines) {
-    QString text = ShownText(lines);
-    text.chop(1);
-    lines_->setPlainText(text);
+    widestLine_ = 0;
+    for (const std::string& line : lines) {
+        widenFor(line);
+    }
+    shownLines_.showLines(lines);
     following_ = true;
     scrollToEnd();
 }
 
 void CLogPageDlg::appendLine(std::string_view line) {
-    lines_->appendPlainText(FromConsoleText(line));
+    widenFor(line);
+    shownLines_.appendLine(line);
 }
 
 void CLogPageDlg::replaceLine(std::size_t fromEnd, std::string_view line) {
-    QTextDocument* document = lines_->document();
-    QTextCursor cursor(
-        document->findBlockByNumber(document->blockCount() - 1 - static_cast<int>(fromEnd)));
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    cursor.insertText(FromConsoleText(line));
+    widenFor(line);
+    shownLines_.replaceLine(fromEnd, line);
 }
 
 // The rows below move up by one; a view scrolled up keeps showing the same rows.
 void CLogPageDlg::removeFirstLine() {
     QScrollBar* bar = lines_->verticalScrollBar();
     const int firstShown = bar->value();
-    QTextCursor cursor(lines_->document()->firstBlock());
-    if (!cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor)) {
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    }
-    cursor.removeSelectedText();
+    shownLines_.removeFirstLine();
     if (!following_) {
         bar->setValue(std::max(0, firstShown - 1));
     }

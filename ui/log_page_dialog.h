@@ -4,15 +4,16 @@
 #include <functional>
 
 #include "pages/log/log_page.h"
+#include "ui/log_lines_model.h"
 
 class QComboBox;
-class QPlainTextEdit;
+class QListView;
 
 namespace orvanta::ui {
 
 // Dialog 136, the Log page: the unit filter, Takes only, Copy and Save as... above the log's lines,
-// which fill the rest of the page. The lines follow the end of the log unless the operator has
-// scrolled up.
+// which fill the rest of the page, one row each. The lines follow the end of the log unless the
+// operator has scrolled up.
 class CLogPageDlg : public QWidget, public LogPageView {
 public:
     // Asks the operator where to save and calls `chosen` with the path, or never when the
@@ -38,10 +39,14 @@ private:
     void copyShownLines();
     void saveShownLines();
     void scrollToEnd();
+    // Rows are as wide as the widest line shown so far, so every line can be scrolled to its end.
+    void widenFor(std::string_view line);
 
     LogPage& page_;
     QComboBox* filter_ = nullptr;
-    QPlainTextEdit* lines_ = nullptr;
+    LogLinesModel shownLines_;
+    QListView* lines_ = nullptr;
+    int widestLine_ = 0;
     SavePathAsker askSavePath_;
     // The lines follow the end of the log: the operator has not scrolled up from it.
     bool following_ = true;

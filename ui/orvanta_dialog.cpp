@@ -120,7 +120,12 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
 
     addAboutCommand();
 
-    timers_ = setup_.makeTimers([this](int timerId) { supervisor_->onTimer(timerId); });
+    timers_ = setup_.makeTimers([this](int timerId) {
+        supervisor_->onTimer(timerId);
+        if (timerId == kStatusPollTimerId) {
+            drawnFaces_.pollTicked();
+        }
+    });
     supervisor_ = std::make_unique<UnitSupervisor>(context, *this, *timers_);
     const LoadedSettings settings = setup_.loadSettings(context.reporter);
     connectionPage_ = std::make_unique<ConnectionPage>(*supervisor_, settings);

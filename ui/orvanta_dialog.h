@@ -14,6 +14,7 @@
 #include "pages/log/log_page.h"
 #include "pages/step/step_page.h"
 #include "ui/control_page_dialog.h"
+#include "ui/drawn_faces.h"
 #include "ui/qt_reporter.h"
 #include "ui/qt_timer_service.h"
 
@@ -134,6 +135,7 @@ private:
     QLabel* statusLine_ = nullptr;
     QPointer<QMessageBox> quitQuestion_;
     QPointer<QMessageBox> disconnectQuestion_;
+    DrawnFaces drawnFaces_;
     // Every stop ends a keyboard jog.
     CommandOutcomes::Subscription stopsHeard_;
     PollFeed::Subscription pollsHeard_;

@@ -9,11 +9,10 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
 #include <string>
 
 #include "base/logging_reporter.h"
@@ -33,9 +32,13 @@ using ::testing::IsEmpty;
 constexpr int kLogTab = 4;
 constexpr int kFilter = 1301, kCopy = 1302, kSaveAs = 1303, kLines = 1304, kTakesOnly = 1305;
 
-QStringList LinesOf(const QPlainTextEdit* lines) {
-    return lines->document()->isEmpty() ? QStringList()
-                                        : lines->toPlainText().split(QLatin1Char('\n'));
+QStringList LinesOf(const QListView* lines) {
+    QStringList texts;
+    const QAbstractItemModel* rows = lines->model();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        texts << rows->index(row, 0).data().toString();
+    }
+    return texts;
 }
 
 // A line without its time stamp ("14:02:07  ").
@@ -63,7 +66,7 @@ protected:
     Widget* control(int id) const {
         return harness_.control<Widget>(id);
     }
-    QStringList shown() const { return LinesOf(control<QPlainTextEdit>(kLines)); }
+    QStringList shown() const { return LinesOf(control<QListView>(kLines)); }
     void poll(int times) {
         for (int time = 0; time < times; ++time) {
             harness_.window->supervisor().StatusPoll();
@@ -137,6 +140,18 @@ TEST_F(LogPageDialogTest, CopyPutsTheShownLinesOnTheClipboardFromTheKeyboard) {
     EXPECT_THAT(Untimed(copied.split('\n')), ElementsAre("Not Connected", "Unit 5  Lost", ""));
 }
 
+// The lines are rows: the keyboard moves through them and Ctrl+C copies the current one.
+TEST_F(LogPageDialogTest, CtrlCCopiesTheCurrentRow) {
+    harness_.context.log.add("Lost", 0);
+    harness_.context.log.add("Lost", 4);
+    auto* lines = control<QListView>(kLines);
+    lines->setFocus();
+    QTest::keyClick(lines, Qt::Key_Home);
+    QTest::keyClick(lines, Qt::Key_Down);
+    QTest::keyClick(lines, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Untimed(QApplication::clipboard()->text()), "Unit 1  Lost");
+}
+
 TEST_F(LogPageDialogTest, SaveAsWritesTheShownLinesWhereTheOperatorChose) {
     test_support::TempDirectory directory;
     const QString path = QString::fromStdString((directory.path() / "shoot.log").string());
@@ -197,7 +212,7 @@ TEST_F(LogPageDialogTest, LinesThatCameWhileAnotherPageWasShownAreFollowed) {
     }
     harness_.window->tabs()->setCurrentIndex(kLogTab);
     QCoreApplication::processEvents();
-    const QScrollBar* bar = control<QPlainTextEdit>(kLines)->verticalScrollBar();
+    const QScrollBar* bar = control<QListView>(kLines)->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
 }
@@ -216,17 +231,21 @@ protected:
         }
     }
 
-    void add(int line) { log_.add("Line " + std::to_string(line)); }
+    // The view lays its rows out as the event loop turns, as it would for the operator.
+    void add(int line) {
+        log_.add("Line " + std::to_string(line));
+        QCoreApplication::processEvents();
+    }
     QScrollBar* bar() const { return lines_->verticalScrollBar(); }
     QString firstVisibleLine() const {
-        return Untimed(lines_->cursorForPosition(QPoint(2, 2)).block().text());
+        return Untimed(lines_->indexAt(QPoint(2, 2)).data().toString());
     }
 
     OperatorLog log_{std::chrono::system_clock::now, kCapacity};
     test_support::RecordingReporter reporter_;
     LogPage page_{log_, reporter_};
     ui::CLogPageDlg dialog_{page_, nullptr};
-    QPlainTextEdit* lines_ = ui::FindControl<QPlainTextEdit>(&dialog_, kLines);
+    QListView* lines_ = ui::FindControl<QListView>(&dialog_, kLines);
 };
 
 TEST_F(LogPageScrollingTest, FollowsTheEndUntilTheOperatorScrollsUp) {
@@ -276,6 +295,34 @@ TEST_F(LogPageScrollingTest, AFoldedLineShowsItsCountInPlace) {
                 ::testing::MatchesRegex("Line 90 \\(x3, last [0-9:]{8}\\)"));
     EXPECT_EQ(LinesOf(lines_).size(), 100);
     EXPECT_EQ(bar()->value(), 0);
+}
+
+// A line far wider than the page, followed by short ones, shown afresh or grown by its count,
+// can be scrolled sideways to its end.
+TEST_F(LogPageScrollingTest, EveryLineCanBeScrolledToItsEnd) {
+    const std::string wide = "Line " + std::string(300, 'w') + " end";
+    const auto reachesItsEnd = [this](int row) {
+        const QModelIndex index = lines_->model()->index(row, 0);
+        const int textWidth = lines_->fontMetrics().horizontalAdvance(index.data().toString());
+        const int reach = lines_->horizontalScrollBar()->maximum() + lines_->viewport()->width();
+        return lines_->visualRect(index).width() >= textWidth && reach >= textWidth;
+    };
+    log_.add(wide);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(reachesItsEnd(100));
+    add(101);
+    EXPECT_TRUE(reachesItsEnd(100));
+
+    // Shown afresh, with the wide line below the first rows.
+    page_.SetUnitFilter(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(reachesItsEnd(100));
+
+    for (int time = 0; time < 3; ++time) {
+        log_.add(wide + " and more");
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(reachesItsEnd(102)) << LinesOf(lines_).back().toStdString();
 }
 
 }  // namespace
