@@ -93,8 +93,8 @@ public:
     CommandRefusals(const CommandRefusals&) = delete;
     CommandRefusals& operator=(const CommandRefusals&) = delete;
 
-    // The command went to `count` units before any reply was awaited.
-    void written(std::size_t count) { written_ = count; }
+    // The command went to `units` before any reply was awaited.
+    void written(std::vector<int> units) { written_ = std::move(units); }
 
     void heard(int unit, const UnitReply& reply) {
         if (!IsRefusal(reply)) {
@@ -120,7 +120,7 @@ private:
     }
 
     void stopTake(int unit, std::int16_t error) {
-        if (!ofTake_ || context_.halfTakes || takeStopped_ || written_ < 2 ||
+        if (!ofTake_ || context_.halfTakes || takeStopped_ || written_.size() < 2 ||
             context_.stopPath == nullptr) {
             return;
         }
@@ -134,16 +134,29 @@ private:
                                      UnitLabelText(context_.unitTable, unit).c_str(),
                                      UnitErrorName(error).c_str());
         const StopPath::Outcome stop =
-            context_.stopPath->StopUnits(context_.unitTable.unitsInTake(), stopped.text, unit);
+            context_.stopPath->StopUnits(takeUnits(), stopped.text, unit);
         stopped.units = stop.sent;
         context_.outcomes.tell(stopped);
+    }
+
+    // The units the command went to, and any unit put in the take since: a switch thrown
+    // meanwhile leaves none of them going.
+    std::vector<int> takeUnits() const {
+        std::vector<int> units = context_.unitTable.unitsInTake();
+        for (int unit : written_) {
+            if (std::find(units.begin(), units.end(), unit) == units.end()) {
+                units.push_back(unit);
+            }
+        }
+        std::sort(units.begin(), units.end());
+        return units;
     }
 
     ConsoleContext& context_;
     const std::string command_;
     const bool boxes_;
     const bool ofTake_;
-    std::size_t written_ = 0;
+    std::vector<int> written_;
     bool takeStopped_ = false;
     std::map<std::int16_t, std::vector<int>> refusedWith_;
 };
@@ -178,7 +191,7 @@ WrittenRequests WriteToEach(ConsoleContext& context, CommandRefusals& refusals,
             context.orders.stopSent(unit);
         }
     }
-    refusals.written(units.size());
+    refusals.written(units);
     for (std::size_t i = 0; i < pending.size(); ++i) {
         written.replies.push_back(
             JudgedReply(context, refusals, written.units[i], std::move(pending[i])));

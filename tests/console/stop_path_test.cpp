@@ -414,6 +414,22 @@ TEST_F(StopPathTest, ARefusalAfterTheWriteStopsTheTakeAtOnceUnlessHalfTakesIsSet
     }
 }
 
+// A unit taken out of the take after the command went to it is still of that take: a refusal
+// that comes later stops it with the others.
+TEST_F(StopPathTest, ATakeStoppedForARefusalStopsEveryUnitTheCommandWentTo) {
+    for (int unit = 0; unit < 3; ++unit) {
+        net_.attach(harness_.context, unit);
+        harness_.context.unitTable.units[unit].runState = run_state::kShootReady;
+    }
+    net_.unit(1).holdReplies = true;
+    net_.unit(1).errors[{1, 1}] = 3;
+    control_.ShootAll();
+    harness_.supervisor.SetInTake(2, false);
+    net_.releaseReplies(1);
+    EXPECT_EQ(net_.log(true), (std::vector<std::string>{"0:Shoot", "1:Shoot", "2:Shoot", "0:Stop",
+                                                        "1:Stop", "2:Stop"}));
+}
+
 // A per-unit Stop ends that unit's part of a jog held on every unit: the repeat and the release
 // send it nothing more, the others go on.
 TEST_F(StopPathTest, APerUnitStopEndsThatUnitsPartOfAHeldJog) {
