@@ -428,6 +428,7 @@ private:
             {"close boxes", [&] { harness_.reporter.closeBoxes(); }},
             {"hold boxes", [&] { harness_.reporter.holdBoxes = !harness_.reporter.holdBoxes; }},
             {"In take switch", [&] { throwTakeSwitch(unit); }},
+            {"name", [&] { nameUnit(unit); }},
             {"half takes", [&] { harness_.context.halfTakes = !harness_.context.halfTakes; }},
         };
         const auto& press =
@@ -568,6 +569,12 @@ private:
     }
 
     // --- the takes ---
+
+    // A unit's name appears in texts about it, never in what decides what is sent.
+    void nameUnit(int unit) {
+        static const char* const kNames[] = {"", "Crane A", "Jib, with a comma"};
+        harness_.context.unitTable.units[unit].label = kNames[pick(3)];
+    }
 
     void checkTakes() {
         for (const auto& [number, times] : kept_.timesKept) {
