@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -46,7 +47,14 @@ INSTANTIATE_TEST_SUITE_P(Ranges, UnitRangesTest,
                                            RangesCase{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, "1-10"},
                                            RangesCase{{1, 0}, "1, 2"},
                                            RangesCase{{0, 1, 2, 4, 6, 7, 8, 9}, "1-3, 5, 7-10"},
-                                           RangesCase{{5}, "6"}));
+                                           RangesCase{{5}, "6"}),
+                         [](const ::testing::TestParamInfo<RangesCase>& row) {
+                             std::string name = "Shown_";
+                             for (const char c : std::string(row.param.shown)) {
+                                 name += std::isdigit(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return row.param.units.empty() ? std::string("NoUnit") : name;
+                         });
 
 class SilentControlPageView : public ControlPageView {
 public:
