@@ -30,7 +30,6 @@ public:
     QPushButton* acknowledgeButton() const { return acknowledge_; }
     QLabel* summaryLine() const { return summary_; }
     QLabel* stopLine() const { return stopConfirmation_; }
-    NewestLines* messageLines() const { return messages_; }
     NewestLines* alarmLines() const { return alarms_; }
 
 private:

@@ -52,10 +52,8 @@ public:
     ControlPage& controlPage() { return *controlPage_; }
     StepPage& stepPage() { return *stepPage_; }
     BrowsePage& browsePage() { return *browsePage_; }
-    LogPage& logPage() { return *logPage_; }
     ApiTabCtrl* tabs() const { return tabs_; }
     UnitStrip& unitStrip() { return *strip_; }
-    MachineState& machineState() { return *machineState_; }
     MachineStateBar& machineStateBar() { return *bar_; }
     // The strip and the machine-state bar, which message boxes never cover.
     QWidget* head() const { return head_; }

@@ -41,7 +41,6 @@ public:
 
     // Shows the lines of every unit (nullopt) or of the unit with this index alone.
     void SetUnitFilter(std::optional<int> unit);
-    std::optional<int> unitFilter() const { return filter_; }
     // Shows the takes' lines alone (LogKind::Take), or every line.
     void SetTakesOnly(bool takesOnly);
     bool takesOnly() const { return takesOnly_; }

@@ -97,7 +97,6 @@ public:
     float currentFrame() const { return currentFrame_; }
     int tickCount() const { return tickCount_; }
     int pauseTicks() const { return pauseTicks_; }
-    int takeExposures() const { return takeExposures_; }
     bool runActive() const { return runActive_; }
     // The frame a resume goes on after, while one is offered.
     std::optional<float> resumeAfter() const { return resumeAfter_; }
