@@ -43,7 +43,6 @@ public:
     void SetUnitFilter(std::optional<int> unit);
     // Shows the takes' lines alone (LogKind::Take), or every line.
     void SetTakesOnly(bool takesOnly);
-    bool takesOnly() const { return takesOnly_; }
 
     // The lines the filter shows, oldest first.
     std::vector<std::string> ShownLines() const;
