@@ -82,10 +82,10 @@ std::chrono::year_month_day LocalDay(std::chrono::system_clock::time_point at) {
 DailyLogFile::DailyLogFile(OperatorLog& log, fs::path directory, Reporter& reporter,
                            Scheduler& scheduler, OperatorLog::WallClock clock)
     : log_(log),
-      directory_(std::move(directory)),
       reporter_(reporter),
-      scheduler_(scheduler),
-      clock_(std::move(clock)) {
+      clock_(std::move(clock)),
+      file_(std::move(directory), LogFileName, "Log file", reporter, scheduler,
+            [this](std::chrono::year_month_day day) { deleteExpiredFiles(day); }) {
     for (std::size_t index = 0; index < log_.entries().size(); ++index) {
         writeAdded(index);
     }
@@ -128,38 +128,15 @@ void DailyLogFile::writeCount(const LogEntry& entry, std::chrono::system_clock::
 }
 
 void DailyLogFile::writeLine(std::string_view line, std::chrono::system_clock::time_point at) {
-    if (failed_) {
-        return;
-    }
-    const std::chrono::year_month_day day = LocalDay(at);
-    if ((!file_.isOpen() || day != day_) && !openDay(day)) {
-        return;
-    }
     std::string text(line);
     text += '\n';
-    if (const std::string failure = AppendWhole(file_.get(), text); !failure.empty()) {
-        fail(path_, failure);
-    }
-}
-
-bool DailyLogFile::openDay(std::chrono::year_month_day day) {
-    file_.close();
-    path_ = directory_ / LogFileName(day);
-    const OpenedDayFile opening = OpenInPrivateDirectory(directory_, path_);
-    if (opening.opened.descriptor < 0) {
-        fail(opening.failedAt, opening.opened.failure);
-        return false;
-    }
-    file_ = FileDescriptor(opening.opened.descriptor);
-    day_ = day;
-    deleteExpiredFiles(day);
-    return true;
+    file_.append(LocalDay(at), text);
 }
 
 void DailyLogFile::deleteExpiredFiles(std::chrono::year_month_day today) {
     std::vector<fs::path> expired;
     std::error_code error;
-    for (fs::directory_iterator file(directory_, error), end; !error && file != end;
+    for (fs::directory_iterator file(file_.directory(), error), end; !error && file != end;
          file.increment(error)) {
         const auto day = LogFileDay(file->path().filename().native());
         if (day && std::chrono::sys_days(today) - std::chrono::sys_days(*day) >=
@@ -173,16 +150,6 @@ void DailyLogFile::deleteExpiredFiles(std::chrono::year_month_day today) {
                         error.message().c_str());
         }
     }
-}
-
-// The file is given up for this run; the operator is told once, after the log has finished
-// telling its listeners about the line that failed.
-void DailyLogFile::fail(const fs::path& path, const std::string& reason) {
-    failed_ = true;
-    file_.close();
-    const std::string text = "Log file could not be written: " + path.string() + ": " + reason;
-    failureReport_ = scheduler_.callAfter(std::chrono::milliseconds(0),
-                                          [this, text] { reporter_.showStatus(text); });
 }
 
 }  // namespace orvanta

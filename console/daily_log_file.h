@@ -50,29 +50,19 @@ public:
     ~DailyLogFile();
 
     // The file lines go to now, empty while none is open.
-    std::filesystem::path currentPath() const {
-        return file_.isOpen() ? path_ : std::filesystem::path();
-    }
-    bool failed() const { return failed_; }
+    std::filesystem::path currentPath() const { return file_.currentPath(); }
+    bool failed() const { return file_.failed(); }
 
 private:
     void writeAdded(std::size_t index);
     void writeCount(const LogEntry& entry, std::chrono::system_clock::time_point now);
     void writeLine(std::string_view line, std::chrono::system_clock::time_point at);
-    bool openDay(std::chrono::year_month_day day);
     void deleteExpiredFiles(std::chrono::year_month_day today);
-    void fail(const std::filesystem::path& path, const std::string& reason);
 
     OperatorLog& log_;
-    std::filesystem::path directory_;
     Reporter& reporter_;
-    Scheduler& scheduler_;
     OperatorLog::WallClock clock_;
-    FileDescriptor file_;
-    std::filesystem::path path_;
-    std::chrono::year_month_day day_{};
-    bool failed_ = false;
-    TimerHandle failureReport_;
+    DayFile file_;
     LogSubscription subscription_;
 };
 

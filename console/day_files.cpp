@@ -120,19 +120,6 @@ OpenedFile OpenToAppend(const fs::path& path) {
     return OpenRegularFile(path, O_WRONLY | O_CREAT | O_APPEND, O_APPEND);
 }
 
-OpenedDayFile OpenInPrivateDirectory(const fs::path& directory, const fs::path& path) {
-    std::error_code error;
-    CreatePrivateDirectories(directory, error);
-    if (error) {
-        return {.opened = {.failure = error.message()}, .failedAt = directory};
-    }
-    OpenedDayFile opening{.opened = OpenToAppend(path)};
-    if (opening.opened.descriptor < 0) {
-        opening.failedAt = path;
-    }
-    return opening;
-}
-
 std::string AppendWhole(int descriptor, std::string_view text) {
     std::size_t written = 0;
     while (written < text.size()) {
@@ -168,6 +155,58 @@ std::optional<std::string> ReadRegularFile(const fs::path& path) {
             return std::nullopt;
         }
     }
+}
+
+DayFile::DayFile(fs::path directory, NameOfDay nameOf, std::string what, Reporter& reporter,
+                 Scheduler& scheduler, std::function<void(std::chrono::year_month_day day)> opened)
+    : directory_(std::move(directory)),
+      nameOf_(nameOf),
+      what_(std::move(what)),
+      reporter_(reporter),
+      scheduler_(scheduler),
+      opened_(std::move(opened)) {}
+
+void DayFile::append(std::chrono::year_month_day day, std::string_view text,
+                     std::string_view header) {
+    if (failed_ || ((!file_.isOpen() || day != day_) && !openDay(day))) {
+        return;
+    }
+    struct stat status {};
+    const bool empty = ::fstat(file_.get(), &status) == 0 && status.st_size == 0;
+    const std::string whole = (empty ? std::string(header) : std::string()) + std::string(text);
+    if (const std::string failure = AppendWhole(file_.get(), whole); !failure.empty()) {
+        fail(path_, failure);
+    }
+}
+
+bool DayFile::openDay(std::chrono::year_month_day day) {
+    file_.close();
+    std::error_code error;
+    CreatePrivateDirectories(directory_, error);
+    if (error) {
+        fail(directory_, error.message());
+        return false;
+    }
+    path_ = directory_ / nameOf_(day);
+    const OpenedFile opened = OpenToAppend(path_);
+    if (opened.descriptor < 0) {
+        fail(path_, opened.failure);
+        return false;
+    }
+    file_ = FileDescriptor(opened.descriptor);
+    day_ = day;
+    if (opened_) {
+        opened_(day);
+    }
+    return true;
+}
+
+void DayFile::fail(const fs::path& path, const std::string& reason) {
+    failed_ = true;
+    file_.close();
+    const std::string text = what_ + " could not be written: " + path.string() + ": " + reason;
+    failureReport_ = scheduler_.callAfter(std::chrono::milliseconds(0),
+                                          [this, text] { reporter_.showStatus(text); });
 }
 
 }  // namespace orvanta

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "base/reporter.h"
+#include "base/scheduler.h"
 
 namespace orvanta {
 
@@ -45,16 +50,6 @@ struct OpenedFile {
 // opened must be a regular file. The file is left in blocking mode.
 OpenedFile OpenToAppend(const std::filesystem::path& path);
 
-// Opens the file at `path` to append to, as OpenToAppend, once its directory `directory` and
-// every missing one above it are made, open to their owner alone. On a failure, `failedAt` names
-// the directory or the file that failed.
-struct OpenedDayFile {
-    OpenedFile opened;
-    std::filesystem::path failedAt{};
-};
-OpenedDayFile OpenInPrivateDirectory(const std::filesystem::path& directory,
-                                     const std::filesystem::path& path);
-
 // Appends `text` whole or not at all: it goes to the system in one write. When the disk cuts
 // that short (a full disk, a file size limit), the rest is tried again, which either ends the
 // text or gives the system's reason, and on a failure what was written is taken back. Empty,
@@ -64,5 +59,48 @@ std::string AppendWhole(int descriptor, std::string_view text);
 // The whole text of the regular file at `path`, with the same care as OpenToAppend; nothing
 // when there is none or it cannot be read.
 std::optional<std::string> ReadRegularFile(const std::filesystem::path& path);
+
+// The file of the day in a directory of the console's, open to its owner alone: a text goes to the
+// file of its day, opened when the first text of a new day comes, whole or not at all. The first
+// failure ends the file for this run and is said once on the status line ("Log file could not be
+// written: <path>: <reason>"), on a later turn of the event loop, so that nothing is said while
+// the caller is still telling its own listeners.
+class DayFile {
+public:
+    using NameOfDay = std::string (*)(std::chrono::year_month_day day);
+    // `what` names the file in the failure ("Log file"); `opened` is told of each day's file
+    // opened, before the first text goes in.
+    DayFile(std::filesystem::path directory, NameOfDay nameOf, std::string what, Reporter& reporter,
+            Scheduler& scheduler, std::function<void(std::chrono::year_month_day day)> opened = {});
+    DayFile(const DayFile&) = delete;
+    DayFile& operator=(const DayFile&) = delete;
+
+    // Appends `text` to the file of `day`, `header` before it when that file is still empty.
+    void append(std::chrono::year_month_day day, std::string_view text,
+                std::string_view header = {});
+
+    // The file texts go to now, empty while none is open.
+    std::filesystem::path currentPath() const {
+        return file_.isOpen() ? path_ : std::filesystem::path();
+    }
+    const std::filesystem::path& directory() const { return directory_; }
+    bool failed() const { return failed_; }
+
+private:
+    bool openDay(std::chrono::year_month_day day);
+    void fail(const std::filesystem::path& path, const std::string& reason);
+
+    std::filesystem::path directory_;
+    NameOfDay nameOf_;
+    std::string what_;
+    Reporter& reporter_;
+    Scheduler& scheduler_;
+    std::function<void(std::chrono::year_month_day day)> opened_;
+    FileDescriptor file_;
+    std::filesystem::path path_;
+    std::chrono::year_month_day day_{};
+    bool failed_ = false;
+    TimerHandle failureReport_;
+};
 
 }  // namespace orvanta

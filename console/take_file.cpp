@@ -1,7 +1,5 @@
 #include "console/take_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <charconv>
 #include <ctime>
@@ -113,10 +111,10 @@ std::vector<std::vector<std::string>> ParseCsv(std::string_view text) {
 }
 
 TakeFile::TakeFile(fs::path directory, Reporter& reporter, Scheduler& scheduler)
-    : directory_(std::move(directory)), reporter_(reporter), scheduler_(scheduler) {}
+    : file_(std::move(directory), TakesFileName, "Takes file", reporter, scheduler) {}
 
 int TakeFile::lastTakeNumber(std::chrono::year_month_day day) {
-    const std::optional<std::string> text = ReadRegularFile(directory_ / TakesFileName(day));
+    const std::optional<std::string> text = ReadRegularFile(file_.directory() / TakesFileName(day));
     int last = 0;
     for (const std::vector<std::string>& record : ParseCsv(text.value_or(""))) {
         int number = 0;
@@ -130,46 +128,9 @@ int TakeFile::lastTakeNumber(std::chrono::year_month_day day) {
     return last;
 }
 
+// A new file's header goes in with its first record, so the file never holds one alone.
 void TakeFile::keep(const Take& take) {
-    if (failed_) {
-        return;
-    }
-    const std::chrono::year_month_day day = LocalDay(take.started);
-    if ((!file_.isOpen() || day != day_) && !openDay(day)) {
-        return;
-    }
-    struct stat status {};
-    const bool empty = ::fstat(file_.get(), &status) == 0 && status.st_size == 0;
-    // A new file's header goes in with its first record, so the file never holds one alone.
-    append((empty ? CsvRecord(TakesFileHeader()) : std::string()) + CsvRecord(TakeFields(take)));
-}
-
-bool TakeFile::openDay(std::chrono::year_month_day day) {
-    file_.close();
-    path_ = directory_ / TakesFileName(day);
-    const OpenedDayFile opening = OpenInPrivateDirectory(directory_, path_);
-    if (opening.opened.descriptor < 0) {
-        fail(opening.failedAt, opening.opened.failure);
-        return false;
-    }
-    file_ = FileDescriptor(opening.opened.descriptor);
-    day_ = day;
-    return true;
-}
-
-void TakeFile::append(const std::string& text) {
-    if (const std::string failure = AppendWhole(file_.get(), text); !failure.empty()) {
-        fail(path_, failure);
-    }
-}
-
-// The file is given up for this run; the operator is told once, after the take's own line.
-void TakeFile::fail(const fs::path& path, const std::string& reason) {
-    failed_ = true;
-    file_.close();
-    const std::string text = "Takes file could not be written: " + path.string() + ": " + reason;
-    failureReport_ = scheduler_.callAfter(std::chrono::milliseconds(0),
-                                          [this, text] { reporter_.showStatus(text); });
+    file_.append(LocalDay(take.started), CsvRecord(TakeFields(take)), CsvRecord(TakesFileHeader()));
 }
 
 }  // namespace orvanta

@@ -39,21 +39,10 @@ public:
     // Appends the take to the file of the day it began.
     void keep(const Take& take) override;
 
-    bool failed() const { return failed_; }
+    bool failed() const { return file_.failed(); }
 
 private:
-    bool openDay(std::chrono::year_month_day day);
-    void append(const std::string& text);
-    void fail(const std::filesystem::path& path, const std::string& reason);
-
-    std::filesystem::path directory_;
-    Reporter& reporter_;
-    Scheduler& scheduler_;
-    FileDescriptor file_;
-    std::filesystem::path path_;
-    std::chrono::year_month_day day_{};
-    bool failed_ = false;
-    TimerHandle failureReport_;
+    DayFile file_;
 };
 
 }  // namespace orvanta
