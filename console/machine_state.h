@@ -43,6 +43,9 @@ public:
         std::optional<int> syncMaster;
         bool following = false;
         bool jogging = false;
+        // What the controller or the keyboard jogs ("Pad: jog unit 3 Crane A, 40 %"); empty
+        // while that is every unit in the take and no controller is attached.
+        std::string jogTarget{};
     };
 
     struct Alarm {

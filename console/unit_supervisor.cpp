@@ -122,8 +122,10 @@ void UnitSupervisor::Initialise() {
 void UnitSupervisor::onTimer(int timerId) {
     if (timerId == kStatusPollTimerId) {
         StatusPoll();
-    } else if (timerId == kJogRepeatTimerId && !jogRoundUnderWay_) {
-        // A round falling due while the last one still waits for a unit is dropped.
+    } else if (timerId == kJogRepeatTimerId && !jogRoundUnderWay_ &&
+               timers_.isRunning(kJogRepeatTimerId)) {
+        // A round falling due while the last one still waits for a unit is dropped, and so is
+        // one whose repeat was stopped since it fell due (a controller's jog ended).
         operations_.Spawn(jogRound());
     }
 }

@@ -26,7 +26,10 @@ constexpr float kBackwards = -1.0f;
 
 BrowsePage::BrowsePage(ConsoleContext& context, UnitSupervisor& supervisor,
                        TimerService& pageTimers)
-    : context_(context), sync_(context, supervisor, pageTimers), operations_(context) {
+    : context_(context),
+      sync_(context, supervisor, pageTimers),
+      jogTarget_(context.unitTable),
+      operations_(context) {
     operations_.Describe("the Browse page's commands");
     context_.speedPercent = kInitialSpeedPercent;
 }

@@ -11,6 +11,7 @@
 #include "console/console_context.h"
 #include "console/operations.h"
 #include "pages/browse/browse_sync.h"
+#include "pages/browse/jog_target.h"
 
 namespace orvanta {
 
@@ -60,6 +61,8 @@ public:
     BrowseSync& sync() { return sync_; }
     // What the page's jog controls send runs here: a stop ends it.
     Operations& operations() { return operations_; }
+    // What the controller and the keyboard jog.
+    JogTargetChoice& jogTarget() { return jogTarget_; }
 
 private:
     Task<void> sendBrowseMode(OrderTicket ticket, OutcomeHandler told);
@@ -67,6 +70,7 @@ private:
     ConsoleContext& context_;
     BrowseSync sync_;
     bool created_ = false;
+    JogTargetChoice jogTarget_;
     Operations operations_;
 };
 
