@@ -32,6 +32,14 @@ const char* OscPortValueProblem(std::string_view value) {
     return (port >= 0 && port <= kLargestPort) ? nullptr : "is not a port number from 0 to 65535";
 }
 
+constexpr std::int32_t kLargestDeadZone = 90;
+
+const char* DeadZoneValueProblem(std::string_view value) {
+    const std::int32_t percent = text_scan::ScanDecimal(value);
+    return (percent >= 0 && percent <= kLargestDeadZone) ? nullptr
+                                                         : "is not a percentage from 0 to 90";
+}
+
 // The code points of `text` when it is valid UTF-8, nothing otherwise.
 std::optional<std::vector<char32_t>> Utf8Characters(std::string_view text) {
     std::vector<char32_t> characters;
@@ -136,6 +144,20 @@ void AddOscRows(std::vector<SettingRow>& table, Settings& settings, const Settin
     AddSwitchRow(table, keys::kOscMotion, settings.oscMotion, defaults.oscMotion);
 }
 
+void AddPadRows(std::vector<SettingRow>& table, Settings& settings, const Settings& defaults) {
+    namespace keys = setting_keys;
+    AddSwitchRow(table, keys::kPad, settings.pad, defaults.pad);
+    AddTextRow(table, keys::kPadDeadman, settings.padDeadman, defaults.padDeadman);
+    AddTextRow(table, keys::kPadStop, settings.padStop, defaults.padStop);
+    AddTextRow(table, keys::kPadAxis, settings.padAxis, defaults.padAxis);
+    table.push_back({.name = keys::kPadDeadZone,
+                     .type = SettingType::SettingInt,
+                     .destination = &settings.padDeadZone,
+                     .defaultText = DefaultText(defaults.padDeadZone),
+                     .valueProblem = DeadZoneValueProblem,
+                     .refusedText = DefaultText(defaults.padDeadZone)});
+}
+
 }  // namespace
 
 std::string UnitKey(const char* prefix, int unit) {
@@ -169,6 +191,7 @@ std::vector<SettingRow> MakeConsoleSettingsTable(Settings& settings) {
     AddSwitchRow(table, keys::kLogFile, settings.logFile, defaults.logFile);
     AddSwitchRow(table, keys::kHalfTakes, settings.halfTakes, defaults.halfTakes);
     AddOscRows(table, settings, defaults);
+    AddPadRows(table, settings, defaults);
     return table;
 }
 

@@ -41,6 +41,11 @@ inline constexpr const char* kOscBind = "OscBind";
 inline constexpr const char* kOscAllow = "OscAllow";
 inline constexpr const char* kOscStopPeers = "OscStopPeers";
 inline constexpr const char* kOscMotion = "OscMotion";
+inline constexpr const char* kPad = "Pad";
+inline constexpr const char* kPadDeadman = "PadDeadman";
+inline constexpr const char* kPadStop = "PadStop";
+inline constexpr const char* kPadAxis = "PadAxis";
+inline constexpr const char* kPadDeadZone = "PadDeadZone";
 }  // namespace setting_keys
 
 // The key of unit `unit` (index 0..9) for a per-unit prefix.
@@ -97,6 +102,16 @@ struct Settings {
     std::string oscStopPeers;
     // OscMotion: remote motion armed at start-up.
     bool oscMotion = false;
+    // Jogging from a game controller:
+    // Pad: game controllers are read.
+    bool pad = true;
+    // PadDeadman, PadStop: the names of the buttons that hold the jog and that stop everything,
+    // PadAxis the name of the axis that sets the jog speed, as SDL names a game controller's.
+    std::string padDeadman = "leftshoulder";
+    std::string padStop = "b";
+    std::string padAxis = "leftx";
+    // PadDeadZone: the still share of the stick's travel round its centre, 0 to 90 percent.
+    std::int32_t padDeadZone = 15;
 };
 
 // Whether the console opens the unit (index 0..9) when it starts, as if Open had been pressed.

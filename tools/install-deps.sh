@@ -16,7 +16,8 @@ usage() {
 }
 [ $# -gt 0 ] || usage
 
-console=(cmake ninja-build g++ pkg-config qt6-base-dev liblo-dev fonts-liberation2)
+# SDL2 reads the game controllers that jog the units.
+console=(cmake ninja-build g++ pkg-config qt6-base-dev liblo-dev libsdl2-dev fonts-liberation2)
 packages=()
 for purpose in "$@"; do
   case "$purpose" in

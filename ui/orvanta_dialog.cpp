@@ -15,6 +15,7 @@
 #include "base/text_helpers.h"
 #include "console/jog_repeat.h"
 #include "console/things_in_motion.h"
+#include "pad/sdl_pads.h"
 #include "pages/browse/browse_sync.h"
 #include "ui/about_dialog.h"
 #include "ui/api_tab_ctrl.h"
@@ -100,6 +101,31 @@ int JogKeyDirection(const QKeyEvent& key) {
     return key.key() == Qt::Key_Right ? 1 : key.key() == Qt::Key_Left ? -1 : 0;
 }
 
+// The unit number keys (1 to 9, 0 for unit 10) choose that unit, A every unit in the take;
+// nothing for any other key.
+std::optional<std::int32_t> JogTargetKey(const QKeyEvent& key) {
+    if (key.modifiers() & ~Qt::KeypadModifier) {
+        return std::nullopt;
+    }
+    if (key.key() == Qt::Key_A) {
+        return kAllUnitsTarget;
+    }
+    if (key.key() == Qt::Key_0) {
+        return kUnitCount - 1;
+    }
+    if (key.key() >= Qt::Key_1 && key.key() <= Qt::Key_9) {
+        return key.key() - Qt::Key_1;
+    }
+    return std::nullopt;
+}
+
+PadMapping PadMappingOf(const Settings& settings) {
+    return {.deadman = settings.padDeadman,
+            .stop = settings.padStop,
+            .axis = settings.padAxis,
+            .deadZonePercent = settings.padDeadZone};
+}
+
 // Space and back-quote are typed into a text field of a dialog the console opened (a file name
 // in Save as); Esc stops from there too.
 bool IsTypedNotStop(const QKeyEvent& key, const QObject* receiver, const QWidget* mainWindow) {
@@ -121,6 +147,12 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     addAboutCommand();
 
     timers_ = setup_.makeTimers([this](int timerId) {
+        // The controller's jog ends first when its controller went silent: the repeat's round
+        // then finds the repeat stopped.
+        padJog_->onTimer(timerId);
+        if (pads_) {
+            pads_->onTimer(timerId);
+        }
         supervisor_->onTimer(timerId);
         if (timerId == kStatusPollTimerId) {
             drawnFaces_.pollTicked();
@@ -142,6 +174,13 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
         unitNames[unit] = context.unitTable.units[unit].label;
     }
     logPage_ = std::make_unique<LogPage>(context.log, context.reporter, std::move(unitNames));
+    padJog_ = std::make_unique<PadJog>(context, *supervisor_, *timers_, browsePage_->operations(),
+                                       browsePage_->jogTarget(),
+                                       static_cast<float>(settings.values.padDeadZone) / 100.0f);
+    if (settings.values.pad) {
+        pads_ = std::make_unique<SdlPads>(*padJog_, *timers_, context.log,
+                                          PadMappingOf(settings.values));
+    }
 
     // The controls are built in the order the keyboard focus visits them, each inside the
     // window from the start, so that it takes the dialog font.
@@ -220,6 +259,7 @@ void COrvantaDlg::buildMachineStateBar() {
         *machineState_, [this] { supervisor_->StopKeyPressed("Stop button"); }, head_);
     bar_->setFixedWidth(DialogUnits(font()).toPixels(kWindowWidth, 0).width());
     machineState_->onChange([this] { bar_->refresh(); });
+    padJog_->onChange([this] { refreshMachineState(); });
 }
 
 void COrvantaDlg::refreshMachineState() {
@@ -237,6 +277,11 @@ void COrvantaDlg::refreshMachineState() {
         activity.following = following;
     }
     activity.jogging = timers_->isRunning(kJogRepeatTimerId);
+    activity.jogTarget = padJog_->barText();
+    const JogTargetChoice& jogTarget = browsePage_->jogTarget();
+    if (activity.jogTarget.empty() && jogTarget.target() != kAllUnitsTarget) {
+        activity.jogTarget = "Jog " + jogTarget.text();
+    }
     machineState_->setActivity(std::move(activity));
     bar_->refresh();
 }
@@ -398,24 +443,41 @@ void COrvantaDlg::endKeyboardJog() {
     }
 }
 
+bool COrvantaDlg::isBrowseKey(const QObject* receiver) const {
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    return shownKeyboardJog() != nullptr && widget != nullptr && widget->window() == this &&
+           !FocusIsInEditableText();
+}
+
 // In the main window itself, away from a text field: the press holds the jog, its auto-repeat
 // is consumed and changes nothing, so the focused control never sees the keys either.
 bool COrvantaDlg::handleJogKeyPress(const QKeyEvent& key, const QObject* receiver) {
     const int direction = JogKeyDirection(key);
-    KeyboardJog* jog = shownKeyboardJog();
-    const auto* widget = qobject_cast<const QWidget*>(receiver);
-    if (direction == 0 || jog == nullptr || widget == nullptr || widget->window() != this ||
-        FocusIsInEditableText()) {
+    if (direction == 0 || !isBrowseKey(receiver)) {
         return false;
     }
+    KeyboardJog* jog = shownKeyboardJog();
     if (!key.isAutoRepeat()) {
         jog->Press(direction > 0);
     }
     return true;
 }
 
+// A new target ends a keyboard jog held for the old one.
+bool COrvantaDlg::handleJogTargetKey(const QKeyEvent& key, const QObject* receiver) {
+    const std::optional<std::int32_t> target = JogTargetKey(key);
+    if (!target || !isBrowseKey(receiver)) {
+        return false;
+    }
+    if (!key.isAutoRepeat() && *target != browsePage_->jogTarget().target()) {
+        endKeyboardJog();
+        padJog_->ChooseTarget(*target);
+    }
+    return true;
+}
+
 bool COrvantaDlg::handleKeyPress(const QKeyEvent& key, const QObject* receiver) {
-    if (handleJogKeyPress(key, receiver)) {
+    if (handleJogKeyPress(key, receiver) || handleJogTargetKey(key, receiver)) {
         return true;
     }
     if (!IsStopKey(key.key()) || IsTypedNotStop(key, receiver, this)) {

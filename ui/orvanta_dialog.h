@@ -10,6 +10,7 @@
 #include "console/machine_state.h"
 #include "console/unit_supervisor.h"
 #include "pages/browse/browse_page.h"
+#include "pages/browse/pad_jog.h"
 #include "pages/connection/connection_page.h"
 #include "pages/log/log_page.h"
 #include "pages/step/step_page.h"
@@ -23,7 +24,8 @@ class QMessageBox;
 
 namespace orvanta {
 class KeyboardJog;
-}
+class SdlPads;
+}  // namespace orvanta
 
 namespace orvanta::ui {
 
@@ -52,6 +54,9 @@ public:
     ControlPage& controlPage() { return *controlPage_; }
     StepPage& stepPage() { return *stepPage_; }
     BrowsePage& browsePage() { return *browsePage_; }
+    PadJog& padJog() { return *padJog_; }
+    // The game controllers' reader; nullptr when the settings turn controllers off.
+    SdlPads* pads() const { return pads_.get(); }
     ApiTabCtrl* tabs() const { return tabs_; }
     UnitStrip& unitStrip() { return *strip_; }
     MachineStateBar& machineStateBar() { return *bar_; }
@@ -99,6 +104,10 @@ private:
     bool handleKeyPress(const QKeyEvent& key, const QObject* receiver);
     bool handleKeyRelease(const QKeyEvent& key, const QObject* receiver);
     bool handleJogKeyPress(const QKeyEvent& key, const QObject* receiver);
+    // The unit number keys and A choose what Shift+Right / Shift+Left and the controller jog.
+    bool handleJogTargetKey(const QKeyEvent& key, const QObject* receiver);
+    // The main window itself has the key, away from a text field, on the Browse page.
+    bool isBrowseKey(const QObject* receiver) const;
     // The Browse page's keyboard jog once the page exists, or nullptr.
     KeyboardJog* browseKeyboardJog() const;
     // The same, while the Browse page is shown.
@@ -122,6 +131,8 @@ private:
     std::unique_ptr<TimerService> browseTimers_;
     std::unique_ptr<BrowsePage> browsePage_;
     std::unique_ptr<LogPage> logPage_;
+    std::unique_ptr<PadJog> padJog_;
+    std::unique_ptr<SdlPads> pads_;
     // The strip and the machine-state bar, always in view, above the pages, which scroll when
     // the window does not fit the screen.
     QWidget* head_ = nullptr;

@@ -65,6 +65,11 @@ TEST_F(ConsoleSettingsFile, TableHoldsTheConsoleKeysInOrder) {
         expected.emplace_back(key, SettingType::SettingString);
     }
     expected.emplace_back("OscMotion", SettingType::SettingBool);
+    expected.emplace_back("Pad", SettingType::SettingBool);
+    for (const char* key : {"PadDeadman", "PadStop", "PadAxis"}) {
+        expected.emplace_back(key, SettingType::SettingString);
+    }
+    expected.emplace_back("PadDeadZone", SettingType::SettingInt);
     std::vector<std::pair<std::string, SettingType>> rows;
     for (const SettingRow& row : table_) {
         rows.emplace_back(row.name, row.type);
@@ -352,9 +357,9 @@ TEST_F(ConsoleSettingsFile, UnknownAndBlankKeysAreTraced) {
     EXPECT_EQ(reporter_.traces,
               (std::vector<std::string>{
                   "Reading resource: MultiTarloApi.ini\n",
-                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (89)\n",
+                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (94)\n",
                   "Blank resource TarloName1  file res TarloName1 \n",
-                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (89)\n",
+                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (94)\n",
               }));
 }
 
