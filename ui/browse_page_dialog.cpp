@@ -98,28 +98,42 @@ void CBrowsePageDlg::buildHhbSpeedRow(DialogBuilder& builder, const BrowsePageSe
 
 void CBrowsePageDlg::buildJogRow(DialogBuilder& builder, const BrowsePageSetup& setup) {
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        placeJogButton(builder, UnitControlId(unit, 1126, 1204, 2), QStringLiteral("<"),
-                       setup.unitBackwards[unit], Du(PageColumnX(unit) + 6, 60, 20, 12),
-                       UnitControlName("Browse backwards", unit),
-                       UnitToolTip(QStringLiteral("Browse this Tarlo backwards"), unit));
-        placeJogButton(builder, UnitControlId(unit, 1127, 1205, 2), QStringLiteral(">"),
-                       setup.unitForwards[unit], Du(PageColumnX(unit) + 27, 60, 20, 12),
-                       UnitControlName("Browse forwards", unit),
-                       UnitToolTip(QStringLiteral("Browse this Tarlo forwards"), unit));
+        backwards_[unit] = placeJogButton(
+            builder, UnitControlId(unit, 1126, 1204, 2), QStringLiteral("<"),
+            setup.unitBackwards[unit], Du(PageColumnX(unit) + 6, 60, 20, 12),
+            UnitControlName("Browse backwards", unit),
+            UnitToolTip(QStringLiteral("Browse this Tarlo backwards (or press its number, then "
+                                       "hold Shift+Left on this page)"),
+                        unit));
+        forwards_[unit] = placeJogButton(
+            builder, UnitControlId(unit, 1127, 1205, 2), QStringLiteral(">"),
+            setup.unitForwards[unit], Du(PageColumnX(unit) + 27, 60, 20, 12),
+            UnitControlName("Browse forwards", unit),
+            UnitToolTip(QStringLiteral("Browse this Tarlo forwards (or press its number, then "
+                                       "hold Shift+Right on this page)"),
+                        unit));
     }
 }
 
-// The keyboard holds these two: their hover texts name the keys.
+// The keyboard holds these two while every unit in the take is its target: their hover texts
+// name the keys.
 void CBrowsePageDlg::buildBrowseAll(DialogBuilder& builder, const BrowsePageSetup& setup) {
-    CHHButton* backwards = placeJogButton(
+    backwards_[kUnitCount] = placeJogButton(
         builder, kBrowseAllBackwardsId, QStringLiteral("<"), setup.browseAllBackwards,
         Du(144, 92, 22, 14), QStringLiteral("Browse All backwards"),
-        QStringLiteral("Browse All Backwards (or hold Shift+Left on this page)"));
-    CHHButton* forwards =
-        placeJogButton(builder, kBrowseAllForwardsId, QStringLiteral(">"), setup.browseAllForwards,
-                       Du(214, 92, 22, 14), QStringLiteral("Browse All forwards"),
-                       QStringLiteral("Browse All Forwards (or hold Shift+Right on this page)"));
-    keyboardJog_ = std::make_unique<KeyboardJog>(forwards->jog(), backwards->jog());
+        QStringLiteral("Browse All Backwards (or press A, then hold Shift+Left on this page)"));
+    forwards_[kUnitCount] = placeJogButton(
+        builder, kBrowseAllForwardsId, QStringLiteral(">"), setup.browseAllForwards,
+        Du(214, 92, 22, 14), QStringLiteral("Browse All forwards"),
+        QStringLiteral("Browse All Forwards (or press A, then hold Shift+Right on this page)"));
+    keyboardJog_ = std::make_unique<KeyboardJog>(
+        page_.jogTarget(), [this](std::int32_t target) { return buttonsOf(target); });
+}
+
+JogButtons CBrowsePageDlg::buttonsOf(std::int32_t target) const {
+    const auto at =
+        static_cast<std::size_t>(target >= 0 && target < kUnitCount ? target : kUnitCount);
+    return {forwards_[at]->jog(), backwards_[at]->jog()};
 }
 
 CHHButton* CBrowsePageDlg::placeJogButton(DialogBuilder& builder, int id, const QString& caption,

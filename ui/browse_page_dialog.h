@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -22,7 +23,7 @@ public:
     CBrowsePageDlg(BrowsePage& page, ConsoleContext& context, TimerService& mainWindowTimers,
                    QWidget* parent);
 
-    // Shift+Right and Shift+Left hold the Browse All buttons' jogs.
+    // Shift+Right and Shift+Left hold the jog of the jog target's buttons.
     KeyboardJog& keyboardJog() { return *keyboardJog_; }
 
 private:
@@ -38,10 +39,15 @@ private:
                               JogSetup setup, QRect at, const QString& accessibleName,
                               const QString& hoverText);
     void bindSlider(QSlider* slider, SliderSetup setup, std::function<void(int)> drawn);
+    // The buttons of every unit (index 0..9) and, last, those of Browse All.
+    JogButtons buttonsOf(std::int32_t target) const;
 
     BrowsePage& page_;
     ConsoleContext& context_;
     TimerService& mainWindowTimers_;
+    // Per jog target: forwards and backwards.
+    std::array<CHHButton*, kUnitCount + 1> forwards_{};
+    std::array<CHHButton*, kUnitCount + 1> backwards_{};
     std::unique_ptr<KeyboardJog> keyboardJog_;
 };
 

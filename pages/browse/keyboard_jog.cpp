@@ -3,7 +3,8 @@
 namespace orvanta {
 
 void KeyboardJog::Press(bool forwards) {
-    JogControl& pressed = forwards ? forwards_ : backwards_;
+    const JogButtons buttons = buttonsOf_(target_.target());
+    JogControl& pressed = forwards ? buttons.forwards : buttons.backwards;
     // The button's own hold may have ended meanwhile (its window lost the focus): a new press
     // holds it again.
     if (held_ == &pressed && pressed.held()) {

@@ -116,11 +116,17 @@ TEST_F(BrowsePageDialogTest, ControlsCarryTheirIdsNamesHoverTextsAndPlaces) {
         auto* forwards = control<QPushButton>(kForwardIds[unit]);
         EXPECT_EQ(backwards->text(), "<");
         EXPECT_EQ(backwards->accessibleName(), "Browse backwards unit " + number);
-        EXPECT_EQ(backwards->toolTip(), "Browse this Tarlo backwards - unit " + number);
+        EXPECT_EQ(backwards->toolTip(),
+                  "Browse this Tarlo backwards (or press its number, then hold Shift+Left on this "
+                  "page) - unit " +
+                      number);
         EXPECT_EQ(backwards->geometry(), units.toPixels(ui::PageColumnX(unit) + 6, 60, 20, 12));
         EXPECT_EQ(forwards->text(), ">");
         EXPECT_EQ(forwards->accessibleName(), "Browse forwards unit " + number);
-        EXPECT_EQ(forwards->toolTip(), "Browse this Tarlo forwards - unit " + number);
+        EXPECT_EQ(forwards->toolTip(),
+                  "Browse this Tarlo forwards (or press its number, then hold Shift+Right on this "
+                  "page) - unit " +
+                      number);
         EXPECT_EQ(forwards->geometry(), units.toPixels(ui::PageColumnX(unit) + 27, 60, 20, 12));
 
         auto* master = control<QRadioButton>(kMasterIds[unit]);
@@ -143,9 +149,9 @@ TEST_F(BrowsePageDialogTest, ControlsCarryTheirIdsNamesHoverTextsAndPlaces) {
         {kSyncBrowseButton, "Sync Browse", "Sync Browse", "Make all Tarlos follow the master"},
         {kStopButton, "STOP", "STOP", "Stop All"},
         {kBrowseAllForwards, ">", "Browse All forwards",
-         "Browse All Forwards (or hold Shift+Right on this page)"},
+         "Browse All Forwards (or press A, then hold Shift+Right on this page)"},
         {kBrowseAllBackwards, "<", "Browse All backwards",
-         "Browse All Backwards (or hold Shift+Left on this page)"},
+         "Browse All Backwards (or press A, then hold Shift+Left on this page)"},
     };
     for (const auto& expected : pageWide) {
         auto* button = control<QPushButton>(expected.id);
