@@ -22,9 +22,9 @@ void ChooseSdlHints() {
 // The touchpads, sensors and batteries tell nothing the jog uses. The raw joystick events stay:
 // SDL makes the game controllers' events from them.
 void LeaveOutUnusedEvents() {
-    for (Uint32 type : {SDL_JOYBATTERYUPDATED, SDL_CONTROLLERTOUCHPADDOWN,
-                        SDL_CONTROLLERTOUCHPADMOTION, SDL_CONTROLLERTOUCHPADUP,
-                        SDL_CONTROLLERSENSORUPDATE}) {
+    for (Uint32 type :
+         {SDL_JOYBATTERYUPDATED, SDL_CONTROLLERTOUCHPADDOWN, SDL_CONTROLLERTOUCHPADMOTION,
+          SDL_CONTROLLERTOUCHPADUP, SDL_CONTROLLERSENSORUPDATE}) {
         SDL_EventState(type, SDL_IGNORE);
     }
 }
@@ -46,15 +46,14 @@ SDL_GameControllerAxis AxisNamed(OperatorLog& log, const std::string& name) {
     if (axis != SDL_CONTROLLER_AXIS_INVALID) {
         return axis;
     }
-    log.addEvent(FormatBounded("PadAxis \"%s\" is not a controller axis: leftx is used",
-                               name.c_str()));
+    log.addEvent(
+        FormatBounded("PadAxis \"%s\" is not a controller axis: leftx is used", name.c_str()));
     return SDL_CONTROLLER_AXIS_LEFTX;
 }
 
 }  // namespace
 
-SdlPads::SdlPads(PadJog& jog, TimerService& mainWindowTimers, OperatorLog& log,
-                 PadMapping mapping)
+SdlPads::SdlPads(PadJog& jog, TimerService& mainWindowTimers, OperatorLog& log, PadMapping mapping)
     : jog_(jog),
       timers_(mainWindowTimers),
       log_(log),
@@ -112,7 +111,8 @@ void SdlPads::handle(const SDL_Event& event) {
             break;
         case SDL_CONTROLLERAXISMOTION:
             if (jogs(event.caxis.which) && event.caxis.axis == axis_) {
-                jog_.StickMoved(std::max(-1.0f, static_cast<float>(event.caxis.value) / kAxisTravel));
+                jog_.StickMoved(
+                    std::max(-1.0f, static_cast<float>(event.caxis.value) / kAxisTravel));
             }
             break;
         default:

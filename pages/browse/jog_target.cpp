@@ -6,7 +6,8 @@
 
 namespace orvanta {
 
-JogTargetChoice::JogTargetChoice(const UnitTable& table) : table_(table), target_(kAllUnitsTarget) {}
+JogTargetChoice::JogTargetChoice(const UnitTable& table)
+    : table_(table), target_(kAllUnitsTarget) {}
 
 void JogTargetChoice::choose(std::int32_t target) {
     if (target == kAllUnitsTarget || (target >= 0 && target < kUnitCount)) {
@@ -28,8 +29,8 @@ void JogTargetChoice::step(int direction) {
     }
     const bool onRing = ring[at] == target_;
     const auto size = static_cast<int>(ring.size());
-    const int next = direction > 0 ? static_cast<int>(at) + 1
-                                   : static_cast<int>(at) - (onRing ? 1 : 0);
+    const int next =
+        direction > 0 ? static_cast<int>(at) + 1 : static_cast<int>(at) - (onRing ? 1 : 0);
     target_ = ring[static_cast<std::size_t>((next % size + size) % size)];
 }
 

@@ -24,9 +24,8 @@ float PadSpeed(float deflection, float deadZone, float limit) {
     return std::copysign(beyond * beyond * limit, deflection);
 }
 
-PadJog::PadJog(ConsoleContext& context, UnitSupervisor& supervisor,
-               TimerService& mainWindowTimers, Operations& operations, JogTargetChoice& target,
-               float deadZone)
+PadJog::PadJog(ConsoleContext& context, UnitSupervisor& supervisor, TimerService& mainWindowTimers,
+               Operations& operations, JogTargetChoice& target, float deadZone)
     : context_(context),
       supervisor_(supervisor),
       timers_(mainWindowTimers),

@@ -20,11 +20,11 @@ namespace {
 
 using test_support::ConsoleHarness;
 using test_support::FakeUnitNetwork;
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::AllOf;
 using ::testing::EndsWith;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
@@ -66,7 +66,9 @@ public:
     void button(SDL_GameControllerButton button, bool down) {
         SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
     }
-    void stick(Sint16 value) { SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, value); }
+    void stick(Sint16 value) {
+        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, value);
+    }
 
 private:
     int deviceIndex_ = -1;
@@ -140,16 +142,14 @@ protected:
         }
         return lines;
     }
-    static std::vector<std::string> StopToEveryUnit() {
-        return {"0:Stop", "2:Stop", "5:Stop"};
-    }
+    static std::vector<std::string> StopToEveryUnit() { return {"0:Stop", "2:Stop", "5:Stop"}; }
 
     FakeUnitNetwork net_;
     ConsoleHarness harness_{net_};
     Operations operations_{harness_.context};
     JogTargetChoice target_{harness_.context.unitTable};
-    PadJog jog_{harness_.context, harness_.supervisor, harness_.mainTimers,
-                operations_,      target_,            0.15f};
+    PadJog jog_{
+        harness_.context, harness_.supervisor, harness_.mainTimers, operations_, target_, 0.15f};
     std::optional<SdlPads> pads_;
     VirtualPad pad_;
 };
@@ -204,9 +204,9 @@ TEST_F(PadTest, WhileTheDeadmanIsHeldTheSpeedIsRepeatedAndChangesGoOutAtMostEver
     for (int tick = 0; tick < 3; ++tick) {
         read();
     }
-    EXPECT_THAT(sent(), ElementsAre(StartsWith("0:BrowseSpeed(-0.469"),
-                                    StartsWith("2:BrowseSpeed(-0.469"),
-                                    StartsWith("5:BrowseSpeed(-0.469")));
+    EXPECT_THAT(sent(),
+                ElementsAre(StartsWith("0:BrowseSpeed(-0.469"), StartsWith("2:BrowseSpeed(-0.469"),
+                            StartsWith("5:BrowseSpeed(-0.469")));
 }
 
 // Each way a jog ends sends speed 0 at once, and nothing after it however long the stick stays
@@ -340,7 +340,8 @@ TEST_F(PadTest, TheDpadStepsTheTargetThroughTheTakeAndEachConnectedUnitShownInTh
     pad_.button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
     pad_.stick(22528);
     read();
-    EXPECT_THAT(sent(), ElementsAre(AllOf(StartsWith("2:BrowseSpeed(0.3999"), EndsWith("param 2)"))));
+    EXPECT_THAT(sent(),
+                ElementsAre(AllOf(StartsWith("2:BrowseSpeed(0.3999"), EndsWith("param 2)"))));
     EXPECT_EQ(jog_.barText(), "Pad: jog unit 3 Crane A, 40 %");
 }
 

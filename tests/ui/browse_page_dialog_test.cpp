@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "tests/support/simulated_units.h"
 #include "tests/ui/window_harness.h"
 #include "ui/api_tab_ctrl.h"
+#include "ui/machine_state_bar.h"
 
 namespace orvanta {
 namespace {
@@ -237,6 +239,35 @@ TEST_F(BrowsePageDialogTest, ShiftArrowsHeldJogEveryUnitLikeTheBrowseAllButtons)
         EXPECT_THAT(sent(), IsEmpty()) << c.speed;
         EXPECT_FALSE(repeating()) << c.speed;
     }
+}
+
+// A unit's number key makes Shift+Right / Shift+Left jog that unit alone, with the release rules
+// of its buttons; another choice ends a hold first, and A jogs every unit again.
+TEST_F(BrowsePageDialogTest, NumberKeysChooseTheUnitTheShiftArrowsJog) {
+    const auto plainKey = [this](Qt::Key pressed) {
+        QKeyEvent event(QEvent::KeyPress, pressed, Qt::NoModifier);
+        QApplication::sendEvent(harness_.window->focusWidget(), &event);
+    };
+    plainKey(Qt::Key_3);
+    EXPECT_THAT(harness_.window->machineStateBar().summaryLine()->text().toStdString(),
+                ::testing::HasSubstr("Jog unit 3"));
+    key(QEvent::KeyPress, Qt::Key_Right);
+    EXPECT_THAT(sent(), ElementsAre("2:BrowseSpeed(1, param 2)"));
+    repeatTick();
+    EXPECT_THAT(sent(), ElementsAre("2:BrowseSpeed(1, param 2)"));
+    plainKey(Qt::Key_6);
+    EXPECT_THAT(sent(), ElementsAre("2:BrowseSpeed(0, param 2)"));
+    EXPECT_FALSE(repeating());
+    key(QEvent::KeyPress, Qt::Key_Left);
+    EXPECT_THAT(sent(), ElementsAre("5:BrowseSpeed(-1, param 5)"));
+    key(QEvent::KeyRelease, Qt::Key_Left);
+    EXPECT_THAT(sent(), ElementsAre("5:BrowseSpeed(0, param 5)"));
+
+    plainKey(Qt::Key_A);
+    key(QEvent::KeyPress, Qt::Key_Right);
+    EXPECT_EQ(sent(), ToEveryUnit("1"));
+    key(QEvent::KeyRelease, Qt::Key_Right);
+    EXPECT_EQ(sent(), ToEveryUnit("0"));
 }
 
 // The window losing the focus or a stop ends a keyboard jog: a key release may never come.
