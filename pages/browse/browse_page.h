@@ -63,6 +63,7 @@ public:
     Operations& operations() { return operations_; }
     // What the controller and the keyboard jog.
     JogTargetChoice& jogTarget() { return jogTarget_; }
+    const JogTargetChoice& jogTarget() const { return jogTarget_; }
 
 private:
     Task<void> sendBrowseMode(OrderTicket ticket, OutcomeHandler told);

@@ -75,11 +75,12 @@ void PadJog::StickMoved(float deflection) {
     applyStick();
 }
 
+// The old target keeps its place until a jog under way has sent it speed 0.
 void PadJog::StepTarget(int direction) {
-    const std::int32_t before = target_.target();
-    target_.step(direction);
-    if (target_.target() != before) {
-        ChooseTarget(target_.target());
+    JogTargetChoice next = target_;
+    next.step(direction);
+    if (next.target() != target_.target()) {
+        ChooseTarget(next.target());
     }
 }
 

@@ -345,6 +345,15 @@ TEST_F(PadTest, TheDpadStepsTheTargetThroughTheTakeAndEachConnectedUnitShownInTh
     EXPECT_EQ(jog_.barText(), "Pad: jog unit 3 Crane A, 40 %");
 }
 
+TEST_F(PadTest, ADpadStepWhileJoggingStillsTheOldTargetThenJogsTheNewOne) {
+    engageAtFullSpeed();
+    pad_.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+    read();
+    EXPECT_EQ(sent(), ToEveryUnit("0"));
+    readFor(kPadSendSpacing);
+    EXPECT_THAT(sent(), ElementsAre("0:BrowseSpeed(1)"));
+}
+
 TEST_F(PadTest, AUnitOfTheTargetNotBrowsingIsToldInTheLog) {
     harness_.context.unitTable.units[5].runState = run_state::kGotoReady;
     engageAtFullSpeed();

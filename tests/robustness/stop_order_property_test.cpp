@@ -17,6 +17,11 @@
 //
 // - no take is still under way after a stop of everything, and no take is recorded twice;
 //
+// - no BrowseSpeed other than 0 goes out while the game controller's dead-man button is not held
+//   (and no jog button or sync is driving the units), whatever the controller does meanwhile:
+//   its stick, its D-pad, its stop button, being unplugged and plugged in again, and its reads
+//   stalling;
+//
 // - no operation's next write waits for a box: closing the boxes held open writes nothing;
 //
 // - no All motion command reaches any unit unless every unit in the take was ready for it at the
@@ -38,6 +43,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -45,6 +51,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +61,7 @@
 #include "console/take_readiness.h"
 #include "pages/browse/browse_page.h"
 #include "pages/browse/jog_control.h"
+#include "pages/browse/pad_jog.h"
 #include "pages/control/control_page.h"
 #include "pages/step/step_page.h"
 #include "tests/pages/step/recording_step_page_view.h"
@@ -69,6 +77,7 @@ using test_support::EnvNumber;
 
 constexpr int kUnits = 4;
 constexpr std::uint16_t kFirstPort = 53025;
+constexpr const char* kPadName = "Property Pad";
 
 bool IsOrderToMove(const CommandFrame& frame) {
     const protocol::CommandCode code{frame.major, frame.minor};
@@ -149,6 +158,7 @@ public:
         settings.continuous = 1;
         settings.hasCamera[0] = 1;
         harness_.supervisor.Initialise();
+        pad_.Attached(kPadName);
     }
 
     void run(int steps) {
@@ -220,6 +230,7 @@ private:
             book_.stopsTaken[unit].push_back(book_.stopPresses[unit]);
         }
         checkNoTakeOrderOutOfTheTake(unit, request);
+        checkNoPadSpeedWithoutTheDeadman(unit, request);
         if (IsOrderToMove(request) && book_.stoppedSincePress[unit]) {
             violated(
                 FormatBounded("Tarlo %d was sent %s after a stop and before a new press", unit + 1,
@@ -254,7 +265,8 @@ private:
         if (Is(request, protocol::command_code::kStop)) {
             ++stopsWritten_[unit];
         }
-        const bool ownPress = unitPressed_ == unit || (unit == 1 && jogUnit1Held_);
+        const bool ownPress =
+            unitPressed_ == unit || (unit == 1 && jogUnit1Held_) || padUnits_.count(unit) != 0;
         if (IsOrderToMove(request) && !harness_.context.unitTable.units[unit].inTake && !ownPress) {
             violated(
                 FormatBounded("Tarlo %d, out of the take, was sent %s", unit + 1,
@@ -340,6 +352,81 @@ private:
         }
     }
 
+    // --- the game controller ---
+
+    // The jog buttons send +1 and -1, which the controller's stick never reaches (see
+    // padStick); besides them only the sync browses.
+    void checkNoPadSpeedWithoutTheDeadman(int unit, const CommandFrame& request) {
+        const float speed = request.values[0];
+        const bool syncQuiet = !browseTimers_.isRunning(kSyncTimerId) &&
+                               !browseTimers_.isRunning(kFollowTimerId) && !syncPressed_;
+        if (Is(request, protocol::command_code::kBrowseSpeed) && speed != 0.0f &&
+            std::fabs(speed) != 1.0f && !padDeadmanHeld_ && syncQuiet) {
+            violated(FormatBounded("Tarlo %d was sent BrowseSpeed %.3f with the dead-man up",
+                                   unit + 1, static_cast<double>(request.values[0])));
+        }
+    }
+    // The units the dead-man's press commands: the jog target's.
+    std::vector<int> padTargetUnits() const {
+        const std::int32_t target = browse_.jogTarget().target();
+        return target == kAllUnitsTarget ? everyUnit() : std::vector<int>{target};
+    }
+    void padDeadman() {
+        if (padDeadmanHeld_) {
+            padDeadmanHeld_ = false;
+            pad_.DeadmanReleased();
+            return;
+        }
+        padDeadmanHeld_ = padPlugged_;
+        padUnits_.clear();
+        noteOwnPadTarget();
+        pressed(padTargetUnits());
+        pad_.DeadmanPressed();
+    }
+    // A unit the controller jogs alone may be out of the take.
+    void noteOwnPadTarget() {
+        if (browse_.jogTarget().target() != kAllUnitsTarget) {
+            padUnits_.insert(browse_.jogTarget().target());
+        }
+    }
+    // While the dead-man is held, choosing another target commands it.
+    void padStep() {
+        pad_.StepTarget(pick(2) == 0 ? 1 : -1);
+        if (padDeadmanHeld_) {
+            noteOwnPadTarget();
+            pressed(padTargetUnits());
+        }
+    }
+    void padPlug() {
+        padPlugged_ = !padPlugged_;
+        if (padPlugged_) {
+            pad_.Attached(kPadName);
+        } else {
+            padDeadmanHeld_ = false;
+            pad_.Detached();
+        }
+    }
+    // What the operator and the controller do: its dead-man, stick and D-pad, its cable, and
+    // its reads stalling for a while.
+    void padActs() {
+        const std::vector<std::pair<const char*, std::function<void()>>> acts = {
+            {"pad dead-man", [&] { padDeadman(); }},
+            {"pad stick", [&] { padStick(); }},
+            {"pad stick", [&] { padStick(); }},
+            {"pad D-pad", [&] { padStep(); }},
+            {"pad unplugged or plugged in", [&] { padPlug(); }},
+            {"pad reads stall", [&] { padStalledUntil_ = elapsed_ + milliseconds(pick(800)); }},
+        };
+        const auto& act = acts[static_cast<std::size_t>(pick(static_cast<int>(acts.size())))];
+        note(act.first);
+        act.second();
+    }
+    // Short of the stick's full travel: a speed of its own, whatever the Speed.
+    void padStick() {
+        static const float kDeflections[] = {-0.95f, -0.6f, -0.1f, 0.0f, 0.3f, 0.7f, 0.95f};
+        pad_.StickMoved(kDeflections[pick(static_cast<int>(std::size(kDeflections)))]);
+    }
+
     // --- what the operator does ---
 
     void pressed(const std::vector<int>& commanded) {
@@ -363,7 +450,7 @@ private:
     }
 
     void randomStep() {
-        switch (pick(6)) {
+        switch (pick(7)) {
             case 0:
             case 1:
                 operatorPresses();
@@ -373,6 +460,9 @@ private:
                 break;
             case 3:
                 unitsMisbehave();
+                break;
+            case 4:
+                padActs();
                 break;
             default:
                 timePasses(milliseconds(pick(1500)));
@@ -401,12 +491,17 @@ private:
             {"Shoot", [&] { one(unit, [&] { control_.ShootUnit(unit); }); }},
             {"Sync",
              [&] {
+                 syncPressed_ = true;
                  all([&] {
                      browse_.sync().setMasterUnit(unit);
                      browse_.sync().Sync();
                  });
              }},
-            {"Sync Browse", [&] { all([&] { browse_.sync().SyncBrowse(); }); }},
+            {"Sync Browse",
+             [&] {
+                 syncPressed_ = true;
+                 all([&] { browse_.sync().SyncBrowse(); });
+             }},
             {"Execute",
              [&] { allMotion(TakeNeed::Run, [&] { step_.sequencer().StartStepping(); }); }},
             {"Resume",
@@ -543,6 +638,7 @@ private:
             {"Step page Stop", [&] { step_.sequencer().StopStepping(); }},
             {"STOP", [&] { browse_.sync().StopAll(); }},
             {"Quit", [&] { harness_.supervisor.StopEverything("Quit"); }},
+            {"pad stop button", [&] { pad_.StopPressed(kPadName); }},
         };
         const std::array<int, kUnits> stopsBefore = stopsWritten_;
         if (pick(3) == 0) {
@@ -561,6 +657,7 @@ private:
         stopPressed(addressedChecked());
         const std::vector<int> held = heldOutOfTheTake(std::nullopt);
         stop.second();
+        syncPressed_ = false;
         checkStopReachedUnitsOutOfTheTake(held, stopsBefore);
         if (!takes_.takesUnderWay().empty()) {
             violated(FormatBounded("take %d is still under way after %s",
@@ -659,8 +756,14 @@ private:
             elapsed_ += kTick;
             fireDue(harness_.mainTimers, kStatusPollTimerId,
                     [&] { harness_.supervisor.onTimer(kStatusPollTimerId); });
-            fireDue(harness_.mainTimers, kJogRepeatTimerId,
-                    [&] { harness_.supervisor.onTimer(kJogRepeatTimerId); });
+            if (elapsed_ >= padStalledUntil_) {
+                pad_.Read();
+            }
+            // As the main window dispatches it: the controller's jog first.
+            fireDue(harness_.mainTimers, kJogRepeatTimerId, [&] {
+                pad_.onTimer(kJogRepeatTimerId);
+                harness_.supervisor.onTimer(kJogRepeatTimerId);
+            });
             fireDue(stepTimers_, kStepTimerId, [&] { step_.sequencer().onTimer(kStepTimerId); });
             for (int timerId : {kSyncTimerId, kFollowTimerId}) {
                 fireDue(browseTimers_, timerId, [&] { browse_.sync().onTimer(timerId); });
@@ -712,6 +815,13 @@ private:
     // may command a unit out of the take.
     std::optional<int> unitPressed_;
     bool jogUnit1Held_ = false;
+    // The controller as the operator handles it; the units it has jogged alone since the
+    // dead-man's press; a Sync or Sync Browse pressed since the last stop of everything.
+    bool padDeadmanHeld_ = false;
+    bool padPlugged_ = true;
+    milliseconds padStalledUntil_{0};
+    std::set<int> padUnits_;
+    bool syncPressed_ = false;
     std::array<int, kUnits> stopsWritten_{};
     milliseconds elapsed_{0};
     PromiseBook book_;
@@ -729,6 +839,8 @@ private:
     JogButton jogAll_{harness_.context, harness_.mainTimers, browse_.operations(), kAllUnitsTarget,
                       1.0f};
     JogButton jogUnit1_{harness_.context, harness_.mainTimers, browse_.operations(), 1, -1.0f};
+    PadJog pad_{harness_.context,     harness_.supervisor, harness_.mainTimers,
+                browse_.operations(), browse_.jogTarget(), 0.15f};
     KeptTakes kept_;
     TakeLog takes_{harness_.context, harness_.supervisor, &kept_};
     // Last, so that the console's teardown tells the book nothing.
