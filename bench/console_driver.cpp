@@ -1,10 +1,13 @@
 // The console as the operator runs it, for orvanta-bench-processes: the real main window with
 // its Qt timers on QtNetwork, run modally as the application runs it. Once the window has first
 // been painted it opens all ten units on the simulator's port, lets one status poll period go
-// by, measures its own CPU time over SPAN_MS of polling and closes.
+// by, measures its own CPU time over SPAN_MS of polling and closes. With "pad" a game controller
+// is plugged in first (SDL's virtual joystick, in this process), and read by the console
+// throughout the span.
 //
-// Usage: orvanta-bench-console PORT SPAN_MS
+// Usage: orvanta-bench-console PORT SPAN_MS [pad]
 
+#include <SDL2/SDL.h>
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -12,11 +15,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "bench/child_report.h"
 #include "bench/console_window.h"
 #include "bench/first_paint_probe.h"
+#include "pad/sdl_pads.h"
 
 namespace {
 
@@ -46,13 +51,25 @@ private:
     Clock::time_point wallStart_ = Clock::now();
 };
 
+// A game controller SDL's virtual joystick driver makes; the console's reader finds it.
+bool PlugInVirtualPad() {
+    SDL_VirtualJoystickDesc description{};
+    description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    description.naxes = SDL_CONTROLLER_AXIS_MAX;
+    description.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    description.name = "Bench Pad";
+    return SDL_JoystickAttachVirtualEx(&description) >= 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: orvanta-bench-console PORT SPAN_MS\n");
+    if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "pad") != 0)) {
+        std::fprintf(stderr, "usage: orvanta-bench-console PORT SPAN_MS [pad]\n");
         return 2;
     }
+    const bool withPad = argc == 4;
     const auto port = static_cast<std::uint16_t>(std::atoi(argv[1]));
     const int spanMs = std::atoi(argv[2]);
 
@@ -62,6 +79,10 @@ int main(int argc, char** argv) {
     ui::COrvantaDlg& window = console.window();
 
     int result = 0;
+    if (withPad && (window.pads() == nullptr || !PlugInVirtualPad())) {
+        std::fprintf(stderr, "orvanta-bench-console: no game controller could be plugged in\n");
+        return 1;
+    }
     std::optional<CpuShareMeter> meter;
     bench::ReportFirstPaint(window, [&] {
         if (!console.openInTurn(kUnitCount, port)) {
@@ -70,6 +91,10 @@ int main(int argc, char** argv) {
             return;
         }
         QTimer::singleShot(kStatusPollPeriodMs, &window, [&] {
+            if (withPad && window.pads()->controllersOpen() == 0) {
+                std::fprintf(stderr, "orvanta-bench-console: the game controller was not found\n");
+                result = 1;
+            }
             meter.emplace();
             QTimer::singleShot(spanMs, &window, [&] {
                 std::printf("%s %.6f\n", bench::child_report::kCpuShare, meter->share());

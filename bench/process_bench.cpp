@@ -82,13 +82,18 @@ Run RunToEnd(const std::vector<std::string>& arguments) {
     return run;
 }
 
-Run RunConsole(const std::string& spanMs) {
+// With `withPad`, a game controller is plugged in and read throughout.
+Run RunConsole(const std::string& spanMs, bool withPad = false) {
     const SimProcess sim(ORVANTA_TARLO_SIM);
     if (sim.port() == 0) {
         std::fprintf(stderr, "orvanta-bench-processes: tarlo-sim did not start\n");
         return {};
     }
-    return RunToEnd({ORVANTA_BENCH_CONSOLE, std::to_string(sim.port()), spanMs});
+    std::vector<std::string> command{ORVANTA_BENCH_CONSOLE, std::to_string(sim.port()), spanMs};
+    if (withPad) {
+        command.emplace_back("pad");
+    }
+    return RunToEnd(command);
 }
 
 Run RunMinimalDialog() {
@@ -125,6 +130,7 @@ struct Samples {
     Paired shownMs;
     Paired peakRssMiB;
     std::vector<double> idleShare;
+    std::vector<double> idleWithPadShare;
 };
 
 // The three programs of one turn.
@@ -169,31 +175,43 @@ bool TakeFootprintSamples(const Options& options, Samples& samples) {
     return true;
 }
 
+// Without a controller and with one plugged in, taking turns.
 bool TakeIdleSamples(const Options& options, Samples& samples) {
     const std::string spanMs = std::to_string(options.idleSeconds * 1000);
     for (int repetition = 0; repetition < options.idleRepetitions; ++repetition) {
-        const Run console = RunConsole(spanMs);
-        std::fprintf(stderr, "console idle for %d s: %.3f %% of one core\n", options.idleSeconds,
-                     console.cpuShare * 100.0);
-        if (!console.ok) {
-            return false;
+        for (const bool withPad : {false, true}) {
+            const Run console = RunConsole(spanMs, withPad);
+            std::fprintf(stderr, "console idle for %d s%s: %.3f %% of one core\n",
+                         options.idleSeconds, withPad ? " with a game controller" : "",
+                         console.cpuShare * 100.0);
+            if (!console.ok) {
+                return false;
+            }
+            (withPad ? samples.idleWithPadShare : samples.idleShare).push_back(console.cpuShare);
         }
-        samples.idleShare.push_back(console.cpuShare);
     }
     return true;
 }
 
-const char* const kIdleName = "Idle cost: console CPU time while polling ten units ÷ one core";
+const char* const kIdleName =
+    "Idle cost: console CPU time while polling ten units, no game controller ÷ one core";
+const char* const kIdleWithPadName =
+    "Idle cost: console CPU time while polling ten units and reading a game controller ÷ one "
+    "core";
 const char* const kRssName =
     "Footprint: console peak RSS, ten units connected ÷ minimal Qt Widgets dialog";
 const char* const kStartName =
     "Start-up to the first shown window: console ÷ minimal Qt Widgets dialog loading QtNetwork";
 
-void PrintIdleFigure(const Options& options, const Samples& samples) {
-    const double share = Median(samples.idleShare);
-    PrintFigure({kIdleName,
-                 FormatBounded("%.2f %% of a core over %d s", share * 100.0, options.idleSeconds),
-                 "one core", share, Below(share, 0.01)});
+void PrintIdleFigures(const Options& options, const Samples& samples) {
+    const std::pair<const char*, const std::vector<double>*> figures[] = {
+        {kIdleName, &samples.idleShare}, {kIdleWithPadName, &samples.idleWithPadShare}};
+    for (const auto& [name, shares] : figures) {
+        const double share = Median(*shares);
+        PrintFigure(
+            {name, FormatBounded("%.2f %% of a core over %d s", share * 100.0, options.idleSeconds),
+             "one core", share, Below(share, 0.01)});
+    }
 }
 
 // Which floor a figure is divided by: the minimal dialog, or the same loading QtNetwork.
@@ -234,12 +252,12 @@ int main(int argc, char** argv) {
 
     Samples samples;
     if (!TakeFootprintSamples(options, samples) || !TakeIdleSamples(options, samples)) {
-        for (const char* name : {kIdleName, kRssName, kStartName}) {
+        for (const char* name : {kIdleName, kIdleWithPadName, kRssName, kStartName}) {
             PrintUnmeasured(name, "a program did not run to its end");
         }
         return 1;
     }
-    PrintIdleFigure(options, samples);
+    PrintIdleFigures(options, samples);
     PrintPairedFigure(kRssName, samples.peakRssMiB, "%.1f MiB", 1.3, Floor::Minimal);
     PrintPairedFigure(kStartName, samples.shownMs, "%.0f ms", 1.3, Floor::WithNetwork);
     return 0;

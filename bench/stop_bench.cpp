@@ -10,9 +10,13 @@
 // - raw: a plain client writes one Stop frame to each of ten further simulated units with
 //   blocking send() calls: the least the same work can cost;
 // - OSC: a control surface in this process sends /orvanta/stop to the console's OSC port on
-//   loopback, wired as the application wires it; timed from just before the datagram is sent.
+//   loopback, wired as the application wires it; timed from just before the datagram is sent;
+// - pad: the stop button of a game controller (SDL's virtual joystick, in this process) pressed
+//   just before the console's read of the controllers that finds it (a read comes every 10 ms).
 //
 // Usage: orvanta-bench-stop [ROUNDS]   (default 8; each round takes three stops of each kind)
+
+#include <SDL2/SDL.h>
 
 #include <QApplication>
 #include <algorithm>
@@ -34,6 +38,7 @@
 #include "osc/osc_control.h"
 #include "osc/osc_remote.h"
 #include "osc/osc_server.h"
+#include "pad/sdl_pads.h"
 #include "remote/console_remote.h"
 #include "remote/remote_feeds.h"
 #include "tests/support/simulated_units.h"
@@ -120,6 +125,7 @@ struct Samples {
     std::vector<double> slowUs;
     std::vector<double> rawUs;
     std::vector<double> oscUs;
+    std::vector<double> padUs;
 };
 
 // A control surface that sends and drops whatever it is answered.
@@ -156,13 +162,13 @@ public:
         RawUnits::Ports ports;
         ports.fill(units_.server.port());
         raw_.emplace(ports);
-        return raw_->connected();
+        return raw_->connected() && plugInPad();
     }
 
     bool round(Samples& samples) {
         for (int stop = 0; stop < kStopsPerKindAndRound; ++stop) {
             if (!consoleStop(samples.healthyUs) || !oscStop(samples.oscUs) ||
-                !rawStop(samples.rawUs)) {
+                !padStop(samples.padUs) || !rawStop(samples.rawUs)) {
                 return false;
             }
         }
@@ -183,6 +189,37 @@ private:
     bool oscStop(std::vector<double>& samplesUs) {
         const bool stopped = timedStop(samplesUs, [this] { surface_.stop(osc_.port()); });
         surface_.dropAnswers();
+        return stopped;
+    }
+
+    // A game controller of SDL's virtual joystick driver, found by the console's next read.
+    bool plugInPad() {
+        SdlPads* pads = console_.window().pads();
+        SDL_VirtualJoystickDesc description{};
+        description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        description.naxes = SDL_CONTROLLER_AXIS_MAX;
+        description.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        description.name = "Bench Pad";
+        const int device = pads != nullptr ? SDL_JoystickAttachVirtualEx(&description) : -1;
+        pad_ = device >= 0 ? SDL_JoystickOpen(device) : nullptr;
+        if (pad_ == nullptr ||
+            !console_.events().until([pads] { return pads->controllersOpen() != 0; })) {
+            std::fprintf(stderr, "no game controller could be plugged in\n");
+            return false;
+        }
+        return true;
+    }
+
+    // The press and the read that finds it; the release is read before the next stop.
+    bool padStop(std::vector<double>& samplesUs) {
+        SdlPads& pads = *console_.window().pads();
+        const bool stopped = timedStop(samplesUs, [this, &pads] {
+            SDL_JoystickSetVirtualButton(pad_, SDL_CONTROLLER_BUTTON_B, 1);
+            pads.onTimer(kPadReadTimerId);
+        });
+        SDL_JoystickSetVirtualButton(pad_, SDL_CONTROLLER_BUTTON_B, 0);
+        pads.onTimer(kPadReadTimerId);
         return stopped;
     }
 
@@ -244,6 +281,7 @@ private:
     RemoteFeeds feeds_;
     OscSurface surface_;
     std::optional<RawUnits> raw_;
+    SDL_Joystick* pad_ = nullptr;
 };
 
 const char* const kSlowName =
@@ -252,6 +290,9 @@ const char* const kHealthyName =
     "Stop, key to the tenth unit's read, all units healthy ÷ a raw client writing ten Stop frames";
 const char* const kOscName =
     "Stop, OSC /orvanta/stop sent to the tenth unit's read ÷ the Esc key doing the same";
+const char* const kPadName =
+    "Stop, game controller's stop button read to the tenth unit's read ÷ the Esc key doing the "
+    "same";
 
 void PrintFigures(const Samples& samples) {
     const double healthyUs = Median(samples.healthyUs);
@@ -270,6 +311,14 @@ void PrintFigures(const Samples& samples) {
     PrintFigure(
         {kOscName, FormatBounded("median %.0f µs (loopback UDP into the event loop)", oscUs),
          FormatBounded("median %.0f µs, Esc key", healthyUs), oscRatio, AtMost(oscRatio, 1.5)});
+    const double padUs = Median(samples.padUs);
+    const double padRatio = padUs / healthyUs;
+    PrintFigure({kPadName,
+                 FormatBounded("median %.0f µs (SDL's read of the press included; reads come "
+                               "every 10 ms)",
+                               padUs),
+                 FormatBounded("median %.0f µs, Esc key", healthyUs), padRatio,
+                 AtMost(padRatio, 1.5)});
 }
 
 }  // namespace
@@ -287,14 +336,16 @@ int main(int argc, char** argv) {
         measured = bench.round(samples);
         std::fprintf(
             stderr,
-            "round %d: healthy %.0f µs, slow %.0f µs, raw %.0f µs, OSC %.0f µs (medians so far)\n",
+            "round %d: healthy %.0f µs, slow %.0f µs, raw %.0f µs, OSC %.0f µs, pad %.0f µs "
+            "(medians so far)\n",
             round, Median(samples.healthyUs), Median(samples.slowUs), Median(samples.rawUs),
-            Median(samples.oscUs));
+            Median(samples.oscUs), Median(samples.padUs));
     }
     if (!measured) {
         PrintUnmeasured(kSlowName, "the stops did not all reach the simulated units");
         PrintUnmeasured(kHealthyName, "the stops did not all reach the simulated units");
         PrintUnmeasured(kOscName, "the stops did not all reach the simulated units");
+        PrintUnmeasured(kPadName, "the stops did not all reach the simulated units");
         return 1;
     }
     PrintFigures(samples);
