@@ -149,7 +149,13 @@ shown on the offscreen platform.
    timed until the simulator has read the tenth. OSC: a control surface in the same process
    sends `/orvanta/stop` to the console's OSC port on loopback (show control wired as the
    application wires it), timed from just before the datagram is sent; each healthy stop is
-   followed by an OSC one. Eight rounds, each of three healthy and three slow stops, every stop
+   followed by an OSC one. Pad: the stop button of a game controller made by SDL's virtual
+   joystick in the same process, found by the window's own reader (`SdlPads`), is pressed
+   (`SDL_JoystickSetVirtualButton`) just before the read of the controllers
+   (`SdlPads::onTimer`, what timer 1002 calls every 10 ms) that finds it, timed from just before
+   the press; the time a press waits for that read, at most one read period, is not in the
+   figure, and the button's release is read between two stops. Each OSC stop is followed by a
+   pad stop. Eight rounds, each of three healthy and three slow stops, every stop
    followed by a raw one; medians.
 4. **Responsiveness** (`orvanta-bench-responsiveness`, `bench/responsiveness_bench.cpp`). A
    probe timer on the window's thread asks to fire 10 ms after each firing and notes how late it
@@ -170,8 +176,10 @@ shown on the offscreen platform.
    on the offscreen platform. After its first paint it opens the ten units of a `tarlo-sim`
    process as an operator would (address and port, then Open, one unit after the other), lets
    one poll period pass, and takes its own user + system CPU time (`getrusage`) over 20 s of
-   polling. The simulator runs in a process of its own and is not counted. Median of three runs;
-   the baseline is one core.
+   polling. The simulator runs in a process of its own and is not counted. It runs twice a turn:
+   with no game controller (its reader looks for one once a second), and with one made by
+   SDL's virtual joystick plugged in before the units are opened and read every 10 ms
+   throughout. Median of three runs of each; the baseline is one core.
 6. **Footprint and start-up** (`orvanta-bench-processes`). The console driver (ten units
    connected, three poll passes), `orvanta-bench-minimal-dialog` (a `QDialog` with a label and an
    OK button, run modally) and `orvanta-bench-network-dialog` (the same dialog loading QtNetwork
