@@ -2,8 +2,8 @@
 // its Qt timers on QtNetwork, run modally as the application runs it. Once the window has first
 // been painted it opens all ten units on the simulator's port, lets one status poll period go
 // by, measures its own CPU time over SPAN_MS of polling and closes. With "pad" a game controller
-// is plugged in first (SDL's virtual joystick, in this process), and read by the console
-// throughout the span.
+// is plugged in first (SDL's virtual joystick, in this process), found within the reader's
+// search period, and read by the console throughout the span.
 //
 // Usage: orvanta-bench-console PORT SPAN_MS [pad]
 
@@ -90,7 +90,9 @@ int main(int argc, char** argv) {
             window.reject();
             return;
         }
-        QTimer::singleShot(kStatusPollPeriodMs, &window, [&] {
+        // The reader looks for a controller once a second until it has one.
+        const int settleMs = kStatusPollPeriodMs + (withPad ? kPadSearchPeriodMs : 0);
+        QTimer::singleShot(settleMs, &window, [&] {
             if (withPad && window.pads()->controllersOpen() == 0) {
                 std::fprintf(stderr, "orvanta-bench-console: the game controller was not found\n");
                 result = 1;

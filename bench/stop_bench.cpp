@@ -12,7 +12,7 @@
 // - OSC: a control surface in this process sends /orvanta/stop to the console's OSC port on
 //   loopback, wired as the application wires it; timed from just before the datagram is sent;
 // - pad: the stop button of a game controller (SDL's virtual joystick, in this process) pressed
-//   just before the console's read of the controllers that finds it (a read comes every 10 ms).
+//   just before the console's read of the controllers that finds it (a read comes every 20 ms).
 //
 // Usage: orvanta-bench-stop [ROUNDS]   (default 8; each round takes three stops of each kind)
 
@@ -315,7 +315,7 @@ void PrintFigures(const Samples& samples) {
     const double padRatio = padUs / healthyUs;
     PrintFigure({kPadName,
                  FormatBounded("median %.0f µs (SDL's read of the press included; reads come "
-                               "every 10 ms)",
+                               "every 20 ms)",
                                padUs),
                  FormatBounded("median %.0f µs, Esc key", healthyUs), padRatio,
                  AtMost(padRatio, 1.5)});

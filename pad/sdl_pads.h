@@ -16,7 +16,7 @@ namespace orvanta {
 // The main window's timer that reads the controllers.
 inline constexpr int kPadReadTimerId = 1002;
 // While a controller is open it is read this often; with none, the console looks for one.
-inline constexpr int kPadReadPeriodMs = 10;
+inline constexpr int kPadReadPeriodMs = 20;
 inline constexpr int kPadSearchPeriodMs = 1000;
 
 // Game controllers through SDL's game-controller API and its mapping database, read on the

@@ -152,7 +152,7 @@ shown on the offscreen platform.
    followed by an OSC one. Pad: the stop button of a game controller made by SDL's virtual
    joystick in the same process, found by the window's own reader (`SdlPads`), is pressed
    (`SDL_JoystickSetVirtualButton`) just before the read of the controllers
-   (`SdlPads::onTimer`, what timer 1002 calls every 10 ms) that finds it, timed from just before
+   (`SdlPads::onTimer`, what timer 1002 calls every 20 ms) that finds it, timed from just before
    the press; the time a press waits for that read, at most one read period, is not in the
    figure, and the button's release is read between two stops. Each OSC stop is followed by a
    pad stop. Eight rounds, each of three healthy and three slow stops, every stop
@@ -178,7 +178,7 @@ shown on the offscreen platform.
    one poll period pass, and takes its own user + system CPU time (`getrusage`) over 20 s of
    polling. The simulator runs in a process of its own and is not counted. It runs twice a turn:
    with no game controller (its reader looks for one once a second), and with one made by
-   SDL's virtual joystick plugged in before the units are opened and read every 10 ms
+   SDL's virtual joystick plugged in before the units are opened and read every 20 ms
    throughout. Median of three runs of each; the baseline is one core.
 6. **Footprint and start-up** (`orvanta-bench-processes`). The console driver (ten units
    connected, three poll passes), `orvanta-bench-minimal-dialog` (a `QDialog` with a label and an
