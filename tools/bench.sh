@@ -254,12 +254,16 @@ cores, Release build, offscreen platform); the figures above are from the run na
   second: poll replies, bounds that run out, a connect that fails and starts again. The longest
   stalls, in troubled and idle spans alike, are the machine's: the window's thread waiting for a
   processor.
-- **Idle cost.** Forty small exchanges a second and the repaint of the texts that changed.
+- **Idle cost.** Forty small exchanges a second and the repaint of the texts that changed;
+  with a game controller, fifty reads of it a second besides, each a wake-up of the event loop
+  (SDL's own part of a read is under a microsecond).
 - **Footprint.** Both processes are mostly the toolkit: its libraries, the font database and
   the window's backing store, which for the console is about 2 MB against the floor's 50 KB.
   QtNetwork and the libraries it brings (Kerberos, libproxy) are the console's since its unit
-  connections went to `QTcpSocket`; the floor loading them shows their share. The console's
-  widgets, its code and ten sockets make up the rest.
+  connections went to `QTcpSocket`; the floor loading them shows their share. SDL2 and the
+  libraries it links (sound, Wayland, X11 extensions), there since the console reads game
+  controllers, add about 4 MiB and 2 ms of start-up. The console's widgets, its code and ten
+  sockets make up the rest.
 - **Start-up.** The console's first window is the main window: the unit strip, the
   machine-state bar, the tab control and the Connection page with its ten unit groups, about 160
   widgets; the floor has 3. A callgrind profile up to the first paint (2026-12-17, Release

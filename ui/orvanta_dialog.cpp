@@ -120,10 +120,7 @@ std::optional<std::int32_t> JogTargetKey(const QKeyEvent& key) {
 }
 
 PadMapping PadMappingOf(const Settings& settings) {
-    return {.deadman = settings.padDeadman,
-            .stop = settings.padStop,
-            .axis = settings.padAxis,
-            .deadZonePercent = settings.padDeadZone};
+    return {.deadman = settings.padDeadman, .stop = settings.padStop, .axis = settings.padAxis};
 }
 
 // Space and back-quote are typed into a text field of a dialog the console opened (a file name
