@@ -169,6 +169,22 @@ TEST_F(PadTest, AControllerPluggedInIsFoundReadOftenAndLetGoWhenUnplugged) {
                                          std::string("Pad unplugged: ") + kPadName}));
 }
 
+TEST_F(PadTest, ANameSdlDoesNotKnowIsToldAndTheDefaultUsed) {
+    pad_.unplug();
+    pads_.reset();
+    pads_.emplace(jog_, harness_.mainTimers, harness_.context.log,
+                  PadMapping{.deadman = "paddle9", .stop = "east", .axis = "wheel"});
+    EXPECT_THAT(test_support::LogTexts(harness_.context.log),
+                ::testing::IsSupersetOf(
+                    {std::string("PadDeadman \"paddle9\" is not a controller button: "
+                                 "leftshoulder is used"),
+                     std::string("PadStop \"east\" is not a controller button: b is used"),
+                     std::string("PadAxis \"wheel\" is not a controller axis: leftx is used")}));
+    pad_.plug();
+    read();
+    engageAtFullSpeed();
+}
+
 TEST_F(PadTest, ReadingControllersStartsNoThread) {
     const int before = ThreadsOfThisProcess();
     engageAtFullSpeed();

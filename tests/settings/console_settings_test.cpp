@@ -228,6 +228,29 @@ TEST_F(ConsoleSettingsFile, OscKeysReadWithTheirDefaultsAndAPortFromZeroTo65535)
               "OscPort: \"65536\" is not a port number from 0 to 65535 - 0 used");
 }
 
+TEST_F(ConsoleSettingsFile, PadKeysReadWithTheirDefaultsAndADeadZoneFromZeroTo90) {
+    EXPECT_EQ(loadConsole(""), 0);
+    EXPECT_TRUE(settings_.pad);
+    EXPECT_EQ(settings_.padDeadman, "leftshoulder");
+    EXPECT_EQ(settings_.padStop, "b");
+    EXPECT_EQ(settings_.padAxis, "leftx");
+    EXPECT_EQ(settings_.padDeadZone, 15);
+
+    EXPECT_EQ(loadConsole("*Pad:FALSE\n*PadDeadman:rightshoulder\n*PadStop:a\n*PadAxis:righty\n"
+                          "*PadDeadZone:90\n"),
+              0);
+    EXPECT_FALSE(settings_.pad);
+    EXPECT_EQ(settings_.padDeadman, "rightshoulder");
+    EXPECT_EQ(settings_.padStop, "a");
+    EXPECT_EQ(settings_.padAxis, "righty");
+    EXPECT_EQ(settings_.padDeadZone, 90);
+
+    EXPECT_EQ(loadConsole("*PadDeadZone:91\n"), 1);
+    EXPECT_EQ(settings_.padDeadZone, 15);
+    EXPECT_EQ(loaded_.problems.kept().at(0).description,
+              "PadDeadZone: \"91\" is not a percentage from 0 to 90 - 15 used");
+}
+
 TEST_F(ConsoleSettingsFile, FileOverridesOnlyTheKeysItNames) {
     EXPECT_EQ(loadConsole("*TarloIP10:10.0.0.30\n*TarloName10:rig-ten\n*TarloIP1:10.0.0.21\n"), 0);
 
