@@ -99,12 +99,24 @@ void MachineState::setActivity(Activity activity) {
 int MachineState::unitsMoving() const {
     int moving = 0;
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        if (context_.isReachable(unit) &&
-            RunStateLook(context_.unitTable.units[unit].runState) == UnitLook::Moving) {
+        if (UnitReportIsCurrent(context_, unit) &&
+            PolledLook(context_.unitTable.units[unit]) == UnitLook::Moving) {
             ++moving;
         }
     }
     return moving;
+}
+
+std::vector<int> MachineState::unitsStale() const {
+    std::vector<int> stale;
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        if (context_.unitTable.isConnected(unit) &&
+            context_.unitTable.units[unit].runState != kRunStateNotPolled &&
+            !UnitReportIsCurrent(context_, unit)) {
+            stale.push_back(unit);
+        }
+    }
+    return stale;
 }
 
 std::vector<int> MachineState::unitsNotPolled() const {
@@ -139,6 +151,10 @@ std::string MachineState::summary() const {
     const std::vector<int> notPolled = unitsNotPolled();
     if (!notPolled.empty()) {
         parts.push_back("Not polled yet: " + UnitRanges(notPolled));
+    }
+    const std::vector<int> stale = unitsStale();
+    if (!stale.empty()) {
+        parts.push_back("Stale: " + UnitRanges(stale));
     }
     const TakeReadiness readiness(context_, mainCommandNeed_);
     if (!readiness.units().empty()) {

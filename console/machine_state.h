@@ -66,13 +66,17 @@ public:
     // What the main command of the page shown needs of the take; the summary tells how many
     // units in the take are ready for it.
     void setMainCommandNeed(TakeNeed need) { mainCommandNeed_ = need; }
-    // "Moving 9/10 · In take 9/10 · Not polled yet: 9 · Shoot ready 9/10 · Step run frame 12 of
-    // 50 · Following master 3 · Speed 20 %"; "In take" only while a connected unit is out of the
-    // take.
+    // "Moving 9/10 · In take 9/10 · Not polled yet: 9 · Stale: 4 · Shoot ready 9/10 · Step run
+    // frame 12 of 50 · Following master 3 · Speed 20 %"; "In take" only while a connected unit is
+    // out of the take.
     std::string summary() const;
     // Anything moving or running: a unit in motion, a step run, the sync or a jog.
     bool moving() const;
+    // The units whose current state or frame says they move: a unit in browse mode whose frame
+    // stands still does not, and a stale unit's last report says nothing of now.
     int unitsMoving() const;
+    // The connected units polled before whose state is not current (UnitReportIsCurrent).
+    std::vector<int> unitsStale() const;
     // The connected units whose state no poll has shown yet: neither moving nor still, as far as
     // the console knows.
     std::vector<int> unitsNotPolled() const;

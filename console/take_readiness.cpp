@@ -77,6 +77,13 @@ std::chrono::milliseconds PollAnswerLifetime(const LinkContext& context, int uni
     return std::chrono::milliseconds(kStatusPollPeriodMs) + context.link(unit).replyTimeout;
 }
 
+bool UnitReportIsCurrent(const LinkContext& context, int unit) {
+    const UnitSlot& slot = context.unitTable.units[unit];
+    return context.isReachable(unit) && !slot.notAnswering && !slot.pollLate &&
+           slot.lastPollReplyAt &&
+           context.scheduler.now() - *slot.lastPollReplyAt <= PollAnswerLifetime(context, unit);
+}
+
 TakeReadiness::TakeReadiness(const ConsoleContext& context, TakeNeed need)
     : units_(context.unitTable.unitsInTake()) {
     for (int unit : units_) {

@@ -35,6 +35,9 @@ public:
     // A unit that is not live (lost, disconnected) keeps its last texts, drawn as stale, until
     // it reports again.
     virtual void setUnitLive(int unit, bool live) = 0;
+    // How old what the strip shows of a unit that is not live is ("Stale 2.1 s"), from its
+    // latest answer to a poll; empty while it is live or has never answered one.
+    virtual void setStateAge(int unit, std::string_view age) = 0;
     // How the unit's link fares ("link 3 ms, 0 late replies"), for its status button's hover
     // text and accessible description.
     virtual void setLinkHealth(int unit, std::string_view text) = 0;
@@ -146,6 +149,7 @@ private:
     void showPolledState(int unit, const CommandFrame& status);
     void showPolledFrame(int unit, const UnitReply& frame);
     void noteAnswerInTime(int unit, const UnitReply& status);
+    void showStateAge(int unit);
     void showLinkHealth(int unit);
     void watchLinkHealth(int unit);
     void linkLost(int unit, LinkLoss loss);

@@ -313,6 +313,10 @@ void COrvantaDlg::setUnitLive(int unit, bool live) {
     strip_->setLive(unit, live);
 }
 
+void COrvantaDlg::setStateAge(int unit, std::string_view age) {
+    strip_->setStateAge(unit, FromConsoleText(age));
+}
+
 void COrvantaDlg::setStopOwed(int unit, std::string_view text) {
     strip_->setStopOwed(unit, FromConsoleText(text));
 }

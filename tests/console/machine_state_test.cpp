@@ -116,6 +116,33 @@ TEST_F(MachineStateTest, SummaryCountsTheMovingUnitsAndNamesWhatRunsAndTheSpeedS
     EXPECT_EQ(state_.summary(), "No unit connected \u00b7 Speed 20 %");
 }
 
+// Browse mode at speed 0 is no motion: a unit counts as moving when its current state or frame
+// says it moves, and a unit whose latest poll went unanswered in time is stale, not moving.
+TEST_F(MachineStateTest, OnlyUnitsWhoseCurrentStateOrFrameMovesCountAsMoving) {
+    const auto poll = [this] {
+        harness_.supervisor.StatusPoll();
+        settle();
+    };
+    for (int unit = 0; unit < 3; ++unit) {
+        net_.unit(unit).runState = run_state::kBrowsing;
+    }
+    poll();
+    EXPECT_EQ(state_.summary(), "Moving 0/3 \u00b7 Shoot ready 0/3");
+    EXPECT_FALSE(state_.moving());
+
+    net_.unit(1).frame = 5.0f;
+    poll();
+    EXPECT_EQ(state_.summary(), "Moving 1/3 \u00b7 Shoot ready 0/3");
+
+    net_.unit(1).frame = 10.0f;
+    net_.unit(2).runState = run_state::kRunning;
+    net_.unit(2).holdReplies = true;
+    harness_.clock.advance(milliseconds(kStatusPollPeriodMs));
+    poll();
+    harness_.clock.advance(kReplyTimeout);
+    EXPECT_EQ(state_.summary(), "Moving 1/3 \u00b7 Stale: 3 \u00b7 Shoot ready 0/3");
+}
+
 // Units out of the take are counted only while there are any; texts about a unit name it as the
 // operator does, with its name.
 TEST_F(MachineStateTest, TheBarCountsTheTakeAndNamesTheUnits) {

@@ -235,7 +235,7 @@ TEST_F(MainWindowDialogTest, EveryConnectButtonDisconnectsItsUnitAndKeepsTheLast
     QTest::mouseClick(button(1152), Qt::LeftButton);
     EXPECT_EQ(harness_.context.unitTable.units[6].connected, 0);
     EXPECT_EQ(button(1152)->text(), "Disconnected");
-    EXPECT_EQ(button(1253)->text(), "Browsing");
+    EXPECT_EQ(button(1253)->text(), "Browsing?");
     EXPECT_EQ(harness_.control<QLineEdit>(1259)->text(), "    77");
 }
 
