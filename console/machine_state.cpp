@@ -92,7 +92,7 @@ MachineState::MachineState(ConsoleContext& context) : context_(context) {
 void MachineState::setActivity(Activity activity) {
     activity_ = std::move(activity);
     if (activity_.jogging) {
-        stopConfirmation_.clear();
+        forgetStop();
     }
 }
 
@@ -211,7 +211,7 @@ void MachineState::heard(const CommandOutcome& outcome) {
     } else if (!outcome.sent || outcome.stoppedTake) {
         raise(Alarm{outcome.text, std::nullopt, std::nullopt, false});
     } else {
-        stopConfirmation_.clear();
+        forgetStop();
         if (const std::optional<std::string> halfDone = HalfDone(context_.unitTable, outcome)) {
             raise(Alarm{*halfDone, std::nullopt, std::nullopt, false});
         }
@@ -219,18 +219,56 @@ void MachineState::heard(const CommandOutcome& outcome) {
     changed();
 }
 
+// The stop is pressed before it is told: a unit that owes it no longer has answered it already
+// (inside its write); the others are acknowledged as their answers come.
 void MachineState::confirmStop(const CommandOutcome& outcome) {
-    stopConfirmation_ = FormatBounded("Stopped %s (%s): ", ClockTime(context_.log.now()).c_str(),
-                                      PressName(outcome.command).c_str());
-    if (outcome.units.empty() && outcome.notReached.empty()) {
+    LastStop stop;
+    stop.pressed = FormatBounded("Stopped %s (%s): ", ClockTime(context_.log.now()).c_str(),
+                                 PressName(outcome.command).c_str());
+    stop.awaited = outcome.units;
+    stop.notReached = outcome.notReached;
+    lastStop_ = std::move(stop);
+    for (int unit : outcome.units) {
+        if (!context_.orders.owedStop(unit)) {
+            stopAcknowledged(unit);
+        }
+    }
+    describeStop();
+}
+
+void MachineState::stopAcknowledged(int unit) {
+    for (std::vector<int>* units : {&lastStop_->awaited, &lastStop_->notReached}) {
+        if (std::erase(*units, unit) > 0) {
+            lastStop_->acknowledged.push_back(unit);
+        }
+    }
+}
+
+void MachineState::describeStop() {
+    const LastStop& stop = *lastStop_;
+    stopConfirmation_ = stop.pressed;
+    if (stop.awaited.empty() && stop.notReached.empty() && stop.acknowledged.empty()) {
         stopConfirmation_ += "no unit connected";
         return;
     }
-    stopConfirmation_ += outcome.units.empty() ? std::string("Stop sent to no unit")
-                                               : "Stop sent to " + UnitRanges(outcome.units);
-    if (!outcome.notReached.empty()) {
-        stopConfirmation_ += "; not reached: " + UnitRanges(outcome.notReached);
+    std::vector<std::string> parts;
+    if (!stop.acknowledged.empty()) {
+        parts.push_back("acknowledged by " + UnitRanges(stop.acknowledged));
     }
+    if (!stop.awaited.empty()) {
+        parts.push_back("no answer yet: " + UnitRanges(stop.awaited));
+    }
+    if (!stop.notReached.empty()) {
+        parts.push_back("not reached: " + UnitRanges(stop.notReached));
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        stopConfirmation_ += (i == 0 ? "" : "; ") + parts[i];
+    }
+}
+
+void MachineState::forgetStop() {
+    lastStop_.reset();
+    stopConfirmation_.clear();
 }
 
 void MachineState::heard(const UnitEvent& event) {
@@ -251,6 +289,10 @@ void MachineState::heard(const UnitEvent& event) {
             break;
         case Kind::StopSettled:
             endUnitAlarms(event.unit, {Kind::StopOwed}, "stop acknowledged");
+            if (lastStop_) {
+                stopAcknowledged(event.unit);
+                describeStop();
+            }
             break;
         case Kind::StopForgotten:
             endUnitAlarms(event.unit, {Kind::StopOwed}, "stop forgotten");

@@ -80,8 +80,9 @@ public:
     // The connected units whose state no poll has shown yet: neither moving nor still, as far as
     // the console knows.
     std::vector<int> unitsNotPolled() const;
-    // "Stopped 18:19:13 (Esc): Stop sent to 1-10", until the next motion command; empty before
-    // the first stop.
+    // "Stopped 18:19:13 (Esc): acknowledged by 1-3, 5-10; no answer yet: 4; not reached: 6",
+    // until the next motion command; empty before the first stop. A unit counts as acknowledged
+    // only once it has answered the stop: a unit hung since before it stays "no answer yet".
     const std::string& stopConfirmation() const { return stopConfirmation_; }
     // The messages of the last kMessageLifetime, oldest first.
     std::vector<std::string> messages() const;
@@ -95,11 +96,21 @@ private:
         Clock::time_point at;
         std::string text;
     };
+    // The last stop: what was pressed when, and where it stands with each unit it addressed.
+    struct LastStop {
+        std::string pressed;
+        std::vector<int> awaited;
+        std::vector<int> notReached;
+        std::vector<int> acknowledged;
+    };
 
     void heard(const CommandOutcome& outcome);
     void heard(const UnitEvent& event);
     void heardMessage(const LogEntry& entry);
     void confirmStop(const CommandOutcome& outcome);
+    void stopAcknowledged(int unit);
+    void describeStop();
+    void forgetStop();
     void raise(Alarm alarm);
     void endUnitAlarms(int unit, const std::vector<UnitEvent::Kind>& kinds, const char* how);
     std::string stamped(const std::string& text) const;
@@ -108,6 +119,7 @@ private:
     ConsoleContext& context_;
     Activity activity_;
     TakeNeed mainCommandNeed_ = TakeNeed::ShootReady;
+    std::optional<LastStop> lastStop_;
     std::string stopConfirmation_;
     std::deque<Message> messages_;
     std::deque<Alarm> alarms_;

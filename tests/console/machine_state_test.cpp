@@ -167,17 +167,32 @@ TEST_F(MachineStateTest, TheBarCountsTheTakeAndNamesTheUnits) {
 }
 
 // The confirmation names the key, the time and the units, and those the stop did not reach; a
-// refused command leaves it, the next command sent ends it.
+// refused command leaves it, the next command sent ends it. A unit counts as reached once it
+// answers the stop.
 TEST_F(MachineStateTest, AStopIsConfirmedUntilTheNextMotionCommand) {
     EXPECT_EQ(state_.stopConfirmation(), "");
     harness_.supervisor.StopKeyPressed("Esc key");
-    EXPECT_EQ(state_.stopConfirmation(), "Stopped " + now() + " (Esc): Stop sent to 1-3");
+    EXPECT_EQ(state_.stopConfirmation(), "Stopped " + now() + " (Esc): no answer yet: 1-3");
+    settle();
+    EXPECT_EQ(state_.stopConfirmation(), "Stopped " + now() + " (Esc): acknowledged by 1-3");
+
+    // A unit hung since before the stop has had it written, and is not told as reached.
+    net_.unit(1).holdReplies = true;
+    harness_.supervisor.StopKeyPressed("Esc key");
+    settle();
+    EXPECT_EQ(state_.stopConfirmation(),
+              "Stopped " + now() + " (Esc): acknowledged by 1, 3; no answer yet: 2");
+    net_.unit(1).holdReplies = false;
+    net_.releaseReplies(1);
+    settle();
+    EXPECT_EQ(state_.stopConfirmation(), "Stopped " + now() + " (Esc): acknowledged by 1-3");
 
     net_.closeByUnit(1);
     settle();
     control_.AllStop();
+    settle();
     EXPECT_EQ(state_.stopConfirmation(),
-              "Stopped " + now() + " (Stop All): Stop sent to 1, 3; not reached: 2");
+              "Stopped " + now() + " (Stop All): acknowledged by 1, 3; not reached: 2");
 
     runState(0, run_state::kRunning);
     control_.ShootAll();  // refused: no unit is ready

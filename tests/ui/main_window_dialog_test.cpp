@@ -302,9 +302,10 @@ TEST_F(MachineStateBarTest, TheBarConfirmsEveryStopWithTheUnitsItReached) {
     net_.attach(harness_.context, 1);
     net_.attach(harness_.context, 2);
     QTest::keyClick(harness_.window.get(), Qt::Key_Escape);
-    EXPECT_THAT(
-        bar().stopLine()->text().toStdString(),
-        ::testing::MatchesRegex("Stopped [0-9]{2}:[0-9]{2}:[0-9]{2} \\(Esc\\): Stop sent to 1-3"));
+    harness_.clock.advance(kReplyDelay);
+    EXPECT_THAT(bar().stopLine()->text().toStdString(),
+                ::testing::MatchesRegex(
+                    "Stopped [0-9]{2}:[0-9]{2}:[0-9]{2} \\(Esc\\): acknowledged by 1-3"));
     EXPECT_TRUE(bar().stopLine()->isVisibleTo(harness_.window.get()));
 
     net_.sent.clear();
