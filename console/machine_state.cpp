@@ -194,12 +194,21 @@ std::vector<std::string> MachineState::messages() const {
     return shown;
 }
 
+int MachineState::unacknowledgedAlarms() const {
+    return static_cast<int>(std::count_if(alarms_.begin(), alarms_.end(),
+                                          [](const Alarm& alarm) { return !alarm.acknowledged; }));
+}
+
 void MachineState::acknowledgeAlarms() {
-    if (alarms_.empty()) {
+    const int unacknowledged = unacknowledgedAlarms();
+    if (unacknowledged == 0) {
         return;
     }
-    context_.log.addEvent(FormatBounded("Alarms acknowledged: %zu", alarms_.size()));
-    alarms_.clear();
+    context_.log.addEvent(FormatBounded("Alarms acknowledged: %d", unacknowledged));
+    for (Alarm& alarm : alarms_) {
+        alarm.acknowledged = true;
+    }
+    std::erase_if(alarms_, [](const Alarm& alarm) { return !alarm.active; });
     changed();
 }
 
@@ -209,11 +218,11 @@ void MachineState::heard(const CommandOutcome& outcome) {
     if (outcome.stop) {
         confirmStop(outcome);
     } else if (!outcome.sent || outcome.stoppedTake) {
-        raise(Alarm{outcome.text, std::nullopt, std::nullopt, false});
+        raise(Alarm{outcome.text, std::nullopt, std::nullopt, false, false});
     } else {
         forgetStop();
         if (const std::optional<std::string> halfDone = HalfDone(context_.unitTable, outcome)) {
-            raise(Alarm{*halfDone, std::nullopt, std::nullopt, false});
+            raise(Alarm{*halfDone, std::nullopt, std::nullopt, false, false});
         }
     }
     changed();
@@ -278,14 +287,15 @@ void MachineState::heard(const UnitEvent& event) {
         case Kind::NotAnswering:
         case Kind::StopOwed:
         case Kind::PollsRefused:
+        case Kind::OpenFailed:
             raise(Alarm{UnitLabelText(context_.unitTable, event.unit) + ": " + event.text,
-                        event.unit, event.kind, false});
+                        event.unit, event.kind, true, false});
             break;
         case Kind::PollsAnswered:
             endUnitAlarms(event.unit, {Kind::PollsRefused}, "answered");
             break;
         case Kind::Back:
-            endUnitAlarms(event.unit, {Kind::Lost, Kind::NotAnswering}, "back");
+            endUnitAlarms(event.unit, {Kind::Lost, Kind::NotAnswering, Kind::OpenFailed}, "back");
             break;
         case Kind::StopSettled:
             endUnitAlarms(event.unit, {Kind::StopOwed}, "stop acknowledged");
@@ -299,7 +309,8 @@ void MachineState::heard(const UnitEvent& event) {
             break;
         case Kind::Disconnected:
             endUnitAlarms(event.unit,
-                          {Kind::Lost, Kind::NotAnswering, Kind::StopOwed, Kind::PollsRefused},
+                          {Kind::Lost, Kind::NotAnswering, Kind::StopOwed, Kind::PollsRefused,
+                           Kind::OpenFailed},
                           "disconnected");
             break;
     }
@@ -322,8 +333,9 @@ void MachineState::heardMessage(const LogEntry& entry) {
     changed();
 }
 
-// A unit's standing alarm that has not been acknowledged is renewed in place and moves to the
-// end; every other alarm is new. Each is stamped, and logged.
+// A unit's standing alarm is renewed, active and unacknowledged again, and moves to the end: a unit
+// flapping between lost and back keeps one alarm. Every other alarm is new. Each is stamped, and
+// logged.
 void MachineState::raise(Alarm alarm) {
     alarm.text = stamped(alarm.text);
     if (alarm.unit) {
@@ -338,15 +350,17 @@ void MachineState::raise(Alarm alarm) {
     }
 }
 
+// The unit's alarms of those kinds clear; one the operator acknowledged already goes.
 void MachineState::endUnitAlarms(int unit, const std::vector<UnitEvent::Kind>& kinds,
                                  const char* how) {
     for (Alarm& alarm : alarms_) {
-        if (alarm.unit == unit && !alarm.over && alarm.kind &&
+        if (alarm.unit == unit && alarm.active && alarm.kind &&
             std::find(kinds.begin(), kinds.end(), *alarm.kind) != kinds.end()) {
-            alarm.over = true;
+            alarm.active = false;
             alarm.text += FormatBounded(" (%s at %s)", how, ClockTime(context_.log.now()).c_str());
         }
     }
+    std::erase_if(alarms_, [](const Alarm& alarm) { return !alarm.active && alarm.acknowledged; });
 }
 
 std::string MachineState::stamped(const std::string& text) const {

@@ -23,15 +23,17 @@ std::string UnitRanges(std::vector<int> units);
 
 // What the machine-state bar above the pages shows, for an operator a step back from the
 // screen: what moves and what runs, the last stop until the next motion command, the operator's
-// messages of the last ten seconds, and the alarms the operator has not acknowledged (units lost,
-// not answering or owing a stop, refused and half-done commands). The window draws it.
+// messages of the last ten seconds, and the alarms (units lost, not answering, owing a stop or not
+// opened, refused and half-done commands), each active or cleared and unacknowledged or
+// acknowledged. The window draws it.
 class MachineState {
 public:
     using Clock = Scheduler::Clock;
 
     // A message stays this long on the bar, however many come after it.
     static constexpr std::chrono::seconds kMessageLifetime{10};
-    // Alarms beyond this many, the oldest first, are dropped unacknowledged (the log keeps them).
+    // Alarms beyond this many, the oldest first, are dropped whatever their state (the log keeps
+    // them).
     static constexpr std::size_t kMostAlarms = 100;
 
     // What the console itself runs besides the units' own motion, as the window knows it.
@@ -45,13 +47,18 @@ public:
         bool jogging = false;
     };
 
+    // An alarm's two states: its condition stands or has cleared, and the operator has
+    // acknowledged it or not. It goes once it is both cleared and acknowledged.
     struct Alarm {
         std::string text;
-        // A unit's standing alarm (lost, not answering, stop owed): renewed, not repeated.
+        // A unit's standing alarm (lost, not answering, stop owed, not opened): renewed, not
+        // repeated.
         std::optional<int> unit;
         std::optional<UnitEvent::Kind> kind;
-        // Its condition has ended ("back at 18:20:01"); it stays until acknowledged all the same.
-        bool over = false;
+        // A unit's condition that still stands (the unit still lost); a command's refusal is
+        // an event, cleared as it is raised. A cleared one says since when ("back at 18:20:01").
+        bool active = false;
+        bool acknowledged = false;
     };
 
     explicit MachineState(ConsoleContext& context);
@@ -88,7 +95,9 @@ public:
     std::vector<std::string> messages() const;
     // Newest last.
     const std::deque<Alarm>& alarms() const { return alarms_; }
-    // The operator has read them: every alarm shown goes, logged as acknowledged.
+    int unacknowledgedAlarms() const;
+    // The operator has read them: every alarm is acknowledged, logged so; those cleared go, those
+    // still active stay.
     void acknowledgeAlarms();
 
 private:

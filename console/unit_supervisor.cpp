@@ -484,8 +484,13 @@ private:
 Task<void> UnitSupervisor::openByOperator(int unit, UnitDestination destination) {
     const OpeningUnit opening(context_.orders, unit);
     view_.setUnitLive(unit, false);
-    co_await OpenUnit(context_, *this, unit, std::move(destination),
-                      openOptions(unit, OpenKind::ByOperator));
+    const OpenOutcome outcome = co_await OpenUnit(context_, *this, unit, std::move(destination),
+                                                  openOptions(unit, OpenKind::ByOperator));
+    if (outcome == OpenOutcome::Failed) {
+        watches_[unit].openFailed = true;
+        tellUnitEvent(unit, UnitEvent::Kind::OpenFailed,
+                      "Not opened: " + watches_[unit].buttonText);
+    }
 }
 
 // A unit with a name shows it on its connect button; one without shows where it was reached.
@@ -494,13 +499,16 @@ void UnitSupervisor::MarkUnitConnected(int unit, std::string_view text) {
     watches_[unit].connectedText = !slot.label.empty() ? slot.label
                                    : text.empty()      ? std::string("Connected")
                                                        : std::string(text);
-    view_.setConnectButtonText(unit, watches_[unit].connectedText);
+    SetConnectButtonText(unit, watches_[unit].connectedText);
     slot.connected = 1;
     slot.notAnswering = false;
     slot.pollLate = false;
     slot.frameMoving = false;
     watches_[unit].latePolls = 0;
     view_.setUnitAlarm(unit, false);
+    if (std::exchange(watches_[unit].openFailed, false)) {
+        tellUnitEvent(unit, UnitEvent::Kind::Back, "Connected");
+    }
 }
 
 void UnitSupervisor::SetInTake(int unit, bool inTake) {
@@ -516,6 +524,7 @@ void UnitSupervisor::SetInTake(int unit, bool inTake) {
 }
 
 void UnitSupervisor::SetConnectButtonText(int unit, std::string_view text) {
+    watches_[unit].buttonText = text;
     view_.setConnectButtonText(unit, text);
 }
 
@@ -525,15 +534,16 @@ void UnitSupervisor::DisconnectUnit(int unit) {
     opens_[unit].CancelAll();
     stopPath_.Forget(unit);
     const bool wasConnected = context_.unitTable.isConnected(unit);
+    const bool openFailed = std::exchange(watches_[unit].openFailed, false);
     context_.unitTable.units[unit].connected = 0;
     context_.unitTable.units[unit].notAnswering = false;
     watches_[unit].pollRefusal = PollRefusal::None;
     context_.orders.setOpening(unit, false);
     context_.link(unit).close();
-    view_.setConnectButtonText(unit, "Disconnected");
+    SetConnectButtonText(unit, "Disconnected");
     view_.setUnitLive(unit, false);
     view_.setUnitAlarm(unit, false);
-    if (wasConnected) {
+    if (wasConnected || openFailed) {
         context_.log.addEvent("Disconnected", unit);
         tellUnitEvent(unit, UnitEvent::Kind::Disconnected, "Disconnected");
     }

@@ -136,8 +136,12 @@ private:
         // Polls in a row whose status came after the reply bound.
         int latePolls = 0;
         PollRefusal pollRefusal = PollRefusal::None;
-        // What the connect button shows while the unit is connected.
+        // What the connect button shows while the unit is connected, and what it shows now.
         std::string connectedText;
+        std::string buttonText;
+        // The operator's last Open made no connection: its alarm stands until the unit is
+        // connected or disconnected.
+        bool openFailed = false;
     };
 
     Task<void> pollPass(std::vector<int> units);

@@ -299,6 +299,102 @@ TEST_F(MachineStateTest, AUnitNotAnsweringRaisesAnAlarmThatEndsWhenItAnswers) {
     EXPECT_THAT(alarmTexts(), Not(IsEmpty()));
 }
 
+// An alarm is active or cleared, and unacknowledged or acknowledged (ISA-18.2): Acknowledge
+// changes only the second. Acknowledged while its unit still does not answer, the alarm stays;
+// cleared before Acknowledge, it stays until then; both cleared and acknowledged, it goes. A unit
+// that stops answering again while its alarm still shows renews that one alarm.
+class AlarmStateTest : public MachineStateTest {
+protected:
+    void stopAnswering(int unit) {
+        harness_.supervisor.StatusPoll();
+        settle();
+        net_.unit(unit).holdReplies = true;
+        for (int poll = 0; poll < 4; ++poll) {
+            harness_.supervisor.StatusPoll();
+            harness_.clock.advance(kReplyTimeout);
+        }
+    }
+    void answerAgain(int unit) {
+        net_.unit(unit).holdReplies = false;
+        net_.releaseReplies(unit);
+        harness_.supervisor.StatusPoll();
+        settle();
+    }
+    // "active, unacknowledged" for each alarm, oldest first.
+    std::vector<std::string> states() const {
+        std::vector<std::string> shown;
+        for (const MachineState::Alarm& alarm : state_.alarms()) {
+            shown.push_back(std::string(alarm.active ? "active" : "cleared") + ", " +
+                            (alarm.acknowledged ? "acknowledged" : "unacknowledged"));
+        }
+        return shown;
+    }
+};
+
+TEST_F(AlarmStateTest, AcknowledgeChangesOnlyTheAcknowledgementAndAStandingAlarmStays) {
+    stopAnswering(1);
+    EXPECT_THAT(states(), ElementsAre("active, unacknowledged"));
+    EXPECT_EQ(state_.unacknowledgedAlarms(), 1);
+
+    state_.acknowledgeAlarms();
+    EXPECT_THAT(states(), ElementsAre("active, acknowledged"));
+    EXPECT_THAT(alarmTexts(), ElementsAre(HasSubstr("Tarlo 2: Not answering")));
+    EXPECT_EQ(state_.unacknowledgedAlarms(), 0);
+    state_.acknowledgeAlarms();  // nothing waits: nothing is logged
+    const std::vector<std::string> log = test_support::LogTexts(harness_.context.log);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Alarms acknowledged: 1"), 1);
+
+    answerAgain(1);
+    EXPECT_THAT(state_.alarms(), IsEmpty()) << "cleared and acknowledged, it goes";
+}
+
+TEST_F(AlarmStateTest, AClearedAlarmStaysUntilAcknowledgedAndAReturnRenewsIt) {
+    stopAnswering(1);
+    answerAgain(1);
+    EXPECT_THAT(states(), ElementsAre("cleared, unacknowledged"));
+    EXPECT_THAT(alarmTexts(), ElementsAre(HasSubstr("(back at " + now() + ")")));
+
+    stopAnswering(1);
+    EXPECT_THAT(states(), ElementsAre("active, unacknowledged"));
+    EXPECT_THAT(alarmTexts(), ElementsAre(Not(HasSubstr("back at"))));
+
+    answerAgain(1);
+    state_.acknowledgeAlarms();
+    EXPECT_THAT(state_.alarms(), IsEmpty());
+}
+
+// A command's refusal is an event: cleared as it is raised, it stays until acknowledged.
+TEST_F(AlarmStateTest, ARefusalIsClearedAtOnceAndStaysUntilAcknowledged) {
+    net_.unit(0).errors[{1, 2}] = 3;
+    control_.ForwardRunAll();
+    settle();
+    ASSERT_THAT(states(), Not(IsEmpty()));
+    for (const std::string& shown : states()) {
+        EXPECT_EQ(shown, "cleared, unacknowledged");
+    }
+    state_.acknowledgeAlarms();
+    EXPECT_THAT(state_.alarms(), IsEmpty());
+}
+
+// A unit the console could not open (at start-up, or at a press of Open) is an alarm of its own
+// until it is connected.
+TEST_F(AlarmStateTest, AUnitRefusedWhenOpenedIsAnAlarmUntilItConnects) {
+    UnitDestination destination;
+    destination.address = kLocalAddress;
+    net_.connectError = wsa_error::kConnectionRefused;
+    harness_.supervisor.Open(3, destination);
+    settle();
+    EXPECT_THAT(alarmTexts(), ElementsAre(now() + " Tarlo 4: Not opened: Refused"));
+    EXPECT_THAT(states(), ElementsAre("active, unacknowledged"));
+
+    net_.connectError = 0;
+    harness_.supervisor.Open(3, destination);
+    settle();
+    EXPECT_THAT(alarmTexts(),
+                ElementsAre(now() + " Tarlo 4: Not opened: Refused (back at " + now() + ")"));
+    EXPECT_THAT(states(), ElementsAre("cleared, unacknowledged"));
+}
+
 struct PollRefusalCase {
     const char* name;
     std::pair<int, int> refused;
