@@ -324,8 +324,10 @@ void MachineState::heardMessage(const LogEntry& entry) {
     std::string text = entry.unit
                            ? UnitLabelText(context_.unitTable, *entry.unit) + ": " + entry.text
                            : entry.text;
-    // A text may end in a line feed; the bar shows its first line.
+    // A text may end in a line feed; the bar shows its first line. Said again, it is shown once,
+    // as the newest.
     text = text.substr(0, text.find('\n'));
+    std::erase_if(messages_, [&text](const Message& shown) { return shown.text == text; });
     messages_.push_back(Message{context_.scheduler.now(), std::move(text)});
     if (messages_.size() > kMostMessages) {
         messages_.pop_front();

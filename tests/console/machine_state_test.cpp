@@ -275,6 +275,18 @@ TEST_F(MachineStateTest, MessagesStayTenSecondsAndThePollsTextIsNone) {
     EXPECT_THAT(state_.messages(), IsEmpty());
 }
 
+// A message said again while it still shows is shown once, as the newest, its ten seconds
+// counted from its latest saying.
+TEST_F(MachineStateTest, AMessageSaidAgainIsShownOnceAsTheNewest) {
+    StatusPrintf(harness_.context.reporter, "Tarlo 3 is not ready");
+    StatusPrintf(harness_.context.reporter, "Settings saved to a.ini");
+    harness_.clock.advance(milliseconds(5000));
+    StatusPrintf(harness_.context.reporter, "Tarlo 3 is not ready");
+    EXPECT_THAT(state_.messages(), ElementsAre("Settings saved to a.ini", "Tarlo 3 is not ready"));
+    harness_.clock.advance(milliseconds(6000));
+    EXPECT_THAT(state_.messages(), ElementsAre("Tarlo 3 is not ready"));
+}
+
 // Events a remote surface can listen to as well: a unit that stops answering and comes back.
 TEST_F(MachineStateTest, AUnitNotAnsweringRaisesAnAlarmThatEndsWhenItAnswers) {
     std::vector<UnitEvent::Kind> heard;
