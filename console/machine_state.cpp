@@ -337,8 +337,11 @@ void MachineState::heardMessage(const LogEntry& entry) {
 
 // A unit's standing alarm is renewed, active and unacknowledged again, and moves to the end: a unit
 // flapping between lost and back keeps one alarm. Every other alarm is new. Each is stamped, and
-// logged.
+// logged, and a message of the same text leaves the message lines.
 void MachineState::raise(Alarm alarm) {
+    // The log's line that told it is on the bar already as this alarm: it is no message too.
+    const std::string told = alarm.text.substr(0, alarm.text.find('\n'));
+    std::erase_if(messages_, [&told](const Message& shown) { return shown.text == told; });
     alarm.text = stamped(alarm.text);
     if (alarm.unit) {
         std::erase_if(alarms_, [&alarm](const Alarm& shown) {

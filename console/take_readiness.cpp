@@ -44,7 +44,7 @@ std::optional<TakeReadiness::NotReady> WhyNotReady(const ConsoleContext& context
         return fault("without a status yet");
     }
     const auto age = context.scheduler.now() - *slot.lastPollReplyAt;
-    if (age > PollAnswerLifetime(context, unit)) {
+    if (slot.pollLate || age > PollAnswerLifetime(context, unit)) {
         return fault(
             FormatBounded("without status for %.1f s", std::chrono::duration<double>(age).count()));
     }

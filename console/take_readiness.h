@@ -36,8 +36,9 @@ std::chrono::milliseconds PollAnswerLifetime(const LinkContext& context, int uni
 bool UnitReportIsCurrent(const LinkContext& context, int unit);
 
 // Whether every unit in the take may be sent an All motion command now. Each unit in the take
-// must have its state polled, its link up, be answering its polls, have answered one within
-// PollAnswerLifetime, owe no stop, and meet the command's need, judged in that order.
+// must have its state polled, its link up, be answering its polls, have answered its latest one
+// in time and within PollAnswerLifetime, owe no stop, and meet the command's need, judged in that
+// order.
 class TakeReadiness {
 public:
     struct NotReady {

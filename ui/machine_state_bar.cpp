@@ -242,7 +242,12 @@ void MachineStateBar::showAlarms() {
     acknowledge_->setText(QStringLiteral("Acknowledge %1").arg(waiting));
     acknowledge_->setVisible(waiting > 0);
     alarmBox_->setVisible(!alarms.empty());
-    Paint(alarmBox_, waiting > 0 ? kAlarmFace : kAcknowledgedFace);
+    const QColor face = waiting > 0 ? kAlarmFace : kAcknowledgedFace;
+    Paint(alarmBox_, face);
+    // The list stands on the box's face, not on the white of a text field.
+    QPalette palette = alarms_->palette();
+    palette.setColor(QPalette::Base, face);
+    alarms_->setPalette(palette);
 }
 
 }  // namespace orvanta::ui

@@ -347,6 +347,8 @@ TEST_F(AlarmStateTest, AcknowledgeChangesOnlyTheAcknowledgementAndAStandingAlarm
     stopAnswering(1);
     EXPECT_THAT(states(), ElementsAre("active, unacknowledged"));
     EXPECT_EQ(state_.unacknowledgedAlarms(), 1);
+    EXPECT_THAT(state_.messages(), Not(Contains(HasSubstr("Not answering"))))
+        << "an alarm is not a message as well";
 
     state_.acknowledgeAlarms();
     EXPECT_THAT(states(), ElementsAre("active, acknowledged"));
