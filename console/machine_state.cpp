@@ -231,6 +231,7 @@ void MachineState::heard(const CommandOutcome& outcome) {
 // The stop is pressed before it is told: a unit that owes it no longer has answered it already
 // (inside its write); the others are acknowledged as their answers come.
 void MachineState::confirmStop(const CommandOutcome& outcome) {
+    forgetMessage(outcome.text);
     LastStop stop;
     stop.pressed = FormatBounded("Stopped %s (%s): ", ClockTime(context_.log.now()).c_str(),
                                  PressName(outcome.command).c_str());
@@ -339,9 +340,7 @@ void MachineState::heardMessage(const LogEntry& entry) {
 // flapping between lost and back keeps one alarm. Every other alarm is new. Each is stamped, and
 // logged, and a message of the same text leaves the message lines.
 void MachineState::raise(Alarm alarm) {
-    // The log's line that told it is on the bar already as this alarm: it is no message too.
-    const std::string told = alarm.text.substr(0, alarm.text.find('\n'));
-    std::erase_if(messages_, [&told](const Message& shown) { return shown.text == told; });
+    forgetMessage(alarm.text);
     alarm.text = stamped(alarm.text);
     if (alarm.unit) {
         std::erase_if(alarms_, [&alarm](const Alarm& shown) {
@@ -366,6 +365,13 @@ void MachineState::endUnitAlarms(int unit, const std::vector<UnitEvent::Kind>& k
         }
     }
     std::erase_if(alarms_, [](const Alarm& alarm) { return !alarm.active && alarm.acknowledged; });
+}
+
+// The log's line that told `text` is on the bar already (an alarm, the last stop): it is no
+// message too.
+void MachineState::forgetMessage(const std::string& text) {
+    const std::string told = text.substr(0, text.find('\n'));
+    std::erase_if(messages_, [&told](const Message& shown) { return shown.text == told; });
 }
 
 std::string MachineState::stamped(const std::string& text) const {

@@ -121,6 +121,7 @@ private:
     void describeStop();
     void forgetStop();
     void raise(Alarm alarm);
+    void forgetMessage(const std::string& text);
     void endUnitAlarms(int unit, const std::vector<UnitEvent::Kind>& kinds, const char* how);
     std::string stamped(const std::string& text) const;
     void changed();

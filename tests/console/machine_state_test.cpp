@@ -173,6 +173,7 @@ TEST_F(MachineStateTest, AStopIsConfirmedUntilTheNextMotionCommand) {
     EXPECT_EQ(state_.stopConfirmation(), "");
     harness_.supervisor.StopKeyPressed("Esc key");
     EXPECT_EQ(state_.stopConfirmation(), "Stopped " + now() + " (Esc): no answer yet: 1-3");
+    EXPECT_THAT(state_.messages(), IsEmpty()) << "the stop's log line is the confirmation";
     settle();
     EXPECT_EQ(state_.stopConfirmation(), "Stopped " + now() + " (Esc): acknowledged by 1-3");
 
