@@ -261,15 +261,16 @@ void MachineState::describeStop() {
         stopConfirmation_ += "no unit connected";
         return;
     }
+    // The units still to stop first: a text cut at the bar's edge loses the others.
     std::vector<std::string> parts;
-    if (!stop.acknowledged.empty()) {
-        parts.push_back("acknowledged by " + UnitRanges(stop.acknowledged));
-    }
     if (!stop.awaited.empty()) {
         parts.push_back("no answer yet: " + UnitRanges(stop.awaited));
     }
     if (!stop.notReached.empty()) {
         parts.push_back("not reached: " + UnitRanges(stop.notReached));
+    }
+    if (!stop.acknowledged.empty()) {
+        parts.push_back("acknowledged by " + UnitRanges(stop.acknowledged));
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         stopConfirmation_ += (i == 0 ? "" : "; ") + parts[i];

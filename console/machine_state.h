@@ -87,7 +87,7 @@ public:
     // The connected units whose state no poll has shown yet: neither moving nor still, as far as
     // the console knows.
     std::vector<int> unitsNotPolled() const;
-    // "Stopped 18:19:13 (Esc): acknowledged by 1-3, 5-10; no answer yet: 4; not reached: 6",
+    // "Stopped 18:19:13 (Esc): no answer yet: 4; not reached: 6; acknowledged by 1-3, 5, 7-10",
     // until the next motion command; empty before the first stop. A unit counts as acknowledged
     // only once it has answered the stop: a unit hung since before it stays "no answer yet".
     const std::string& stopConfirmation() const { return stopConfirmation_; }

@@ -182,7 +182,7 @@ TEST_F(MachineStateTest, AStopIsConfirmedUntilTheNextMotionCommand) {
     harness_.supervisor.StopKeyPressed("Esc key");
     settle();
     EXPECT_EQ(state_.stopConfirmation(),
-              "Stopped " + now() + " (Esc): acknowledged by 1, 3; no answer yet: 2");
+              "Stopped " + now() + " (Esc): no answer yet: 2; acknowledged by 1, 3");
     net_.unit(1).holdReplies = false;
     net_.releaseReplies(1);
     settle();
@@ -193,7 +193,7 @@ TEST_F(MachineStateTest, AStopIsConfirmedUntilTheNextMotionCommand) {
     control_.AllStop();
     settle();
     EXPECT_EQ(state_.stopConfirmation(),
-              "Stopped " + now() + " (Stop All): acknowledged by 1, 3; not reached: 2");
+              "Stopped " + now() + " (Stop All): not reached: 2; acknowledged by 1, 3");
 
     runState(0, run_state::kRunning);
     control_.ShootAll();  // refused: no unit is ready
