@@ -32,8 +32,8 @@ public:
     virtual void setFrameCountText(int unit, std::string_view text) = 0;
     // What the unit is doing, for the status button's colour; its text says the same.
     virtual void setStatusLook(int unit, UnitLook look) = 0;
-    // A unit that is not live (lost, disconnected) keeps its last texts, drawn as stale, until
-    // it reports again.
+    // A unit that is not live (stale, connecting, lost, not answering, disconnected) keeps its
+    // last texts, drawn as not current, until it reports again.
     virtual void setUnitLive(int unit, bool live) = 0;
     // How old what the strip shows of a unit that is not live is ("Stale 2.1 s"), from its
     // latest answer to a poll; empty while it is live or has never answered one.
