@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScroller>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -163,7 +162,8 @@ void MachineStateBar::buildAlarms() {
     row_->addWidget(alarmBox_, 1);
 }
 
-// Every alarm, newest first, each wrapped whole; a finger or the scroll bar scrolls the list.
+// Every alarm, newest first, each wrapped whole; its scroll bar, shown once they do not fit,
+// scrolls the list at a tap.
 void MachineStateBar::buildAlarmList() {
     alarms_ = new QListWidget;
     alarms_->setObjectName(QStringLiteral("barAlarmList"));
@@ -178,7 +178,6 @@ void MachineStateBar::buildAlarmList() {
     alarms_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     alarms_->setFixedHeight(kAlarmLinesInView * alarms_->fontMetrics().lineSpacing() +
                             2 * alarms_->frameWidth() + 2);
-    QScroller::grabGesture(alarms_->viewport(), QScroller::TouchGesture);
 }
 
 void MachineStateBar::addTrailingWidget(QWidget* widget) {
