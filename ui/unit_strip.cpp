@@ -274,18 +274,13 @@ void UnitStrip::showFooterText(int unit) {
 
 // The status caption is marked "?" while the unit is not live: its last report, not what it does
 // now. The frame count keeps its digits in place, greyed, with their age right under them.
-void UnitStrip::showTexts(int unit) {
+void UnitStrip::showCaption(int unit) {
     const Unit& shown = units_[unit];
     const bool marked = !shown.live && !shown.statusText.isEmpty();
     const QString caption =
         LiteralCaption(marked ? shown.statusText + QLatin1Char('?') : shown.statusText);
     if (shown.status->text() != caption) {
         shown.status->setText(caption);
-    }
-    // The poll gives most frame boxes the text they already show; that costs no repaint and
-    // keeps a selection in the box.
-    if (shown.frame->text() != shown.frameText) {
-        shown.frame->setText(shown.frameText);
     }
 }
 
@@ -349,7 +344,7 @@ void UnitStrip::setConnectText(int unit, const QString& text) {
 
 void UnitStrip::setStatusText(int unit, const QString& text) {
     units_[unit].statusText = text;
-    showTexts(unit);
+    showCaption(unit);
     reported(unit);
     describeStatus(unit);
 }
@@ -360,8 +355,11 @@ void UnitStrip::setFrameText(int unit, const QString& text) {
     if (!units_[unit].live) {
         return;
     }
-    units_[unit].frameText = text;
-    showTexts(unit);
+    // The poll gives most frame boxes the text they already show; that costs no repaint and
+    // keeps a selection in the box.
+    if (units_[unit].frame->text() != text) {
+        units_[unit].frame->setText(text);
+    }
     reported(unit);
 }
 
@@ -376,7 +374,7 @@ void UnitStrip::setLive(int unit, bool live) {
     // The core calls a unit live only right after it reported.
     units_[unit].live = live;
     reported(unit);
-    showTexts(unit);
+    showCaption(unit);
     showFooterText(unit);
     showLiveness(unit);
 }

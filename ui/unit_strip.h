@@ -77,7 +77,6 @@ private:
         QCheckBox* inTake = nullptr;
         QWidget* outOfTake = nullptr;
         QString statusText;
-        QString frameText;
         QString stopOwedText;
         QString ageText;
         UnitLook look = UnitLook::Idle;
@@ -91,7 +90,7 @@ private:
     void buildTakeSwitches(DialogBuilder& builder,
                            const std::function<void(int unit, bool inTake)>& switchTake);
     void showFooterText(int unit);
-    void showTexts(int unit);
+    void showCaption(int unit);
     void reported(int unit);
     void showLiveness(int unit);
     void describeStatus(int unit);
