@@ -368,6 +368,11 @@ TEST_F(UnitSupervisorTest, AFailedReopenLeavesTheUnitsLastTextsStale) {
     EXPECT_FALSE(harness_.stripView.live[0]);
     EXPECT_EQ(harness_.stripView.statusButtons[0], "Running");
     EXPECT_EQ(harness_.stripView.frameCounts[0], "  1234");
+    // Not opened, it is never current: its texts grow older at every poll tick.
+    harness_.clock.advance(std::chrono::seconds(2));
+    harness_.supervisor.onTimer(kStatusPollTimerId);
+    EXPECT_FALSE(harness_.stripView.live[0]);
+    EXPECT_EQ(harness_.stripView.stateAges[0], "Stale 2.0 s");
 }
 
 TEST_F(UnitSupervisorTest, BrokenConnectionShowsLostStaleAndKeepsTheLastFrame) {
