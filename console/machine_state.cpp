@@ -92,19 +92,31 @@ MachineState::MachineState(ConsoleContext& context) : context_(context) {
 void MachineState::setActivity(Activity activity) {
     activity_ = std::move(activity);
     if (activity_.jogging) {
-        stopConfirmation_.clear();
+        forgetStop();
     }
 }
 
 int MachineState::unitsMoving() const {
     int moving = 0;
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        if (context_.isReachable(unit) &&
-            RunStateLook(context_.unitTable.units[unit].runState) == UnitLook::Moving) {
+        if (UnitReportIsCurrent(context_, unit) &&
+            PolledLook(context_.unitTable.units[unit]) == UnitLook::Moving) {
             ++moving;
         }
     }
     return moving;
+}
+
+std::vector<int> MachineState::unitsStale() const {
+    std::vector<int> stale;
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        if (context_.unitTable.isConnected(unit) &&
+            context_.unitTable.units[unit].runState != kRunStateNotPolled &&
+            !UnitReportIsCurrent(context_, unit)) {
+            stale.push_back(unit);
+        }
+    }
+    return stale;
 }
 
 std::vector<int> MachineState::unitsNotPolled() const {
@@ -139,6 +151,10 @@ std::string MachineState::summary() const {
     const std::vector<int> notPolled = unitsNotPolled();
     if (!notPolled.empty()) {
         parts.push_back("Not polled yet: " + UnitRanges(notPolled));
+    }
+    const std::vector<int> stale = unitsStale();
+    if (!stale.empty()) {
+        parts.push_back("Stale: " + UnitRanges(stale));
     }
     const TakeReadiness readiness(context_, mainCommandNeed_);
     if (!readiness.units().empty()) {
@@ -181,12 +197,21 @@ std::vector<std::string> MachineState::messages() const {
     return shown;
 }
 
+int MachineState::unacknowledgedAlarms() const {
+    return static_cast<int>(std::count_if(alarms_.begin(), alarms_.end(),
+                                          [](const Alarm& alarm) { return !alarm.acknowledged; }));
+}
+
 void MachineState::acknowledgeAlarms() {
-    if (alarms_.empty()) {
+    const int unacknowledged = unacknowledgedAlarms();
+    if (unacknowledged == 0) {
         return;
     }
-    context_.log.addEvent(FormatBounded("Alarms acknowledged: %zu", alarms_.size()));
-    alarms_.clear();
+    context_.log.addEvent(FormatBounded("Alarms acknowledged: %d", unacknowledged));
+    for (Alarm& alarm : alarms_) {
+        alarm.acknowledged = true;
+    }
+    std::erase_if(alarms_, [](const Alarm& alarm) { return !alarm.active; });
     changed();
 }
 
@@ -196,28 +221,68 @@ void MachineState::heard(const CommandOutcome& outcome) {
     if (outcome.stop) {
         confirmStop(outcome);
     } else if (!outcome.sent || outcome.stoppedTake) {
-        raise(Alarm{outcome.text, std::nullopt, std::nullopt, false});
+        raise(Alarm{outcome.text, std::nullopt, std::nullopt, false, false});
     } else {
-        stopConfirmation_.clear();
+        forgetStop();
         if (const std::optional<std::string> halfDone = HalfDone(context_.unitTable, outcome)) {
-            raise(Alarm{*halfDone, std::nullopt, std::nullopt, false});
+            raise(Alarm{*halfDone, std::nullopt, std::nullopt, false, false});
         }
     }
     changed();
 }
 
+// The stop is pressed before it is told: a unit that owes it no longer has answered it already
+// (inside its write); the others are acknowledged as their answers come.
 void MachineState::confirmStop(const CommandOutcome& outcome) {
-    stopConfirmation_ = FormatBounded("Stopped %s (%s): ", ClockTime(context_.log.now()).c_str(),
-                                      PressName(outcome.command).c_str());
-    if (outcome.units.empty() && outcome.notReached.empty()) {
+    forgetMessage(outcome.text);
+    LastStop stop;
+    stop.pressed = FormatBounded("Stopped %s (%s): ", ClockTime(context_.log.now()).c_str(),
+                                 PressName(outcome.command).c_str());
+    stop.awaited = outcome.units;
+    stop.notReached = outcome.notReached;
+    lastStop_ = std::move(stop);
+    for (int unit : outcome.units) {
+        if (!context_.orders.owedStop(unit)) {
+            stopAcknowledged(unit);
+        }
+    }
+    describeStop();
+}
+
+void MachineState::stopAcknowledged(int unit) {
+    for (std::vector<int>* units : {&lastStop_->awaited, &lastStop_->notReached}) {
+        if (std::erase(*units, unit) > 0) {
+            lastStop_->acknowledged.push_back(unit);
+        }
+    }
+}
+
+void MachineState::describeStop() {
+    const LastStop& stop = *lastStop_;
+    stopConfirmation_ = stop.pressed;
+    if (stop.awaited.empty() && stop.notReached.empty() && stop.acknowledged.empty()) {
         stopConfirmation_ += "no unit connected";
         return;
     }
-    stopConfirmation_ += outcome.units.empty() ? std::string("Stop sent to no unit")
-                                               : "Stop sent to " + UnitRanges(outcome.units);
-    if (!outcome.notReached.empty()) {
-        stopConfirmation_ += "; not reached: " + UnitRanges(outcome.notReached);
+    // The units still to stop first: a text cut at the bar's edge loses the others.
+    std::vector<std::string> parts;
+    if (!stop.awaited.empty()) {
+        parts.push_back("no answer yet: " + UnitRanges(stop.awaited));
     }
+    if (!stop.notReached.empty()) {
+        parts.push_back("not reached: " + UnitRanges(stop.notReached));
+    }
+    if (!stop.acknowledged.empty()) {
+        parts.push_back("acknowledged by " + UnitRanges(stop.acknowledged));
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        stopConfirmation_ += (i == 0 ? "" : "; ") + parts[i];
+    }
+}
+
+void MachineState::forgetStop() {
+    lastStop_.reset();
+    stopConfirmation_.clear();
 }
 
 void MachineState::heard(const UnitEvent& event) {
@@ -227,24 +292,30 @@ void MachineState::heard(const UnitEvent& event) {
         case Kind::NotAnswering:
         case Kind::StopOwed:
         case Kind::PollsRefused:
+        case Kind::OpenFailed:
             raise(Alarm{UnitLabelText(context_.unitTable, event.unit) + ": " + event.text,
-                        event.unit, event.kind, false});
+                        event.unit, event.kind, true, false});
             break;
         case Kind::PollsAnswered:
             endUnitAlarms(event.unit, {Kind::PollsRefused}, "answered");
             break;
         case Kind::Back:
-            endUnitAlarms(event.unit, {Kind::Lost, Kind::NotAnswering}, "back");
+            endUnitAlarms(event.unit, {Kind::Lost, Kind::NotAnswering, Kind::OpenFailed}, "back");
             break;
         case Kind::StopSettled:
             endUnitAlarms(event.unit, {Kind::StopOwed}, "stop acknowledged");
+            if (lastStop_) {
+                stopAcknowledged(event.unit);
+                describeStop();
+            }
             break;
         case Kind::StopForgotten:
             endUnitAlarms(event.unit, {Kind::StopOwed}, "stop forgotten");
             break;
         case Kind::Disconnected:
             endUnitAlarms(event.unit,
-                          {Kind::Lost, Kind::NotAnswering, Kind::StopOwed, Kind::PollsRefused},
+                          {Kind::Lost, Kind::NotAnswering, Kind::StopOwed, Kind::PollsRefused,
+                           Kind::OpenFailed},
                           "disconnected");
             break;
     }
@@ -258,8 +329,10 @@ void MachineState::heardMessage(const LogEntry& entry) {
     std::string text = entry.unit
                            ? UnitLabelText(context_.unitTable, *entry.unit) + ": " + entry.text
                            : entry.text;
-    // A text may end in a line feed; the bar shows its first line.
+    // A text may end in a line feed; the bar shows its first line. Said again, it is shown once,
+    // as the newest.
     text = text.substr(0, text.find('\n'));
+    std::erase_if(messages_, [&text](const Message& shown) { return shown.text == text; });
     messages_.push_back(Message{context_.scheduler.now(), std::move(text)});
     if (messages_.size() > kMostMessages) {
         messages_.pop_front();
@@ -267,9 +340,11 @@ void MachineState::heardMessage(const LogEntry& entry) {
     changed();
 }
 
-// A unit's standing alarm that has not been acknowledged is renewed in place and moves to the
-// end; every other alarm is new. Each is stamped, and logged.
+// A unit's standing alarm is renewed, active and unacknowledged again, and moves to the end: a unit
+// flapping between lost and back keeps one alarm. Every other alarm is new. Each is stamped, and
+// logged, and a message of the same text leaves the message lines.
 void MachineState::raise(Alarm alarm) {
+    forgetMessage(alarm.text);
     alarm.text = stamped(alarm.text);
     if (alarm.unit) {
         std::erase_if(alarms_, [&alarm](const Alarm& shown) {
@@ -283,15 +358,24 @@ void MachineState::raise(Alarm alarm) {
     }
 }
 
+// The unit's alarms of those kinds clear; one the operator acknowledged already goes.
 void MachineState::endUnitAlarms(int unit, const std::vector<UnitEvent::Kind>& kinds,
                                  const char* how) {
     for (Alarm& alarm : alarms_) {
-        if (alarm.unit == unit && !alarm.over && alarm.kind &&
+        if (alarm.unit == unit && alarm.active && alarm.kind &&
             std::find(kinds.begin(), kinds.end(), *alarm.kind) != kinds.end()) {
-            alarm.over = true;
+            alarm.active = false;
             alarm.text += FormatBounded(" (%s at %s)", how, ClockTime(context_.log.now()).c_str());
         }
     }
+    std::erase_if(alarms_, [](const Alarm& alarm) { return !alarm.active && alarm.acknowledged; });
+}
+
+// The log's line that told `text` is on the bar already (an alarm, the last stop): it is no
+// message too.
+void MachineState::forgetMessage(const std::string& text) {
+    const std::string told = text.substr(0, text.find('\n'));
+    std::erase_if(messages_, [&told](const Message& shown) { return shown.text == told; });
 }
 
 std::string MachineState::stamped(const std::string& text) const {

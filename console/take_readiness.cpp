@@ -44,7 +44,7 @@ std::optional<TakeReadiness::NotReady> WhyNotReady(const ConsoleContext& context
         return fault("without a status yet");
     }
     const auto age = context.scheduler.now() - *slot.lastPollReplyAt;
-    if (age > PollAnswerLifetime(context, unit)) {
+    if (slot.pollLate || age > PollAnswerLifetime(context, unit)) {
         return fault(
             FormatBounded("without status for %.1f s", std::chrono::duration<double>(age).count()));
     }
@@ -75,6 +75,13 @@ std::string_view TakeNeedName(TakeNeed need) {
 
 std::chrono::milliseconds PollAnswerLifetime(const LinkContext& context, int unit) {
     return std::chrono::milliseconds(kStatusPollPeriodMs) + context.link(unit).replyTimeout;
+}
+
+bool UnitReportIsCurrent(const LinkContext& context, int unit) {
+    const UnitSlot& slot = context.unitTable.units[unit];
+    return context.isReachable(unit) && !slot.notAnswering && !slot.pollLate &&
+           slot.lastPollReplyAt &&
+           context.scheduler.now() - *slot.lastPollReplyAt <= PollAnswerLifetime(context, unit);
 }
 
 TakeReadiness::TakeReadiness(const ConsoleContext& context, TakeNeed need)

@@ -30,9 +30,15 @@ std::string_view TakeNeedName(TakeNeed need);
 // and its reply bound.
 std::chrono::milliseconds PollAnswerLifetime(const LinkContext& context, int unit);
 
+// Whether what the console shows of the unit is its state now: the unit is connected, its link
+// up, and its latest poll answered in time, within PollAnswerLifetime. A unit connecting, lost,
+// not answering or late with its latest poll is shown stale.
+bool UnitReportIsCurrent(const LinkContext& context, int unit);
+
 // Whether every unit in the take may be sent an All motion command now. Each unit in the take
-// must have its state polled, its link up, be answering its polls, have answered one within
-// PollAnswerLifetime, owe no stop, and meet the command's need, judged in that order.
+// must have its state polled, its link up, be answering its polls, have answered its latest one
+// in time and within PollAnswerLifetime, owe no stop, and meet the command's need, judged in that
+// order.
 class TakeReadiness {
 public:
     struct NotReady {

@@ -14,7 +14,8 @@ struct UnitEvent {
         Lost,
         // Its polls go unanswered within the reply bound.
         NotAnswering,
-        // It answers again in time, or its reconnection was answered.
+        // It answers again in time, its reconnection was answered, or an Open that had failed
+        // connected it.
         Back,
         // The operator took it out of the console.
         Disconnected,
@@ -32,6 +33,9 @@ struct UnitEvent {
         PollsRefused,
         // Its polls are answered again.
         PollsAnswered,
+        // The operator's Open (at start-up or a press) made no connection; `text` says how
+        // ("Not opened: Refused"). It ends when the unit is connected (Back) or disconnected.
+        OpenFailed,
     };
 
     int unit = 0;

@@ -1,6 +1,7 @@
 #include "console/unit_supervisor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "base/truncate_to_int.h"
 #include "console/command_units.h"
 #include "console/jog_repeat.h"
+#include "console/take_readiness.h"
 #include "unitlink/command_catalogue.h"
 
 namespace orvanta {
@@ -77,6 +79,26 @@ std::optional<std::string> FailedTryText(OpenOutcome outcome, std::optional<Link
         return "Reconnection failed: " + LossReason(*loss);
     }
     return std::nullopt;
+}
+
+// "Stale 1.5 s", "Stale 12 s", "Stale 3 min", "Stale 2 h": how old the shown state is.
+std::string StaleText(Scheduler::Clock::duration age) {
+    using std::chrono::duration_cast;
+    const double seconds = std::chrono::duration<double>(age).count();
+    if (seconds < 10) {
+        return FormatBounded("Stale %.1f s", std::floor(seconds * 10) / 10);
+    }
+    if (age < std::chrono::minutes(1)) {
+        return FormatBounded("Stale %lld s", static_cast<long long>(
+                                                 duration_cast<std::chrono::seconds>(age).count()));
+    }
+    if (age < std::chrono::hours(1)) {
+        return FormatBounded(
+            "Stale %lld min",
+            static_cast<long long>(duration_cast<std::chrono::minutes>(age).count()));
+    }
+    return FormatBounded("Stale %lld h",
+                         static_cast<long long>(duration_cast<std::chrono::hours>(age).count()));
 }
 
 std::chrono::milliseconds LongestReplyBound(ConsoleContext& context,
@@ -145,6 +167,7 @@ void UnitSupervisor::SetStepCanceller(std::function<void()> cancelStepping) {
 void UnitSupervisor::StatusPoll() {
     std::vector<int> asked;
     for (int unit = 0; unit < kUnitCount; ++unit) {
+        showStateAge(unit);
         // A unit whose last poll still waits, for its reply or inside the error box it raised,
         // is left out this time rather than asked twice; so is a unit whose reconnection has not
         // yet been answered.
@@ -255,8 +278,9 @@ void UnitSupervisor::showPolledState(int unit, const CommandFrame& status) {
     const bool changed = runState != slot.runState;
     slot.runState = runState;
     view_.setStatusButtonText(unit, RunStateText(slot.runState));
-    view_.setStatusLook(unit, RunStateLook(slot.runState));
+    view_.setStatusLook(unit, PolledLook(slot));
     view_.setUnitLive(unit, true);
+    view_.setStateAge(unit, "");
     watchLinkHealth(unit);
     if (changed) {
         polled_.tell(UnitsPolled{});
@@ -270,7 +294,8 @@ void UnitSupervisor::noteAnswerInTime(int unit, const UnitReply& status) {
     constexpr int kLatePollsBeforeNotAnswering = 3;
     UnitWatch& watch = watches_[unit];
     UnitSlot& slot = context_.unitTable.units[unit];
-    if (status.outcome != UnitReply::Outcome::Late) {
+    slot.pollLate = status.outcome == UnitReply::Outcome::Late;
+    if (!slot.pollLate) {
         watch.latePolls = 0;
         if (slot.notAnswering && status.answered()) {
             slot.notAnswering = false;
@@ -282,6 +307,7 @@ void UnitSupervisor::noteAnswerInTime(int unit, const UnitReply& status) {
         return;
     }
     showLinkHealth(unit);
+    showStateAge(unit);
     if (++watch.latePolls < kLatePollsBeforeNotAnswering || slot.notAnswering) {
         return;
     }
@@ -295,6 +321,17 @@ void UnitSupervisor::noteAnswerInTime(int unit, const UnitReply& status) {
                       kLatePollsBeforeNotAnswering);
     context_.log.addEvent(why, unit);
     tellUnitEvent(unit, UnitEvent::Kind::NotAnswering, why);
+}
+
+// A unit whose latest answer is no longer current is drawn stale at once, with the age of what
+// it shows, from its first poll that goes unanswered in time and at every poll tick after.
+void UnitSupervisor::showStateAge(int unit) {
+    const UnitSlot& slot = context_.unitTable.units[unit];
+    if (!slot.lastPollReplyAt || UnitReportIsCurrent(context_, unit)) {
+        return;
+    }
+    view_.setUnitLive(unit, false);
+    view_.setStateAge(unit, StaleText(context_.scheduler.now() - *slot.lastPollReplyAt));
 }
 
 void UnitSupervisor::tellUnitEvent(int unit, UnitEvent::Kind kind, std::string text) {
@@ -344,7 +381,9 @@ void UnitSupervisor::showPolledFrame(int unit, const UnitReply& frame) {
         slot.lastPollReplyAt = context_.scheduler.now();
         const bool changed = frame.frame.values[0] != slot.framePosition;
         slot.framePosition = frame.frame.values[0];
+        slot.frameMoving = changed;
         view_.setFrameCountText(unit, FormatBounded("%6d", TruncateToInt(slot.framePosition)));
+        view_.setStatusLook(unit, PolledLook(slot));
         if (changed) {
             polled_.tell(UnitsPolled{});
         }
@@ -365,6 +404,7 @@ void UnitSupervisor::linkLost(int unit, LinkLoss loss) {
     }
     SetConnectButtonText(unit, "Lost");
     view_.setStatusLook(unit, UnitLook::Fault);
+    showStateAge(unit);
     view_.setUnitLive(unit, false);
     view_.setUnitAlarm(unit, true);
     context_.log.addEvent(LossText(loss), unit);
@@ -446,8 +486,13 @@ private:
 Task<void> UnitSupervisor::openByOperator(int unit, UnitDestination destination) {
     const OpeningUnit opening(context_.orders, unit);
     view_.setUnitLive(unit, false);
-    co_await OpenUnit(context_, *this, unit, std::move(destination),
-                      openOptions(unit, OpenKind::ByOperator));
+    const OpenOutcome outcome = co_await OpenUnit(context_, *this, unit, std::move(destination),
+                                                  openOptions(unit, OpenKind::ByOperator));
+    if (outcome == OpenOutcome::Failed) {
+        watches_[unit].openFailed = true;
+        tellUnitEvent(unit, UnitEvent::Kind::OpenFailed,
+                      "Not opened: " + watches_[unit].buttonText);
+    }
 }
 
 // A unit with a name shows it on its connect button; one without shows where it was reached.
@@ -456,11 +501,16 @@ void UnitSupervisor::MarkUnitConnected(int unit, std::string_view text) {
     watches_[unit].connectedText = !slot.label.empty() ? slot.label
                                    : text.empty()      ? std::string("Connected")
                                                        : std::string(text);
-    view_.setConnectButtonText(unit, watches_[unit].connectedText);
+    SetConnectButtonText(unit, watches_[unit].connectedText);
     slot.connected = 1;
     slot.notAnswering = false;
+    slot.pollLate = false;
+    slot.frameMoving = false;
     watches_[unit].latePolls = 0;
     view_.setUnitAlarm(unit, false);
+    if (std::exchange(watches_[unit].openFailed, false)) {
+        tellUnitEvent(unit, UnitEvent::Kind::Back, "Connected");
+    }
 }
 
 void UnitSupervisor::SetInTake(int unit, bool inTake) {
@@ -476,6 +526,7 @@ void UnitSupervisor::SetInTake(int unit, bool inTake) {
 }
 
 void UnitSupervisor::SetConnectButtonText(int unit, std::string_view text) {
+    watches_[unit].buttonText = text;
     view_.setConnectButtonText(unit, text);
 }
 
@@ -485,15 +536,16 @@ void UnitSupervisor::DisconnectUnit(int unit) {
     opens_[unit].CancelAll();
     stopPath_.Forget(unit);
     const bool wasConnected = context_.unitTable.isConnected(unit);
+    const bool openFailed = std::exchange(watches_[unit].openFailed, false);
     context_.unitTable.units[unit].connected = 0;
     context_.unitTable.units[unit].notAnswering = false;
     watches_[unit].pollRefusal = PollRefusal::None;
     context_.orders.setOpening(unit, false);
     context_.link(unit).close();
-    view_.setConnectButtonText(unit, "Disconnected");
+    SetConnectButtonText(unit, "Disconnected");
     view_.setUnitLive(unit, false);
     view_.setUnitAlarm(unit, false);
-    if (wasConnected) {
+    if (wasConnected || openFailed) {
         context_.log.addEvent("Disconnected", unit);
         tellUnitEvent(unit, UnitEvent::Kind::Disconnected, "Disconnected");
     }

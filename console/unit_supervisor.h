@@ -32,9 +32,12 @@ public:
     virtual void setFrameCountText(int unit, std::string_view text) = 0;
     // What the unit is doing, for the status button's colour; its text says the same.
     virtual void setStatusLook(int unit, UnitLook look) = 0;
-    // A unit that is not live (lost, disconnected) keeps its last texts, drawn as stale, until
-    // it reports again.
+    // A unit that is not live (stale, connecting, lost, not answering, disconnected) keeps its
+    // last texts, drawn as not current, until it reports again.
     virtual void setUnitLive(int unit, bool live) = 0;
+    // How old what the strip shows of a unit that is not live is ("Stale 2.1 s"), from its
+    // latest answer to a poll; empty while it is live or has never answered one.
+    virtual void setStateAge(int unit, std::string_view age) = 0;
     // How the unit's link fares ("link 3 ms, 0 late replies"), for its status button's hover
     // text and accessible description.
     virtual void setLinkHealth(int unit, std::string_view text) = 0;
@@ -133,8 +136,12 @@ private:
         // Polls in a row whose status came after the reply bound.
         int latePolls = 0;
         PollRefusal pollRefusal = PollRefusal::None;
-        // What the connect button shows while the unit is connected.
+        // What the connect button shows while the unit is connected, and what it shows now.
         std::string connectedText;
+        std::string buttonText;
+        // The operator's last Open made no connection: its alarm stands until the unit is
+        // connected or disconnected.
+        bool openFailed = false;
     };
 
     Task<void> pollPass(std::vector<int> units);
@@ -146,6 +153,7 @@ private:
     void showPolledState(int unit, const CommandFrame& status);
     void showPolledFrame(int unit, const UnitReply& frame);
     void noteAnswerInTime(int unit, const UnitReply& status);
+    void showStateAge(int unit);
     void showLinkHealth(int unit);
     void watchLinkHealth(int unit);
     void linkLost(int unit, LinkLoss loss);

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -21,9 +22,12 @@ const QColor kStopFace(0xC6, 0x28, 0x28);
 const QColor kMovingFace(0xFF, 0xC8, 0x57);
 // An alarm waiting: a darker red, white on it 6.6:1.
 const QColor kAlarmFace(0xB7, 0x1C, 0x1C);
-// How many of the newest messages and alarms the bar has room for; the hover text holds all.
+// An alarm acknowledged whose condition still stands: a pale red, black on it 13:1.
+const QColor kAcknowledgedFace(0xF4, 0xC7, 0xC3);
+// How many of the newest messages the bar has room for; the hover text holds all. The alarm
+// list has room for as many lines and scrolls beyond them.
 constexpr int kMessagesShown = 2;
-constexpr int kAlarmsShown = 3;
+constexpr int kAlarmLinesInView = 3;
 
 QFont Enlarged(QFont font, double factor, bool bold) {
     font.setPointSizeF(font.pointSizeF() * factor);
@@ -126,7 +130,7 @@ void MachineStateBar::buildTexts() {
     texts->setSpacing(1);
     summary_ = TextLine(Enlarged(font(), 1.5, true), QStringLiteral("What moves and runs"));
     stopConfirmation_ = TextLine(Enlarged(font(), 1.0, true), QStringLiteral("Last stop"));
-    messages_ = new NewestLines(font(), QStringLiteral("Messages"), kMessagesShown, false);
+    messages_ = new NewestLines(font(), QStringLiteral("Messages"), kMessagesShown);
     texts->addWidget(summary_);
     texts->addWidget(stopConfirmation_);
     texts->addWidget(messages_);
@@ -141,13 +145,13 @@ void MachineStateBar::buildAlarms() {
     auto* column = new QVBoxLayout(alarmBox_);
     column->setContentsMargins(4, 2, 4, 2);
     column->setSpacing(1);
-    alarms_ =
-        new NewestLines(Enlarged(font(), 1.0, true), QStringLiteral("Alarms"), kAlarmsShown, true);
+    buildAlarmList();
     acknowledge_ = new QPushButton(QStringLiteral("Acknowledge"));
     acknowledge_->setObjectName(QStringLiteral("barAcknowledge"));
     acknowledge_->setAccessibleName(QStringLiteral("Acknowledge the alarms"));
-    acknowledge_->setToolTip(
-        QStringLiteral("The alarms shown have been read: they leave the bar (the Log keeps them)"));
+    acknowledge_->setToolTip(QStringLiteral(
+        "The alarms have been read: those cleared leave the bar, those still standing stay "
+        "(the Log keeps them all)"));
     NeverDefault(acknowledge_);
     QObject::connect(acknowledge_, &QPushButton::clicked, this, [this] {
         state_.acknowledgeAlarms();
@@ -156,6 +160,24 @@ void MachineStateBar::buildAlarms() {
     column->addWidget(alarms_, 1);
     column->addWidget(acknowledge_, 0, Qt::AlignRight);
     row_->addWidget(alarmBox_, 1);
+}
+
+// Every alarm, newest first, each wrapped whole; its scroll bar, shown once they do not fit,
+// scrolls the list at a tap.
+void MachineStateBar::buildAlarmList() {
+    alarms_ = new QListWidget;
+    alarms_->setObjectName(QStringLiteral("barAlarmList"));
+    alarms_->setAccessibleName(QStringLiteral("Alarms"));
+    alarms_->setFont(Enlarged(font(), 1.0, true));
+    alarms_->setWordWrap(true);
+    alarms_->setSelectionMode(QAbstractItemView::NoSelection);
+    alarms_->setFocusPolicy(Qt::NoFocus);
+    alarms_->setFrameShape(QFrame::NoFrame);
+    alarms_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    alarms_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    alarms_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    alarms_->setFixedHeight(kAlarmLinesInView * alarms_->fontMetrics().lineSpacing() +
+                            2 * alarms_->frameWidth() + 2);
 }
 
 void MachineStateBar::addTrailingWidget(QWidget* widget) {
@@ -176,18 +198,55 @@ void MachineStateBar::refresh() {
     showAlarms();
 }
 
-// Newest first; the hover text lists every alarm waiting.
-void MachineStateBar::showAlarms() {
-    QStringList newestFirst;
-    for (auto alarm = state_.alarms().rbegin(); alarm != state_.alarms().rend(); ++alarm) {
-        newestFirst << FromConsoleText(alarm->text);
+namespace {
+
+// "18:20:01 Tarlo 4: Lost: ... (acknowledged)": an alarm's text says its states in words too.
+QString AlarmLine(const MachineState::Alarm& alarm) {
+    QString line = FromConsoleText(alarm.text);
+    if (alarm.acknowledged) {
+        line += QStringLiteral(" (acknowledged)");
     }
-    const bool any = !newestFirst.isEmpty();
-    alarms_->showTexts(newestFirst, NewestLines::Order::NewestFirst);
-    acknowledge_->setText(any ? QStringLiteral("Acknowledge %1").arg(newestFirst.size())
-                              : QStringLiteral("Acknowledge"));
-    alarmBox_->setVisible(any);
-    Paint(alarmBox_, any ? std::optional<QColor>(kAlarmFace) : std::nullopt);
+    return line;
+}
+
+// One alarm's row: waiting for Acknowledge in bold white on the alarm red, acknowledged and still
+// standing in regular black on the calmer face.
+void ShowAlarm(QListWidgetItem* item, const MachineState::Alarm& alarm, const QFont& font) {
+    item->setText(AlarmLine(alarm));
+    QFont rowFont = font;
+    rowFont.setBold(!alarm.acknowledged);
+    item->setFont(rowFont);
+    item->setBackground(alarm.acknowledged ? kAcknowledgedFace : kAlarmFace);
+    item->setForeground(alarm.acknowledged ? QColor(Qt::black) : QColor(Qt::white));
+}
+
+}  // namespace
+
+// Newest first, every one of them; the list is redrawn only when an alarm changed.
+void MachineStateBar::showAlarms() {
+    const std::deque<MachineState::Alarm>& alarms = state_.alarms();
+    QStringList lines;
+    for (auto alarm = alarms.rbegin(); alarm != alarms.rend(); ++alarm) {
+        lines << AlarmLine(*alarm);
+    }
+    const int waiting = state_.unacknowledgedAlarms();
+    if (lines != shownAlarms_) {
+        shownAlarms_ = lines;
+        alarms_->clear();
+        for (auto alarm = alarms.rbegin(); alarm != alarms.rend(); ++alarm) {
+            ShowAlarm(new QListWidgetItem(alarms_), *alarm, alarms_->font());
+        }
+        alarms_->setAccessibleDescription(lines.join(QLatin1Char('\n')));
+    }
+    acknowledge_->setText(QStringLiteral("Acknowledge %1").arg(waiting));
+    acknowledge_->setVisible(waiting > 0);
+    alarmBox_->setVisible(!alarms.empty());
+    const QColor face = waiting > 0 ? kAlarmFace : kAcknowledgedFace;
+    Paint(alarmBox_, face);
+    // The list stands on the box's face, not on the white of a text field.
+    QPalette palette = alarms_->palette();
+    palette.setColor(QPalette::Base, face);
+    alarms_->setPalette(palette);
 }
 
 }  // namespace orvanta::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QStringList>
 #include <functional>
 
 #include "console/machine_state.h"
@@ -8,14 +9,17 @@
 
 class QHBoxLayout;
 class QLabel;
+class QListWidget;
 class QPushButton;
 
 namespace orvanta::ui {
 
 // The machine-state bar, always in view between the unit strip and the pages: the large stop
-// button, what moves and runs, the last stop, the latest messages and the alarms to acknowledge.
-// It draws a MachineState and holds no state of its own. Grey while all is normal; amber while
-// anything moves, red while an alarm waits; every text keeps at least 4.5:1 on its face.
+// button, what moves and runs, the last stop, the latest messages and every alarm, newest first,
+// in a list that scrolls when they do not fit. It draws a MachineState and holds no state of its
+// own. Grey while all is normal; amber while anything moves, red while an alarm waits for
+// Acknowledge, a calmer face for alarms acknowledged that still stand; every text keeps at least
+// 4.5:1 on its face.
 class MachineStateBar : public QFrame {
 public:
     // `stop` runs when the stop button is pressed.
@@ -30,12 +34,13 @@ public:
     QPushButton* acknowledgeButton() const { return acknowledge_; }
     QLabel* summaryLine() const { return summary_; }
     QLabel* stopLine() const { return stopConfirmation_; }
-    NewestLines* alarmLines() const { return alarms_; }
+    QListWidget* alarmList() const { return alarms_; }
 
 private:
     void buildStopButton(const std::function<void()>& stop);
     void buildTexts();
     void buildAlarms();
+    void buildAlarmList();
     void showAlarms();
     int roomNeeded() const;
 
@@ -46,8 +51,9 @@ private:
     QLabel* stopConfirmation_ = nullptr;
     NewestLines* messages_ = nullptr;
     QWidget* alarmBox_ = nullptr;
-    NewestLines* alarms_ = nullptr;
+    QListWidget* alarms_ = nullptr;
     QPushButton* acknowledge_ = nullptr;
+    QStringList shownAlarms_;
 };
 
 }  // namespace orvanta::ui

@@ -7,9 +7,8 @@
 
 namespace orvanta::ui {
 
-NewestLines::NewestLines(const QFont& font, const QString& accessibleName, int roomInLines,
-                         bool countTheRest)
-    : room_(roomInLines), countTheRest_(countTheRest) {
+NewestLines::NewestLines(const QFont& font, const QString& accessibleName, int roomInLines)
+    : room_(roomInLines) {
     setFont(font);
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
@@ -70,18 +69,9 @@ int NewestLines::countFitting(int room) const {
 }
 
 void NewestLines::fit() {
-    int shown = countFitting(room_);
-    const bool rest = countTheRest_ && shown < newestFirst_.size();
-    if (rest) {
-        shown = std::max(1, countFitting(room_ - 1));
-    }
-    QStringList lines = newestFirst_.mid(0, shown);
+    QStringList lines = newestFirst_.mid(0, countFitting(room_));
     if (order_ == Order::OldestFirst) {
         std::reverse(lines.begin(), lines.end());
-    }
-    if (rest) {
-        lines << QStringLiteral("... and %1 more (hover, or see the Log)")
-                     .arg(newestFirst_.size() - shown);
     }
     const QString text = lines.join(QLatin1Char('\n'));
     if (QLabel::text() != text) {

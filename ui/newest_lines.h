@@ -7,13 +7,11 @@ namespace orvanta::ui {
 
 // A label showing the newest of a list of texts, each wrapped at words over as many lines as it
 // needs, as many of them as its room of lines holds (the newest always): a long message or alarm
-// is read whole rather than cut at the label's edge. With `countTheRest`, a last line says how
-// many more there are. The hover text holds every one. The texts are fitted again whenever the
-// label's width changes.
+// is read whole rather than cut at the label's edge. The hover text holds every one. The texts are
+// fitted again whenever the label's width changes.
 class NewestLines : public QLabel {
 public:
-    NewestLines(const QFont& font, const QString& accessibleName, int roomInLines,
-                bool countTheRest);
+    NewestLines(const QFont& font, const QString& accessibleName, int roomInLines);
 
     // `newestFirst`: the texts, the newest first. `order` says how the shown ones are listed.
     enum class Order { NewestFirst, OldestFirst };
@@ -28,7 +26,6 @@ private:
     int countFitting(int room) const;
 
     int room_;
-    bool countTheRest_;
     QStringList newestFirst_;
     Order order_ = Order::NewestFirst;
 };

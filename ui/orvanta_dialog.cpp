@@ -211,6 +211,8 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     });
     // The bar follows the poll's news: what the strip shows, the bar counts.
     pollsHeard_ = supervisor_->listenToPolls([this] { refreshMachineState(); });
+    // And the Step page's progress line: the bar shows the frame it shows.
+    stepPage_->sequencer().onProgressShown([this] { refreshMachineState(); });
     stopsHeard_ = context.outcomes.listen([this](const CommandOutcome& outcome) {
         if (outcome.stop) {
             endKeyboardJog();
@@ -261,12 +263,12 @@ void COrvantaDlg::buildMachineStateBar() {
 
 void COrvantaDlg::refreshMachineState() {
     MachineState::Activity activity;
-    const StepSequencer& sequencer = stepPage_->sequencer();
-    if (sequencer.runActive()) {
-        const StepFigures figures = sequencer.figures();
-        activity.stepRun = figures.positions ? FormatBounded("Step run frame %d of %d",
-                                                             figures.position, *figures.positions)
-                                             : FormatBounded("Step run frame %d", figures.position);
+    // The frame the Step page's progress line shows, never one the run reached since.
+    if (const std::optional<StepFigures>& figures = stepPage_->sequencer().figuresShown()) {
+        activity.stepRun =
+            figures->positions
+                ? FormatBounded("Step run frame %d of %d", figures->position, *figures->positions)
+                : FormatBounded("Step run frame %d", figures->position);
     }
     const bool following = browseTimers_->isRunning(kFollowTimerId);
     if (following || browseTimers_->isRunning(kSyncTimerId)) {
@@ -353,6 +355,10 @@ void COrvantaDlg::setLinkHealth(int unit, std::string_view text) {
 
 void COrvantaDlg::setUnitLive(int unit, bool live) {
     strip_->setLive(unit, live);
+}
+
+void COrvantaDlg::setStateAge(int unit, std::string_view age) {
+    strip_->setStateAge(unit, FromConsoleText(age));
 }
 
 void COrvantaDlg::setStopOwed(int unit, std::string_view text) {

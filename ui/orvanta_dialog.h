@@ -69,6 +69,7 @@ public:
     void setFrameCountText(int unit, std::string_view text) override;
     void setStatusLook(int unit, UnitLook look) override;
     void setUnitLive(int unit, bool live) override;
+    void setStateAge(int unit, std::string_view age) override;
     void setLinkHealth(int unit, std::string_view text) override;
     void setStopOwed(int unit, std::string_view text) override;
     void setUnitAlarm(int unit, bool alarm) override;

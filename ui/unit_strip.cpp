@@ -228,7 +228,7 @@ void UnitStrip::buildRows(DialogBuilder& builder, const std::function<void(int u
 }
 
 // Below the frame count: the unit's number, large, and beside it "Stop owed" while a stop is
-// owed.
+// owed, else the age of texts that are not current, else the unit's name.
 void UnitStrip::buildFooter(DialogBuilder& builder, int unit) {
     units_[unit].number = UnitNumber(builder, unit, Du(StripColumnX(unit), 99, 16, 12), 1.5);
     QLabel* name =
@@ -250,13 +250,50 @@ void UnitStrip::buildFooter(DialogBuilder& builder, int unit) {
     SetUnitToolTip(mark, QStringLiteral("Stop owed"), unit);
     mark->hide();
     units_[unit].stopOwed = mark;
+    QLabel* age = builder.label(0, QString(), Du(StripColumnX(unit) + 16, 101, 36, 9),
+                                UnitControlName("State age", unit));
+    age->setFont(font);
+    QPalette agePalette = age->palette();
+    agePalette.setColor(QPalette::WindowText, kStaleText);
+    age->setPalette(agePalette);
+    SetUnitToolTip(age, QStringLiteral("How old its state and frame are"), unit);
+    age->hide();
+    units_[unit].age = age;
 }
 
-// "Stop owed" stands in the name's place while the unit owes a stop.
-void UnitStrip::showNameOrStopOwed(int unit) {
+// "Stop owed" stands in the name's place while the unit owes a stop; else the age of its texts
+// while they are not current.
+void UnitStrip::showFooterText(int unit) {
     const Unit& shown = units_[unit];
-    shown.stopOwed->setVisible(!shown.stopOwedText.isEmpty());
-    shown.name->setVisible(shown.stopOwedText.isEmpty());
+    const bool owed = !shown.stopOwedText.isEmpty();
+    const bool aged = !owed && !shown.live && !shown.ageText.isEmpty();
+    shown.stopOwed->setVisible(owed);
+    shown.age->setVisible(aged);
+    shown.name->setVisible(!owed && !aged);
+}
+
+// The status caption is marked "?" while the unit is not live: its last report, not what it does
+// now. The frame count keeps its digits in place, greyed, with their age right under them.
+void UnitStrip::showCaption(int unit) {
+    const Unit& shown = units_[unit];
+    const bool marked = !shown.live && !shown.statusText.isEmpty();
+    const QString caption =
+        LiteralCaption(marked ? shown.statusText + QLatin1Char('?') : shown.statusText);
+    if (shown.status->text() != caption) {
+        shown.status->setText(caption);
+    }
+}
+
+void UnitStrip::setStateAge(int unit, const QString& age) {
+    Unit& shown = units_[unit];
+    if (shown.ageText == age) {
+        return;
+    }
+    shown.ageText = age;
+    shown.age->setText(age);
+    shown.age->setAccessibleDescription(age);
+    showFooterText(unit);
+    describeStatus(unit);
 }
 
 void UnitStrip::setName(int unit, const QString& name) {
@@ -281,7 +318,7 @@ void UnitStrip::setInTake(int unit, bool inTake) {
 void UnitStrip::setStopOwed(int unit, const QString& text) {
     Unit& shown = units_[unit];
     shown.stopOwedText = text;
-    showNameOrStopOwed(unit);
+    showFooterText(unit);
     SetUnitToolTip(shown.stopOwed, text.isEmpty() ? QStringLiteral("Stop owed") : text, unit);
     shown.stopOwed->setAccessibleDescription(text);
     describeStatus(unit);
@@ -307,7 +344,7 @@ void UnitStrip::setConnectText(int unit, const QString& text) {
 
 void UnitStrip::setStatusText(int unit, const QString& text) {
     units_[unit].statusText = text;
-    units_[unit].status->setText(LiteralCaption(text));
+    showCaption(unit);
     reported(unit);
     describeStatus(unit);
 }
@@ -337,6 +374,8 @@ void UnitStrip::setLive(int unit, bool live) {
     // The core calls a unit live only right after it reported.
     units_[unit].live = live;
     reported(unit);
+    showCaption(unit);
+    showFooterText(unit);
     showLiveness(unit);
 }
 
@@ -370,6 +409,9 @@ void UnitStrip::describeStatus(int unit) {
     parts << QLatin1String(LookInWords(shown.look));
     if (!shown.stopOwedText.isEmpty()) {
         parts << shown.stopOwedText;
+    }
+    if (!shown.live && !shown.ageText.isEmpty()) {
+        parts << shown.ageText;
     }
     if (shown.inTake != nullptr && !shown.inTake->isChecked()) {
         parts << QStringLiteral("out of the take");

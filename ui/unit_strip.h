@@ -20,9 +20,9 @@ class DialogBuilder;
 // The row of per-unit controls above the pages: each unit's connect button, status button and
 // frame count, its number and name, and its "In take" switch; a unit out of the take has its
 // column hatched. The status button is coloured by what the unit is doing, and says the same in its
-// accessible description. A unit that is no longer live (lost, disconnected) keeps its last
-// texts, drawn greyed, with the time of its last report in their hover texts, until it reports
-// again.
+// accessible description. A unit that is no longer live (stale, lost, disconnected) keeps its
+// last texts, drawn greyed and marked "?" as not current, with their age under them and the time
+// of its last report in their hover texts, until it reports again.
 class UnitStrip {
 public:
     using Clock = std::function<QTime()>;
@@ -37,6 +37,9 @@ public:
     void setFrameText(int unit, const QString& text);
     void setLook(int unit, UnitLook look);
     void setLive(int unit, bool live);
+    // How old the texts of a unit that is not live are ("Stale 2.1 s"): in the name's place,
+    // unless a stop owed stands there; empty clears it.
+    void setStateAge(int unit, const QString& age);
     // How the unit's link fares: on a line of its own in the status button's hover text and
     // at the end of its accessible description.
     void setHealth(int unit, const QString& health);
@@ -68,12 +71,14 @@ private:
         QPushButton* status = nullptr;
         QLineEdit* frame = nullptr;
         QLabel* stopOwed = nullptr;
+        QLabel* age = nullptr;
         QLabel* number = nullptr;
         QLabel* name = nullptr;
         QCheckBox* inTake = nullptr;
         QWidget* outOfTake = nullptr;
         QString statusText;
         QString stopOwedText;
+        QString ageText;
         UnitLook look = UnitLook::Idle;
         bool live = true;
         QTime lastReport;
@@ -84,7 +89,8 @@ private:
     void buildFooter(DialogBuilder& builder, int unit);
     void buildTakeSwitches(DialogBuilder& builder,
                            const std::function<void(int unit, bool inTake)>& switchTake);
-    void showNameOrStopOwed(int unit);
+    void showFooterText(int unit);
+    void showCaption(int unit);
     void reported(int unit);
     void showLiveness(int unit);
     void describeStatus(int unit);

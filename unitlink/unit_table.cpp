@@ -96,4 +96,14 @@ UnitLook RunStateLook(std::int16_t runState) {
     }
 }
 
+UnitLook PolledLook(const UnitSlot& slot) {
+    if (slot.frameMoving) {
+        return UnitLook::Moving;
+    }
+    if (slot.runState == run_state::kBrowsing) {
+        return UnitLook::Ready;
+    }
+    return RunStateLook(slot.runState);
+}
+
 }  // namespace orvanta

@@ -30,6 +30,11 @@ struct UnitSlot {
     // Its polls have gone unanswered within the reply bound, poll after poll: for all the
     // console knows it may be moving.
     bool notAnswering = false;
+    // Its latest poll went unanswered within the reply bound: what the console shows of it is
+    // no longer current.
+    bool pollLate = false;
+    // Its latest frame reply moved from the one before: the unit moves, whatever its state.
+    bool frameMoving = false;
     // When the unit last answered a request of its status poll (its state or its frame) in time,
     // on the context's clock; nothing before its first answer.
     std::optional<std::chrono::steady_clock::time_point> lastPollReplyAt;
@@ -78,5 +83,8 @@ std::string RunStateText(std::int16_t runState);
 // trouble (its link lost or its status refused).
 enum class UnitLook { Idle, Ready, Moving, Fault };
 UnitLook RunStateLook(std::int16_t runState);
+// What the unit's polls show it doing: a frame that moves is motion in any state, and a unit in
+// browse mode whose frame stands still is ready, not moving.
+UnitLook PolledLook(const UnitSlot& slot);
 
 }  // namespace orvanta

@@ -491,7 +491,8 @@ void StepSequencer::endRun(const std::string& why, bool resumable, const StepRun
                       positionsShot_, static_cast<long long>(exposuresShot_),
                       DurationText(elapsed).c_str(), why.c_str(), frameShown());
     context_.log.addEvent(summary);
-    display_.showProgress(summary);
+    figuresShown_.reset();
+    showProgressText(summary);
     if (resumable && lastShotFrame_) {
         resumeAfter_ = lastShotFrame_;
         display_.offerResume(TruncateToInt(*lastShotFrame_));
@@ -587,7 +588,15 @@ StepFigures StepSequencer::figures() const {
 
 void StepSequencer::showProgress() {
     if (runActive_) {
-        display_.showProgress(ProgressText(figures()));
+        figuresShown_ = figures();
+        showProgressText(ProgressText(*figuresShown_));
+    }
+}
+
+void StepSequencer::showProgressText(const std::string& text) {
+    display_.showProgress(text);
+    if (progressShown_) {
+        progressShown_();
     }
 }
 

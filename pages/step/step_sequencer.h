@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,12 +103,17 @@ public:
     std::optional<float> resumeAfter() const { return resumeAfter_; }
     // The run's figures now: its frame positions, exposures, time elapsed and left.
     StepFigures figures() const;
+    // The figures the Step page's progress line shows, while a run is active: the machine-state
+    // bar shows the same frame. `shown` is told each time the progress line changes.
+    const std::optional<StepFigures>& figuresShown() const { return figuresShown_; }
+    void onProgressShown(std::function<void()> shown) { progressShown_ = std::move(shown); }
 
 private:
     // A fresh run, or with `resumeAfter` the run resumed after that frame.
     void pressStart(std::optional<float> resumeAfter, OutcomeHandler told);
     Task<void> startRun(std::optional<float> resumeAfter, OrderTicket ticket, OutcomeHandler told);
     void beginRun(std::optional<float> resumeAfter);
+    void showProgressText(const std::string& text);
     Task<void> stepForward(OutcomeHandler told);
     Task<void> runTick();
     Task<void> runStep();
@@ -164,6 +170,8 @@ private:
 
     OperatorLog::WallClock wallClock_;
     bool runActive_ = false;
+    std::optional<StepFigures> figuresShown_;
+    std::function<void()> progressShown_;
     StepTiming timing_;
     int positionsShot_ = 0;
     // The exposures of the frame positions shot.

@@ -116,6 +116,33 @@ TEST_F(MachineStateTest, SummaryCountsTheMovingUnitsAndNamesWhatRunsAndTheSpeedS
     EXPECT_EQ(state_.summary(), "No unit connected \u00b7 Speed 20 %");
 }
 
+// Browse mode at speed 0 is no motion: a unit counts as moving when its current state or frame
+// says it moves, and a unit whose latest poll went unanswered in time is stale, not moving.
+TEST_F(MachineStateTest, OnlyUnitsWhoseCurrentStateOrFrameMovesCountAsMoving) {
+    const auto poll = [this] {
+        harness_.supervisor.StatusPoll();
+        settle();
+    };
+    for (int unit = 0; unit < 3; ++unit) {
+        net_.unit(unit).runState = run_state::kBrowsing;
+    }
+    poll();
+    EXPECT_EQ(state_.summary(), "Moving 0/3 \u00b7 Shoot ready 0/3");
+    EXPECT_FALSE(state_.moving());
+
+    net_.unit(1).frame = 5.0f;
+    poll();
+    EXPECT_EQ(state_.summary(), "Moving 1/3 \u00b7 Shoot ready 0/3");
+
+    net_.unit(1).frame = 10.0f;
+    net_.unit(2).runState = run_state::kRunning;
+    net_.unit(2).holdReplies = true;
+    harness_.clock.advance(milliseconds(kStatusPollPeriodMs));
+    poll();
+    harness_.clock.advance(kReplyTimeout);
+    EXPECT_EQ(state_.summary(), "Moving 1/3 \u00b7 Stale: 3 \u00b7 Shoot ready 0/3");
+}
+
 // Units out of the take are counted only while there are any; texts about a unit name it as the
 // operator does, with its name.
 TEST_F(MachineStateTest, TheBarCountsTheTakeAndNamesTheUnits) {
@@ -140,17 +167,33 @@ TEST_F(MachineStateTest, TheBarCountsTheTakeAndNamesTheUnits) {
 }
 
 // The confirmation names the key, the time and the units, and those the stop did not reach; a
-// refused command leaves it, the next command sent ends it.
+// refused command leaves it, the next command sent ends it. A unit counts as reached once it
+// answers the stop.
 TEST_F(MachineStateTest, AStopIsConfirmedUntilTheNextMotionCommand) {
     EXPECT_EQ(state_.stopConfirmation(), "");
     harness_.supervisor.StopKeyPressed("Esc key");
-    EXPECT_EQ(state_.stopConfirmation(), "Stopped " + now() + " (Esc): Stop sent to 1-3");
+    EXPECT_EQ(state_.stopConfirmation(), "Stopped " + now() + " (Esc): no answer yet: 1-3");
+    EXPECT_THAT(state_.messages(), IsEmpty()) << "the stop's log line is the confirmation";
+    settle();
+    EXPECT_EQ(state_.stopConfirmation(), "Stopped " + now() + " (Esc): acknowledged by 1-3");
+
+    // A unit hung since before the stop has had it written, and is not told as reached.
+    net_.unit(1).holdReplies = true;
+    harness_.supervisor.StopKeyPressed("Esc key");
+    settle();
+    EXPECT_EQ(state_.stopConfirmation(),
+              "Stopped " + now() + " (Esc): no answer yet: 2; acknowledged by 1, 3");
+    net_.unit(1).holdReplies = false;
+    net_.releaseReplies(1);
+    settle();
+    EXPECT_EQ(state_.stopConfirmation(), "Stopped " + now() + " (Esc): acknowledged by 1-3");
 
     net_.closeByUnit(1);
     settle();
     control_.AllStop();
+    settle();
     EXPECT_EQ(state_.stopConfirmation(),
-              "Stopped " + now() + " (Stop All): Stop sent to 1, 3; not reached: 2");
+              "Stopped " + now() + " (Stop All): not reached: 2; acknowledged by 1, 3");
 
     runState(0, run_state::kRunning);
     control_.ShootAll();  // refused: no unit is ready
@@ -233,6 +276,18 @@ TEST_F(MachineStateTest, MessagesStayTenSecondsAndThePollsTextIsNone) {
     EXPECT_THAT(state_.messages(), IsEmpty());
 }
 
+// A message said again while it still shows is shown once, as the newest, its ten seconds
+// counted from its latest saying.
+TEST_F(MachineStateTest, AMessageSaidAgainIsShownOnceAsTheNewest) {
+    StatusPrintf(harness_.context.reporter, "Tarlo 3 is not ready");
+    StatusPrintf(harness_.context.reporter, "Settings saved to a.ini");
+    harness_.clock.advance(milliseconds(5000));
+    StatusPrintf(harness_.context.reporter, "Tarlo 3 is not ready");
+    EXPECT_THAT(state_.messages(), ElementsAre("Settings saved to a.ini", "Tarlo 3 is not ready"));
+    harness_.clock.advance(milliseconds(6000));
+    EXPECT_THAT(state_.messages(), ElementsAre("Tarlo 3 is not ready"));
+}
+
 // Events a remote surface can listen to as well: a unit that stops answering and comes back.
 TEST_F(MachineStateTest, AUnitNotAnsweringRaisesAnAlarmThatEndsWhenItAnswers) {
     std::vector<UnitEvent::Kind> heard;
@@ -255,6 +310,104 @@ TEST_F(MachineStateTest, AUnitNotAnsweringRaisesAnAlarmThatEndsWhenItAnswers) {
     EXPECT_FALSE(harness_.stripView.alarms[1]);
     EXPECT_THAT(alarmTexts(), Contains(HasSubstr("(back at ")));
     EXPECT_THAT(alarmTexts(), Not(IsEmpty()));
+}
+
+// An alarm is active or cleared, and unacknowledged or acknowledged (ISA-18.2): Acknowledge
+// changes only the second. Acknowledged while its unit still does not answer, the alarm stays;
+// cleared before Acknowledge, it stays until then; both cleared and acknowledged, it goes. A unit
+// that stops answering again while its alarm still shows renews that one alarm.
+class AlarmStateTest : public MachineStateTest {
+protected:
+    void stopAnswering(int unit) {
+        harness_.supervisor.StatusPoll();
+        settle();
+        net_.unit(unit).holdReplies = true;
+        for (int poll = 0; poll < 4; ++poll) {
+            harness_.supervisor.StatusPoll();
+            harness_.clock.advance(kReplyTimeout);
+        }
+    }
+    void answerAgain(int unit) {
+        net_.unit(unit).holdReplies = false;
+        net_.releaseReplies(unit);
+        harness_.supervisor.StatusPoll();
+        settle();
+    }
+    // "active, unacknowledged" for each alarm, oldest first.
+    std::vector<std::string> states() const {
+        std::vector<std::string> shown;
+        for (const MachineState::Alarm& alarm : state_.alarms()) {
+            shown.push_back(std::string(alarm.active ? "active" : "cleared") + ", " +
+                            (alarm.acknowledged ? "acknowledged" : "unacknowledged"));
+        }
+        return shown;
+    }
+};
+
+TEST_F(AlarmStateTest, AcknowledgeChangesOnlyTheAcknowledgementAndAStandingAlarmStays) {
+    stopAnswering(1);
+    EXPECT_THAT(states(), ElementsAre("active, unacknowledged"));
+    EXPECT_EQ(state_.unacknowledgedAlarms(), 1);
+    EXPECT_THAT(state_.messages(), Not(Contains(HasSubstr("Not answering"))))
+        << "an alarm is not a message as well";
+
+    state_.acknowledgeAlarms();
+    EXPECT_THAT(states(), ElementsAre("active, acknowledged"));
+    EXPECT_THAT(alarmTexts(), ElementsAre(HasSubstr("Tarlo 2: Not answering")));
+    EXPECT_EQ(state_.unacknowledgedAlarms(), 0);
+    state_.acknowledgeAlarms();  // nothing waits: nothing is logged
+    const std::vector<std::string> log = test_support::LogTexts(harness_.context.log);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Alarms acknowledged: 1"), 1);
+
+    answerAgain(1);
+    EXPECT_THAT(state_.alarms(), IsEmpty()) << "cleared and acknowledged, it goes";
+}
+
+TEST_F(AlarmStateTest, AClearedAlarmStaysUntilAcknowledgedAndAReturnRenewsIt) {
+    stopAnswering(1);
+    answerAgain(1);
+    EXPECT_THAT(states(), ElementsAre("cleared, unacknowledged"));
+    EXPECT_THAT(alarmTexts(), ElementsAre(HasSubstr("(back at " + now() + ")")));
+
+    stopAnswering(1);
+    EXPECT_THAT(states(), ElementsAre("active, unacknowledged"));
+    EXPECT_THAT(alarmTexts(), ElementsAre(Not(HasSubstr("back at"))));
+
+    answerAgain(1);
+    state_.acknowledgeAlarms();
+    EXPECT_THAT(state_.alarms(), IsEmpty());
+}
+
+// A command's refusal is an event: cleared as it is raised, it stays until acknowledged.
+TEST_F(AlarmStateTest, ARefusalIsClearedAtOnceAndStaysUntilAcknowledged) {
+    net_.unit(0).errors[{1, 2}] = 3;
+    control_.ForwardRunAll();
+    settle();
+    ASSERT_THAT(states(), Not(IsEmpty()));
+    for (const std::string& shown : states()) {
+        EXPECT_EQ(shown, "cleared, unacknowledged");
+    }
+    state_.acknowledgeAlarms();
+    EXPECT_THAT(state_.alarms(), IsEmpty());
+}
+
+// A unit the console could not open (at start-up, or at a press of Open) is an alarm of its own
+// until it is connected.
+TEST_F(AlarmStateTest, AUnitRefusedWhenOpenedIsAnAlarmUntilItConnects) {
+    UnitDestination destination;
+    destination.address = kLocalAddress;
+    net_.connectError = wsa_error::kConnectionRefused;
+    harness_.supervisor.Open(3, destination);
+    settle();
+    EXPECT_THAT(alarmTexts(), ElementsAre(now() + " Tarlo 4: Not opened: Refused"));
+    EXPECT_THAT(states(), ElementsAre("active, unacknowledged"));
+
+    net_.connectError = 0;
+    harness_.supervisor.Open(3, destination);
+    settle();
+    EXPECT_THAT(alarmTexts(),
+                ElementsAre(now() + " Tarlo 4: Not opened: Refused (back at " + now() + ")"));
+    EXPECT_THAT(states(), ElementsAre("cleared, unacknowledged"));
 }
 
 struct PollRefusalCase {

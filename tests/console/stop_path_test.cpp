@@ -504,7 +504,8 @@ TEST_P(FailedOpenTest, AnOpenThatHasFailedAddressesNoStopWhileItsBoxIsOpen) {
     EXPECT_THAT(logTexts(), Contains("Esc key: no unit to send Stop to"));
     EXPECT_THAT(logTexts(), Contains("Quit on signal 15: no unit to send Stop to"));
     EXPECT_EQ(harness_.stripView.stopOwed[0], "");
-    EXPECT_THAT(eventsOf(0), IsEmpty());
+    // Its only event is the failed Open's alarm: no stop is owed, settled or forgotten.
+    EXPECT_THAT(eventsOf(0), ElementsAre(UnitEvent::Kind::OpenFailed));
 
     harness_.reporter.closeBoxes();
     harness_.reporter.closeBoxes();

@@ -122,6 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
                        world.slot(2).lastPollReplyAt = world.harness_.clock.now();
                    },
                    "without status for 1.6 s", "Tarlo 2 is without status for 1.6 s"},
+        // Its latest poll went unanswered within the reply bound: what it showed is stale.
+        SpoiltTake{"LatestPollLate",
+                   [](TakeReadinessTest& world) {
+                       world.net_.unit(1).holdReplies = true;
+                       world.harness_.supervisor.StatusPoll();
+                       world.harness_.clock.advance(kReplyTimeout);
+                       world.slot(0).lastPollReplyAt = world.harness_.clock.now();
+                       world.slot(2).lastPollReplyAt = world.harness_.clock.now();
+                   },
+                   "without status for 1.0 s", "Tarlo 2 is without status for 1.0 s"},
         SpoiltTake{"OwedAStop",
                    [](TakeReadinessTest& world) {
                        world.net_.unit(1).holdReplies = true;

@@ -313,6 +313,49 @@ TEST_F(UnitSupervisorTest, AUnitSlowerThanTheReplyBoundIsShownNotAnsweringUntilI
     EXPECT_THAT(ThingsInMotion(harness_.context, {}), IsEmpty());
 }
 
+// A unit frozen mid-run is drawn stale at its first poll left unanswered past the reply bound,
+// one poll period and the bound after its last answer, with the age of what it shows growing at
+// each poll tick; "Not answering" and "Lost" follow as before, and its texts stay stale.
+TEST_F(UnitSupervisorTest, AFrozenUnitIsStaleAtItsFirstLatePollThenNotAnsweringThenLost) {
+    using std::chrono::milliseconds;
+    net_.attach(harness_.context, 0, run_state::kRunning, 97.0f);
+    net_.attach(harness_.context, 1, run_state::kRunning, 97.0f);
+    const milliseconds period(kStatusPollPeriodMs);
+    const auto tick = [&] {
+        harness_.clock.advance(period);
+        harness_.supervisor.onTimer(kStatusPollTimerId);
+    };
+    harness_.supervisor.onTimer(kStatusPollTimerId);
+    net_.unit(0).holdReplies = true;
+    tick();
+    harness_.clock.advance(kReplyTimeout - milliseconds(1));
+    EXPECT_TRUE(harness_.stripView.live[0]) << "its poll is not late yet";
+
+    harness_.clock.advance(milliseconds(1));
+    EXPECT_FALSE(harness_.stripView.live[0]);
+    EXPECT_EQ(harness_.stripView.stateAges[0], "Stale 1.5 s");
+    EXPECT_EQ(harness_.stripView.statusButtons[0], "Running");
+    EXPECT_EQ(harness_.stripView.frameCounts[0], "    97");
+    EXPECT_TRUE(harness_.stripView.live[1]);
+    EXPECT_EQ(harness_.stripView.stateAges[1], "");
+
+    tick();
+    EXPECT_EQ(harness_.stripView.stateAges[0], "Stale 2.0 s");
+    for (int poll = 0; poll < 6; ++poll) {
+        tick();
+    }
+    EXPECT_EQ(harness_.stripView.connectButtons[0], "Not answering");
+    EXPECT_EQ(harness_.stripView.stateAges[0], "Stale 5.0 s");
+    harness_.clock.advance(kSilenceLimit);
+    EXPECT_EQ(harness_.stripView.connectButtons[0].substr(0, 4), "Lost");
+    EXPECT_FALSE(harness_.stripView.live[0]);
+    for (int poll = 0; poll < 120; ++poll) {
+        tick();
+    }
+    EXPECT_EQ(harness_.stripView.stateAges[0], "Stale 1 min");
+    EXPECT_TRUE(harness_.stripView.live[1]);
+}
+
 // The operator opens a running unit again at an address where nothing listens: what the strip
 // shows of it is stale from the Open on.
 TEST_F(UnitSupervisorTest, AFailedReopenLeavesTheUnitsLastTextsStale) {
@@ -325,6 +368,11 @@ TEST_F(UnitSupervisorTest, AFailedReopenLeavesTheUnitsLastTextsStale) {
     EXPECT_FALSE(harness_.stripView.live[0]);
     EXPECT_EQ(harness_.stripView.statusButtons[0], "Running");
     EXPECT_EQ(harness_.stripView.frameCounts[0], "  1234");
+    // Not opened, it is never current: its texts grow older at every poll tick.
+    harness_.clock.advance(std::chrono::seconds(2));
+    harness_.supervisor.onTimer(kStatusPollTimerId);
+    EXPECT_FALSE(harness_.stripView.live[0]);
+    EXPECT_EQ(harness_.stripView.stateAges[0], "Stale 2.0 s");
 }
 
 TEST_F(UnitSupervisorTest, BrokenConnectionShowsLostStaleAndKeepsTheLastFrame) {

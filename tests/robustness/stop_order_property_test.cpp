@@ -7,9 +7,10 @@
 //   before the operator's next press that commands it;
 // - a unit that comes back (a new connection) while it is owed a stop gets Stop right after its
 //   version request;
-// - a stop is told acknowledged (its unit event, a line in the log) only once the unit answered a
-//   Stop written after its press, and a unit is told back only once it answered on its new
-//   connection; a stop is told forgotten only when the operator disconnects its unit;
+// - a stop is told acknowledged (its unit event, a line in the log, the bar's "acknowledged by")
+//   only once the unit answered a Stop written after its press, and a unit is told back only once
+//   it answered on its new connection; a stop is told forgotten only when the operator
+//   disconnects its unit;
 // - no stop addresses a unit whose Open by the operator has failed, its box open or not;
 // - a unit out of the take (its "In take" switch, thrown at random) is sent no motion by an All
 //   command, the step run, Browse All, the jog of all units or the sync: only a press of its
@@ -53,10 +54,12 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/text_helpers.h"
 #include "console/jog_repeat.h"
+#include "console/machine_state.h"
 #include "console/take_log.h"
 #include "console/take_readiness.h"
 #include "pages/browse/browse_page.h"
@@ -90,6 +93,34 @@ bool IsOrderToMove(const CommandFrame& frame) {
 
 bool Is(const CommandFrame& frame, protocol::CommandCode code) {
     return protocol::CommandCode{frame.major, frame.minor} == code;
+}
+
+// The units (indices) a stop confirmation counts as acknowledged: "... acknowledged by 1-3, 5; ..."
+std::vector<int> AcknowledgedIn(const std::string& confirmation) {
+    constexpr std::string_view kAcknowledged = "acknowledged by ";
+    std::vector<int> units;
+    const std::size_t start = confirmation.find(kAcknowledged);
+    if (start == std::string::npos) {
+        return units;
+    }
+    std::string ranges = confirmation.substr(start + kAcknowledged.size());
+    ranges = ranges.substr(0, ranges.find(';'));
+    std::size_t at = 0;
+    while (at < ranges.size()) {
+        std::size_t used = 0;
+        const int first = std::stoi(ranges.substr(at), &used);
+        at += used;
+        int last = first;
+        if (at < ranges.size() && ranges[at] == '-') {
+            last = std::stoi(ranges.substr(at + 1), &used);
+            at += 1 + used;
+        }
+        for (int unit = first; unit <= last; ++unit) {
+            units.push_back(unit - 1);
+        }
+        at = ranges.find_first_of("0123456789", at);
+    }
+    return units;
 }
 
 class SilentControlPageView : public ControlPageView {
@@ -165,6 +196,7 @@ public:
         for (step_number_ = 0; step_number_ < steps && violations.empty(); ++step_number_) {
             randomStep();
             checkTakes();
+            checkStopConfirmation();
             checkNoWriteWaitsForABox();
         }
         if (violations.empty()) {
@@ -333,6 +365,19 @@ private:
         }
         if (entry.text == "Reconnected" && !book_.answeredOnConnection[unit]) {
             violated(FormatBounded("Tarlo %d was told reconnected before it answered", unit + 1));
+        }
+    }
+
+    // The bar counts a unit as reached by the last stop only once it answered a Stop written
+    // after the press.
+    void checkStopConfirmation() {
+        for (int unit : AcknowledgedIn(bar_.stopConfirmation())) {
+            if (unit < kUnits && book_.owed[unit]) {
+                violated(
+                    FormatBounded("the bar told Tarlo %d's stop acknowledged before it "
+                                  "answered it: \"%s\"",
+                                  unit + 1, bar_.stopConfirmation().c_str()));
+            }
         }
     }
 
@@ -843,6 +888,7 @@ private:
                 browse_.operations(), browse_.jogTarget(), 0.15f};
     KeptTakes kept_;
     TakeLog takes_{harness_.context, harness_.supervisor, &kept_};
+    MachineState bar_{harness_.context};
     // Last, so that the console's teardown tells the book nothing.
     UnitEvents::Subscription unitEvents_;
     LogSubscription log_;

@@ -19,6 +19,7 @@ public:
     void setFrameCountText(int unit, std::string_view text) override { frameCounts[unit] = text; }
     void setStatusLook(int unit, UnitLook look) override { looks[unit] = look; }
     void setUnitLive(int unit, bool isLive) override { live[unit] = isLive; }
+    void setStateAge(int unit, std::string_view age) override { stateAges[unit] = age; }
     void setLinkHealth(int unit, std::string_view text) override { health[unit] = text; }
     void setStopOwed(int unit, std::string_view text) override { stopOwed[unit] = text; }
     void setUnitAlarm(int unit, bool alarm) override { alarms[unit] = alarm; }
@@ -30,6 +31,7 @@ public:
     std::array<std::string, kUnitCount> frameCounts;
     std::array<UnitLook, kUnitCount> looks{};
     std::array<bool, kUnitCount> live{};
+    std::array<std::string, kUnitCount> stateAges;
     std::array<std::string, kUnitCount> health;
     std::array<std::string, kUnitCount> stopOwed;
     std::array<bool, kUnitCount> alarms{};

@@ -86,11 +86,13 @@ TEST_F(LogPageDialogTest, StatusTextsBoxesAndTheFoldedPollReachThePage) {
     net_.unit(1).runState = 6;
     poll(3);
     const QStringList lines = shown();
-    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
     EXPECT_EQ(Untimed(lines[0]), "Not Connected");
     EXPECT_EQ(Untimed(lines[1]), "Unit 2  Connected to Tarlo Api Server 2");
     EXPECT_EQ(Untimed(lines[2]), "Unit 4  Connection Refused");
     EXPECT_THAT(Untimed(lines[3]).toStdString(),
+                ::testing::MatchesRegex("Alarm: [0-9:]{8} Tarlo 4: Not opened: Refused"));
+    EXPECT_THAT(Untimed(lines[4]).toStdString(),
                 ::testing::MatchesRegex("Tarlo Status 6 \\(x3, last [0-9:]{8}\\)"));
     EXPECT_THAT(lines[0].toStdString(), ::testing::MatchesRegex("[0-9]{2}:[0-9]{2}:[0-9]{2}  .*"));
 }

@@ -5,9 +5,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QTabBar>
 #include <QTest>
@@ -20,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_helpers.h"
+#include "console/command_outcome.h"
 #include "protocol/protocol.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/ui/window_harness.h"
@@ -235,7 +239,7 @@ TEST_F(MainWindowDialogTest, EveryConnectButtonDisconnectsItsUnitAndKeepsTheLast
     QTest::mouseClick(button(1152), Qt::LeftButton);
     EXPECT_EQ(harness_.context.unitTable.units[6].connected, 0);
     EXPECT_EQ(button(1152)->text(), "Disconnected");
-    EXPECT_EQ(button(1253)->text(), "Browsing");
+    EXPECT_EQ(button(1253)->text(), "Browsing?");
     EXPECT_EQ(harness_.control<QLineEdit>(1259)->text(), "    77");
 }
 
@@ -271,11 +275,21 @@ TEST_F(MainWindowDialogTest, DeadUnitIsMarkedLostOnAnAlarmFaceAndInTheBar) {
         EXPECT_EQ(back->font().toString(), font.toString());
     }
 
+    // Acknowledged while the unit is still lost, its alarm stays, calmer and saying so.
     ui::MachineStateBar& bar = harness_.window->machineStateBar();
-    EXPECT_THAT(bar.alarmLines()->text().toStdString(), ::testing::HasSubstr("Tarlo 3: Lost"));
+    ASSERT_EQ(bar.alarmList()->count(), 1);
+    const QListWidgetItem* lost = bar.alarmList()->item(0);
+    EXPECT_THAT(lost->text().toStdString(), ::testing::HasSubstr("Tarlo 3: Lost"));
+    EXPECT_TRUE(lost->font().bold());
+    const QColor waiting = lost->background().color();
     EXPECT_TRUE(bar.acknowledgeButton()->isVisibleTo(harness_.window.get()));
     QTest::mouseClick(bar.acknowledgeButton(), Qt::LeftButton);
-    EXPECT_EQ(bar.alarmLines()->text(), "");
+    ASSERT_EQ(bar.alarmList()->count(), 1);
+    lost = bar.alarmList()->item(0);
+    EXPECT_TRUE(lost->text().endsWith(" (acknowledged)")) << lost->text().toStdString();
+    EXPECT_FALSE(lost->font().bold());
+    EXPECT_NE(lost->background().color(), waiting);
+    EXPECT_TRUE(bar.alarmList()->isVisibleTo(harness_.window.get()));
     EXPECT_FALSE(bar.acknowledgeButton()->isVisibleTo(harness_.window.get()));
 }
 
@@ -302,9 +316,10 @@ TEST_F(MachineStateBarTest, TheBarConfirmsEveryStopWithTheUnitsItReached) {
     net_.attach(harness_.context, 1);
     net_.attach(harness_.context, 2);
     QTest::keyClick(harness_.window.get(), Qt::Key_Escape);
-    EXPECT_THAT(
-        bar().stopLine()->text().toStdString(),
-        ::testing::MatchesRegex("Stopped [0-9]{2}:[0-9]{2}:[0-9]{2} \\(Esc\\): Stop sent to 1-3"));
+    harness_.clock.advance(kReplyDelay);
+    EXPECT_THAT(bar().stopLine()->text().toStdString(),
+                ::testing::MatchesRegex(
+                    "Stopped [0-9]{2}:[0-9]{2}:[0-9]{2} \\(Esc\\): acknowledged by 1-3"));
     EXPECT_TRUE(bar().stopLine()->isVisibleTo(harness_.window.get()));
 
     net_.sent.clear();
@@ -338,6 +353,24 @@ TEST_F(MachineStateBarTest, TheBarShowsTheReadinessOfThePagesMainCommand) {
         EXPECT_TRUE(bar().summaryLine()->text().endsWith(QLatin1String(page.readiness)))
             << "tab " << page.tab << ": " << bar().summaryLine()->text().toStdString();
     }
+}
+
+// Every alarm is on the bar, the newest first, in a list that scrolls once they are more than its
+// room; none is only in a hover text.
+TEST_F(MachineStateBarTest, TheAlarmListHoldsEveryAlarmNewestFirstAndScrolls) {
+    constexpr int kAlarms = 12;
+    for (int press = 1; press <= kAlarms; ++press) {
+        harness_.context.outcomes.tell(
+            Refused(FormatBounded("Press %d", press), {"Tarlo 1 is not ready"}));
+    }
+    QListWidget* alarms = bar().alarmList();
+    ASSERT_EQ(alarms->count(), kAlarms);
+    EXPECT_THAT(alarms->item(0)->text().toStdString(), ::testing::HasSubstr("Press 12 refused"));
+    EXPECT_THAT(alarms->item(kAlarms - 1)->text().toStdString(),
+                ::testing::HasSubstr("Press 1 refused"));
+    EXPECT_EQ(bar().acknowledgeButton()->text(), "Acknowledge 12");
+    QCoreApplication::processEvents();
+    EXPECT_GT(alarms->verticalScrollBar()->maximum(), 0);
 }
 
 // What the strip shows moving, the bar counts, at every turn of the event loop: Forward Run of

@@ -113,7 +113,7 @@ TEST_F(MainWindowWithSimulator, DisconnectFreesTheUnitAndKeepsItsLastTexts) {
     QTest::mouseClick(harness_.control<QPushButton>(kConnectButtons[1]), Qt::LeftButton);
     poll();
     EXPECT_EQ(buttonText(kConnectButtons[1]), "Disconnected");
-    EXPECT_EQ(buttonText(kStatusButtons[1]), "Shoot Ready");
+    EXPECT_EQ(buttonText(kStatusButtons[1]), "Shoot Ready?");
     EXPECT_EQ(frameText(1), "    12");
     EXPECT_FALSE(harness_.context.link(1).isUp());
     // Drawn stale, with the time of the last report, until the unit is opened and reports again.
@@ -138,14 +138,14 @@ TEST_F(MainWindowWithSimulator, UnitThatStopsAnsweringIsMarkedLostAndTheOthersGo
     EXPECT_EQ(buttonText(kConnectButtons[1]), "localhost");
     harness_.clock.advance(kSilenceLimit);
     EXPECT_EQ(buttonText(kConnectButtons[1]), "Lost \u00b7 retry 1 s");  // lost, and retried
-    EXPECT_EQ(buttonText(kStatusButtons[1]), "HHB State");
+    EXPECT_EQ(buttonText(kStatusButtons[1]), "HHB State?");
     EXPECT_EQ(frameText(1), "     0");
     EXPECT_TRUE(isStale(1));
     EXPECT_EQ(test_support::FirstLine(hoverText(kStatusButtons[1])),
               "Status - unit 2: last known at 10:00:01");
     EXPECT_EQ(test_support::FirstLine(
                   harness_.control<QPushButton>(kStatusButtons[1])->accessibleDescription()),
-              "HHB State, fault: last known at 10:00:01");
+              "HHB State, fault, Stale 5.0 s: last known at 10:00:01");
     EXPECT_EQ(buttonText(kStatusButtons[2]), "Goto Ready");
     EXPECT_FALSE(isStale(2));
     EXPECT_TRUE(harness_.boxes.isEmpty());

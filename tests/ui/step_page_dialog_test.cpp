@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QStyle>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include "tests/support/fake_unit_network.h"
 #include "tests/ui/window_harness.h"
 #include "ui/api_tab_ctrl.h"
+#include "ui/machine_state_bar.h"
 
 namespace orvanta {
 namespace {
@@ -355,6 +358,29 @@ TEST_F(StepPageDialogTest, ProgressLineShowsTheRunAndAStoppedRunOffersAResume) {
         harness_.window->focusWidget()));
     tickUntil(StepState::StepSendGoto);
     EXPECT_THAT(net_.log(), ElementsAre("0:ForwardRun", "0:Stop", "0:GotoFrame(12)"));
+}
+
+// The machine-state bar and the progress line show the same frame of the run at every step of it,
+// however the poll and the step ticks fall, and the bar drops the run when it ends.
+TEST_F(StepPageDialogTest, TheBarShowsTheFrameTheProgressLineShows) {
+    uploadMove();
+    click(kContinuous);
+    click(kCameraUnit1);
+    click(kExecute);
+    const auto* progress = control<QLabel>(kProgressLine);
+    const QLabel* summary = harness_.window->machineStateBar().summaryLine();
+    const QRegularExpression progressFrame(QStringLiteral("^Frame (\\d+ of \\d+),"));
+    const QRegularExpression barFrame(QStringLiteral("Step run frame (\\d+ of \\d+)"));
+    for (int tick = 0; tick < 40; ++tick) {
+        pollThenTick();
+        const QString shown = progressFrame.match(progress->text()).captured(1);
+        ASSERT_FALSE(shown.isEmpty()) << progress->text().toStdString();
+        EXPECT_EQ(barFrame.match(summary->text()).captured(1), shown)
+            << "tick " << tick << ": " << summary->text().toStdString();
+    }
+    click(kStop);
+    EXPECT_FALSE(summary->text().contains(QStringLiteral("Step run")))
+        << summary->text().toStdString();
 }
 
 TEST_F(StepPageDialogTest, ProgressLineAndResumeUseTheFreeRowsUnderTheSlider) {

@@ -55,22 +55,26 @@ TEST_F(UnitStripTest, StatusButtonsAreColouredByWhatTheUnitDoesAndSayItInWords) 
     net_.attach(harness_.context, 2, run_state::kRunning);
     net_.attach(harness_.context, 3, run_state::kBrowsing);
     net_.attach(harness_.context, 4, run_state::kHhbFirst);
+    net_.attach(harness_.context, 5, run_state::kBrowsing, 10.0f);
     poll();
     net_.unit(4).broken = true;
+    net_.unit(5).frame = 11.0f;
     poll();
 
     const QColor idle = face(0);
     EXPECT_EQ(idle, face(9));  // never polled: the style's own face
     const QSet<QRgb> faces{idle.rgb(), face(1).rgb(), face(2).rgb(), face(4).rgb()};
     EXPECT_EQ(faces.size(), 4) << "idle, ready, moving and fault each look different";
-    EXPECT_EQ(face(2), face(3)) << "Running and Browsing both move";
+    EXPECT_EQ(face(1), face(3)) << "browse mode with its frame standing still is ready";
+    EXPECT_EQ(face(2), face(5)) << "a browsing unit whose frame moves moves";
 
     EXPECT_EQ(test_support::FirstLine(status(0)->accessibleDescription()), "HHB State, idle");
     EXPECT_EQ(test_support::FirstLine(status(1)->accessibleDescription()), "Goto Ready, ready");
     EXPECT_EQ(test_support::FirstLine(status(2)->accessibleDescription()), "Running, moving");
-    EXPECT_EQ(test_support::FirstLine(status(3)->accessibleDescription()), "Browsing, moving");
+    EXPECT_EQ(test_support::FirstLine(status(3)->accessibleDescription()), "Browsing, ready");
+    EXPECT_EQ(test_support::FirstLine(status(5)->accessibleDescription()), "Browsing, moving");
     EXPECT_EQ(test_support::FirstLine(status(4)->accessibleDescription()),
-              "HHB State, fault: last known at 10:00:01");
+              "HHB State, fault, Stale 0.0 s: last known at 10:00:01");
     // The caption is readable on every face.
     for (const int unit : {0, 1, 2, 4}) {
         const QColor caption =
@@ -87,7 +91,7 @@ TEST_F(UnitStripTest, LostUnitKeepsItsLastTextsGreyedWithTheTimeOfItsLastReport)
     poll();
 
     EXPECT_EQ(harness_.control<QPushButton>(kConnectButtons[2])->text(), "Lost");
-    EXPECT_EQ(status(2)->text(), "Running");
+    EXPECT_EQ(status(2)->text(), "Running?") << "a lost unit's state is not current";
     EXPECT_EQ(frame(2)->text(), "   173");
     EXPECT_FALSE(status(2)->isEnabled());
     EXPECT_FALSE(frame(2)->isEnabled());
@@ -95,7 +99,7 @@ TEST_F(UnitStripTest, LostUnitKeepsItsLastTextsGreyedWithTheTimeOfItsLastReport)
               "Status - unit 3: last known at 10:00:01");
     EXPECT_EQ(frame(2)->toolTip(), "Frame count - unit 3: last known at 10:00:01");
     EXPECT_EQ(test_support::FirstLine(status(2)->accessibleDescription()),
-              "Running, fault: last known at 10:00:01");
+              "Running, fault, Stale 0.0 s: last known at 10:00:01");
     // Still the fault red with its white caption: faded, it read as a paler healthy unit.
     EXPECT_EQ(face(2, QPalette::Disabled), face(2, QPalette::Active));
     EXPECT_EQ(status(2)->palette().color(QPalette::Disabled, QPalette::ButtonText),
@@ -121,7 +125,7 @@ TEST_F(UnitStripTest, DisconnectedUnitIsStaleUntilItReportsAgain) {
     harness_.control<QPushButton>(kConnectButtons[6])->click();
     EXPECT_FALSE(status(6)->isEnabled());
     EXPECT_FALSE(frame(6)->isEnabled());
-    EXPECT_EQ(status(6)->text(), "Browsing");
+    EXPECT_EQ(status(6)->text(), "Browsing?");
     EXPECT_EQ(frame(6)->text(), "    77");
     EXPECT_TRUE(frame(6)->toolTip().endsWith("last known at 10:00:01"));
 
@@ -203,9 +207,9 @@ TEST_F(UnitStripTest, EveryPerUnitControlOnEveryPageNamesItsUnitInItsHoverText) 
             ++checked;
         }
     }
-    // Strip (with its names and In take switches), Connection, Control, Step, Browse, each with
-    // its unit numbers but Connection.
-    EXPECT_EQ(checked, 50 + 20 + 70 + 60 + 20 + 50);
+    // Strip (with its names, state ages and In take switches), Connection, Control, Step, Browse,
+    // each with its unit numbers but Connection.
+    EXPECT_EQ(checked, 60 + 20 + 70 + 60 + 20 + 50);
     EXPECT_EQ(harness_.control<QPushButton>(kConnectButtons[2])->toolTip(),
               "Connect - unit 3: a click disconnects the unit, asking first while it moves");
 }
