@@ -12,6 +12,8 @@ class QPushButton;
 
 namespace orvanta::ui {
 
+struct LayoutScale;
+
 // The machine-state bar, always in view between the unit strip and the pages: the large stop
 // button, what moves and runs, the last stop, the latest messages and the alarms to acknowledge.
 // It draws a MachineState and holds no state of its own. Grey while all is normal; amber while
@@ -23,6 +25,13 @@ public:
 
     // Draws what the state holds now (messages age, units move between two calls).
     void refresh();
+    // Lays the bar out `width` pixels wide at `scale`: the summary, the last stop, the alarms and
+    // the stop button in the state font, the messages in the page font, every button at least
+    // as high as a finger needs; as high as its texts at their fullest.
+    void layOut(const LayoutScale& scale, int width);
+    // That height at `scale`, in pixels.
+    static int heightAt(const LayoutScale& scale);
+
     // Places a control of the console's (a switch, say) at the bar's right end.
     void addTrailingWidget(QWidget* widget);
 
@@ -37,7 +46,6 @@ private:
     void buildTexts();
     void buildAlarms();
     void showAlarms();
-    int roomNeeded() const;
 
     MachineState& state_;
     QHBoxLayout* row_ = nullptr;
