@@ -15,7 +15,7 @@ class TouchTabBar : public QTabBar {
 protected:
     QSize tabSizeHint(int index) const override {
         QSize size = QTabBar::tabSizeHint(index);
-        size.setHeight(std::max(size.height(), DialogUnits(font()).yToPixels(kTouchUnits)));
+        size.setHeight(std::max(size.height(), LayoutUnits(*this).yToPixels(kTouchUnits)));
         return size;
     }
 };

@@ -13,6 +13,7 @@ namespace {
 // The dialog manager's way of measuring a font's average character width.
 constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr const char* kXUnitProperty = "orvantaXUnit";
+constexpr const char* kYUnitProperty = "orvantaYUnit";
 
 int Rounded(double pixels) {
     return static_cast<int>(std::floor(pixels + 0.5));
@@ -41,6 +42,12 @@ DialogUnits DialogUnits::widenedTo(double pixelsPerUnit) const {
     return widened;
 }
 
+DialogUnits DialogUnits::heightenedTo(double pixelsPerUnit) const {
+    DialogUnits heightened = *this;
+    heightened.yScale_ = std::max(yScale_, pixelsPerUnit);
+    return heightened;
+}
+
 int DialogUnits::xToPixels(int x) const {
     return Rounded(x * xScale_);
 }
@@ -64,13 +71,15 @@ QSize DialogUnits::toPixels(int width, int height) const {
 }
 
 DialogUnits LayoutUnits(const QWidget& widget) {
-    const DialogUnits units(widget.font());
-    const QVariant xUnit = widget.window()->property(kXUnitProperty);
-    return xUnit.isValid() ? units.widenedTo(xUnit.toDouble()) : units;
+    const QWidget* window = widget.window();
+    return DialogUnits(widget.font())
+        .widenedTo(window->property(kXUnitProperty).toDouble())
+        .heightenedTo(window->property(kYUnitProperty).toDouble());
 }
 
-void SetWindowXUnit(QWidget& window, double pixelsPerUnit) {
-    window.setProperty(kXUnitProperty, pixelsPerUnit);
+void SetWindowUnits(QWidget& window, double pixelsPerXUnit, double pixelsPerYUnit) {
+    window.setProperty(kXUnitProperty, pixelsPerXUnit);
+    window.setProperty(kYUnitProperty, pixelsPerYUnit);
 }
 
 }  // namespace orvanta::ui

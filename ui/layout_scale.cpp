@@ -18,7 +18,7 @@ constexpr int kLargestQuarters = 72 * kQuartersPerPoint;
 // The widest run state a status button shows, and the frame and margins its caption keeps clear
 // of, in pixels.
 constexpr const char* kWidestStateCaption = "Shoot Ready";
-constexpr int kCaptionFrame = 10;
+constexpr int kCaptionFrame = 8;
 
 QFont FontOf(double points) {
     QFont font = DialogFont();
@@ -50,9 +50,27 @@ QFont StateFont(const QFont& pageFont, int columnWidth) {
                columnWidth;
     };
     const int page = static_cast<int>(pageFont.pointSizeF() * kQuartersPerPoint);
-    const int quarters = LargestFitting(
-        page, static_cast<int>(page * kHeadFontScale), captionFits);
+    const int quarters = LargestFitting(page, static_cast<int>(page * kHeadFontScale), captionFits);
     return FontOf(quarters / double(kQuartersPerPoint));
+}
+
+// Font heights come in whole pixels: the rows take up what the font leaves of `height`, the
+// vertical unit found in a few rounds, since the rows that hold a finger grow with it.
+// `rowsInUnits`: about how many vertical units the layout's height holds.
+LayoutScale HeightenedToFill(LayoutScale scale, int height, int rowsInUnits,
+                             const std::function<int(const LayoutScale&)>& heightAt) {
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        const int spare = height - heightAt(scale);
+        LayoutScale taller = scale;
+        taller.yUnit =
+            scale.pageUnits().pixelsPerYUnit() + static_cast<double>(spare) / rowsInUnits;
+        if (spare <= 0 || heightAt(taller) > height) {
+            break;
+        }
+        scale = taller;
+    }
+    return scale;
 }
 
 }  // namespace
@@ -71,13 +89,16 @@ LayoutScale ScaleAt(double points, double xUnit) {
     LayoutScale scale;
     scale.pageFont = FontOf(points);
     scale.xUnit = std::max(xUnit, DialogUnits(scale.pageFont).pixelsPerXUnit());
-    const int column = DialogUnits(scale.pageFont).widenedTo(scale.xUnit).xToPixels(kUnitColumnWidth);
+    const int column =
+        DialogUnits(scale.pageFont).widenedTo(scale.xUnit).xToPixels(kUnitColumnWidth);
     scale.headFont = StateFont(scale.pageFont, column);
     return scale;
 }
 
-LayoutScale FittingScale(QSize room, int widthInUnits,
+LayoutScale FittingScale(QSize room, QSize layoutInUnits,
                          const std::function<int(const LayoutScale&)>& heightAt) {
+    const int widthInUnits = layoutInUnits.width();
+    const int heightInUnits = layoutInUnits.height();
     const double xUnit = static_cast<double>(room.width()) / widthInUnits;
     const auto widthFits = [&](int quarters, int width) {
         return DialogUnits(FontOf(quarters / double(kQuartersPerPoint))).xToPixels(widthInUnits) <=
@@ -94,7 +115,9 @@ LayoutScale FittingScale(QSize room, int widthInUnits,
     const int wide = LargestFitting(kSmallestQuarters, kOwnQuarters,
                                     [&](int quarters) { return widthFits(quarters, besideBar); });
     if (whole >= wide && wholeFits(whole)) {
-        return ScaleAt(whole / double(kQuartersPerPoint), xUnit);
+        // The pages' rows and those of the strip and the bar that hold a finger.
+        return HeightenedToFill(ScaleAt(whole / double(kQuartersPerPoint), xUnit), room.height(),
+                                heightInUnits + 4 * kTouchUnits, heightAt);
     }
     return ScaleAt(wide / double(kQuartersPerPoint));
 }

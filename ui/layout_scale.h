@@ -16,9 +16,13 @@ struct LayoutScale {
     QFont pageFont;
     QFont headFont;
     double xUnit = 0;
+    // The vertical unit, heightened where the window is taller than the layout at its font.
+    double yUnit = 0;
 
-    // The pages' units: the page font's, widened to `xUnit`.
-    DialogUnits pageUnits() const { return DialogUnits(pageFont).widenedTo(xUnit); }
+    // The pages' units: the page font's, widened to `xUnit` and heightened to `yUnit`.
+    DialogUnits pageUnits() const {
+        return DialogUnits(pageFont).widenedTo(xUnit).heightenedTo(yUnit);
+    }
     // The height of a button, switch or box, which a finger must hit: 14 vertical units.
     int touchHeight() const;
 };
@@ -27,7 +31,7 @@ struct LayoutScale {
 inline constexpr double kHeadFontScale = 2.3;
 
 // The run state caption of a status button is condensed to this width (per cent).
-inline constexpr int kStateCaptionStretch = 82;
+inline constexpr int kStateCaptionStretch = 75;
 
 // The font of a status button's run state: the state font, bold and condensed.
 QFont StateCaptionFont(QFont headFont);
@@ -36,12 +40,13 @@ QFont StateCaptionFont(QFont headFont);
 // the font's own), the state texts as large as the unit columns hold.
 LayoutScale ScaleAt(double points, double xUnit = 0);
 
-// The largest scale in quarter points, from 5 points up, at which a layout `widthInUnits`
-// dialog units wide and `heightAt` pixels high fits in `room`, its horizontal unit widened to
-// fill the room's width. Where no scale at least as large as the dialog font's own 8 points fits
-// the room's height, the layout is drawn only as large as fits its width beside a scroll bar (at
-// most at 8 points) and the pages scroll up and down.
-LayoutScale FittingScale(QSize room, int widthInUnits,
+// The largest scale in quarter points, from 5 points up, at which a layout as wide as
+// `layoutInUnits` and `heightAt` pixels high (its pages `layoutInUnits` high) fits in `room`, its
+// horizontal unit widened to fill the room's width and its vertical unit heightened to fill what
+// the font leaves of its height. Where no scale at least as large as the dialog font's own 8 points
+// fits the room's height, the layout is drawn only as large as fits its width beside a scroll bar
+// (at most at 8 points) and the pages scroll up and down.
+LayoutScale FittingScale(QSize room, QSize layoutInUnits,
                          const std::function<int(const LayoutScale&)>& heightAt);
 
 }  // namespace orvanta::ui

@@ -27,7 +27,7 @@ const QColor kMovingFace = FaceOf(Face::Moving).face;
 const QColor kAlarmFace = FaceOf(Face::Alarm).face;
 // How many of the newest messages and alarms the bar has room for; the hover text holds all.
 constexpr int kMessagesShown = 2;
-constexpr int kAlarmsShown = 3;
+constexpr int kAlarmsShown = 2;
 
 // Around the bar's parts and between its lines, in pixels.
 constexpr int kRowMargin = 3;

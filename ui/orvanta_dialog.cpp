@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -302,19 +303,19 @@ int COrvantaDlg::heightAt(const LayoutScale& scale) {
 
 LayoutScale COrvantaDlg::scaleForZoom() const {
     if (zoom_ == kZoomToFit) {
-        return FittingScale(size(), kWindowWidth, &COrvantaDlg::heightAt);
+        return FittingScale(size(), QSize(kWindowWidth, kPagesHeight), &COrvantaDlg::heightAt);
     }
     return ScaleAt(kOwnPoints * zoom_ / 100.0);
 }
 
 void COrvantaDlg::applyScale(const LayoutScale& scale) {
     if (scale.pageFont == scale_.pageFont && scale.headFont == scale_.headFont &&
-        scale.xUnit == scale_.xUnit) {
+        scale.xUnit == scale_.xUnit && scale.yUnit == scale_.yUnit) {
         return;
     }
     scale_ = scale;
     setFont(scale.pageFont);
-    SetWindowXUnit(*this, scale.xUnit);
+    SetWindowUnits(*this, scale.xUnit, scale.yUnit);
     const DialogUnits units = scale.pageUnits();
     content_->setFixedSize(units.toPixels(kWindowWidth, kPagesHeight));
     LayOutAgain(content_);
@@ -347,7 +348,10 @@ void COrvantaDlg::stepZoom(int direction) {
 
 void COrvantaDlg::setTheme(Theme theme) {
     theme_ = theme;
+    // The application's palette reaches the boxes and hover texts; the window's own reaches
+    // its controls at once.
     ApplyTheme(theme);
+    setPalette(ColoursOf(theme).palette);
     strip_->restyle();
     bar_->refresh();
     if (darkSwitch_ != nullptr) {
@@ -365,11 +369,24 @@ void COrvantaDlg::setFullScreen(bool fullScreen) {
     if (fullScreen) {
         placeBeforeFullScreen_ = geometry();
         setWindowState(windowState() | Qt::WindowFullScreen);
-        setGeometry(screen()->geometry());
+        fillScreen();
     } else {
         setWindowState(windowState() & ~Qt::WindowFullScreen);
         setGeometry(placeBeforeFullScreen_);
     }
+}
+
+// Through the window itself: a widget given a geometry is no longer full screen.
+void COrvantaDlg::fillScreen() {
+    QWindow* window = windowHandle();
+    if (isFullScreen() && window != nullptr && geometry() != screen()->geometry()) {
+        window->setGeometry(screen()->geometry());
+    }
+}
+
+void COrvantaDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fillScreen();
 }
 
 void COrvantaDlg::changeEvent(QEvent* event) {

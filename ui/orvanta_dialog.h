@@ -105,6 +105,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildUnitStrip(QWidget* surface);
@@ -127,6 +128,9 @@ private:
     // The zoom one step larger (+1) or smaller (-1) than the size drawn now.
     void stepZoom(int direction);
     void applySettings(const Settings& settings);
+    // A full-screen window that the window manager (or the lack of one) left smaller takes its
+    // screen.
+    void fillScreen();
     bool isInsideThisWindow(QObject* watched) const;
     bool handleKeyPress(const QKeyEvent& key, const QObject* receiver);
     bool handleKeyRelease(const QKeyEvent& key, const QObject* receiver);

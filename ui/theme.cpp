@@ -17,8 +17,8 @@ struct Surfaces {
 
 QPalette PaletteFrom(const Surfaces& s) {
     QPalette palette;
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive,
-                                             QPalette::Disabled}) {
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const bool disabled = group == QPalette::Disabled;
         palette.setColor(group, QPalette::Window, s.window);
         palette.setColor(group, QPalette::WindowText, disabled ? s.disabledText : s.windowText);
@@ -83,6 +83,8 @@ ThemeColours DarkColours() {
             QColor(0xFF, 0x8A, 0x80), QColor(0xB0, 0xB0, 0xB0, 0x90), QColor(0x6C, 0xB4, 0xFF)};
 }
 
+constexpr double kLeastContrast = 4.5;
+
 double Linear(int channel) {
     const double c = channel / 255.0;
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -117,10 +119,12 @@ const StateFace& FaceOf(Face face) {
     return faces.at(static_cast<std::size_t>(face));
 }
 
-StateFace StaleFaceOf(const StateFace& face, const QPalette& palette) {
-    constexpr double kKept = 0.4;
+namespace {
+
+// Faded by `kept` of the face's colour on the window's, with the better of its two captions.
+StateFace Faded(const StateFace& face, const QPalette& palette, double kept) {
     const QColor window = palette.color(QPalette::Window);
-    const auto mix = [](int a, int b) { return static_cast<int>(a * kKept + b * (1 - kKept)); };
+    const auto mix = [kept](int a, int b) { return static_cast<int>(a * kept + b * (1 - kept)); };
     const QColor faded(mix(face.face.red(), window.red()), mix(face.face.green(), window.green()),
                        mix(face.face.blue(), window.blue()));
     const QColor greyed = palette.color(QPalette::Disabled, QPalette::ButtonText);
@@ -129,17 +133,31 @@ StateFace StaleFaceOf(const StateFace& face, const QPalette& palette) {
     return {face.what, faded, caption};
 }
 
+}  // namespace
+
+StateFace StaleFaceOf(const StateFace& face, const QPalette& palette) {
+    // As faded as the caption stays legible on it: 40 % of the colour on a light window, more on
+    // a dark one.
+    for (const double kept : {0.4, 0.5, 0.6, 0.7, 0.8}) {
+        const StateFace stale = Faded(face, palette, kept);
+        if (ContrastRatio(stale.caption, stale.face) >= kLeastContrast) {
+            return stale;
+        }
+    }
+    return face;
+}
+
 std::vector<TextPair> TextPairsOf(Theme theme) {
     const ThemeColours& colours = ColoursOf(theme);
     const QPalette& palette = colours.palette;
     std::vector<TextPair> pairs;
     const auto add = [&](const char* what, QPalette::ColorGroup group, QPalette::ColorRole text,
                          QPalette::ColorRole background) {
-        pairs.push_back({QLatin1String(what), palette.color(group, text),
-                         palette.color(group, background)});
+        pairs.push_back(
+            {QLatin1String(what), palette.color(group, text), palette.color(group, background)});
     };
-    for (const auto& [group, state] : {std::pair{QPalette::Active, "live"},
-                                       std::pair{QPalette::Disabled, "greyed"}}) {
+    for (const auto& [group, state] :
+         {std::pair{QPalette::Active, "live"}, std::pair{QPalette::Disabled, "greyed"}}) {
         const QString suffix = QStringLiteral(" (%1)").arg(QLatin1String(state));
         const std::size_t first = pairs.size();
         add("window text on the window", group, QPalette::WindowText, QPalette::Window);
@@ -159,11 +177,15 @@ std::vector<TextPair> TextPairsOf(Theme theme) {
     add("placeholder in a box", QPalette::Active, QPalette::PlaceholderText, QPalette::Base);
     pairs.push_back({QStringLiteral("stop owed on the window"), colours.stopOwedText,
                      palette.color(QPalette::Window)});
-    for (const Face kind : {Face::Ready, Face::Moving, Face::Fault, Face::StopButton, Face::Alarm}) {
+    for (const Face kind :
+         {Face::Ready, Face::Moving, Face::Fault, Face::StopButton, Face::Alarm}) {
         const StateFace& face = FaceOf(kind);
         pairs.push_back({QLatin1String(face.what), face.caption, face.face});
-        const StateFace stale = StaleFaceOf(face, palette);
-        pairs.push_back({QStringLiteral("%1, no longer live").arg(QLatin1String(face.what)),
+    }
+    // A fault stays solid when no longer live; ready and moving faces fade.
+    for (const Face kind : {Face::Ready, Face::Moving}) {
+        const StateFace stale = StaleFaceOf(FaceOf(kind), palette);
+        pairs.push_back({QStringLiteral("%1, no longer live").arg(QLatin1String(stale.what)),
                          stale.caption, stale.face});
     }
     return pairs;

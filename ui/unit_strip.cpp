@@ -124,14 +124,22 @@ QFont Large(QFont font, double factor) {
 }
 
 // Frame digits are larger than the run states above them.
-constexpr double kFrameFontScale = 1.3;
+constexpr double kFrameFontScale = 1.2;
 constexpr double kNumberFontScale = 1.5;
+// The rows' captions name what the operator reads below them once: smaller than the page font.
+constexpr double kCaptionFontScale = 0.8;
 // Between two rows, and what a box's frame and margins take around its text, in pixels.
-constexpr int kRowGap = 2;
+constexpr int kRowGap = 1;
 constexpr int kBoxFrame = 8;
 
 QFont FrameFont(const LayoutScale& scale) {
     return Large(scale.headFont, kFrameFontScale);
+}
+
+QFont CaptionFont(const LayoutScale& scale) {
+    QFont font = scale.pageFont;
+    font.setPointSizeF(font.pointSizeF() * kCaptionFontScale);
+    return font;
 }
 
 // The strip's rows at a scale, their tops and heights in pixels.
@@ -157,8 +165,9 @@ StripRows RowsAt(const LayoutScale& scale) {
         top = y;
         y += height + kRowGap;
     };
-    rows.captionHeight = QFontMetrics(scale.pageFont).height();
-    rows.buttonHeight = std::max(scale.touchHeight(), rows.captionHeight + kBoxFrame);
+    rows.captionHeight = QFontMetrics(CaptionFont(scale)).height();
+    rows.buttonHeight =
+        std::max(scale.touchHeight(), QFontMetrics(scale.pageFont).height() + kBoxFrame);
     rows.statusHeight = std::max(
         rows.buttonHeight, QFontMetrics(StateCaptionFont(scale.headFont)).height() + kBoxFrame);
     rows.frameHeight = QFontMetrics(FrameFont(scale)).height() + kBoxFrame;
@@ -189,7 +198,7 @@ void UnitStrip::layOut(const LayoutScale& scale) {
         return QRect(place.x(), top, place.width(), height);
     };
     for (std::size_t row = 0; row < rowCaptions_.size(); ++row) {
-        rowCaptions_[row]->setFont(scale.pageFont);
+        rowCaptions_[row]->setFont(CaptionFont(scale));
         rowCaptions_[row]->setGeometry(across(4, 96, rows.captionTop[row], rows.captionHeight));
         rowCaptions_[row]->adjustSize();
     }
