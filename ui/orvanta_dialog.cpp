@@ -36,6 +36,7 @@
 #include "ui/return_key_presses.h"
 #include "ui/screen_fit.h"
 #include "ui/step_page_dialog.h"
+#include "ui/tap_for_details.h"
 #include "ui/unit_strip.h"
 #include "ui/window_place.h"
 
@@ -173,6 +174,7 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     ScrollWhenTooLarge(this, content_, head_);
     buildPages();
     buildStatusLine();
+    new TapForDetails(head_);
     new FocusRing(stripSurface_);
     new FocusRing(bar_);
     new FocusRing(content_);

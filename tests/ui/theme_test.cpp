@@ -1,3 +1,5 @@
+#include "ui/theme.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -5,7 +7,6 @@
 
 #include "tests/support/fake_unit_network.h"
 #include "tests/ui/window_harness.h"
-#include "ui/theme.h"
 #include "ui/unit_strip.h"
 
 namespace orvanta {
@@ -57,10 +58,12 @@ TEST(DarkTheme, TheWindowTurnsDarkAndKeepsTheColoursOfTheStates) {
     EXPECT_TRUE(harness.control<QPushButton>(1421)->isChecked());
     harness.window->unitStrip().setLook(1, UnitLook::Moving);
     for (const QWidget* widget : harness.window->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(harness.window.get()) || widget->accessibleName() == "Status unit 2") {
+        if (!widget->isVisibleTo(harness.window.get()) ||
+            widget->accessibleName() == "Status unit 2") {
             continue;
         }
-        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+        for (const QPalette::ColorRole role :
+             {QPalette::Window, QPalette::Base, QPalette::Button}) {
             EXPECT_LT(widget->palette().color(role).lightness(), 128)
                 << widget->accessibleName().toStdString() << " role " << role;
         }

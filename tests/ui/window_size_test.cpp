@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -10,6 +11,7 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
+#include <QToolTip>
 
 #include "tests/support/fake_unit_network.h"
 #include "tests/ui/window_harness.h"
@@ -65,7 +67,8 @@ TEST_F(WindowSizeTest, TheLayoutGrowsWithTheWindowAndFillsIt) {
         smaller = pagePoints();
         EXPECT_EQ(layoutSize().width(), size.width());
         EXPECT_LE(layoutSize().height(), size.height());
-        const ui::LayoutScale larger = ui::ScaleAt(pagePoints() + 0.25, harness_.window->layoutScale().xUnit);
+        const ui::LayoutScale larger =
+            ui::ScaleAt(pagePoints() + 0.25, harness_.window->layoutScale().xUnit);
         EXPECT_GT(ui::UnitStrip::heightAt(larger) + ui::MachineStateBar::heightAt(larger) +
                       larger.pageUnits().yToPixels(298),
                   size.height());
@@ -122,8 +125,10 @@ TEST_F(WindowSizeTest, EveryControlFillingAFullHdScreenIsLargeEnoughForAFinger) 
         QCoreApplication::processEvents();
         for (const QWidget* control : harness_.window->findChildren<QWidget*>()) {
             if (IsTouched(control) && control->isVisibleTo(harness_.window.get())) {
-                EXPECT_GE(control->height(), kTouchPixels) << control->accessibleName().toStdString();
-                EXPECT_GE(control->width(), kTouchPixels) << control->accessibleName().toStdString();
+                EXPECT_GE(control->height(), kTouchPixels)
+                    << control->accessibleName().toStdString();
+                EXPECT_GE(control->width(), kTouchPixels)
+                    << control->accessibleName().toStdString();
             }
         }
         const QTabBar* tabs = harness_.window->tabs()->tabBar();
@@ -166,6 +171,19 @@ TEST_F(WindowSizeTest, FullScreenFillsTheScreenAndGivesThePlaceBack) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(harness_.window->isFullScreen());
     EXPECT_EQ(harness_.window->geometry(), place);
+}
+
+// Nothing is in hover text alone: a tap on a unit's status button shows how its link fares, and
+// one on the bar's summary the whole summary; a tap on a connect button does what it does.
+TEST_F(WindowSizeTest, ATapShowsWhatTheHoverTextHolds) {
+    harness_.window->setLinkHealth(2, "Link up; last answer 0.4 s ago");
+    QTest::mouseClick(statusButton(1052), Qt::LeftButton);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_THAT(QToolTip::text().toStdString(), ::testing::HasSubstr("last answer 0.4 s ago"));
+    QToolTip::hideText();
+    QTest::mouseClick(harness_.window->machineStateBar().summaryLine(), Qt::LeftButton);
+    EXPECT_EQ(QToolTip::text(), harness_.window->machineStateBar().summaryLine()->toolTip());
+    QToolTip::hideText();
 }
 
 }  // namespace
