@@ -386,9 +386,10 @@ void COrvantaDlg::fillScreen() {
     }
 }
 
+// Once the window is on the screen: showing it gives it the widget's own geometry afterwards.
 void COrvantaDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    fillScreen();
+    QTimer::singleShot(0, this, &COrvantaDlg::fillScreen);
 }
 
 void COrvantaDlg::changeEvent(QEvent* event) {
