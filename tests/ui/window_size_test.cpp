@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
@@ -18,6 +19,7 @@
 #include "ui/api_tab_ctrl.h"
 #include "ui/machine_state_bar.h"
 #include "ui/unit_strip.h"
+#include "ui/window_place.h"
 
 namespace orvanta {
 namespace {
@@ -184,6 +186,23 @@ TEST_F(WindowSizeTest, ATapShowsWhatTheHoverTextHolds) {
     QTest::mouseClick(harness_.window->machineStateBar().summaryLine(), Qt::LeftButton);
     EXPECT_EQ(QToolTip::text(), harness_.window->machineStateBar().summaryLine()->toolTip());
     QToolTip::hideText();
+}
+
+// The window's size and place from the last run; a first run keeps the window's own.
+TEST(WindowPlaceTest, TheWindowStandsWhereItStoodLastRun) {
+    const QTemporaryDir directory;
+    const ui::WindowPlace place(directory.filePath(QStringLiteral("orvanta/window.ini")));
+    QWidget first;
+    first.setGeometry(40, 60, 700, 500);
+    QWidget never;
+    never.setGeometry(10, 20, 300, 200);
+    place.restore(never);
+    EXPECT_EQ(never.geometry(), QRect(10, 20, 300, 200));
+    place.save(first);
+    QWidget next;
+    place.restore(next);
+    EXPECT_EQ(next.size(), first.size());
+    EXPECT_EQ(next.pos(), first.pos());
 }
 
 }  // namespace
