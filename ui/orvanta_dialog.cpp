@@ -307,7 +307,8 @@ LayoutScale COrvantaDlg::scaleForZoom() const {
     if (zoom_ == kZoomToFit) {
         return FittingScale(size(), QSize(kWindowWidth, kPagesHeight), &COrvantaDlg::heightAt);
     }
-    return ScaleAt(kOwnPoints * zoom_ / 100.0);
+    // By hand, the columns still fill a wider window, so the state texts grow with the zoom.
+    return ScaleAt(kOwnPoints * zoom_ / 100.0, static_cast<double>(width()) / kWindowWidth);
 }
 
 void COrvantaDlg::applyScale(const LayoutScale& scale) {

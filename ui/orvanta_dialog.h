@@ -81,7 +81,8 @@ public:
     void showAbout();
 
     // The layout's size: kZoomToFit draws it as large as the window holds, up as well as down;
-    // otherwise `percent` of its own size, the window scrolling what it does not hold.
+    // otherwise `percent` of its own size, its columns filling a wider window and the window
+    // scrolling what it does not hold.
     void setZoom(int percent);
     int zoom() const { return zoom_; }
     // How large the layout is drawn now.

@@ -158,6 +158,14 @@ TEST_F(WindowSizeTest, ZoomAndItsKeysSetTheSizeByHandAndCtrlZeroFitsTheWindowAga
     EXPECT_DOUBLE_EQ(pagePoints(), fitted);
     // No zoom key is a speed key.
     EXPECT_EQ(harness_.context.speedPercent, speed);
+
+    // Larger by hand than the fitted size, the columns still span the window: the run states
+    // grow with the rest.
+    resizeTo(kFullHd);
+    const int fittedState = QFontMetrics(statusButton(1049)->font()).capHeight();
+    harness_.window->setZoom(170);
+    EXPECT_EQ(layoutSize().width(), kFullHd.width());
+    EXPECT_GE(QFontMetrics(statusButton(1049)->font()).capHeight(), fittedState);
 }
 
 // F11 and the window's switch fill the screen and give the window its place back.
