@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
@@ -70,6 +71,20 @@ TakeNeed MainCommandNeed(int tabIndex) {
         default:
             return TakeNeed::ShootReady;
     }
+}
+
+// A window switch that is on wears the theme's selection colour, in either theme; a style sheet
+// would draw it in the application's font, so it names the window's.
+void ShowSwitchedOn(QPushButton* windowSwitch) {
+    const QPalette& palette = windowSwitch->palette();
+    const QFont& font = windowSwitch->window()->font();
+    windowSwitch->setStyleSheet(
+        QStringLiteral("QPushButton { font: %3pt \"%4\"; } QPushButton:checked { background: %1; "
+                       "color: %2; border: 1px solid %2; border-radius: 2px; }")
+            .arg(palette.color(QPalette::Highlight).name(),
+                 palette.color(QPalette::HighlightedText).name())
+            .arg(font.pointSizeF())
+            .arg(font.family()));
 }
 
 bool IsStopKey(int key) {
@@ -318,6 +333,8 @@ void COrvantaDlg::applyScale(const LayoutScale& scale) {
     }
     scale_ = scale;
     setFont(scale.pageFont);
+    // A hover text shown by a tap is read at the pages' size.
+    QToolTip::setFont(scale.pageFont);
     SetWindowUnits(*this, scale.xUnit, scale.yUnit);
     const DialogUnits units = scale.pageUnits();
     content_->setFixedSize(units.toPixels(kWindowWidth, kPagesHeight));
@@ -329,6 +346,15 @@ void COrvantaDlg::applyScale(const LayoutScale& scale) {
     head_->setFixedSize(width, stripSurface_->height() + bar_->height());
     if (auto* headArea = findChild<QScrollArea*>(QStringLiteral("headArea"))) {
         headArea->setFixedHeight(head_->height());
+    }
+    restyleWindowSwitches();
+}
+
+void COrvantaDlg::restyleWindowSwitches() {
+    for (QPushButton* windowSwitch : {darkSwitch_, fullScreenSwitch_}) {
+        if (windowSwitch != nullptr) {
+            ShowSwitchedOn(windowSwitch);
+        }
     }
 }
 
@@ -361,6 +387,7 @@ void COrvantaDlg::setTheme(Theme theme) {
         const QSignalBlocker quiet(darkSwitch_);
         darkSwitch_->setChecked(theme == Theme::Dark);
     }
+    restyleWindowSwitches();
 }
 
 // A console on a machine of its own may run without a window manager: the window then takes the
@@ -374,8 +401,13 @@ void COrvantaDlg::setFullScreen(bool fullScreen) {
         setWindowState(windowState() | Qt::WindowFullScreen);
         fillScreen();
     } else {
+        // A window that started full screen goes back to the place it was kept with.
+        const QRect place =
+            placeBeforeFullScreen_.isValid() ? placeBeforeFullScreen_ : normalGeometry();
         setWindowState(windowState() & ~Qt::WindowFullScreen);
-        setGeometry(placeBeforeFullScreen_);
+        if (place.isValid()) {
+            setGeometry(place);
+        }
     }
 }
 

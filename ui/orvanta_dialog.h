@@ -129,6 +129,8 @@ private:
     // The zoom one step larger (+1) or smaller (-1) than the size drawn now.
     void stepZoom(int direction);
     void applySettings(const Settings& settings);
+    // The Dark stage and Full screen switches in the theme's colours and the window's font.
+    void restyleWindowSwitches();
     // A full-screen window that the window manager (or the lack of one) left smaller takes its
     // screen.
     void fillScreen();

@@ -1,6 +1,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QToolTip>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -199,6 +200,8 @@ double ContrastRatio(const QColor& a, const QColor& b) {
 
 void ApplyTheme(Theme theme) {
     QApplication::setPalette(ColoursOf(theme).palette);
+    // Hover texts keep a palette of their own.
+    QToolTip::setPalette(ColoursOf(theme).palette);
 }
 
 }  // namespace orvanta::ui

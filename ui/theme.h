@@ -55,7 +55,7 @@ std::vector<TextPair> TextPairsOf(Theme theme);
 // The contrast ratio of two colours, as WCAG 2 defines it: 1 to 21.
 double ContrastRatio(const QColor& a, const QColor& b);
 
-// Puts the theme's palette on the whole application.
+// Puts the theme's palette on the whole application, its hover texts included.
 void ApplyTheme(Theme theme);
 
 }  // namespace orvanta::ui
