@@ -21,6 +21,7 @@
 #include "ui/orvanta_dialog.h"
 #include "ui/qt_reporter.h"
 #include "ui/remote_motion_switch.h"
+#include "ui/window_place.h"
 
 namespace orvanta {
 
@@ -62,15 +63,18 @@ int COrvantaApp::Run(int argc, char** argv, const CommandLine& commandLine) {
     // The log and takes files start as soon as the settings say whether to keep them.
     DayFiles dayFiles;
     OscSettings oscSettings;
-    ui::COrvantaDlg mainWindow(
-        ui::ConsoleSetup{context, reporter, ui::QtTimers(), [&](Reporter& out) {
-                             LoadedSettings loaded = LoadStartSettings(commandLine, out, std::cerr);
-                             if (loaded.values.logFile) {
-                                 dayFiles = StartDayFiles(context);
-                             }
-                             oscSettings = OscSettingsOf(loaded.values);
-                             return loaded;
-                         }});
+    const ui::WindowPlace windowPlace;
+    ui::COrvantaDlg mainWindow(ui::ConsoleSetup{context, reporter, ui::QtTimers(),
+                                                [&](Reporter& out) {
+                                                    LoadedSettings loaded = LoadStartSettings(
+                                                        commandLine, out, std::cerr);
+                                                    if (loaded.values.logFile) {
+                                                        dayFiles = StartDayFiles(context);
+                                                    }
+                                                    oscSettings = OscSettingsOf(loaded.values);
+                                                    return loaded;
+                                                },
+                                                &windowPlace});
     const TakeLog takeLog(context, mainWindow.supervisor(), dayFiles.takes.get());
     // Show control over OSC, when the settings name a port: remote commands take the pages' own
     // operations, and the window shows the operator's "Remote motion" switch.

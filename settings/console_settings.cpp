@@ -130,6 +130,36 @@ void AddTextRow(std::vector<SettingRow>& table, const char* key, std::string& de
                      .defaultText = defaultValue});
 }
 
+const char* ZoomValueProblem(std::string_view value) {
+    const std::int32_t zoom = text_scan::ScanDecimal(value);
+    return zoom == kZoomToFit || (zoom >= kSmallestZoom && zoom <= kLargestZoom)
+               ? nullptr
+               : "is neither 0 (as large as the window holds) nor a size from 50 to 400 per cent";
+}
+
+const char* ThemeValueProblem(std::string_view value) {
+    return text_scan::EqualsNoCase(value, "Light") || text_scan::EqualsNoCase(value, "Dark")
+               ? nullptr
+               : "is neither Light nor Dark";
+}
+
+void AddWindowRows(std::vector<SettingRow>& table, Settings& settings, const Settings& defaults) {
+    namespace keys = setting_keys;
+    AddSwitchRow(table, keys::kFullScreen, settings.fullScreen, defaults.fullScreen);
+    table.push_back({.name = keys::kZoom,
+                     .type = SettingType::SettingInt,
+                     .destination = &settings.zoom,
+                     .defaultText = DefaultText(defaults.zoom),
+                     .valueProblem = ZoomValueProblem,
+                     .refusedText = DefaultText(defaults.zoom)});
+    table.push_back({.name = keys::kTheme,
+                     .type = SettingType::SettingString,
+                     .destination = &settings.theme,
+                     .defaultText = defaults.theme,
+                     .valueProblem = ThemeValueProblem,
+                     .refusedText = defaults.theme});
+}
+
 void AddOscRows(std::vector<SettingRow>& table, Settings& settings, const Settings& defaults) {
     namespace keys = setting_keys;
     table.push_back({.name = keys::kOscPort,
@@ -192,6 +222,7 @@ std::vector<SettingRow> MakeConsoleSettingsTable(Settings& settings) {
     AddSwitchRow(table, keys::kHalfTakes, settings.halfTakes, defaults.halfTakes);
     AddOscRows(table, settings, defaults);
     AddPadRows(table, settings, defaults);
+    AddWindowRows(table, settings, defaults);
     return table;
 }
 

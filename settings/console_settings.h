@@ -13,6 +13,11 @@
 
 namespace orvanta {
 
+// Zoom 0: the layout as large as the window holds; otherwise per cent of its own size.
+inline constexpr std::int32_t kZoomToFit = 0;
+inline constexpr std::int32_t kSmallestZoom = 50;
+inline constexpr std::int32_t kLargestZoom = 400;
+
 // Without a settings file every unit points at this machine, where the bundled simulator
 // listens.
 inline constexpr const char* kDefaultUnitAddress = "127.0.0.1";
@@ -46,6 +51,9 @@ inline constexpr const char* kPadDeadman = "PadDeadman";
 inline constexpr const char* kPadStop = "PadStop";
 inline constexpr const char* kPadAxis = "PadAxis";
 inline constexpr const char* kPadDeadZone = "PadDeadZone";
+inline constexpr const char* kFullScreen = "FullScreen";
+inline constexpr const char* kZoom = "Zoom";
+inline constexpr const char* kTheme = "Theme";
 }  // namespace setting_keys
 
 // The key of unit `unit` (index 0..9) for a per-unit prefix.
@@ -112,6 +120,14 @@ struct Settings {
     std::string padAxis = "leftx";
     // PadDeadZone: the still share of the stick's travel round its centre, 0 to 90 percent.
     std::int32_t padDeadZone = 15;
+    // The window:
+    // FullScreen: the window fills its screen from the start.
+    bool fullScreen = false;
+    // Zoom: the layout's size in per cent of its own, 50 to 400; 0 draws it as large as the
+    // window holds.
+    std::int32_t zoom = kZoomToFit;
+    // Theme: "Light" or "Dark" (the stage's), in any letter case.
+    std::string theme = "Light";
 };
 
 // Whether the console opens the unit (index 0..9) when it starts, as if Open had been pressed.

@@ -2,10 +2,28 @@
 
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
+
+#include "ui/dialog_controls.h"
 
 namespace orvanta::ui {
 
+namespace {
+
+// Tabs as high as a finger needs, in the units of the tab bar's font.
+class TouchTabBar : public QTabBar {
+protected:
+    QSize tabSizeHint(int index) const override {
+        QSize size = QTabBar::tabSizeHint(index);
+        size.setHeight(std::max(size.height(), LayoutUnits(*this).yToPixels(kTouchUnits)));
+        return size;
+    }
+};
+
+}  // namespace
+
 ApiTabCtrl::ApiTabCtrl(QWidget* parent) : QTabWidget(parent) {
+    setTabBar(new TouchTabBar);
     connect(this, &QTabWidget::currentChanged, this, &ApiTabCtrl::switchPage);
 }
 

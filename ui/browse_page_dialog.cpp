@@ -52,9 +52,8 @@ constexpr CommandButton kCommandButtons[] = {
 CBrowsePageDlg::CBrowsePageDlg(BrowsePage& page, ConsoleContext& context,
                                TimerService& mainWindowTimers, QWidget* parent)
     : QWidget(parent), page_(page), context_(context), mainWindowTimers_(mainWindowTimers) {
-    const DialogUnits units(font());
-    setMinimumSize(units.toPixels(545, 227));
-    DialogBuilder builder(this, units);
+    SetLayoutMinimumSize(this, QSize(545, 227));
+    DialogBuilder builder(this, LayoutUnits(*this));
     const BrowsePageSetup setup = page_.Initialise();
     // The frames first: the controls they surround lie above them and take the mouse. The
     // controls follow row by row, the order the keyboard focus visits them.

@@ -48,7 +48,7 @@ QRect GroupRect(int unit) {
 
 CConnectionPageDlg::CConnectionPageDlg(ConnectionPage& page, QWidget* parent)
     : QWidget(parent), page_(page) {
-    setMinimumSize(DialogUnits(font()).toPixels(483, 252));
+    SetLayoutMinimumSize(this, QSize(483, 252));
     for (int unit = 0; unit < kUnitCount; ++unit) {
         buildUnitGroup(unit);
         bindUnit(unit);
@@ -58,7 +58,7 @@ CConnectionPageDlg::CConnectionPageDlg(ConnectionPage& page, QWidget* parent)
 }
 
 void CConnectionPageDlg::buildSaveButton() {
-    QPushButton* save = DialogBuilder(this, DialogUnits(font()))
+    QPushButton* save = DialogBuilder(this, LayoutUnits(*this))
                             .button(kSaveId, QStringLiteral("Save"), kSaveRect,
                                     QStringLiteral("Save connection settings"));
     save->setToolTip(QStringLiteral("Keep every unit's connection settings in %1")
@@ -68,7 +68,7 @@ void CConnectionPageDlg::buildSaveButton() {
 
 void CConnectionPageDlg::buildUnitGroup(int unit) {
     const UnitIds& ids = kUnitIds[unit];
-    const DialogUnits units(font());
+    const DialogUnits units = LayoutUnits(*this);
     QGroupBox* group =
         DialogBuilder(this, units)
             .group(QStringLiteral("Connection Tarlo %1").arg(unit + 1), GroupRect(unit));

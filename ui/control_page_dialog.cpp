@@ -75,10 +75,9 @@ constexpr std::array<PageButton, 6> kPageButtons{{
 
 CControlPageDlg::CControlPageDlg(ControlPage& page, QWidget* parent)
     : QWidget(parent), page_(page) {
-    const DialogUnits units(font());
     // The columns of units 5 to 10 lie beyond the layout's size; the tab gives the page the room.
-    setMinimumSize(units.toPixels(kPageWidth, kPageHeight));
-    DialogBuilder builder(this, units);
+    SetLayoutMinimumSize(this, QSize(kPageWidth, kPageHeight));
+    DialogBuilder builder(this, LayoutUnits(*this));
     buildUnitRows(builder);
     buildPageButtons(builder);
     buildGotoFrameEdit(builder);

@@ -1,6 +1,7 @@
 #include "ui/dialog_controls.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -12,6 +13,13 @@
 namespace orvanta::ui {
 
 namespace {
+
+// What DialogBuilder leaves on each control it places, to lay it out again.
+constexpr const char* kLayoutPlace = "orvantaLayoutPlace";
+constexpr const char* kWidenedTo = "orvantaWidenedTo";
+constexpr const char* kFontScale = "orvantaFontScale";
+constexpr const char* kFontBold = "orvantaFontBold";
+constexpr const char* kLayoutMinimum = "orvantaLayoutMinimum";
 
 // Blank between a button's caption and its frame, in pixels, each side.
 constexpr int kCaptionClearance = 2;
@@ -58,7 +66,69 @@ void FitChoice(QAbstractButton* choice, QStyle::SubElement contentsElement) {
     }
 }
 
+// The layouts were sized for a narrower font: a caption is never cut short.
+void WidenLabel(QLabel* label) {
+    if (label->sizeHint().width() > label->width()) {
+        label->resize(label->sizeHint().width(), label->height());
+    }
+}
+
+void ApplyRelativeFont(QWidget* control) {
+    const QVariant scale = control->property(kFontScale);
+    if (!scale.isValid() || control->parentWidget() == nullptr) {
+        return;
+    }
+    QFont font = control->parentWidget()->font();
+    font.setPointSizeF(font.pointSizeF() * scale.toDouble());
+    font.setBold(control->property(kFontBold).toBool());
+    control->setFont(font);
+}
+
+// Widened to its caption, or grown to its indicator, as when it was placed.
+void FitToContents(QWidget* control) {
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        WidenToCaption(button);
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        WidenLabel(label);
+    } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
+        FitChoice(box, QStyle::SE_CheckBoxContents);
+    } else if (auto* radio = qobject_cast<QRadioButton*>(control)) {
+        FitChoice(radio, QStyle::SE_RadioButtonContents);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control);
+               edit != nullptr && edit->property(kWidenedTo).isValid()) {
+        WidenToTexts(edit, edit->property(kWidenedTo).toStringList());
+    }
+}
+
 }  // namespace
+
+void SetRelativeFont(QWidget* control, double scale, bool bold) {
+    control->setProperty(kFontScale, scale);
+    control->setProperty(kFontBold, bold);
+    ApplyRelativeFont(control);
+    FitToContents(control);
+}
+
+void SetLayoutMinimumSize(QWidget* page, QSize dialogUnits) {
+    page->setProperty(kLayoutMinimum, dialogUnits);
+    page->setMinimumSize(LayoutUnits(*page).toPixels(dialogUnits.width(), dialogUnits.height()));
+}
+
+// Parents before their children: a group box is in its place before the controls inside it.
+void LayOutAgain(QWidget* root) {
+    for (QWidget* control : root->findChildren<QWidget*>()) {
+        ApplyRelativeFont(control);
+        const QVariant place = control->property(kLayoutPlace);
+        if (place.isValid()) {
+            control->setGeometry(LayoutUnits(*control->parentWidget()).toPixels(place.toRect()));
+            FitToContents(control);
+        }
+        const QVariant minimum = control->property(kLayoutMinimum);
+        if (minimum.isValid()) {
+            SetLayoutMinimumSize(control, minimum.toSize());
+        }
+    }
+}
 
 QString ControlName(int id) {
     return QStringLiteral("id%1").arg(id);
@@ -71,10 +141,7 @@ QString UnitControlName(const char* what, int unit) {
 QLabel* UnitNumber(DialogBuilder& builder, int unit, QRect at, double scale) {
     QLabel* number =
         builder.label(0, QString::number(unit + 1), at, UnitControlName("Number", unit));
-    QFont font = number->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setBold(true);
-    number->setFont(font);
+    SetRelativeFont(number, scale, true);
     number->setAlignment(Qt::AlignCenter);
     SetUnitToolTip(number, QStringLiteral("Unit number"), unit);
     return number;
@@ -88,9 +155,22 @@ void SetUnitToolTip(QWidget* control, const QString& what, int unit) {
     control->setToolTip(UnitToolTip(what, unit));
 }
 
+QRect TouchPlace(const QWidget* control, QRect at) {
+    const bool touched = qobject_cast<const QAbstractButton*>(control) != nullptr ||
+                         qobject_cast<const QLineEdit*>(control) != nullptr ||
+                         qobject_cast<const QComboBox*>(control) != nullptr;
+    if (!touched || at.height() >= kTouchUnits) {
+        return at;
+    }
+    const int extra = kTouchUnits - at.height();
+    return at.adjusted(0, -extra / 2, 0, extra - extra / 2);
+}
+
 void DialogBuilder::setUp(QWidget* widget, int id, QRect at, const QString& accessibleName) {
+    at = TouchPlace(widget, at);
     widget->setParent(dialog_);
-    widget->setGeometry(units_.toPixels(at.x(), at.y(), at.width(), at.height()));
+    widget->setGeometry(units_.toPixels(at));
+    widget->setProperty(kLayoutPlace, at);
     if (id != 0) {
         widget->setObjectName(ControlName(id));
     }
@@ -112,10 +192,7 @@ QLabel* DialogBuilder::label(int id, const QString& caption, QRect at,
     QLabel* label = place(new QLabel(caption), id, at, accessibleName);
     // Texts from units and settings are shown as they are: "<b>" is never bold.
     label->setTextFormat(Qt::PlainText);
-    // The layouts were sized for a narrower font: a caption is never cut short.
-    if (label->sizeHint().width() > label->width()) {
-        label->resize(label->sizeHint().width(), label->height());
-    }
+    WidenLabel(label);
     return label;
 }
 
@@ -160,6 +237,7 @@ QString LiteralCaption(const QString& text) {
 }
 
 void WidenToTexts(QLineEdit* box, const QStringList& texts) {
+    box->setProperty(kWidenedTo, texts);
     QStyleOptionFrame option;
     option.initFrom(box);
     const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);

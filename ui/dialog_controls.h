@@ -57,6 +57,13 @@ private:
     DialogUnits units_;
 };
 
+// What a finger needs: a button, switch or box is at least this many vertical units high (9 mm
+// on a 24-inch screen the window fills); one laid out lower grows to it around its centre line.
+inline constexpr int kTouchUnits = 14;
+
+// The place of `control` laid out at `at`: as high as a finger needs.
+QRect TouchPlace(const QWidget* control, QRect at);
+
 // A dialog-unit rectangle: x, y, width, height.
 inline QRect Du(int x, int y, int width, int height) {
     return QRect(x, y, width, height);
@@ -105,8 +112,21 @@ void SetStateText(QWidget* control, const QString& text);
 // A text as a button caption that shows it literally: each '&' doubled.
 QString LiteralCaption(const QString& text);
 
-// Widens a read-only box to show the widest of `texts` whole, keeping its right edge in place.
+// Widens a read-only box to show the widest of `texts` whole, keeping its right edge in place,
+// also each time it is laid out again.
 void WidenToTexts(QLineEdit* box, const QStringList& texts);
+
+// Lays every control DialogBuilder placed inside `root` out again in the units its parent has
+// now (a new font, a wider window): each at its layout place, widened to its caption as when it
+// was placed, its font at its size relative to its parent's.
+void LayOutAgain(QWidget* root);
+
+// Gives `control` its parent's font at `scale` times the size, bold or not; it keeps that
+// relation when it is laid out again.
+void SetRelativeFont(QWidget* control, double scale, bool bold);
+
+// A page's least size, in dialog units: it is kept when the page is laid out again.
+void SetLayoutMinimumSize(QWidget* page, QSize dialogUnits);
 
 // Return and Enter press a button only while it has the keyboard focus (ReturnKeyPresses): no
 // push button of the console is a dialog's default button, nor becomes one by taking the focus.

@@ -4,12 +4,12 @@
 #include <QPainter>
 #include <QTabBar>
 
+#include "ui/theme.h"
+
 namespace orvanta::ui {
 
 namespace {
 
-// Dark blue: at least 3:1 against the window and against every status colour of the strip.
-const QColor kRingColour(0x0A, 0x4A, 0x94);
 // Blank between the control and the ring, in pixels.
 constexpr int kGap = 1;
 
@@ -84,7 +84,7 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
 
 void FocusRing::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QPen pen(kRingColour, kWidth);
+    QPen pen(ColoursOf(ThemeOf(palette())).focusRing, kWidth);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
     const int inset = kWidth / 2;

@@ -72,9 +72,8 @@ private:
 
 CLogPageDlg::CLogPageDlg(LogPage& page, QWidget* parent)
     : QWidget(parent), page_(page), askSavePath_(AskForSavePath) {
-    const DialogUnits units(font());
-    setMinimumSize(units.toPixels(kPageWidth, kPageHeight));
-    DialogBuilder builder(this, units);
+    SetLayoutMinimumSize(this, QSize(kPageWidth, kPageHeight));
+    DialogBuilder builder(this, LayoutUnits(*this));
 
     builder.label(0, QStringLiteral("Show"), Du(kMargin, 8, 20, 8));
     filter_ =
@@ -129,7 +128,7 @@ CLogPageDlg::CLogPageDlg(LogPage& page, QWidget* parent)
 
 void CLogPageDlg::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const DialogUnits units(font());
+    const DialogUnits units = LayoutUnits(*this);
     const int left = units.xToPixels(kMargin);
     const int top = units.yToPixels(kLinesTop);
     lines_->setGeometry(left, top, width() - 2 * left, height() - top - units.yToPixels(5));

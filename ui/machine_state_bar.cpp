@@ -1,38 +1,56 @@
 #include "ui/machine_state_bar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStringList>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
 
 #include "ui/console_text.h"
 #include "ui/dialog_controls.h"
+#include "ui/layout_scale.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 
 namespace {
 
 // The stop colour, the fault red of the strip: white on it is 5.6:1.
-const QColor kStopFace(0xC6, 0x28, 0x28);
+const QColor kStopFace = FaceOf(Face::StopButton).face;
 // What moves: the strip's amber, black on it 13:1.
-const QColor kMovingFace(0xFF, 0xC8, 0x57);
+const QColor kMovingFace = FaceOf(Face::Moving).face;
 // An alarm waiting: a darker red, white on it 6.6:1.
-const QColor kAlarmFace(0xB7, 0x1C, 0x1C);
+const QColor kAlarmFace = FaceOf(Face::Alarm).face;
 // An alarm acknowledged whose condition still stands: a pale red, black on it 13:1.
-const QColor kAcknowledgedFace(0xF4, 0xC7, 0xC3);
+const QColor kAcknowledgedFace = FaceOf(Face::AlarmAcknowledged).face;
 // How many of the newest messages the bar has room for; the hover text holds all. The alarm
 // list has room for as many lines and scrolls beyond them.
 constexpr int kMessagesShown = 2;
-constexpr int kAlarmLinesInView = 3;
+constexpr int kAlarmLinesInView = 2;
 
-QFont Enlarged(QFont font, double factor, bool bold) {
-    font.setPointSizeF(font.pointSizeF() * factor);
-    font.setBold(bold);
+// Around the bar's parts and between its lines, in pixels.
+constexpr int kRowMargin = 3;
+constexpr int kLineMargins = 2;
+constexpr int kLineSpacing = 1;
+constexpr int kAlarmMargin = 2;
+
+QFont Bold(QFont font) {
+    font.setBold(true);
     return font;
+}
+
+int LineHeight(const QFont& font) {
+    return QFontMetrics(font).lineSpacing() + kLineMargins;
+}
+
+// The alarm list's height: room for its lines in view, the rest scrolls.
+int AlarmListHeight(const QFont& font) {
+    return kAlarmLinesInView * QFontMetrics(font).lineSpacing() + kLineMargins;
 }
 
 // A face of its own behind the label's text, or the window's own grey without one.
@@ -52,7 +70,7 @@ QLabel* TextLine(QFont font, const QString& accessibleName) {
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
     label->setAccessibleName(accessibleName);
-    label->setContentsMargins(4, 1, 4, 1);
+    label->setContentsMargins(4, kLineMargins / 2, 4, kLineMargins / 2);
     // The bar shares its width by the stretch of its parts, never by the length of a text: a
     // long one is cut, and its hover text holds it whole.
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -85,26 +103,37 @@ MachineStateBar::MachineStateBar(MachineState& state, std::function<void()> stop
     setAccessibleName(QStringLiteral("Machine state"));
     setFrameShape(QFrame::StyledPanel);
     row_ = new QHBoxLayout(this);
-    row_->setContentsMargins(4, 3, 4, 3);
+    row_->setContentsMargins(4, kRowMargin, 4, kRowMargin);
     buildStopButton(stop);
     buildTexts();
     buildAlarms();
-    setFixedHeight(roomNeeded());
     refresh();
 }
 
 // As high as its texts at their fullest: the pages below do not move as alarms come and go.
-int MachineStateBar::roomNeeded() const {
-    const auto lines = [](const QLabel* label, int count) {
-        return count * label->fontMetrics().lineSpacing() + label->contentsMargins().top() +
-               label->contentsMargins().bottom();
-    };
-    const int texts = lines(summary_, 1) + lines(stopConfirmation_, 1) + messages_->height() +
-                      2 * row_->spacing();
-    const int alarms = alarms_->height() + acknowledge_->sizeHint().height() + 5;
-    const QMargins margins = row_->contentsMargins();
-    return std::max({texts, alarms, stop_->sizeHint().height()}) + margins.top() +
-           margins.bottom() + 2 * frameWidth();
+int MachineStateBar::heightAt(const LayoutScale& scale) {
+    const QFont state = Bold(scale.headFont);
+    const int texts = 2 * LineHeight(state) +
+                      NewestLines::heightFor(scale.pageFont, kMessagesShown) + 2 * kLineSpacing;
+    const int alarms =
+        AlarmListHeight(state) + kLineSpacing + scale.touchHeight() + 2 * kAlarmMargin;
+    const int frame = QApplication::style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    return std::max({texts, alarms, 2 * scale.touchHeight()}) + 2 * kRowMargin + 2 * frame;
+}
+
+void MachineStateBar::layOut(const LayoutScale& scale, int width) {
+    const QFont state = Bold(scale.headFont);
+    stop_->setFont(state);
+    stop_->setMinimumHeight(scale.touchHeight());
+    summary_->setFont(state);
+    stopConfirmation_->setFont(state);
+    messages_->setLineFont(scale.pageFont);
+    alarms_->setFont(state);
+    alarms_->setFixedHeight(AlarmListHeight(state));
+    shownAlarms_.clear();
+    acknowledge_->setFont(scale.pageFont);
+    acknowledge_->setMinimumHeight(scale.touchHeight());
+    setFixedSize(width, heightAt(scale));
 }
 
 void MachineStateBar::buildStopButton(const std::function<void()>& stop) {
@@ -113,7 +142,6 @@ void MachineStateBar::buildStopButton(const std::function<void()>& stop) {
     stop_->setAccessibleName(QStringLiteral("Stop every unit"));
     stop_->setToolTip(QStringLiteral(
         "Stop every unit, as Esc, Space, back-quote and the middle mouse button do anywhere"));
-    stop_->setFont(Enlarged(font(), 1.5, true));
     NeverDefault(stop_);
     stop_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; "
                                         "border: 2px solid #7F1919; border-radius: 4px; "
@@ -127,9 +155,9 @@ void MachineStateBar::buildStopButton(const std::function<void()>& stop) {
 
 void MachineStateBar::buildTexts() {
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    summary_ = TextLine(Enlarged(font(), 1.5, true), QStringLiteral("What moves and runs"));
-    stopConfirmation_ = TextLine(Enlarged(font(), 1.0, true), QStringLiteral("Last stop"));
+    texts->setSpacing(kLineSpacing);
+    summary_ = TextLine(Bold(font()), QStringLiteral("What moves and runs"));
+    stopConfirmation_ = TextLine(Bold(font()), QStringLiteral("Last stop"));
     messages_ = new NewestLines(font(), QStringLiteral("Messages"), kMessagesShown);
     texts->addWidget(summary_);
     texts->addWidget(stopConfirmation_);
@@ -143,8 +171,8 @@ void MachineStateBar::buildAlarms() {
     alarmBox_->setObjectName(QStringLiteral("barAlarms"));
     // The lines over the whole width, Acknowledge under them at the right.
     auto* column = new QVBoxLayout(alarmBox_);
-    column->setContentsMargins(4, 2, 4, 2);
-    column->setSpacing(1);
+    column->setContentsMargins(4, kAlarmMargin, 4, kAlarmMargin);
+    column->setSpacing(kLineSpacing);
     buildAlarmList();
     acknowledge_ = new QPushButton(QStringLiteral("Acknowledge"));
     acknowledge_->setObjectName(QStringLiteral("barAcknowledge"));
@@ -168,7 +196,7 @@ void MachineStateBar::buildAlarmList() {
     alarms_ = new QListWidget;
     alarms_->setObjectName(QStringLiteral("barAlarmList"));
     alarms_->setAccessibleName(QStringLiteral("Alarms"));
-    alarms_->setFont(Enlarged(font(), 1.0, true));
+    alarms_->setFont(Bold(font()));
     alarms_->setWordWrap(true);
     alarms_->setSelectionMode(QAbstractItemView::NoSelection);
     alarms_->setFocusPolicy(Qt::NoFocus);
@@ -176,8 +204,7 @@ void MachineStateBar::buildAlarmList() {
     alarms_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     alarms_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     alarms_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    alarms_->setFixedHeight(kAlarmLinesInView * alarms_->fontMetrics().lineSpacing() +
-                            2 * alarms_->frameWidth() + 2);
+    alarms_->setFixedHeight(AlarmListHeight(alarms_->font()));
 }
 
 void MachineStateBar::addTrailingWidget(QWidget* widget) {

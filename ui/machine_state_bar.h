@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace orvanta::ui {
 
+struct LayoutScale;
+
 // The machine-state bar, always in view between the unit strip and the pages: the large stop
 // button, what moves and runs, the last stop, the latest messages and every alarm, newest first,
 // in a list that scrolls when they do not fit. It draws a MachineState and holds no state of its
@@ -27,6 +29,13 @@ public:
 
     // Draws what the state holds now (messages age, units move between two calls).
     void refresh();
+    // Lays the bar out `width` pixels wide at `scale`: the summary, the last stop, the alarms and
+    // the stop button in the state font, the messages in the page font, every button at least
+    // as high as a finger needs; as high as its texts at their fullest.
+    void layOut(const LayoutScale& scale, int width);
+    // That height at `scale`, in pixels.
+    static int heightAt(const LayoutScale& scale);
+
     // Places a control of the console's (a switch, say) at the bar's right end.
     void addTrailingWidget(QWidget* widget);
 
@@ -42,7 +51,6 @@ private:
     void buildAlarms();
     void buildAlarmList();
     void showAlarms();
-    int roomNeeded() const;
 
     MachineState& state_;
     QHBoxLayout* row_ = nullptr;

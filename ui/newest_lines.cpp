@@ -14,14 +14,23 @@ NewestLines::NewestLines(const QFont& font, const QString& accessibleName, int r
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setAccessibleName(accessibleName);
-    setContentsMargins(4, 1, 4, 1);
+    setContentsMargins(kMargin, 1, kMargin, 1);
     // The bar shares its width by the stretch of its parts, never by the length of a text, and
     // keeps the room's height whatever is shown.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setLineFont(font);
+}
+
+int NewestLines::heightFor(const QFont& font, int roomInLines) {
     // As high as the label measures that many lines of its own.
     const QString lines = QStringLiteral("X\n").repeated(roomInLines - 1) + QStringLiteral("X");
-    const int height = QFontMetrics(font).boundingRect(QRect(0, 0, 1000, 1000), 0, lines).height();
-    setFixedHeight(height + contentsMargins().top() + contentsMargins().bottom());
+    return QFontMetrics(font).boundingRect(QRect(0, 0, 1000, 1000), 0, lines).height() + 2;
+}
+
+void NewestLines::setLineFont(const QFont& font) {
+    setFont(font);
+    setFixedHeight(heightFor(font, room_));
+    fit();
 }
 
 void NewestLines::showTexts(const QStringList& newestFirst, Order order) {

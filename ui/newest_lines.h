@@ -17,10 +17,17 @@ public:
     enum class Order { NewestFirst, OldestFirst };
     void showTexts(const QStringList& newestFirst, Order order);
 
+    // The texts in `font`, the label as high as its room of lines in it.
+    void setLineFont(const QFont& font);
+    // That height, its margins included.
+    static int heightFor(const QFont& font, int roomInLines);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static constexpr int kMargin = 4;
+
     void fit();
     int linesOf(const QString& text) const;
     int countFitting(int room) const;

@@ -8,11 +8,19 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "base/text_helpers.h"
+#include "base/text_scan.h"
 #include "console/jog_repeat.h"
 #include "console/things_in_motion.h"
 #include "pad/sdl_pads.h"
@@ -30,7 +38,9 @@
 #include "ui/return_key_presses.h"
 #include "ui/screen_fit.h"
 #include "ui/step_page_dialog.h"
+#include "ui/tap_for_details.h"
 #include "ui/unit_strip.h"
+#include "ui/window_place.h"
 
 namespace orvanta::ui {
 
@@ -41,10 +51,15 @@ constexpr int kStepTabIndex = 2;
 constexpr int kBrowseTabIndex = 3;
 constexpr int kStatusLineId = 1047;
 constexpr int kCancelId = 2;
+constexpr int kDarkSwitchId = 1421;
+constexpr int kFullScreenSwitchId = 1422;
 // The window's width, and the height of the pages, the status line and Cancel below the strip
 // and the machine-state bar, in dialog units.
 constexpr int kWindowWidth = 558;
 constexpr int kPagesHeight = 298;
+// A zoom key changes the layout's size by this many per cent of its own.
+constexpr int kZoomStep = 10;
+constexpr double kOwnPoints = 8.0;
 
 // What the main command of the page at `tabIndex` needs of the take: Execute's on the Step page,
 // Browse All's on the Browse page, Shoot All's on the others.
@@ -57,6 +72,20 @@ TakeNeed MainCommandNeed(int tabIndex) {
         default:
             return TakeNeed::ShootReady;
     }
+}
+
+// A window switch that is on wears the theme's selection colour, in either theme; a style sheet
+// would draw it in the application's font, so it names the window's.
+void ShowSwitchedOn(QPushButton* windowSwitch) {
+    const QPalette& palette = windowSwitch->palette();
+    const QFont& font = windowSwitch->window()->font();
+    windowSwitch->setStyleSheet(
+        QStringLiteral("QPushButton { font: %3pt \"%4\"; } QPushButton:checked { background: %1; "
+                       "color: %2; border: 1px solid %2; border-radius: 2px; }")
+            .arg(palette.color(QPalette::Highlight).name(),
+                 palette.color(QPalette::HighlightedText).name())
+            .arg(font.pointSizeF())
+            .arg(font.family()));
 }
 
 bool IsStopKey(int key) {
@@ -137,11 +166,13 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     : QDialog(parent), setup_(std::move(setup)) {
     ConsoleContext& context = setup_.context;
     setWindowTitle(QStringLiteral("Multi Tarlo API v1.50"));
-    setFont(FontFittingWidth(DialogFont(), kWindowWidth, *screen()));
+    // Until the window has its size: the layout's own, or as wide as the screen holds.
+    scale_ = ScaleAt(FontFittingWidth(DialogFont(), kWindowWidth, *screen()).pointSizeF());
+    setFont(scale_.pageFont);
     content_ = new QWidget;
-    content_->setFixedSize(DialogUnits(font()).toPixels(kWindowWidth, kPagesHeight));
 
     addAboutCommand();
+    addWindowCommands();
 
     timers_ = setup_.makeTimers([this](int timerId) {
         // The controller's jog ends first when its controller went silent: the repeat's round
@@ -182,25 +213,29 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     // The controls are built in the order the keyboard focus visits them, each inside the
     // window from the start, so that it takes the dialog font.
     head_ = new QWidget(this);
-    auto* stripSurface = new QWidget(head_);
-    stripSurface->setFixedSize(DialogUnits(font()).toPixels(kWindowWidth, UnitStrip::kHeight));
-    buildUnitStrip(stripSurface);
+    stripSurface_ = new QWidget(head_);
+    buildUnitStrip(stripSurface_);
     buildMachineStateBar();
     auto* headRows = new QVBoxLayout(head_);
     headRows->setContentsMargins(0, 0, 0, 0);
     headRows->setSpacing(0);
-    headRows->addWidget(stripSurface);
+    headRows->addWidget(stripSurface_);
     headRows->addWidget(bar_);
-    head_->setFixedSize(stripSurface->width(), stripSurface->height() + bar_->height());
+    applyScale(std::exchange(scale_, {}));
     ScrollWhenTooLarge(this, content_, head_);
     buildPages();
     buildStatusLine();
-    new FocusRing(stripSurface);
+    new TapForDetails(head_);
+    new FocusRing(stripSurface_);
     new FocusRing(bar_);
     new FocusRing(content_);
     new ReturnKeyPresses(this);
     setup_.reporter.setBoxParent(this, head_);
     setup_.reporter.registerStatusLine(statusLine_);
+    if (setup_.place != nullptr) {
+        setup_.place->restore(*this);
+    }
+    applySettings(settings.values);
     supervisor_->Initialise();
     connectionPage_->StartUp(settings);
     qApp->installEventFilter(this);
@@ -223,6 +258,9 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
 }
 
 COrvantaDlg::~COrvantaDlg() {
+    if (setup_.place != nullptr) {
+        setup_.place->save(*this);
+    }
     qApp->removeEventFilter(this);
     setup_.reporter.registerStatusLine(nullptr);
 }
@@ -256,7 +294,6 @@ void COrvantaDlg::buildMachineStateBar() {
     // Made inside the head, so that its texts are sized from the window's font.
     bar_ = new MachineStateBar(
         *machineState_, [this] { supervisor_->StopKeyPressed("Stop button"); }, head_);
-    bar_->setFixedWidth(DialogUnits(font()).toPixels(kWindowWidth, 0).width());
     machineState_->onChange([this] { bar_->refresh(); });
     padJog_->onChange([this] { refreshMachineState(); });
 }
@@ -292,6 +329,167 @@ void COrvantaDlg::buildStatusLine() {
     QPushButton* cancel = builder.button(kCancelId, QStringLiteral("Cancel"), Du(323, 277, 50, 14),
                                          QStringLiteral("Cancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buildWindowSwitches(builder);
+}
+
+// Right of Cancel, for a finger as for the keys: the stage's dark theme and the full screen.
+void COrvantaDlg::buildWindowSwitches(DialogBuilder& builder) {
+    darkSwitch_ = builder.button(kDarkSwitchId, QStringLiteral("Dark stage"), Du(404, 277, 70, 14),
+                                 QStringLiteral("Dark stage theme"));
+    darkSwitch_->setCheckable(true);
+    darkSwitch_->setToolTip(
+        QStringLiteral("The dark stage theme, or the light one (Theme setting)"));
+    connect(darkSwitch_, &QPushButton::toggled, this,
+            [this](bool dark) { setTheme(dark ? Theme::Dark : Theme::Light); });
+    fullScreenSwitch_ = builder.button(kFullScreenSwitchId, QStringLiteral("Full screen"),
+                                       Du(480, 277, 70, 14), QStringLiteral("Full screen"));
+    fullScreenSwitch_->setCheckable(true);
+    fullScreenSwitch_->setToolTip(
+        QStringLiteral("The window fills the screen, or goes back to its place (F11)"));
+    connect(fullScreenSwitch_, &QPushButton::toggled, this, &COrvantaDlg::setFullScreen);
+}
+
+void COrvantaDlg::applySettings(const Settings& settings) {
+    setTheme(text_scan::EqualsNoCase(settings.theme, "Dark") ? Theme::Dark : Theme::Light);
+    setZoom(settings.zoom);
+    if (settings.fullScreen) {
+        setFullScreen(true);
+    }
+}
+
+int COrvantaDlg::heightAt(const LayoutScale& scale) {
+    return UnitStrip::heightAt(scale) + MachineStateBar::heightAt(scale) +
+           scale.pageUnits().yToPixels(kPagesHeight);
+}
+
+LayoutScale COrvantaDlg::scaleForZoom() const {
+    if (zoom_ == kZoomToFit) {
+        return FittingScale(size(), QSize(kWindowWidth, kPagesHeight), &COrvantaDlg::heightAt);
+    }
+    // By hand, the columns still fill a wider window, so the state texts grow with the zoom.
+    return ScaleAt(kOwnPoints * zoom_ / 100.0, static_cast<double>(width()) / kWindowWidth);
+}
+
+void COrvantaDlg::applyScale(const LayoutScale& scale) {
+    if (scale.pageFont == scale_.pageFont && scale.headFont == scale_.headFont &&
+        scale.xUnit == scale_.xUnit && scale.yUnit == scale_.yUnit) {
+        return;
+    }
+    scale_ = scale;
+    setFont(scale.pageFont);
+    // A hover text shown by a tap is read at the pages' size.
+    QToolTip::setFont(scale.pageFont);
+    SetWindowUnits(*this, scale.xUnit, scale.yUnit);
+    const DialogUnits units = scale.pageUnits();
+    content_->setFixedSize(units.toPixels(kWindowWidth, kPagesHeight));
+    LayOutAgain(content_);
+    const int width = units.xToPixels(kWindowWidth);
+    stripSurface_->setFixedSize(width, UnitStrip::heightAt(scale));
+    strip_->layOut(scale);
+    bar_->layOut(scale, width);
+    head_->setFixedSize(width, stripSurface_->height() + bar_->height());
+    if (auto* headArea = findChild<QScrollArea*>(QStringLiteral("headArea"))) {
+        headArea->setFixedHeight(head_->height());
+    }
+    restyleWindowSwitches();
+}
+
+void COrvantaDlg::restyleWindowSwitches() {
+    for (QPushButton* windowSwitch : {darkSwitch_, fullScreenSwitch_}) {
+        if (windowSwitch != nullptr) {
+            ShowSwitchedOn(windowSwitch);
+        }
+    }
+}
+
+void COrvantaDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    applyScale(scaleForZoom());
+}
+
+void COrvantaDlg::setZoom(int percent) {
+    zoom_ = percent;
+    applyScale(scaleForZoom());
+}
+
+void COrvantaDlg::stepZoom(int direction) {
+    const int drawn =
+        static_cast<int>(std::lround(scale_.pageFont.pointSizeF() / kOwnPoints * 100 / kZoomStep)) *
+        kZoomStep;
+    setZoom(std::clamp(drawn + direction * kZoomStep, kSmallestZoom, kLargestZoom));
+}
+
+void COrvantaDlg::setTheme(Theme theme) {
+    theme_ = theme;
+    // The application's palette reaches the boxes and hover texts; the window's own reaches
+    // its controls at once.
+    ApplyTheme(theme);
+    setPalette(ColoursOf(theme).palette);
+    strip_->restyle();
+    bar_->refresh();
+    if (darkSwitch_ != nullptr) {
+        const QSignalBlocker quiet(darkSwitch_);
+        darkSwitch_->setChecked(theme == Theme::Dark);
+    }
+    restyleWindowSwitches();
+}
+
+// A console on a machine of its own may run without a window manager: the window then takes the
+// screen, and gives it back, itself.
+void COrvantaDlg::setFullScreen(bool fullScreen) {
+    if (fullScreen == isFullScreen()) {
+        return;
+    }
+    if (fullScreen) {
+        placeBeforeFullScreen_ = geometry();
+        setWindowState(windowState() | Qt::WindowFullScreen);
+        fillScreen();
+    } else {
+        // A window that started full screen goes back to the place it was kept with.
+        const QRect place =
+            placeBeforeFullScreen_.isValid() ? placeBeforeFullScreen_ : normalGeometry();
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+        if (place.isValid()) {
+            setGeometry(place);
+        }
+    }
+}
+
+// Through the window itself: a widget given a geometry is no longer full screen.
+void COrvantaDlg::fillScreen() {
+    QWindow* window = windowHandle();
+    if (isFullScreen() && window != nullptr && geometry() != screen()->geometry()) {
+        window->setGeometry(screen()->geometry());
+    }
+}
+
+// Once the window is on the screen: showing it gives it the widget's own geometry afterwards.
+void COrvantaDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, this, &COrvantaDlg::fillScreen);
+}
+
+void COrvantaDlg::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && fullScreenSwitch_ != nullptr) {
+        const QSignalBlocker quiet(fullScreenSwitch_);
+        fullScreenSwitch_->setChecked(isFullScreen());
+    }
+}
+
+// On keys that neither stop nor change the speed, and in the window's context menu.
+void COrvantaDlg::addWindowCommands() {
+    const auto add = [this](const char* caption, const QKeySequence& keys, auto&& triggered) {
+        auto* action = new QAction(QLatin1String(caption), this);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, triggered);
+        addAction(action);
+    };
+    add("Full screen", QKeySequence(Qt::Key_F11), [this] { setFullScreen(!isFullScreen()); });
+    add("Larger", QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { stepZoom(1); });
+    add("Smaller", QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { stepZoom(-1); });
+    add("As large as the window holds", QKeySequence(Qt::CTRL | Qt::Key_0),
+        [this] { setZoom(kZoomToFit); });
 }
 
 void COrvantaDlg::buildPages() {

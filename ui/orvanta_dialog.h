@@ -16,11 +16,14 @@
 #include "pages/step/step_page.h"
 #include "ui/control_page_dialog.h"
 #include "ui/drawn_faces.h"
+#include "ui/layout_scale.h"
 #include "ui/qt_reporter.h"
 #include "ui/qt_timer_service.h"
+#include "ui/theme.h"
 
 class QLabel;
 class QMessageBox;
+class QPushButton;
 
 namespace orvanta {
 class KeyboardJog;
@@ -30,6 +33,8 @@ class SdlPads;
 namespace orvanta::ui {
 
 class ApiTabCtrl;
+class DialogBuilder;
+class WindowPlace;
 class MachineStateBar;
 class UnitStrip;
 
@@ -40,6 +45,9 @@ struct ConsoleSetup {
     QtReporter& reporter;
     TimerFactory makeTimers;
     std::function<LoadedSettings(Reporter&)> loadSettings;
+    // Where the window stood last run, and is kept when it closes; none for a window that keeps
+    // no place.
+    const WindowPlace* place = nullptr;
 };
 
 // Dialog 102, the main window: the per-unit strip, the five pages, the status line, the stop
@@ -78,6 +86,18 @@ public:
 
     void showAbout();
 
+    // The layout's size: kZoomToFit draws it as large as the window holds, up as well as down;
+    // otherwise `percent` of its own size, its columns filling a wider window and the window
+    // scrolling what it does not hold.
+    void setZoom(int percent);
+    int zoom() const { return zoom_; }
+    // How large the layout is drawn now.
+    const LayoutScale& layoutScale() const { return scale_; }
+    void setTheme(Theme theme);
+    Theme theme() const { return theme_; }
+    // Full screen, or back to the window's place.
+    void setFullScreen(bool fullScreen);
+
     // The question a connect button of a unit in motion asks, while it is open.
     QMessageBox* disconnectQuestion() const;
 
@@ -90,6 +110,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildUnitStrip(QWidget* surface);
@@ -100,7 +123,23 @@ private:
     void refreshMachineState();
     void buildPages();
     void buildStatusLine();
+    void buildWindowSwitches(DialogBuilder& builder);
     void addAboutCommand();
+    void addWindowCommands();
+    // Draws the whole window at `scale`, when it differs from the scale it has.
+    void applyScale(const LayoutScale& scale);
+    // The scale the zoom asks for in the window's present size.
+    LayoutScale scaleForZoom() const;
+    // The whole layout's height at `scale`, in pixels.
+    static int heightAt(const LayoutScale& scale);
+    // The zoom one step larger (+1) or smaller (-1) than the size drawn now.
+    void stepZoom(int direction);
+    void applySettings(const Settings& settings);
+    // The Dark stage and Full screen switches in the theme's colours and the window's font.
+    void restyleWindowSwitches();
+    // A full-screen window that the window manager (or the lack of one) left smaller takes its
+    // screen.
+    void fillScreen();
     bool isInsideThisWindow(QObject* watched) const;
     bool handleKeyPress(const QKeyEvent& key, const QObject* receiver);
     bool handleKeyRelease(const QKeyEvent& key, const QObject* receiver);
@@ -137,7 +176,15 @@ private:
     // The strip and the machine-state bar, always in view, above the pages, which scroll when
     // the window does not fit the screen.
     QWidget* head_ = nullptr;
+    QWidget* stripSurface_ = nullptr;
     QWidget* content_ = nullptr;
+    LayoutScale scale_;
+    int zoom_ = kZoomToFit;
+    Theme theme_ = Theme::Light;
+    QPushButton* fullScreenSwitch_ = nullptr;
+    QPushButton* darkSwitch_ = nullptr;
+    // Where the window stood before it filled the screen.
+    QRect placeBeforeFullScreen_;
     std::unique_ptr<UnitStrip> strip_;
     std::unique_ptr<MachineState> machineState_;
     MachineStateBar* bar_ = nullptr;

@@ -23,13 +23,12 @@ void FitToScreen(QWidget* window, QSize content) {
     const bool tooWide = content.width() > available.width();
     const bool tooHigh = content.height() > available.height();
     if (!tooWide && !tooHigh) {
-        window->setFixedSize(content);
+        window->resize(content);
         return;
     }
     // A scroll bar along one side takes room from the other.
     const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const QSize withBars = content + QSize(tooHigh ? bar : 0, tooWide ? bar : 0);
-    window->setMaximumSize(withBars);
     window->resize(withBars.boundedTo(available));
     window->move(window->screen()->availableGeometry().topLeft());
 }

@@ -64,12 +64,10 @@ void ShowFromStart(QLineEdit* box, std::string_view text) {
 }  // namespace
 
 CStepPageDlg::CStepPageDlg(StepPage& page, QWidget* parent) : QWidget(parent), page_(page) {
-    const DialogUnits units(font());
-    const QSize pageSize = units.toPixels(kPageWidth, kPageHeight);
     // The tab gives the page more room than its layout size; the camera boxes of units 8 to 10
     // lie beyond that size and need it.
-    setMinimumSize(pageSize);
-    DialogBuilder builder(this, units);
+    SetLayoutMinimumSize(this, QSize(kPageWidth, kPageHeight));
+    DialogBuilder builder(this, LayoutUnits(*this));
     buildCameraRow(builder);
     buildSettingBoxes(builder);
     // Continuous stands left of the Move Length box on the same row: the keyboard visits it first.
@@ -79,7 +77,17 @@ CStepPageDlg::CStepPageDlg(StepPage& page, QWidget* parent) : QWidget(parent), p
     buildProgress(builder);
     // The slider and its frame label are laid out for the page's own width, whatever room the
     // tab gives the page afterwards.
-    page_.InitialiseView(*this, pageSize.width());
+    page_.InitialiseView(*this, layoutWidth());
+}
+
+int CStepPageDlg::layoutWidth() const {
+    return LayoutUnits(*this).xToPixels(kPageWidth);
+}
+
+// Laid out again in a new size, the frame label follows the slider's new length.
+void CStepPageDlg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    page_.ResizeView(layoutWidth());
 }
 
 // The boxes stand under their units' columns of the strip above the pages (55 units apart), each

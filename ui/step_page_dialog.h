@@ -37,8 +37,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The layout's width in pixels, in the units the page is laid out in now.
+    int layoutWidth() const;
     static constexpr int kSettingCount = 4;
 
     void buildCameraRow(DialogBuilder& builder);

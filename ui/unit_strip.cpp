@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "ui/dialog_controls.h"
+#include "ui/layout_scale.h"
+#include "ui/theme.h"
 
 namespace orvanta::ui {
 
@@ -26,24 +28,17 @@ constexpr int kFirstNameId = 1411;
 
 // The faces of the alarms: a lost unit's status button keeps the full fault red (white on it is
 // 5.6:1), as does the connect button of a unit lost or not answering.
-const QColor kFaultFace(0xC6, 0x28, 0x28);
+const QColor kFaultFace = FaceOf(Face::Fault).face;
 
 // A status button's face and caption colours for a look; an idle unit keeps the style's own.
-struct LookColours {
-    QColor face;
-    QColor caption;
-};
-
-// Blue, amber and red stay apart for the common colour-vision deficiencies, and each caption
-// keeps a contrast of at least 4.5:1 on its face.
-std::optional<LookColours> ColoursOf(UnitLook look) {
+std::optional<StateFace> ColoursOf(UnitLook look) {
     switch (look) {
         case UnitLook::Ready:
-            return LookColours{QColor(0xA7, 0xC7, 0xE7), QColor(Qt::black)};
+            return FaceOf(Face::Ready);
         case UnitLook::Moving:
-            return LookColours{QColor(0xFF, 0xC8, 0x57), QColor(Qt::black)};
+            return FaceOf(Face::Moving);
         case UnitLook::Fault:
-            return LookColours{kFaultFace, QColor(Qt::white)};
+            return FaceOf(Face::Fault);
         case UnitLook::Idle:
             break;
     }
@@ -64,70 +59,43 @@ const char* LookInWords(UnitLook look) {
     return "idle";
 }
 
-// A stop the unit owes: the fault red, legible on the window's face.
-const QColor kStopOwedText(0xC6, 0x28, 0x28);
-// Texts of a unit that is not live: grey, yet still legible (4.5:1 on white).
-const QColor kStaleText(0x76, 0x76, 0x76);
-// How much of a look's face colour a stale status button keeps; the rest is the window's.
-constexpr double kStaleFaceShare = 0.4;
-
-QColor Blend(const QColor& colour, const QColor& background, double share) {
-    const auto mix = [share](int a, int b) {
-        return static_cast<int>(a * share + b * (1 - share));
-    };
-    return QColor(mix(colour.red(), background.red()), mix(colour.green(), background.green()),
-                  mix(colour.blue(), background.blue()));
-}
-
 // The palette of a status button or frame box, from the one it inherits: the look's colours
-// while live, a faded face and grey texts once stale.
-QPalette StripPalette(QPalette palette, std::optional<LookColours> colours) {
-    for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text}) {
-        palette.setColor(QPalette::Disabled, role, kStaleText);
-    }
+// while live, a faded face and the theme's greyed texts once stale.
+QPalette StripPalette(QPalette palette, std::optional<StateFace> colours) {
     if (colours) {
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
             palette.setColor(group, QPalette::Button, colours->face);
             palette.setColor(group, QPalette::ButtonText, colours->caption);
         }
         // A fault stays a fault when stale: faded, it read as a paler healthy unit.
-        const bool fault = colours->face == kFaultFace;
-        palette.setColor(
-            QPalette::Disabled, QPalette::Button,
-            fault ? colours->face
-                  : Blend(colours->face, palette.color(QPalette::Window), kStaleFaceShare));
-        if (fault) {
-            palette.setColor(QPalette::Disabled, QPalette::ButtonText, colours->caption);
-        }
+        const StateFace stale =
+            colours->face == kFaultFace ? *colours : StaleFaceOf(*colours, palette);
+        palette.setColor(QPalette::Disabled, QPalette::Button, stale.face);
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, stale.caption);
     }
     return palette;
 }
 
 // The fault face drawn solid: a style's gradient lightens the red until white on it falls short
 // of 4.5:1.
-// A style sheet would otherwise draw the caption in the application's font: it names the
-// button's own.
-QString FaultFaceSheet(const QFont& font) {
+QString FaultFaceSheet() {
     return QStringLiteral(
                "QPushButton { background: %1; color: white; border: 1px solid #7F1919; "
-               "border-radius: 2px; font: %2pt \"%3\"; }")
-        .arg(kFaultFace.name())
-        .arg(font.pointSizeF())
-        .arg(font.family());
+               "border-radius: 2px; }")
+        .arg(kFaultFace.name());
 }
 
-// Puts the solid fault face on the button or takes it away; taken away, the button's font is
-// the dialog's again (a style sheet leaves the application's behind). The caller sets the
-// palette afterwards, since taking a style sheet away restores the one it found. False when the
-// button already showed that face.
+// Puts the solid fault face on the button or takes it away; either way the button keeps its own
+// font (a style sheet would leave the application's behind). The caller sets the palette
+// afterwards, since taking a style sheet away restores the one it found. False when the button
+// already showed that face.
 bool ShowFaultFace(QPushButton* button, bool fault) {
     if (fault == !button->styleSheet().isEmpty()) {
         return false;
     }
-    button->setStyleSheet(fault ? FaultFaceSheet(button->font()) : QString());
-    if (!fault) {
-        button->setFont(QFont());
-    }
+    const QFont font = button->font();
+    button->setStyleSheet(fault ? FaultFaceSheet() : QString());
+    button->setFont(font);
     return true;
 }
 
@@ -143,24 +111,128 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), QBrush(QColor(0x50, 0x50, 0x50, 0x90), Qt::BDiagPattern));
+        painter.fillRect(rect(),
+                         QBrush(ColoursOf(ThemeOf(palette())).outOfTakeHatch, Qt::BDiagPattern));
     }
 };
 
-// Twice the dialog font, bold: frame counts and unit numbers read from a step back.
+// `factor` times `font`, bold: frame counts and unit numbers read from across the set.
 QFont Large(QFont font, double factor) {
     font.setPointSizeF(font.pointSizeF() * factor);
     font.setBold(true);
     return font;
 }
 
+// Frame digits are larger than the run states above them.
+constexpr double kFrameFontScale = 1.2;
+constexpr double kNumberFontScale = 1.5;
+// The rows' captions name what the operator reads below them once: smaller than the page font.
+constexpr double kCaptionFontScale = 0.8;
+// Between two rows, and what a box's frame and margins take around its text, in pixels.
+constexpr int kRowGap = 1;
+constexpr int kBoxFrame = 8;
+
+QFont FrameFont(const LayoutScale& scale) {
+    return Large(scale.headFont, kFrameFontScale);
+}
+
+QFont CaptionFont(const LayoutScale& scale) {
+    QFont font = scale.pageFont;
+    font.setPointSizeF(font.pointSizeF() * kCaptionFontScale);
+    return font;
+}
+
+// The strip's rows at a scale, their tops and heights in pixels.
+struct StripRows {
+    std::array<int, 3> captionTop{};
+    int captionHeight = 0;
+    int connectTop = 0;
+    int buttonHeight = 0;
+    int statusTop = 0;
+    int statusHeight = 0;
+    int frameTop = 0;
+    int frameHeight = 0;
+    int footerTop = 0;
+    int footerHeight = 0;
+    int takeTop = 0;
+    int height = 0;
+};
+
+StripRows RowsAt(const LayoutScale& scale) {
+    StripRows rows;
+    int y = kRowGap;
+    const auto row = [&y](int& top, int height) {
+        top = y;
+        y += height + kRowGap;
+    };
+    rows.captionHeight = QFontMetrics(CaptionFont(scale)).height();
+    rows.buttonHeight =
+        std::max(scale.touchHeight(), QFontMetrics(scale.pageFont).height() + kBoxFrame);
+    rows.statusHeight = std::max(
+        rows.buttonHeight, QFontMetrics(StateCaptionFont(scale.headFont)).height() + kBoxFrame);
+    rows.frameHeight = QFontMetrics(FrameFont(scale)).height() + kBoxFrame;
+    rows.footerHeight = QFontMetrics(Large(scale.pageFont, kNumberFontScale)).height();
+    row(rows.captionTop[0], rows.captionHeight);
+    row(rows.connectTop, rows.buttonHeight);
+    row(rows.captionTop[1], rows.captionHeight);
+    row(rows.statusTop, rows.statusHeight);
+    row(rows.captionTop[2], rows.captionHeight);
+    row(rows.frameTop, rows.frameHeight);
+    row(rows.footerTop, rows.footerHeight);
+    row(rows.takeTop, rows.buttonHeight);
+    rows.height = y;
+    return rows;
+}
+
 }  // namespace
+
+int UnitStrip::heightAt(const LayoutScale& scale) {
+    return RowsAt(scale).height;
+}
+
+void UnitStrip::layOut(const LayoutScale& scale) {
+    const StripRows rows = RowsAt(scale);
+    const DialogUnits columns = scale.pageUnits();
+    const auto across = [&columns](int x, int width, int top, int height) {
+        const QRect place = columns.toPixels(x, 0, width, 0);
+        return QRect(place.x(), top, place.width(), height);
+    };
+    for (std::size_t row = 0; row < rowCaptions_.size(); ++row) {
+        rowCaptions_[row]->setFont(CaptionFont(scale));
+        rowCaptions_[row]->setGeometry(across(4, 96, rows.captionTop[row], rows.captionHeight));
+        rowCaptions_[row]->adjustSize();
+    }
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        Unit& shown = units_[unit];
+        const int x = StripColumnX(unit);
+        shown.connect->setFont(scale.pageFont);
+        shown.connect->setGeometry(across(x, kUnitColumnWidth, rows.connectTop, rows.buttonHeight));
+        shown.status->setFont(StateCaptionFont(scale.headFont));
+        shown.status->setGeometry(across(x, unit == 2 ? kUnitColumnWidth + 1 : kUnitColumnWidth,
+                                         rows.statusTop, rows.statusHeight));
+        shown.frame->setFont(FrameFont(scale));
+        shown.frame->setGeometry(across(x, kUnitColumnWidth, rows.frameTop, rows.frameHeight));
+        shown.number->setFont(Large(scale.pageFont, kNumberFontScale));
+        shown.number->setGeometry(across(x, 16, rows.footerTop, rows.footerHeight));
+        QFont nameFont = scale.pageFont;
+        nameFont.setBold(true);
+        for (QLabel* beside : {shown.name, shown.stopOwed, shown.age}) {
+            beside->setFont(nameFont);
+            beside->setGeometry(across(x + 16, 36, rows.footerTop, rows.footerHeight));
+        }
+        setName(unit, shown.fullName);
+        shown.inTake->setFont(scale.pageFont);
+        shown.inTake->setGeometry(across(x, kUnitColumnWidth, rows.takeTop, rows.buttonHeight));
+        shown.outOfTake->setGeometry(across(x - 1, kUnitColumnWidth + 2, rows.connectTop - kRowGap,
+                                            rows.takeTop - rows.connectTop));
+    }
+}
 
 UnitStrip::UnitStrip(DialogBuilder& builder, std::function<void(int unit)> disconnect,
                      std::function<void(int unit, bool inTake)> switchTake) {
-    builder.label(0, QStringLiteral("Connected Tarlo Systems"), Du(4, 8, 96, 8));
-    builder.label(0, QStringLiteral("Statuses"), Du(4, 36, 62, 8));
-    builder.label(0, QStringLiteral("Frame Count"), Du(4, 64, 57, 8));
+    rowCaptions_ = {builder.label(0, QStringLiteral("Connected Tarlo Systems"), Du(4, 8, 96, 8)),
+                    builder.label(0, QStringLiteral("Statuses"), Du(4, 36, 62, 8)),
+                    builder.label(0, QStringLiteral("Frame Count"), Du(4, 64, 57, 8))};
     buildRows(builder, disconnect);
     buildTakeSwitches(builder, switchTake);
 }
@@ -211,18 +283,35 @@ void UnitStrip::buildRows(DialogBuilder& builder, const std::function<void(int u
         units_[unit].status->setFocusPolicy(Qt::NoFocus);
     }
     for (int unit = 0; unit < kUnitCount; ++unit) {
-        // Twice the height and font of the dialog's boxes, the width of the column.
+        // In the frame font, the width of the column (layOut).
         units_[unit].frame = builder.numberEdit(kFrameCountIds[unit],
                                                 Du(StripColumnX(unit), 74, kUnitColumnWidth, 24),
                                                 UnitControlName("Frame count", unit));
-        units_[unit].frame->setFont(Large(units_[unit].frame->font(), 2.0));
         units_[unit].frame->setReadOnly(true);
         // A click may still select its digits; the Tab key passes it by.
         units_[unit].frame->setFocusPolicy(Qt::ClickFocus);
-        units_[unit].frame->setPalette(StripPalette(units_[unit].frame->palette(), std::nullopt));
     }
     for (int unit = 0; unit < kUnitCount; ++unit) {
         buildFooter(builder, unit);
+    }
+    restyle();
+}
+
+void UnitStrip::restyle() {
+    for (int unit = 0; unit < kUnitCount; ++unit) {
+        Unit& shown = units_[unit];
+        const QPalette inherited = shown.frame->parentWidget()->palette();
+        shown.frame->setPalette(StripPalette(inherited, std::nullopt));
+        QPalette owed = inherited;
+        owed.setColor(QPalette::WindowText, ColoursOf(ThemeOf(inherited)).stopOwedText);
+        shown.stopOwed->setPalette(owed);
+        // The age of texts no longer current, in the theme's greyed text.
+        QPalette aged = inherited;
+        aged.setColor(QPalette::WindowText,
+                      inherited.color(QPalette::Disabled, QPalette::WindowText));
+        shown.age->setPalette(aged);
+        setAlarm(unit, shown.alarm);
+        setLook(unit, shown.look);
         showLiveness(unit);
     }
 }
@@ -231,31 +320,17 @@ void UnitStrip::buildRows(DialogBuilder& builder, const std::function<void(int u
 // owed, else the age of texts that are not current, else the unit's name.
 void UnitStrip::buildFooter(DialogBuilder& builder, int unit) {
     units_[unit].number = UnitNumber(builder, unit, Du(StripColumnX(unit), 99, 16, 12), 1.5);
-    QLabel* name =
+    units_[unit].name =
         builder.label(kFirstNameId + unit, QString(), Du(StripColumnX(unit) + 16, 101, 36, 9),
                       UnitToolTip(QStringLiteral("Name"), unit));
-    QFont nameFont = name->font();
-    nameFont.setBold(true);
-    name->setFont(nameFont);
-    units_[unit].name = name;
     QLabel* mark =
         builder.label(0, QStringLiteral("Stop owed"), Du(StripColumnX(unit) + 16, 101, 36, 9),
                       UnitControlName("Stop owed", unit));
-    QFont font = mark->font();
-    font.setBold(true);
-    mark->setFont(font);
-    QPalette palette = mark->palette();
-    palette.setColor(QPalette::WindowText, kStopOwedText);
-    mark->setPalette(palette);
     SetUnitToolTip(mark, QStringLiteral("Stop owed"), unit);
     mark->hide();
     units_[unit].stopOwed = mark;
     QLabel* age = builder.label(0, QString(), Du(StripColumnX(unit) + 16, 101, 36, 9),
                                 UnitControlName("State age", unit));
-    age->setFont(font);
-    QPalette agePalette = age->palette();
-    agePalette.setColor(QPalette::WindowText, kStaleText);
-    age->setPalette(agePalette);
     SetUnitToolTip(age, QStringLiteral("How old its state and frame are"), unit);
     age->hide();
     units_[unit].age = age;
@@ -297,6 +372,7 @@ void UnitStrip::setStateAge(int unit, const QString& age) {
 }
 
 void UnitStrip::setName(int unit, const QString& name) {
+    units_[unit].fullName = name;
     QLabel* label = units_[unit].name;
     label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, label->width()));
     const QString whole =
@@ -325,6 +401,7 @@ void UnitStrip::setStopOwed(int unit, const QString& text) {
 }
 
 void UnitStrip::setAlarm(int unit, bool alarm) {
+    units_[unit].alarm = alarm;
     QPushButton* connect = units_[unit].connect;
     QPalette palette = connect->parentWidget()->palette();
     if (alarm) {

@@ -16,6 +16,7 @@ class QWidget;
 namespace orvanta::ui {
 
 class DialogBuilder;
+struct LayoutScale;
 
 // The row of per-unit controls above the pages: each unit's connect button, status button and
 // frame count, its number and name, and its "In take" switch; a unit out of the take has its
@@ -58,9 +59,14 @@ public:
     // The switch shows it; a unit out of the take has its column hatched, its texts dimmed.
     void setInTake(int unit, bool inTake);
 
-    // The strip's height in dialog units: its rows, the unit numbers and names, the owed-stop
-    // marks and the "In take" switches.
-    static constexpr int kHeight = 124;
+    // Lays the strip out at `scale`: the columns in its horizontal units, under which the pages'
+    // columns stand, the rows as high as their texts at its fonts (the run states and frame
+    // counts in its state font) and, for a finger, the buttons and switches.
+    void layOut(const LayoutScale& scale);
+    // The strip's height at `scale`, in pixels.
+    static int heightAt(const LayoutScale& scale);
+    // Draws every unit afresh in the colours of the theme the strip inherits.
+    void restyle();
 
     // Where the times of the units' reports come from; the wall clock unless a test sets one.
     void setClock(Clock clock) { clock_ = std::move(clock); }
@@ -83,6 +89,8 @@ private:
         bool live = true;
         QTime lastReport;
         QString health;
+        QString fullName;
+        bool alarm = false;
     };
 
     void buildRows(DialogBuilder& builder, const std::function<void(int unit)>& disconnect);
@@ -98,6 +106,7 @@ private:
     QString healthNote(int unit) const;
 
     std::array<Unit, kUnitCount> units_{};
+    std::array<QLabel*, 3> rowCaptions_{};
     Clock clock_ = [] { return QTime::currentTime(); };
 };
 

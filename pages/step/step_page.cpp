@@ -56,6 +56,13 @@ void StepPage::InitialiseView(StepPageView& view, int pageWidth) {
                      FormatBounded("%2.0f", static_cast<double>(settings.framesPerStep)));
 }
 
+void StepPage::ResizeView(int pageWidth) {
+    if (sliderWidth_ != pageWidth - kSliderMargin) {
+        sliderWidth_ = pageWidth - kSliderMargin;
+        showFramePosition(shownFrame_);
+    }
+}
+
 void StepPage::CameraClicked(int unit, bool checked) {
     sequencer_.settings().hasCamera[unit] = checked ? 1 : 0;
 }
@@ -142,6 +149,7 @@ void StepPage::setStepStatus(std::string_view text) {
 // The label is placed by the frame's distance from the move's start, so it stays under the
 // slider's thumb whatever frame the move begins at.
 void StepPage::showFramePosition(int frame) {
+    shownFrame_ = frame;
     view_->setSliderPosition(frame);
     view_->setFrameLabelText(FormatBounded("%d", frame));
     if (moveLength_ == 0.0f) {

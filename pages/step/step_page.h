@@ -29,6 +29,8 @@ public:
     // The first initialisation of the page's window, `pageWidth` pixels wide: fills the
     // controls from the fields. The view must outlive the page.
     void InitialiseView(StepPageView& view, int pageWidth);
+    // The page's window laid out again `pageWidth` pixels wide: the frame label follows.
+    void ResizeView(int pageWidth);
 
     void CameraClicked(int unit, bool checked);
     void ContinuousClicked(bool checked);
@@ -61,6 +63,7 @@ private:
     StepPageView* view_ = nullptr;
     float moveLength_ = 0.0f;
     int sliderWidth_ = 0;
+    int shownFrame_ = 0;
     // The progress line as last shown: it is rewritten only when its text changes.
     std::string progressShown_;
     Operations operations_;

@@ -70,6 +70,9 @@ TEST_F(ConsoleSettingsFile, TableHoldsTheConsoleKeysInOrder) {
         expected.emplace_back(key, SettingType::SettingString);
     }
     expected.emplace_back("PadDeadZone", SettingType::SettingInt);
+    expected.emplace_back("FullScreen", SettingType::SettingBool);
+    expected.emplace_back("Zoom", SettingType::SettingInt);
+    expected.emplace_back("Theme", SettingType::SettingString);
     std::vector<std::pair<std::string, SettingType>> rows;
     for (const SettingRow& row : table_) {
         rows.emplace_back(row.name, row.type);
@@ -251,6 +254,27 @@ TEST_F(ConsoleSettingsFile, PadKeysReadWithTheirDefaultsAndADeadZoneFromZeroTo90
               "PadDeadZone: \"91\" is not a percentage from 0 to 90 - 15 used");
 }
 
+TEST_F(ConsoleSettingsFile, WindowKeysReadWithTheirDefaultsAndRefuseSizesAndThemesTheyDoNotKnow) {
+    EXPECT_EQ(loadConsole(""), 0);
+    EXPECT_FALSE(settings_.fullScreen);
+    EXPECT_EQ(settings_.zoom, kZoomToFit);
+    EXPECT_EQ(settings_.theme, "Light");
+
+    EXPECT_EQ(loadConsole("*FullScreen:TRUE\n*Zoom:150\n*Theme:dark\n"), 0);
+    EXPECT_TRUE(settings_.fullScreen);
+    EXPECT_EQ(settings_.zoom, 150);
+    EXPECT_EQ(settings_.theme, "dark");
+
+    EXPECT_EQ(loadConsole("*Zoom:49\n*Theme:Stage\n"), 2);
+    EXPECT_EQ(settings_.zoom, kZoomToFit);
+    EXPECT_EQ(settings_.theme, "Light");
+    EXPECT_EQ(loaded_.problems.kept().at(0).description,
+              "Zoom: \"49\" is neither 0 (as large as the window holds) nor a size from 50 to 400 "
+              "per cent - 0 used");
+    EXPECT_EQ(loaded_.problems.kept().at(1).description,
+              "Theme: \"Stage\" is neither Light nor Dark - Light used");
+}
+
 TEST_F(ConsoleSettingsFile, FileOverridesOnlyTheKeysItNames) {
     EXPECT_EQ(loadConsole("*TarloIP10:10.0.0.30\n*TarloName10:rig-ten\n*TarloIP1:10.0.0.21\n"), 0);
 
@@ -380,9 +404,9 @@ TEST_F(ConsoleSettingsFile, UnknownAndBlankKeysAreTraced) {
     EXPECT_EQ(reporter_.traces,
               (std::vector<std::string>{
                   "Reading resource: MultiTarloApi.ini\n",
-                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (94)\n",
+                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (97)\n",
                   "Blank resource TarloName1  file res TarloName1 \n",
-                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (94)\n",
+                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (97)\n",
               }));
 }
 

@@ -103,7 +103,7 @@ protected:
 };
 
 TEST_F(BrowsePageDialogTest, ControlsCarryTheirIdsNamesHoverTextsAndPlaces) {
-    const ui::DialogUnits units(pageWindow()->font());
+    const ui::DialogUnits units = ui::LayoutUnits(*pageWindow());
     for (int unit = 0; unit < kUnitCount; ++unit) {
         const QString number = QString::number(unit + 1);
         auto* hhbSpeed = control<QLineEdit>(kHhbSpeedIds[unit]);
@@ -122,14 +122,18 @@ TEST_F(BrowsePageDialogTest, ControlsCarryTheirIdsNamesHoverTextsAndPlaces) {
                   "Browse this Tarlo backwards (or press its number, then hold Shift+Left on this "
                   "page) - unit " +
                       number);
-        EXPECT_EQ(backwards->geometry(), units.toPixels(ui::PageColumnX(unit) + 6, 60, 20, 12));
+        EXPECT_EQ(backwards->geometry(),
+                  units.toPixels(
+                      ui::TouchPlace(backwards, ui::Du(ui::PageColumnX(unit) + 6, 60, 20, 12))));
         EXPECT_EQ(forwards->text(), ">");
         EXPECT_EQ(forwards->accessibleName(), "Browse forwards unit " + number);
         EXPECT_EQ(forwards->toolTip(),
                   "Browse this Tarlo forwards (or press its number, then hold Shift+Right on this "
                   "page) - unit " +
                       number);
-        EXPECT_EQ(forwards->geometry(), units.toPixels(ui::PageColumnX(unit) + 27, 60, 20, 12));
+        EXPECT_EQ(forwards->geometry(),
+                  units.toPixels(
+                      ui::TouchPlace(forwards, ui::Du(ui::PageColumnX(unit) + 27, 60, 20, 12))));
 
         auto* master = control<QRadioButton>(kMasterIds[unit]);
         EXPECT_EQ(master->accessibleName(), "Master unit " + number);

@@ -408,7 +408,7 @@ TEST(ConnectionPageLayout, SaveStandsInTheRoomRightOfTheGroups) {
     }
     // The groups keep the layout's places: unit 10's box ends 477 units across.
     const QGroupBox* group10 = page->findChildren<QGroupBox*>().at(9);
-    EXPECT_EQ(group10->geometry(), ui::DialogUnits(page->font()).toPixels(245, 205, 232, 46));
+    EXPECT_EQ(group10->geometry(), ui::LayoutUnits(*page).toPixels(245, 205, 232, 46));
 }
 
 }  // namespace

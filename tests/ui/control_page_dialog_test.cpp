@@ -79,7 +79,7 @@ TEST_F(ControlPageDialogTest, SampleControlsSitAtTheirLayoutPlacesWithTheirNames
         {kGotoFrameEdit, 208, 166, 69, 14, "0", "Goto Frame value"},
         {1100, 148, 189, 86, 14, "Stop All", "Stop All"},
     };
-    const ui::DialogUnits units(page_->font());
+    const ui::DialogUnits units = ui::LayoutUnits(*page_);
     for (const auto& sample : samples) {
         SCOPED_TRACE(sample.id);
         const QWidget* control = ui::FindControl<QWidget>(page_, sample.id);

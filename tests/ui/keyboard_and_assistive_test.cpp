@@ -216,14 +216,14 @@ class TabOrderTest : public ::testing::TestWithParam<PageChain> {};
 
 // The strip's status buttons and frame counts do nothing and are passed by, its In take switches
 // follow the connect buttons; the bar's stop comes before the pages (its Acknowledge only while
-// an alarm waits).
+// an alarm waits); the window's own switches come last.
 TEST_P(TabOrderTest, TabVisitsTheConnectButtonsTheBarsStopThePageRowByRowAndCancel) {
     test_support::FakeUnitNetwork net;
     test_support::WindowHarness harness(net);
     harness.window->tabs()->setCurrentIndex(GetParam().tab);
     const QStringList expected = RowsOfUnits({"Connect", "In take -"}) +
                                  QStringList{"Stop every unit", "QTabBar"} + GetParam().controls() +
-                                 QStringList{"Cancel"};
+                                 QStringList{"Cancel", "Dark stage theme", "Full screen"};
     const QStringList chain = TabChain(harness);
     EXPECT_THAT(chain, ElementsAreArray(expected)) << chain.join(", ").toStdString();
 }

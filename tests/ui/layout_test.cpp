@@ -252,6 +252,7 @@ TEST(WindowOnTheScreen, FittedFontIsTheLargestThatFitsAndNeverBelowFivePoints) {
     EXPECT_EQ(ui::FontFittingWidth(font, 558, screen).pointSizeF(), 4.0);
 }
 
+// The operator may resize the window afterwards.
 TEST(WindowOnTheScreen, ContentThatFitsGivesTheWindowItsSizeWithoutScrolling) {
     QWidget window;
     auto* content = new QWidget;
@@ -259,7 +260,7 @@ TEST(WindowOnTheScreen, ContentThatFitsGivesTheWindowItsSizeWithoutScrolling) {
     QScrollArea* area = ui::ScrollWhenTooLarge(&window, content);
     window.show();
     EXPECT_EQ(window.size(), QSize(300, 200));
-    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_NE(window.minimumSize(), window.maximumSize());
     EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
 }

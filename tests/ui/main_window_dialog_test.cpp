@@ -263,16 +263,17 @@ TEST_F(MainWindowDialogTest, DeadUnitIsMarkedLostOnAnAlarmFaceAndInTheBar) {
     EXPECT_EQ(button(1052)->palette().color(QPalette::Disabled, QPalette::ButtonText),
               QColor(Qt::white));
 
-    // Back, the unit wears its own faces again, fonts included.
-    const QFont font = button(1046)->font();
-    EXPECT_EQ(button(1045)->font(), font);
+    // Back, the unit wears its own faces again, fonts included: those of unit 4's buttons.
+    EXPECT_EQ(button(1045)->font(), button(1046)->font());
+    EXPECT_EQ(button(1052)->font(), button(1156)->font());
     harness_.window->supervisor().MarkUnitConnected(2, "rig-c");
     harness_.window->unitStrip().setLook(2, UnitLook::Idle);
     harness_.window->unitStrip().setLive(2, true);
-    for (QPushButton* back : {button(1045), button(1052)}) {
+    for (const auto& [back, neighbour] :
+         {std::pair{button(1045), button(1046)}, std::pair{button(1052), button(1156)}}) {
         EXPECT_EQ(back->palette().color(QPalette::Active, QPalette::Button),
-                  button(1046)->palette().color(QPalette::Active, QPalette::Button));
-        EXPECT_EQ(back->font().toString(), font.toString());
+                  neighbour->palette().color(QPalette::Active, QPalette::Button));
+        EXPECT_EQ(back->font().toString(), neighbour->font().toString());
     }
 
     // Acknowledged while the unit is still lost, its alarm stays, calmer and saying so.

@@ -126,7 +126,7 @@ TEST_F(StepPageDialogTest, ControlsSitAtTheirPlacesWithIdsAndAccessibleNames) {
         {kFrameLabel, "Frame label", ui::Du(7, 162, 18, 8)},
         {kStepStatusBox, "Step Status", ui::Du(67, 195, 293, 14)},
     };
-    const ui::DialogUnits units(harness_.window->font());
+    const ui::DialogUnits units = ui::LayoutUnits(*harness_.window);
     QWidget* pageWindow = harness_.window->tabs()->pageWindow(kStepTab);
     for (const auto& c : controls) {
         SCOPED_TRACE(c.name);
@@ -390,7 +390,7 @@ TEST_F(StepPageDialogTest, ProgressLineAndResumeUseTheFreeRowsUnderTheSlider) {
     tickUntilFrame(11.0f);
     click(kStop);
     QWidget* pageWindow = harness_.window->tabs()->pageWindow(kStepTab);
-    const ui::DialogUnits units(harness_.window->font());
+    const ui::DialogUnits units = ui::LayoutUnits(*harness_.window);
     const struct {
         int id;
         QRect place;
