@@ -145,6 +145,7 @@ public:
         return console_.unitReport(unit);
     }
     bool remoteMotionArmed() const override { return console_.remoteMotionArmed(); }
+    RemoteState state() const override { return console_.state(); }
     // OSC's own lines, counted in minutes of the clock from the first line of each: a kind is
     // let through once in any minute.
     void log(const std::string& text) override {

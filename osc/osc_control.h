@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "base/scheduler.h"
 #include "osc/osc_address.h"
+#include "osc/osc_confirmations.h"
 #include "osc/osc_server.h"
 #include "osc/osc_settings.h"
 #include "osc/osc_subscriptions.h"
@@ -19,18 +21,24 @@ namespace orvanta {
 // The console over OSC, without a toolkit: the address space, the allow-list, the arming rule,
 // the subscriptions and the stops forwarded to other consoles, on a liblo server that its
 // owner drives (receiveWaiting when the socket is readable; feed for whole datagrams).
-// Every message is answered, if at all, from the port it was sent to.
+// Every message is answered, if at all, from the port it was sent to; an address pattern acts
+// on every address it matches, each once.
 class OscControl final : public RemoteFeedback, private OscServerHandler {
 public:
     // Datagrams read per receiveWaiting(), so a flood leaves the event loop time for the rest.
     static constexpr int kDatagramsPerTurn = 64;
     // Messages handled per second; beyond it only stops are.
     static constexpr int kMessagesPerSecond = 100;
+    // What is sent in answer to one message from an address not confirmed yet: at most this
+    // many times the message's size.
+    static constexpr std::size_t kAmplification = 4;
+    // The alarms /orvanta/state tells, the newest last.
+    static constexpr std::size_t kAlarmsInState = 8;
 
     // Listens on `port` (0: a free port the system picks) and tells the console's log that it
     // does, or why it could not; not listening costs the console nothing else.
     OscControl(const OscSettings& settings, int port, RemoteConsole& console,
-               const Scheduler& clock);
+               const Scheduler& clock, OscConfirmations::TokenSource tokens = SystemTokens());
     OscControl(const OscControl&) = delete;
     OscControl& operator=(const OscControl&) = delete;
     ~OscControl() override;
@@ -45,11 +53,21 @@ public:
     void unitsPolled() override;
     void alarm(const std::string& text) override;
     void stopPressed(const std::string& source, bool fromPeer) override;
+    void armingChanged(bool armed) override;
 
 private:
+    // Where the answers to one message go, and how many of their bytes may still go there:
+    // no bound once the address is confirmed.
+    struct Answering {
+        OscEndpoint to;
+        std::optional<std::size_t> bytesLeft;
+    };
+
     void message(const OscIncoming& incoming) override;
     void malformed(std::string_view reason) override;
 
+    // One address a message names, or one its pattern matches.
+    void dispatch(const OscIncoming& incoming);
     void handle(const OscRequest& request, const OscIncoming& incoming);
     void command(const OscRequest& request, const OscIncoming& incoming);
     void step(const OscRequest& request, const OscIncoming& incoming);
@@ -58,6 +76,14 @@ private:
     void status(const OscIncoming& incoming);
     void subscribe(const OscIncoming& incoming);
     void unsubscribe(const OscIncoming& incoming);
+    void confirm(const OscIncoming& incoming);
+    void listSubscriptions(const OscIncoming& incoming);
+    void ping(const OscIncoming& incoming);
+    void state(const OscIncoming& incoming);
+    // A confirmed subscriber's subscription starts or is renewed.
+    void startSubscription(const OscEndpoint& subscriber, const OscIncoming& incoming);
+    void lapseSubscriptions();
+    OscMessage stateMessage() const;
 
     // Whether a motion command may go to the console; refuses it when not armed.
     bool motionAllowed(const OscRequest& request, const OscIncoming& incoming);
@@ -68,8 +94,15 @@ private:
     void refuseBadInput(const OscIncoming& incoming, const std::string& kind,
                         const std::string& text);
     RemoteAnswered answerTo(const OscIncoming& incoming);
-    void reply(const OscEndpoint& to, const std::string& address, const RemoteAnswer& answer);
-    void sendUnitStatus(const OscEndpoint& to, const RemoteUnitReport& report);
+    void reply(const OscIncoming& incoming, const RemoteAnswer& answer);
+    void reply(Answering& answering, const std::string& address, const RemoteAnswer& answer);
+    void sendUnitStatus(const OscIncoming& incoming, const RemoteUnitReport& report);
+    // Sends an answer within what `answering` has left; false when it did not fit.
+    bool answer(Answering& answering, const std::string& address, const OscMessage& message);
+    // The same to another port of the sender's host (a subscriber it names), leaving `room`
+    // bytes for what is still to come.
+    bool answer(Answering& answering, const OscEndpoint& to, const std::string& address,
+                const OscMessage& message, std::size_t room = 0);
     void send(const OscEndpoint& to, const std::string& address, const OscMessage& message);
     void forwardStop(const std::string& source);
     void logLimited(const std::string& kind, const std::string& text);
@@ -79,10 +112,14 @@ private:
     OscServer server_;
     OscAllowList allow_;
     OscStopPeers stopPeers_;
+    OscConfirmations confirmations_;
     OscSubscriptions subscriptions_;
     LogRateLimit logLimit_;
     MessageBudget budget_;
+    std::deque<std::string> alarms_;
     bool obeyingStop_ = false;
+    // The answers to the message being handled; an answer given later shares it.
+    std::shared_ptr<Answering> answering_;
     // Answers that come after this object is gone are dropped.
     std::shared_ptr<OscControl*> self_;
 };

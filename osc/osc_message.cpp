@@ -52,6 +52,10 @@ std::string_view OscIncoming::string(int index) const {
 
 OscMessage::OscMessage() : message_(lo_message_new()) {}
 
+std::size_t OscMessage::size(const std::string& address) const {
+    return lo_message_length(message_.get(), address.c_str());
+}
+
 OscMessage& OscMessage::add(const std::string& text) {
     lo_message_add_string(message_.get(), text.c_str());
     return *this;

@@ -69,4 +69,10 @@ void OscRemote::stopPressed(const std::string& source, bool fromPeer) {
     }
 }
 
+void OscRemote::armingChanged(bool armed) {
+    if (control_) {
+        control_->armingChanged(armed);
+    }
+}
+
 }  // namespace orvanta

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "base/scoped_flag.h"
+#include "console/machine_state.h"
 #include "osc/osc_address.h"
+#include "pages/step/step_progress.h"
 
 namespace orvanta {
 
@@ -149,6 +151,11 @@ RemoteUnitReport ConsoleRemote::unitReport(int unit) const {
             context_.link(unit).isUp(),
             slot.label,
             slot.inTake};
+}
+
+RemoteState ConsoleRemote::state() const {
+    return {steps_.runActive() ? ProgressText(steps_.figures()) : std::string(),
+            UnitRanges(context_.unitTable.unitsInTake())};
 }
 
 void ConsoleRemote::log(const std::string& text) {

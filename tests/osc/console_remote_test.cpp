@@ -90,6 +90,9 @@ OscSettings StopPeers(int port) {
 
 class ConsoleRemoteTest : public ::testing::Test {
 protected:
+    // The client's address confirmed: answers to it are not bounded by its messages' sizes.
+    ConsoleRemoteTest() { EXPECT_TRUE(client_.confirm(rig_.osc.port())); }
+
     Reply ask(const std::string& address, const OscMessage& message = OscMessage()) {
         return client_.ask(rig_.osc.port(), address, message);
     }
@@ -212,6 +215,7 @@ TEST_F(ConsoleRemoteTest, EachAddressTakesTheConsolesOwnOperation) {
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(c.address);
         RemoteRig rig;
+        ASSERT_TRUE(client_.confirm(rig.osc.port()));
         rig.console.setRemoteMotionArmed(true);
         rig.place(c.units);
         OscMessage message;
@@ -250,6 +254,7 @@ TEST_F(ConsoleRemoteTest, RemoteAllCommandsActOnTheUnitsInTheTake) {
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(c.address);
         RemoteRig rig;
+        ASSERT_TRUE(client_.confirm(rig.osc.port()));
         rig.console.setRemoteMotionArmed(true);
         rig.place(c.units);
         rig.harness.supervisor.SetInTake(1, false);

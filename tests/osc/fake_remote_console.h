@@ -24,6 +24,7 @@ public:
 
     bool armed = true;
     std::vector<RemoteUnitReport> units;
+    RemoteState consoleState;
 
     // What was asked, one text each: "command(all, Shoot, 0) OSC from 127.0.0.1:5000",
     // "step(Execute) ...", "stop OSC stop from ...".
@@ -58,6 +59,7 @@ public:
         return RemoteUnitReport{unit, "Not connected", 0, 0.0f, false, "", true};
     }
     bool remoteMotionArmed() const override { return armed; }
+    RemoteState state() const override { return consoleState; }
     void log(const std::string& text) override { logLines.push_back(text); }
 
 private:
