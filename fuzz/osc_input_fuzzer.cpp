@@ -159,6 +159,7 @@ public:
         }
         Require(++linesThisMinute_ <= kMaxLogLinesPerMinute, "the log takes a few lines a minute");
     }
+    void alarm(const std::string& text) override { console_.alarm(text); }
     // The lines OSC logs when it starts are not what arrived.
     void forgetLines() { linesThisMinute_ = 0; }
 

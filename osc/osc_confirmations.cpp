@@ -55,16 +55,15 @@ std::optional<OscEndpoint> OscConfirmations::echoed(std::string_view host, std::
 
 void OscConfirmations::forgetExpired() {
     const Clock::time_point now = clock_.now();
-    std::erase_if(pending_, [&](const Pending& pending) { return now - pending.sent >= kEchoWithin; });
+    std::erase_if(pending_,
+                  [&](const Pending& pending) { return now - pending.sent >= kEchoWithin; });
     std::erase_if(confirmed_,
                   [&](const Confirmed& known) { return now - known.at >= kConfirmedFor; });
 }
 
 OscConfirmations::TokenSource SystemTokens() {
     auto device = std::make_shared<std::random_device>();
-    return [device] {
-        return (static_cast<std::uint64_t>((*device)()) << 32) | (*device)();
-    };
+    return [device] { return (static_cast<std::uint64_t>((*device)()) << 32) | (*device)(); };
 }
 
 }  // namespace orvanta

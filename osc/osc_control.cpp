@@ -1,7 +1,9 @@
 #include "osc/osc_control.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "base/scoped_flag.h"
@@ -100,8 +102,9 @@ std::optional<int> PortOf(const OscIncoming& incoming) {
 }  // namespace
 
 OscControl::OscControl(const OscSettings& settings, int port, RemoteConsole& console,
-                       const Scheduler& clock, OscConfirmations::TokenSource tokens)
+                       Scheduler& clock, OscConfirmations::TokenSource tokens)
     : console_(console),
+      clock_(clock),
       server_(port, *this),
       allow_(ParseOscAllow(settings.allow)),
       stopPeers_(ParseOscStopPeers(settings.stopPeers)),
@@ -121,6 +124,44 @@ void OscControl::receiveWaiting() {
 
 void OscControl::feed(std::span<const std::byte> datagram, const OscEndpoint& sender) {
     server_.feed(datagram, sender);
+}
+
+void OscControl::useStreams(OscStreamLinks& links) {
+    links_ = &links;
+}
+
+void OscControl::streamOpened(int id, const OscEndpoint& peer) {
+    streams_[id] = Stream{peer, {}};
+}
+
+void OscControl::streamBytes(int id, std::span<const std::byte> bytes) {
+    const auto stream = streams_.find(id);
+    if (stream == streams_.end()) {
+        return;
+    }
+    const OscEndpoint peer = stream->second.peer;
+    for (const std::vector<std::byte>& packet : stream->second.reader.read(bytes)) {
+        server_.feed(packet, peer);
+    }
+    // A message handled may have ended the stream.
+    const auto still = streams_.find(id);
+    if (still != streams_.end() && still->second.reader.broken()) {
+        logLimited("stream", "OSC: closed the TCP connection of " + peer.text() +
+                                 ": what it sent is not OSC framed with SLIP or sizes");
+        streams_.erase(still);
+        links_->close(id);
+    }
+}
+
+void OscControl::streamClosed(int id, const std::string& why) {
+    const auto stream = streams_.find(id);
+    if (stream == streams_.end()) {
+        return;
+    }
+    const OscEndpoint peer = stream->second.peer;
+    streams_.erase(stream);
+    stopsNotConfirmed([&](const ForwardedStop& stop) { return stop.peer == peer; },
+                      "not forwarded: " + why);
 }
 
 void OscControl::unitsPolled() {
@@ -167,9 +208,11 @@ void OscControl::message(const OscIncoming& incoming) {
                    "OSC: ignored a message from " + incoming.sender.host + " (not in OscAllow)");
         return;
     }
-    const std::optional<std::size_t> bound = confirmations_.confirmed(incoming.sender)
-                                                 ? std::nullopt
-                                                 : std::optional(kAmplification * incoming.size);
+    // An address that holds a TCP connection is the sender's: the connection proves it.
+    const bool confirmed =
+        streamTo(incoming.sender).has_value() || confirmations_.confirmed(incoming.sender);
+    const std::optional<std::size_t> bound =
+        confirmed ? std::nullopt : std::optional(kAmplification * incoming.size);
     const auto answering = std::make_shared<Answering>(Answering{incoming.sender, bound});
     const auto restore = std::exchange(answering_, answering);
     if (!IsOscPattern(incoming.address)) {
@@ -194,7 +237,7 @@ void OscControl::dispatch(const OscIncoming& incoming) {
     // The console's own answers are never answered; /orvanta/state with arguments is one.
     if (request.kind == OscRequestKind::Answer ||
         (request.kind == OscRequestKind::State && incoming.count() > 0)) {
-        return;
+        return peerAnswered(incoming);
     }
     if (!request.isStop()) {
         if (!budget_.take()) {
@@ -542,19 +585,74 @@ bool OscControl::answer(Answering& answering, const OscEndpoint& to, const std::
 
 void OscControl::send(const OscEndpoint& to, const std::string& address,
                       const OscMessage& message) {
+    if (const std::optional<int> stream = streamTo(to)) {
+        const OscFraming framing = streams_.at(*stream).reader.framing().value_or(OscFraming::Slip);
+        links_->write(*stream, Framed(message.bytes(address), framing));
+        return;
+    }
     if (listening() && !server_.send(to, address, message)) {
         logLimited("send " + to.text(), "OSC: could not send " + address + " to " + to.text());
     }
 }
 
+// Over TCP when streams are used (a connection to each peer, opened when there is none), else
+// over UDP; either way the peer's reply confirms the stop, and only then is it logged forwarded.
 void OscControl::forwardStop(const std::string& source) {
-    if (!listening() || stopPeers_.peers.empty()) {
+    if (!listening()) {
         return;
     }
     for (const OscEndpoint& peer : stopPeers_.peers) {
+        if (links_ && !streamTo(peer)) {
+            streams_[links_->open(peer)] = Stream{peer, {}};
+        }
+        const int id = nextForwarded_++;
+        forwarded_.push_back(ForwardedStop{
+            id, peer, source, clock_.callAfter(kPeerConfirmWithin, [this, id] {
+                stopsNotConfirmed(
+                    [id](const ForwardedStop& stop) { return stop.id == id; },
+                    "not confirmed within " + std::to_string(kPeerConfirmWithin.count()) + " ms");
+            })});
         send(peer, "/orvanta/stop", OscMessage().add(std::string(kForwarded)));
     }
-    console_.log("OSC: stop forwarded to " + Joined(stopPeers_.peers) + " (" + source + ")");
+}
+
+void OscControl::peerAnswered(const OscIncoming& incoming) {
+    if (incoming.address != kReplyAddress || incoming.count() < 1 ||
+        incoming.string(0) != "/orvanta/stop") {
+        return;
+    }
+    const auto stop = std::ranges::find(forwarded_, incoming.sender, &ForwardedStop::peer);
+    if (stop != forwarded_.end()) {
+        console_.log("OSC: stop forwarded to " + stop->peer.text() + ", confirmed by its reply (" +
+                     stop->source + ")");
+        forwarded_.erase(stop);
+    }
+}
+
+void OscControl::stopsNotConfirmed(const std::function<bool(const ForwardedStop&)>& which,
+                                   const std::string& why) {
+    std::vector<ForwardedStop> ended;
+    std::erase_if(forwarded_, [&](ForwardedStop& stop) {
+        if (!which(stop)) {
+            return false;
+        }
+        ended.push_back(std::move(stop));
+        return true;
+    });
+    for (const ForwardedStop& stop : ended) {
+        console_.log("OSC: stop to peer " + stop.peer.text() + " " + why + " (" + stop.source +
+                     ")");
+        console_.alarm("Stop not confirmed by peer " + stop.peer.text());
+    }
+}
+
+std::optional<int> OscControl::streamTo(const OscEndpoint& endpoint) const {
+    for (const auto& [id, stream] : streams_) {
+        if (stream.peer == endpoint) {
+            return id;
+        }
+    }
+    return std::nullopt;
 }
 
 void OscControl::logLimited(const std::string& kind, const std::string& text) {

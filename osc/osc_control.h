@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,6 +14,7 @@
 #include "osc/osc_confirmations.h"
 #include "osc/osc_server.h"
 #include "osc/osc_settings.h"
+#include "osc/osc_stream.h"
 #include "osc/osc_subscriptions.h"
 #include "osc/rate_limits.h"
 #include "osc/remote_console.h"
@@ -34,11 +37,13 @@ public:
     static constexpr std::size_t kAmplification = 4;
     // The alarms /orvanta/state tells, the newest last.
     static constexpr std::size_t kAlarmsInState = 8;
+    // A stop forwarded to a peer console and not confirmed by its reply within this is an alarm.
+    static constexpr std::chrono::milliseconds kPeerConfirmWithin{1000};
 
     // Listens on `port` (0: a free port the system picks) and tells the console's log that it
     // does, or why it could not; not listening costs the console nothing else.
-    OscControl(const OscSettings& settings, int port, RemoteConsole& console,
-               const Scheduler& clock, OscConfirmations::TokenSource tokens = SystemTokens());
+    OscControl(const OscSettings& settings, int port, RemoteConsole& console, Scheduler& clock,
+               OscConfirmations::TokenSource tokens = SystemTokens());
     OscControl(const OscControl&) = delete;
     OscControl& operator=(const OscControl&) = delete;
     ~OscControl() override;
@@ -49,6 +54,15 @@ public:
 
     void receiveWaiting();
     void feed(std::span<const std::byte> datagram, const OscEndpoint& sender);
+
+    // OSC over TCP beside UDP: the connections of `links` carry OSC streams, and stops are
+    // forwarded to the peers over them.
+    void useStreams(OscStreamLinks& links);
+    // A connection `peer` opened to the console's port.
+    void streamOpened(int id, const OscEndpoint& peer);
+    void streamBytes(int id, std::span<const std::byte> bytes);
+    // `why` says how it ended ("the connection was refused").
+    void streamClosed(int id, const std::string& why);
 
     void unitsPolled() override;
     void alarm(const std::string& text) override;
@@ -61,6 +75,17 @@ private:
     struct Answering {
         OscEndpoint to;
         std::optional<std::size_t> bytesLeft;
+    };
+
+    struct Stream {
+        OscEndpoint peer;
+        OscStreamReader reader;
+    };
+    struct ForwardedStop {
+        int id = 0;
+        OscEndpoint peer;
+        std::string source;
+        TimerHandle bound;
     };
 
     void message(const OscIncoming& incoming) override;
@@ -105,10 +130,17 @@ private:
                 const OscMessage& message, std::size_t room = 0);
     void send(const OscEndpoint& to, const std::string& address, const OscMessage& message);
     void forwardStop(const std::string& source);
+    // A peer's reply to a stop forwarded to it confirms the oldest one it has not confirmed.
+    void peerAnswered(const OscIncoming& incoming);
+    // Ends the forwarded stops `which` picks, each an alarm that `why` explains in the log.
+    void stopsNotConfirmed(const std::function<bool(const ForwardedStop&)>& which,
+                           const std::string& why);
+    std::optional<int> streamTo(const OscEndpoint& endpoint) const;
     void logLimited(const std::string& kind, const std::string& text);
     void logStart(const OscSettings& settings, int port);
 
     RemoteConsole& console_;
+    Scheduler& clock_;
     OscServer server_;
     OscAllowList allow_;
     OscStopPeers stopPeers_;
@@ -117,6 +149,10 @@ private:
     LogRateLimit logLimit_;
     MessageBudget budget_;
     std::deque<std::string> alarms_;
+    OscStreamLinks* links_ = nullptr;
+    std::map<int, Stream> streams_;
+    std::vector<ForwardedStop> forwarded_;
+    int nextForwarded_ = 0;
     bool obeyingStop_ = false;
     // The answers to the message being handled; an answer given later shares it.
     std::shared_ptr<Answering> answering_;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "osc/osc_settings.h"
 
@@ -41,6 +42,8 @@ public:
     lo_message get() const { return message_.get(); }
     // The size of the message sent to `address`, in bytes.
     std::size_t size(const std::string& address) const;
+    // The message sent to `address`, as bytes.
+    std::vector<std::byte> bytes(const std::string& address) const;
 
 private:
     struct Free {

@@ -58,6 +58,9 @@ public:
     virtual RemoteState state() const = 0;
     // A line in the operator's log.
     virtual void log(const std::string& text) = 0;
+    // An alarm of show control's own ("Stop not confirmed by peer 192.168.1.20:9000"): on the
+    // machine-state bar until acknowledged, and to the subscribers.
+    virtual void alarm(const std::string& text) = 0;
 };
 
 // What the console tells remote control surfaces of its own accord.

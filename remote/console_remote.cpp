@@ -162,6 +162,15 @@ void ConsoleRemote::log(const std::string& text) {
     context_.log.addEvent(text);
 }
 
+// Told as an outcome that sent nothing, which is what raises an alarm on the bar and to the
+// subscribers.
+void ConsoleRemote::alarm(const std::string& text) {
+    CommandOutcome outcome;
+    outcome.command = "Show control";
+    outcome.text = text;
+    context_.outcomes.tell(outcome);
+}
+
 void ConsoleRemote::setRemoteMotionArmed(bool armed) {
     if (armed != armed_) {
         armed_ = armed;

@@ -34,6 +34,7 @@ public:
     bool remoteMotionArmed() const override { return armed_; }
     RemoteState state() const override;
     void log(const std::string& text) override;
+    void alarm(const std::string& text) override;
 
     // The operator's "Remote motion" switch; every change is logged.
     void setRemoteMotionArmed(bool armed);

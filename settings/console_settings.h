@@ -41,6 +41,7 @@ inline constexpr const char* kOscBind = "OscBind";
 inline constexpr const char* kOscAllow = "OscAllow";
 inline constexpr const char* kOscStopPeers = "OscStopPeers";
 inline constexpr const char* kOscMotion = "OscMotion";
+inline constexpr const char* kOscTcp = "OscTcp";
 }  // namespace setting_keys
 
 // The key of unit `unit` (index 0..9) for a per-unit prefix.
@@ -97,6 +98,8 @@ struct Settings {
     std::string oscStopPeers;
     // OscMotion: remote motion armed at start-up.
     bool oscMotion = false;
+    // OscTcp: OSC over TCP too, on the port number of OscPort; stops go to the peers over it.
+    bool oscTcp = false;
 };
 
 // Whether the console opens the unit (index 0..9) when it starts, as if Open had been pressed.

@@ -30,6 +30,7 @@ public:
     // "step(Execute) ...", "stop OSC stop from ...".
     std::vector<std::string> calls;
     std::vector<std::string> logLines;
+    std::vector<std::string> alarms;
 
     void command(std::optional<int> unit, RemoteAction action, float frame,
                  const std::string& source, RemoteAnswered answered) override {
@@ -61,6 +62,7 @@ public:
     bool remoteMotionArmed() const override { return armed; }
     RemoteState state() const override { return consoleState; }
     void log(const std::string& text) override { logLines.push_back(text); }
+    void alarm(const std::string& text) override { alarms.push_back(text); }
 
 private:
     static std::string FrameText(float frame) {

@@ -114,13 +114,13 @@ TEST_F(OscRemoteTest, AMessageWithoutTypeTagsHasNoArguments) {
     EXPECT_EQ(client_.replyTo("/orvanta/stop"), (Reply{true, "All Stop"}));
     client_.sendBytes(remote_->port(), status);
     EXPECT_EQ(client_.replyTo("/orvanta/status"), (Reply{true, "No unit is connected"}));
-    const std::string bundle =
-        Bytes({"#bundle\0\0\0\0\0\0\0\0\x01\0\0\0\x10", 20}) + stop + Bytes({"\0\0\0\x14", 4}) + status;
+    const std::string bundle = Bytes({"#bundle\0\0\0\0\0\0\0\0\x01\0\0\0\x10", 20}) + stop +
+                               Bytes({"\0\0\0\x14", 4}) + status;
     client_.sendBytes(remote_->port(), bundle);
     EXPECT_EQ(client_.replyTo("/orvanta/stop"), (Reply{true, "All Stop"}));
     EXPECT_EQ(client_.replyTo("/orvanta/status"), (Reply{true, "No unit is connected"}));
-    EXPECT_THAT(console_.calls, ElementsAre("stop OSC stop from " + from(),
-                                            "stop OSC stop from " + from()));
+    EXPECT_THAT(console_.calls,
+                ElementsAre("stop OSC stop from " + from(), "stop OSC stop from " + from()));
 }
 
 TEST_F(OscRemoteTest, APingIsAnsweredWithAPongCarryingItsArguments) {
@@ -181,8 +181,8 @@ protected:
 TEST_F(OscSubscriptionTest, ALeaseLastsThirtySecondsUnlessRenewed) {
     EXPECT_EQ(ask("/orvanta/subscribe"), (Reply{true, "Subscribed " + from() + " for 30 s"}));
     // The whole state at once.
-    EXPECT_THAT(fed(), ElementsAre("/orvanta/state", "/orvanta/unit/1/state",
-                                   "/orvanta/unit/1/frame"));
+    EXPECT_THAT(fed(),
+                ElementsAre("/orvanta/state", "/orvanta/unit/1/state", "/orvanta/unit/1/frame"));
     clock_.advance(29 * kSecond);
     EXPECT_EQ(ask("/orvanta/subscriptions"), (Reply{true, "Subscribed: " + from() + " for 1 s"}));
     EXPECT_EQ(ask("/orvanta/subscribe"), (Reply{true, "Renewed " + from() + " for 30 s"}));
@@ -263,8 +263,9 @@ TEST_F(OscRemoteTest, AnswersToAnAddressNotConfirmedStayWithinFourTimesItsMessag
     const std::size_t pingAnswer = OscMessage().size("/orvanta/pong");
     EXPECT_EQ(other.ask(remote_->port(), "/orvanta/status").done, true);
     EXPECT_LE(BytesReceived(other, remote_->port()), 4 * query + pingAnswer);
-    console_.answer = {false, "Shoot All refused: 9/10 ready - Tarlo 4 Running, Tarlo 7 not "
-                              "answering"};
+    console_.answer = {false,
+                       "Shoot All refused: 9/10 ready - Tarlo 4 Running, Tarlo 7 not "
+                       "answering"};
     const Reply refused = other.ask(remote_->port(), "/orvanta/all/shoot");
     EXPECT_FALSE(refused.done);
     EXPECT_TRUE(console_.answer.text.starts_with(refused.text)) << refused.text;

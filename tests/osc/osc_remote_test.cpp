@@ -457,27 +457,28 @@ TEST_F(StopPeersTest, AnOscStopIsForwardedOnceAndNotBack) {
     ASSERT_TRUE(a_->listening());
     const std::string fromClient = "127.0.0.1:" + std::to_string(client_.port());
     EXPECT_EQ(client_.ask(a_->port(), "/orvanta/stop"), (Reply{true, "All Stop"}));
-    ASSERT_TRUE(RunEventsUntil([&] { return !consoleB_.calls.empty(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return !consoleA_.logLines.empty(); }));
     syncA();
     EXPECT_THAT(consoleA_.calls, ElementsAre("stop OSC stop from " + fromClient));
     EXPECT_THAT(consoleB_.calls, ElementsAre("stop Stop forwarded from " + fromA()));
     EXPECT_THAT(consoleA_.logLines,
                 ElementsAre("OSC: stop forwarded to 127.0.0.1:" + std::to_string(b_->port()) +
-                            " (OSC stop from " + fromClient + ")"));
+                            ", confirmed by its reply (OSC stop from " + fromClient + ")"));
     EXPECT_THAT(consoleB_.logLines, IsEmpty());
 }
 
 TEST_F(StopPeersTest, AStopPressedOnTheConsoleIsForwardedUnlessItCameFromAPeer) {
     a_->stopPressed("Stop key", false);
-    ASSERT_TRUE(RunEventsUntil([&] { return !consoleB_.calls.empty(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return !consoleA_.logLines.empty(); }));
     a_->stopPressed("Stop forwarded from 127.0.0.1:9000", true);
     syncA();
     // B obeyed once and sent nothing back: A forwarded one stop, and obeyed none.
     ASSERT_TRUE(client_.ask(b_->port(), "/orvanta/status").done);
     EXPECT_THAT(consoleB_.calls, ElementsAre("stop Stop forwarded from " + fromA()));
     EXPECT_THAT(consoleA_.calls, IsEmpty());
-    EXPECT_THAT(consoleA_.logLines, ElementsAre("OSC: stop forwarded to 127.0.0.1:" +
-                                                std::to_string(b_->port()) + " (Stop key)"));
+    EXPECT_THAT(consoleA_.logLines,
+                ElementsAre("OSC: stop forwarded to 127.0.0.1:" + std::to_string(b_->port()) +
+                            ", confirmed by its reply (Stop key)"));
 }
 
 TEST(OscRemoteSettings, OffWithoutAPort) {

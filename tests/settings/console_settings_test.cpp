@@ -65,6 +65,7 @@ TEST_F(ConsoleSettingsFile, TableHoldsTheConsoleKeysInOrder) {
         expected.emplace_back(key, SettingType::SettingString);
     }
     expected.emplace_back("OscMotion", SettingType::SettingBool);
+    expected.emplace_back("OscTcp", SettingType::SettingBool);
     std::vector<std::pair<std::string, SettingType>> rows;
     for (const SettingRow& row : table_) {
         rows.emplace_back(row.name, row.type);
@@ -205,15 +206,18 @@ TEST_F(ConsoleSettingsFile, OscKeysReadWithTheirDefaultsAndAPortFromZeroTo65535)
     EXPECT_EQ(settings_.oscAllow, "127.0.0.1");
     EXPECT_EQ(settings_.oscStopPeers, "");
     EXPECT_FALSE(settings_.oscMotion);
+    EXPECT_FALSE(settings_.oscTcp);
 
-    EXPECT_EQ(loadConsole("*OscPort:9000\n*OscBind:0.0.0.0\n*OscAllow:127.0.0.1, 10.0.0.5\n"
-                          "*OscStopPeers:10.0.0.6:9000, localhost:9001\n*OscMotion:TRUE\n"),
-              0);
+    EXPECT_EQ(
+        loadConsole("*OscPort:9000\n*OscBind:0.0.0.0\n*OscAllow:127.0.0.1, 10.0.0.5\n"
+                    "*OscStopPeers:10.0.0.6:9000, localhost:9001\n*OscMotion:TRUE\n*OscTcp:TRUE\n"),
+        0);
     EXPECT_EQ(settings_.oscPort, 9000);
     EXPECT_EQ(settings_.oscBind, "0.0.0.0");
     EXPECT_EQ(settings_.oscAllow, "127.0.0.1, 10.0.0.5");
     EXPECT_EQ(settings_.oscStopPeers, "10.0.0.6:9000, localhost:9001");
     EXPECT_TRUE(settings_.oscMotion);
+    EXPECT_TRUE(settings_.oscTcp);
 
     EXPECT_EQ(loadConsole("*OscPort:9000\n*OscPort:0\n"), 0) << "0 turns OSC off";
     EXPECT_EQ(settings_.oscPort, 0);
