@@ -377,7 +377,8 @@ void OscControl::startSubscription(const OscEndpoint& subscriber, const OscIncom
     const std::string lease = std::to_string(OscSubscriptions::kLease.count()) + " s";
     switch (subscriptions_.add(subscriber)) {
         case OscSubscriptions::Added::New:
-            console_.log("OSC: " + subscriber.text() + " subscribed for " + lease);
+            logLimited("subscribed " + subscriber.text(),
+                       "OSC: " + subscriber.text() + " subscribed for " + lease);
             reply(incoming, {true, "Subscribed " + subscriber.text() + " for " + lease});
             send(subscriber, "/orvanta/state", stateMessage());
             return unitsPolled();
@@ -398,7 +399,8 @@ void OscControl::unsubscribe(const OscIncoming& incoming) {
     }
     const bool removed = subscriptions_.remove(*subscriber);
     if (removed) {
-        console_.log("OSC: " + subscriber->text() + " unsubscribed");
+        logLimited("unsubscribed " + subscriber->text(),
+                   "OSC: " + subscriber->text() + " unsubscribed");
     }
     reply(incoming, {removed, removed ? "Unsubscribed " + subscriber->text()
                                       : subscriber->text() + " was not subscribed"});
@@ -479,8 +481,9 @@ OscMessage OscControl::stateMessage() const {
 
 void OscControl::lapseSubscriptions() {
     for (const OscEndpoint& lapsed : subscriptions_.lapse()) {
-        console_.log("OSC: subscription of " + lapsed.text() + " lapsed: not renewed within " +
-                     std::to_string(OscSubscriptions::kLease.count()) + " s");
+        logLimited("lapsed " + lapsed.text(),
+                   "OSC: subscription of " + lapsed.text() + " lapsed: not renewed within " +
+                       std::to_string(OscSubscriptions::kLease.count()) + " s");
     }
 }
 

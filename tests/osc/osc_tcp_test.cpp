@@ -144,7 +144,8 @@ TEST_F(OscTcpTest, AStreamWhoseFramingIsLostIsClosedAndLogged) {
     ASSERT_TRUE(client.connected());
     client.write(std::string("\xC0/orv\xDB\x01", 7));
     EXPECT_TRUE(client.closedByConsole());
-    EXPECT_THAT(newLogLines(), ElementsAre(StartsWith("OSC: closed the TCP connection of 127.0.0.1:")));
+    EXPECT_THAT(newLogLines(),
+                ElementsAre(StartsWith("OSC: closed the TCP connection of 127.0.0.1:")));
     EXPECT_THAT(console_.calls, IsEmpty());
 }
 
@@ -157,8 +158,8 @@ TEST_F(OscTcpTest, LibloSendsOverTcpWithSlip) {
     EXPECT_GE(lo_send(console, "/orvanta/unit/{1,2}/stop", ""), 0);
     EXPECT_TRUE(RunEventsUntil([&] { return console_.calls.size() == 2; }));
     lo_address_free(console);
-    EXPECT_THAT(console_.calls, ElementsAre(StartsWith("command(0, Stop, 0)"),
-                                            StartsWith("command(1, Stop, 0)")));
+    EXPECT_THAT(console_.calls,
+                ElementsAre(StartsWith("command(0, Stop, 0)"), StartsWith("command(1, Stop, 0)")));
 }
 
 // A console A whose stops go to a peer: another console B, or nothing that answers.
@@ -191,8 +192,8 @@ TEST_F(ForwardedStopTest, AStopOverTcpIsConfirmedByThePeersReply) {
     a_->stopPressed("Esc key", false);
     ASSERT_TRUE(RunEventsUntil([&] { return !consoleA_.logLines.empty(); }));
     EXPECT_THAT(consoleB_.calls, ElementsAre(StartsWith("stop Stop forwarded from 127.0.0.1:")));
-    EXPECT_THAT(consoleA_.logLines,
-                ElementsAre("OSC: stop forwarded to " + peer_ + ", confirmed by its reply (Esc key)"));
+    EXPECT_THAT(consoleA_.logLines, ElementsAre("OSC: stop forwarded to " + peer_ +
+                                                ", confirmed by its reply (Esc key)"));
     // The connection stays for the next stop.
     a_->stopPressed("Stop All", false);
     ASSERT_TRUE(RunEventsUntil([&] { return consoleA_.logLines.size() == 2; }));
