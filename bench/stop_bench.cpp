@@ -10,9 +10,15 @@
 // - raw: a plain client writes one Stop frame to each of ten further simulated units with
 //   blocking send() calls: the least the same work can cost;
 // - OSC: a control surface in this process sends /orvanta/stop to the console's OSC port on
-//   loopback, wired as the application wires it; timed from just before the datagram is sent.
+//   loopback, wired as the application wires it; timed from just before the datagram is sent;
+// - OSC over TCP: the same over a TCP connection to that port number (`*OscTcp`), the message
+//   framed with SLIP; timed from just before its bytes are written.
 //
 // Usage: orvanta-bench-stop [ROUNDS]   (default 8; each round takes three stops of each kind)
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <algorithm>
@@ -34,6 +40,7 @@
 #include "osc/osc_control.h"
 #include "osc/osc_remote.h"
 #include "osc/osc_server.h"
+#include "osc/osc_stream.h"
 #include "remote/console_remote.h"
 #include "remote/remote_feeds.h"
 #include "tests/support/simulated_units.h"
@@ -120,6 +127,7 @@ struct Samples {
     std::vector<double> slowUs;
     std::vector<double> rawUs;
     std::vector<double> oscUs;
+    std::vector<double> oscTcpUs;
 };
 
 // A control surface that sends and drops whatever it is answered.
@@ -135,19 +143,63 @@ private:
     OscServer server_{0, *this};
 };
 
+// A control surface on a TCP connection of its own, writing SLIP-framed stops with blocking
+// send() calls and dropping whatever it is answered.
+class OscTcpSurface {
+public:
+    OscTcpSurface() = default;
+    OscTcpSurface(const OscTcpSurface&) = delete;
+    OscTcpSurface& operator=(const OscTcpSurface&) = delete;
+    ~OscTcpSurface() {
+        if (socket_ >= 0) {
+            ::close(socket_);
+        }
+    }
+
+    // Loopback: the system completes the connection before the console accepts it.
+    bool connect(int port) {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<std::uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return socket_ >= 0 &&
+               ::connect(socket_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+    }
+    bool stop() {
+        return ::send(socket_, stop_.data(), stop_.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(stop_.size());
+    }
+    void dropAnswers() {
+        std::array<char, 4096> answers{};
+        while (::recv(socket_, answers.data(), answers.size(), MSG_DONTWAIT) > 0) {
+        }
+    }
+
+private:
+    int socket_ = -1;
+    std::vector<std::byte> stop_ = Framed(OscMessage().bytes("/orvanta/stop"), OscFraming::Slip);
+};
+
+OscSettings OverTcp() {
+    OscSettings settings;
+    settings.tcp = true;
+    return settings;
+}
+
 class StopBench {
 public:
     StopBench()
         : units_(TwentyLoggedUnits(readings_), test_support::SimulatorClock::Wall),
           remote_(console_.context(), console_.supervisor(), console_.window().controlPage(),
                   console_.window().stepPage().sequencer()),
-          osc_(OscSettings{}, remote_, console_.context().scheduler, OscRemote::Port::AnyFree),
+          osc_(OverTcp(), remote_, console_.context().scheduler, OscRemote::Port::AnyFree),
           feeds_(console_.context(), console_.supervisor(), osc_) {}
 
     bool start() {
         console_.window().show();
-        if (!osc_.listening()) {
-            std::fprintf(stderr, "OSC does not listen\n");
+        if (!osc_.listening() || !tcpSurface_.connect(osc_.port())) {
+            std::fprintf(stderr, "OSC does not listen over UDP and TCP\n");
             return false;
         }
         if (!units_.start() || !console_.openInTurn(kUnitCount, units_.server.port())) {
@@ -162,7 +214,7 @@ public:
     bool round(Samples& samples) {
         for (int stop = 0; stop < kStopsPerKindAndRound; ++stop) {
             if (!consoleStop(samples.healthyUs) || !oscStop(samples.oscUs) ||
-                !rawStop(samples.rawUs)) {
+                !oscTcpStop(samples.oscTcpUs) || !rawStop(samples.rawUs)) {
                 return false;
             }
         }
@@ -184,6 +236,14 @@ private:
         const bool stopped = timedStop(samplesUs, [this] { surface_.stop(osc_.port()); });
         surface_.dropAnswers();
         return stopped;
+    }
+
+    bool oscTcpStop(std::vector<double>& samplesUs) {
+        bool written = false;
+        const bool stopped =
+            timedStop(samplesUs, [this, &written] { written = tcpSurface_.stop(); });
+        tcpSurface_.dropAnswers();
+        return written && stopped;
     }
 
     // Times a stop from just before `press` to the tenth unit's read of it.
@@ -243,6 +303,7 @@ private:
     OscRemote osc_;
     RemoteFeeds feeds_;
     OscSurface surface_;
+    OscTcpSurface tcpSurface_;
     std::optional<RawUnits> raw_;
 };
 
@@ -252,6 +313,9 @@ const char* const kHealthyName =
     "Stop, key to the tenth unit's read, all units healthy ÷ a raw client writing ten Stop frames";
 const char* const kOscName =
     "Stop, OSC /orvanta/stop sent to the tenth unit's read ÷ the Esc key doing the same";
+const char* const kOscTcpName =
+    "Stop, OSC /orvanta/stop over TCP (SLIP) sent to the tenth unit's read ÷ the Esc key doing "
+    "the same";
 
 void PrintFigures(const Samples& samples) {
     const double healthyUs = Median(samples.healthyUs);
@@ -270,6 +334,12 @@ void PrintFigures(const Samples& samples) {
     PrintFigure(
         {kOscName, FormatBounded("median %.0f µs (loopback UDP into the event loop)", oscUs),
          FormatBounded("median %.0f µs, Esc key", healthyUs), oscRatio, AtMost(oscRatio, 1.5)});
+    const double oscTcpUs = Median(samples.oscTcpUs);
+    const double oscTcpRatio = oscTcpUs / healthyUs;
+    PrintFigure({kOscTcpName,
+                 FormatBounded("median %.0f µs (loopback TCP into the event loop)", oscTcpUs),
+                 FormatBounded("median %.0f µs, Esc key", healthyUs), oscTcpRatio,
+                 AtMost(oscTcpRatio, 1.5)});
 }
 
 }  // namespace
@@ -287,14 +357,16 @@ int main(int argc, char** argv) {
         measured = bench.round(samples);
         std::fprintf(
             stderr,
-            "round %d: healthy %.0f µs, slow %.0f µs, raw %.0f µs, OSC %.0f µs (medians so far)\n",
+            "round %d: healthy %.0f µs, slow %.0f µs, raw %.0f µs, OSC %.0f µs, OSC over TCP %.0f "
+            "µs (medians so far)\n",
             round, Median(samples.healthyUs), Median(samples.slowUs), Median(samples.rawUs),
-            Median(samples.oscUs));
+            Median(samples.oscUs), Median(samples.oscTcpUs));
     }
     if (!measured) {
         PrintUnmeasured(kSlowName, "the stops did not all reach the simulated units");
         PrintUnmeasured(kHealthyName, "the stops did not all reach the simulated units");
         PrintUnmeasured(kOscName, "the stops did not all reach the simulated units");
+        PrintUnmeasured(kOscTcpName, "the stops did not all reach the simulated units");
         return 1;
     }
     PrintFigures(samples);
