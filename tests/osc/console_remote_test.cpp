@@ -415,8 +415,8 @@ protected:
     }
 };
 
-// After each poll a subscriber hears what changed, and an alarm for every lost unit, refusal
-// and stop.
+// After each poll a subscriber hears what changed, and an alarm for every lost unit, refusal,
+// stop and alarm of show control's own.
 TEST_P(RemoteFeedsTest, SubscribersFollowThePollsAndHearEveryAlarm) {
     rig_.place({kIdle, kIdle});
     ASSERT_TRUE(ask("/orvanta/subscribe").done);
@@ -445,6 +445,8 @@ TEST_P(RemoteFeedsTest, SubscribersFollowThePollsAndHearEveryAlarm) {
              pollAndAnswer();
          },
          "Tarlo 2 lost"},
+        {[&] { rig_.console.alarm("Stop not confirmed by peer 192.168.1.20:9000"); },
+         "Stop not confirmed by peer 192.168.1.20:9000"},
     };
     for (const auto& [cause, text] : alarms) {
         SCOPED_TRACE(text);
