@@ -215,17 +215,16 @@ void OscControl::message(const OscIncoming& incoming) {
         confirmed ? std::nullopt : std::optional(kAmplification * incoming.size);
     const auto answering = std::make_shared<Answering>(Answering{incoming.sender, bound});
     const auto restore = std::exchange(answering_, answering);
-    if (!IsOscPattern(incoming.address)) {
+    const std::vector<std::string> matching = IsOscPattern(incoming.address)
+                                                  ? MatchingAddresses(incoming.address)
+                                                  : std::vector<std::string>();
+    if (matching.empty()) {
         dispatch(incoming);
-    } else if (const std::vector<std::string> matching = MatchingAddresses(incoming.address);
-               matching.empty()) {
-        dispatch(incoming);
-    } else {
-        for (const std::string& address : matching) {
-            OscIncoming matched = incoming;
-            matched.address = address;
-            dispatch(matched);
-        }
+    }
+    for (const std::string& address : matching) {
+        OscIncoming matched = incoming;
+        matched.address = address;
+        dispatch(matched);
     }
     answering_ = restore;
 }
