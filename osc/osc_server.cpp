@@ -74,18 +74,18 @@ void OscServer::receiveWaiting(int most) {
     if (!server_) {
         return;
     }
-    std::vector<std::byte> datagram(kLargestDatagram);
+    datagram_.resize(kLargestDatagram);
     for (int received = 0; received < most; ++received) {
         sockaddr_in from{};
         socklen_t fromSize = sizeof from;
-        const ssize_t size = ::recvfrom(socket(), datagram.data(), datagram.size(), MSG_DONTWAIT,
+        const ssize_t size = ::recvfrom(socket(), datagram_.data(), datagram_.size(), MSG_DONTWAIT,
                                         reinterpret_cast<sockaddr*>(&from), &fromSize);
         if (size < 0) {
             return;
         }
         std::array<char, INET_ADDRSTRLEN> host{};
         ::inet_ntop(AF_INET, &from.sin_addr, host.data(), host.size());
-        feed(std::span(datagram).first(static_cast<std::size_t>(size)),
+        feed(std::span(datagram_).first(static_cast<std::size_t>(size)),
              OscEndpoint{host.data(), ntohs(from.sin_port)});
     }
 }

@@ -4,11 +4,11 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "osc/osc_message.h"
 #include "osc/osc_settings.h"
@@ -71,6 +71,8 @@ private:
     // The sender of the datagram being read: the server reads the socket itself, so that a
     // message without type tags is read too (WithTypeTags).
     OscEndpoint sender_;
+    // Where datagrams are read to, sized once.
+    std::vector<std::byte> datagram_;
 };
 
 }  // namespace orvanta
