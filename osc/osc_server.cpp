@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "osc/osc_packet.h"

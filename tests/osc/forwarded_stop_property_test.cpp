@@ -63,8 +63,11 @@ private:
 };
 
 std::vector<std::byte> PeerReply() {
-    return OscMessage().add("/orvanta/stop").add(1).add("Stop sent to All ").bytes(
-        "/orvanta/reply");
+    return OscMessage()
+        .add("/orvanta/stop")
+        .add(1)
+        .add("Stop sent to All ")
+        .bytes("/orvanta/reply");
 }
 
 class PeerWorld {
@@ -109,8 +112,8 @@ public:
     int pressed() const { return pressed_; }
     int confirmed() const { return count("OSC: stop forwarded to " + kPeerText + ", confirmed"); }
     int alarms() const {
-        return static_cast<int>(std::ranges::count(console_.alarms,
-                                                   "Stop not confirmed by peer " + kPeerText));
+        return static_cast<int>(
+            std::ranges::count(console_.alarms, "Stop not confirmed by peer " + kPeerText));
     }
     int otherAlarms() const { return static_cast<int>(console_.alarms.size()) - alarms(); }
 
@@ -172,7 +175,8 @@ TEST_P(ForwardedStopProperty, EveryForwardedStopEndsOnceConfirmedOrAnAlarm) {
         }
         world.settle();
         ASSERT_EQ(world.confirmed() + world.alarms(), world.pressed())
-            << "seed " << seed << ": a stop never ended; replay with ORVANTA_OSC_PEER_SEED=" << seed;
+            << "seed " << seed
+            << ": a stop never ended; replay with ORVANTA_OSC_PEER_SEED=" << seed;
         ASSERT_EQ(world.otherAlarms(), 0) << "seed " << seed;
     }
 }
