@@ -130,7 +130,14 @@ void OscControl::useStreams(OscStreamLinks& links) {
     links_ = &links;
 }
 
+// A host not on OscAllow holds no connection open.
 void OscControl::streamOpened(int id, const OscEndpoint& peer) {
+    if (!allow_.allows(peer.host)) {
+        logLimited("not allowed " + peer.host,
+                   "OSC: closed a TCP connection from " + peer.host + " (not in OscAllow)");
+        links_->close(id);
+        return;
+    }
     streams_[id] = Stream{peer, {}};
 }
 

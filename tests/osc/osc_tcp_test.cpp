@@ -149,6 +149,16 @@ TEST_F(OscTcpTest, AStreamWhoseFramingIsLostIsClosedAndLogged) {
     EXPECT_THAT(console_.calls, IsEmpty());
 }
 
+TEST_F(OscTcpTest, AConnectionFromAHostNotAllowedIsClosed) {
+    OscSettings settings = OverTcp();
+    settings.allow = "10.0.0.9";
+    start(settings);
+    StreamClient client(remote_->port());
+    EXPECT_TRUE(client.closedByConsole());
+    EXPECT_THAT(newLogLines(),
+                ElementsAre("OSC: closed a TCP connection from 127.0.0.1 (not in OscAllow)"));
+}
+
 // liblo's own TCP client, with SLIP: a pattern stop reaches both units it names.
 TEST_F(OscTcpTest, LibloSendsOverTcpWithSlip) {
     lo_address console =
