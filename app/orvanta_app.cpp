@@ -85,8 +85,10 @@ int COrvantaApp::Run(int argc, char** argv, const CommandLine& commandLine) {
     if (osc.listening()) {
         remoteConsole.setRemoteMotionArmed(oscSettings.motionAtStart);
         mainWindow.machineStateBar().addTrailingWidget(new ui::RemoteMotionSwitch(
-            oscSettings.motionAtStart,
-            [&remoteConsole](bool armed) { remoteConsole.setRemoteMotionArmed(armed); }));
+            oscSettings.motionAtStart, [&remoteConsole, &osc](bool armed) {
+                remoteConsole.setRemoteMotionArmed(armed);
+                osc.armingChanged(armed);
+            }));
     }
     // A signal stops whatever moves and ends the console with the status a shell expects of
     // a program the signal ended (128 + its number).

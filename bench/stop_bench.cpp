@@ -2,7 +2,7 @@
 // The console's window, in this process, has ten units of the simulator open and polls them
 // on its own timer. Each stop is the Esc key sent to the window; it is timed from just before
 // the key event to the moment the simulator has read the Stop frame of the tenth unit (its
-// command log, on the simulator's thread, notes when each unit read one). Four kinds of stop
+// command log, on the simulator's thread, notes when each unit read one). Six kinds of stop
 // take turns:
 // - healthy: every unit answers at once;
 // - slow: unit 5 answers every command 0.8 s late, and has a poll waiting for its answer when
@@ -11,12 +11,17 @@
 //   blocking send() calls: the least the same work can cost;
 // - OSC: a control surface in this process sends /orvanta/stop to the console's OSC port on
 //   loopback, wired as the application wires it; timed from just before the datagram is sent;
+// - OSC over TCP: the same over a TCP connection to that port number (`*OscTcp`), the message
+//   framed with SLIP; timed from just before its bytes are written;
 // - pad: the stop button of a game controller (SDL's virtual joystick, in this process) pressed
 //   just before the console's read of the controllers that finds it (a read comes every 20 ms).
 //
 // Usage: orvanta-bench-stop [ROUNDS]   (default 8; each round takes three stops of each kind)
 
 #include <SDL2/SDL.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <algorithm>
@@ -38,6 +43,7 @@
 #include "osc/osc_control.h"
 #include "osc/osc_remote.h"
 #include "osc/osc_server.h"
+#include "osc/osc_stream.h"
 #include "pad/sdl_pads.h"
 #include "remote/console_remote.h"
 #include "remote/remote_feeds.h"
@@ -126,6 +132,7 @@ struct Samples {
     std::vector<double> rawUs;
     std::vector<double> oscUs;
     std::vector<double> padUs;
+    std::vector<double> oscTcpUs;
 };
 
 // A control surface that sends and drops whatever it is answered.
@@ -141,19 +148,63 @@ private:
     OscServer server_{0, *this};
 };
 
+// A control surface on a TCP connection of its own, writing SLIP-framed stops with blocking
+// send() calls and dropping whatever it is answered.
+class OscTcpSurface {
+public:
+    OscTcpSurface() = default;
+    OscTcpSurface(const OscTcpSurface&) = delete;
+    OscTcpSurface& operator=(const OscTcpSurface&) = delete;
+    ~OscTcpSurface() {
+        if (socket_ >= 0) {
+            ::close(socket_);
+        }
+    }
+
+    // Loopback: the system completes the connection before the console accepts it.
+    bool connect(int port) {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<std::uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return socket_ >= 0 &&
+               ::connect(socket_, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+    }
+    bool stop() {
+        return ::send(socket_, stop_.data(), stop_.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(stop_.size());
+    }
+    void dropAnswers() {
+        std::array<char, 4096> answers{};
+        while (::recv(socket_, answers.data(), answers.size(), MSG_DONTWAIT) > 0) {
+        }
+    }
+
+private:
+    int socket_ = -1;
+    std::vector<std::byte> stop_ = Framed(OscMessage().bytes("/orvanta/stop"), OscFraming::Slip);
+};
+
+OscSettings OverTcp() {
+    OscSettings settings;
+    settings.tcp = true;
+    return settings;
+}
+
 class StopBench {
 public:
     StopBench()
         : units_(TwentyLoggedUnits(readings_), test_support::SimulatorClock::Wall),
           remote_(console_.context(), console_.supervisor(), console_.window().controlPage(),
                   console_.window().stepPage().sequencer()),
-          osc_(OscSettings{}, remote_, console_.context().scheduler, OscRemote::Port::AnyFree),
+          osc_(OverTcp(), remote_, console_.context().scheduler, OscRemote::Port::AnyFree),
           feeds_(console_.context(), console_.supervisor(), osc_) {}
 
     bool start() {
         console_.window().show();
-        if (!osc_.listening()) {
-            std::fprintf(stderr, "OSC does not listen\n");
+        if (!osc_.listening() || !tcpSurface_.connect(osc_.port())) {
+            std::fprintf(stderr, "OSC does not listen over UDP and TCP\n");
             return false;
         }
         if (!units_.start() || !console_.openInTurn(kUnitCount, units_.server.port())) {
@@ -168,7 +219,8 @@ public:
     bool round(Samples& samples) {
         for (int stop = 0; stop < kStopsPerKindAndRound; ++stop) {
             if (!consoleStop(samples.healthyUs) || !oscStop(samples.oscUs) ||
-                !padStop(samples.padUs) || !rawStop(samples.rawUs)) {
+                !oscTcpStop(samples.oscTcpUs) || !padStop(samples.padUs) ||
+                !rawStop(samples.rawUs)) {
                 return false;
             }
         }
@@ -221,6 +273,14 @@ private:
         SDL_JoystickSetVirtualButton(pad_, SDL_CONTROLLER_BUTTON_B, 0);
         pads.onTimer(kPadReadTimerId);
         return stopped;
+    }
+
+    bool oscTcpStop(std::vector<double>& samplesUs) {
+        bool written = false;
+        const bool stopped =
+            timedStop(samplesUs, [this, &written] { written = tcpSurface_.stop(); });
+        tcpSurface_.dropAnswers();
+        return written && stopped;
     }
 
     // Times a stop from just before `press` to the tenth unit's read of it.
@@ -280,6 +340,7 @@ private:
     OscRemote osc_;
     RemoteFeeds feeds_;
     OscSurface surface_;
+    OscTcpSurface tcpSurface_;
     std::optional<RawUnits> raw_;
     SDL_Joystick* pad_ = nullptr;
 };
@@ -293,6 +354,9 @@ const char* const kOscName =
 const char* const kPadName =
     "Stop, game controller's stop button read to the tenth unit's read ÷ the Esc key doing the "
     "same";
+const char* const kOscTcpName =
+    "Stop, OSC /orvanta/stop over TCP (SLIP) sent to the tenth unit's read ÷ the Esc key doing "
+    "the same";
 
 void PrintFigures(const Samples& samples) {
     const double healthyUs = Median(samples.healthyUs);
@@ -311,6 +375,12 @@ void PrintFigures(const Samples& samples) {
     PrintFigure(
         {kOscName, FormatBounded("median %.0f µs (loopback UDP into the event loop)", oscUs),
          FormatBounded("median %.0f µs, Esc key", healthyUs), oscRatio, AtMost(oscRatio, 1.5)});
+    const double oscTcpUs = Median(samples.oscTcpUs);
+    const double oscTcpRatio = oscTcpUs / healthyUs;
+    PrintFigure({kOscTcpName,
+                 FormatBounded("median %.0f µs (loopback TCP into the event loop)", oscTcpUs),
+                 FormatBounded("median %.0f µs, Esc key", healthyUs), oscTcpRatio,
+                 AtMost(oscTcpRatio, 1.5)});
     const double padUs = Median(samples.padUs);
     const double padRatio = padUs / healthyUs;
     PrintFigure({kPadName,
@@ -336,15 +406,16 @@ int main(int argc, char** argv) {
         measured = bench.round(samples);
         std::fprintf(
             stderr,
-            "round %d: healthy %.0f µs, slow %.0f µs, raw %.0f µs, OSC %.0f µs, pad %.0f µs "
-            "(medians so far)\n",
+            "round %d: healthy %.0f µs, slow %.0f µs, raw %.0f µs, OSC %.0f µs, OSC over TCP %.0f "
+            "µs, pad %.0f µs (medians so far)\n",
             round, Median(samples.healthyUs), Median(samples.slowUs), Median(samples.rawUs),
-            Median(samples.oscUs), Median(samples.padUs));
+            Median(samples.oscUs), Median(samples.oscTcpUs), Median(samples.padUs));
     }
     if (!measured) {
         PrintUnmeasured(kSlowName, "the stops did not all reach the simulated units");
         PrintUnmeasured(kHealthyName, "the stops did not all reach the simulated units");
         PrintUnmeasured(kOscName, "the stops did not all reach the simulated units");
+        PrintUnmeasured(kOscTcpName, "the stops did not all reach the simulated units");
         PrintUnmeasured(kPadName, "the stops did not all reach the simulated units");
         return 1;
     }

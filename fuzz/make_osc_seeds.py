@@ -12,8 +12,9 @@ import pathlib
 import struct
 
 # Steps (enum Step).
-ALLOWED, OTHER, UNITS_POLLED, UNIT_LOST, ESC_KEY, RELEASE_REPLIES, TIME_PASSES, TOGGLE_ARMED = range(8)
-ARMED, HOLD = 1, 2
+(ALLOWED, OTHER, UNITS_POLLED, UNIT_LOST, ESC_KEY, RELEASE_REPLIES, TIME_PASSES, TOGGLE_ARMED,
+ STREAM_BYTES, STREAM_CLOSED, ECHO_TOKEN) = range(11)
+ARMED, HOLD, TCP = 1, 2, 4
 
 
 def padded(text: bytes) -> bytes:
@@ -45,6 +46,21 @@ def bundle(*messages: bytes) -> bytes:
 
 def datagram(payload: bytes, step: int = ALLOWED) -> bytes:
     return bytes([step]) + struct.pack("<H", len(payload)) + payload
+
+
+def slip(*packets: bytes) -> bytes:
+    out = b""
+    for packet in packets:
+        out += b"\xc0" + packet.replace(b"\xdb", b"\xdb\xdd").replace(b"\xc0", b"\xdb\xdc") + b"\xc0"
+    return out
+
+
+def sized(*packets: bytes) -> bytes:
+    return b"".join(struct.pack(">I", len(packet)) + packet for packet in packets)
+
+
+def stream(connection: int, payload: bytes) -> bytes:
+    return bytes([STREAM_BYTES, connection]) + struct.pack("<H", len(payload)) + payload
 
 
 def units(*reports) -> bytes:
@@ -116,6 +132,45 @@ SEEDS = {
     + datagram(message("/orvanta/jump"))
     + datagram(b"garbage!")
     + datagram(message("/orvanta/reply", "/orvanta/stop", 1, "All Stop")),
+    "patterns": bytes([ARMED])
+    + units((4, 0.0), (4, 10.0), (3, 20.0))
+    + datagram(message("/orvanta/unit/*/stop"))
+    + datagram(message("/orvanta/unit/[1-3]/shoot"))
+    + datagram(message("/orvanta/unit/{1,2}/goto_frame", 12.0))
+    + datagram(message("/orvanta/*/st?p"))
+    + datagram(bundle(message("/orvanta/unit/1?/status"), message("/orvanta/all/[!s]*")))
+    + datagram(message("/orvanta/unit/1[1-9]/stop")),
+    "no_type_tags": bytes([0])
+    + datagram(padded(b"/orvanta/stop"))
+    + datagram(padded(b"/orvanta/status") + b"\0\0\0\x05")
+    + datagram(bundle(padded(b"/orvanta/ping"), padded(b"/orvanta/state"))),
+    "ping_state": bytes([ARMED])
+    + datagram(message("/orvanta/ping", 7, "desk"))
+    + datagram(message("/orvanta/state"))
+    + datagram(message("/orvanta/state", 1, "x"))
+    + datagram(message("/orvanta/subscriptions")),
+    "handshake": bytes([ARMED])
+    + units((1, 0.0), (3, 250.0))
+    + datagram(message("/orvanta/subscribe"))
+    + bytes([ECHO_TOKEN, 0])
+    + datagram(message("/orvanta/subscribe", 9001))
+    + bytes([ECHO_TOKEN, 0])
+    + datagram(message("/orvanta/confirm"))
+    + bytes([ECHO_TOKEN, 0])
+    + datagram(message("/orvanta/confirm", "0000000000000009"))
+    + datagram(message("/orvanta/status"))
+    + bytes([TIME_PASSES]) + struct.pack("<H", 2000)
+    + units((2, 10.0), (3, 250.0))
+    + datagram(message("/orvanta/subscriptions")),
+    "tcp_streams": bytes([ARMED | TCP])
+    + units((4, 0.0), (4, 10.0))
+    + stream(0, slip(message("/orvanta/stop"), message("/orvanta/status")))
+    + stream(1, sized(message("/orvanta/all/shoot"), message("/orvanta/unit/{1,2}/stop")))
+    + stream(2, b"\xc0/orv\xdb\x01")
+    + bytes([ESC_KEY])
+    + stream(0, slip(message("/orvanta/reply", "/orvanta/stop", 1, "Stop sent")))
+    + bytes([STREAM_CLOSED, 3, STREAM_CLOSED, 0])
+    + bytes([TIME_PASSES]) + struct.pack("<H", 100),
 }
 
 

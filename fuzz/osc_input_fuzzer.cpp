@@ -1,26 +1,33 @@
 // Plays a fuzz input as what reaches the console over OSC, with the console's own operations
 // behind it (ConsoleRemote over the Control page, the step run and the stop path, and
-// RemoteFeeds) on the fake unit network. The first byte arms remote motion (bit 0) and makes
-// the units hold their replies until the input releases them (bit 1); then, step by step, the
+// RemoteFeeds) on the fake unit network. The first byte arms remote motion (bit 0), makes
+// the units hold their replies until the input releases them (bit 1) and turns OSC over TCP on,
+// stops to the peer going over it (bit 2); then, step by step, the
 // input chooses a datagram of any bytes from an allowed sender or from one that is not, a status
 // poll pass (with the units' states and frames it says, connecting units not yet connected), a
 // unit closing its connection, the Esc key, the units' held replies released, time passing on
-// the console's clock, and arming or disarming. Every datagram goes through liblo's reading
-// exactly as one from the socket.
+// the console's clock, arming or disarming, bytes on one of three TCP connections (opened at
+// their first bytes) or a connection's end, and the echo of a token the console sent (the
+// tokens are numbered, so an input can name them too). Every datagram and every packet of a
+// stream goes through liblo's reading exactly as one from the socket; patterns, bundles and
+// messages without type tags come from the input's bytes.
 //
 // Properties: nothing from a sender not allowed reaches the console, and no command that moves a
 // unit does unless motion is armed; every unit the console is asked about is 0..9 and every
 // frame finite; the log takes at most a few of OSC's lines a minute whatever arrives (a
 // forwarded stop is the console's own event and not counted); a unit is sent nothing but Stop
 // (and the polls) while motion was never armed; every command is answered exactly once, at the
-// latest when the console goes; answers given after OSC has gone are dropped.
+// latest when the console goes; answers given after OSC has gone are dropped; every write on a
+// TCP connection is whole packets in the stream's framing.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,6 +36,7 @@
 #include "fuzz/fuzz_require.h"
 #include "osc/osc_address.h"
 #include "osc/osc_control.h"
+#include "osc/osc_stream.h"
 #include "osc/remote_console.h"
 #include "pages/step/step_page.h"
 #include "remote/console_remote.h"
@@ -59,8 +67,13 @@ enum Step : std::uint8_t {
     ReleaseReplies,
     TimePasses,
     ToggleArmed,
+    StreamBytes,
+    StreamClosed,
+    EchoToken,
     kStepCount
 };
+
+constexpr int kStreams = 3;
 
 // The console: its pages' operations on the fake unit network, its clock moved by the input.
 struct Console {
@@ -145,11 +158,12 @@ public:
         return console_.unitReport(unit);
     }
     bool remoteMotionArmed() const override { return console_.remoteMotionArmed(); }
+    RemoteState state() const override { return console_.state(); }
     // OSC's own lines, counted in minutes of the clock from the first line of each: a kind is
     // let through once in any minute.
     void log(const std::string& text) override {
         console_.log(text);
-        if (text.starts_with("OSC: stop forwarded to ")) {
+        if (text.starts_with("OSC: stop forwarded to ") || text.starts_with("OSC: stop to peer ")) {
             return;
         }
         if (clock_.now() - minuteStart_ >= kMinute) {
@@ -158,6 +172,7 @@ public:
         }
         Require(++linesThisMinute_ <= kMaxLogLinesPerMinute, "the log takes a few lines a minute");
     }
+    void alarm(const std::string& text) override { console_.alarm(text); }
     // The lines OSC logs when it starts are not what arrived.
     void forgetLines() { linesThisMinute_ = 0; }
 
@@ -188,12 +203,72 @@ private:
     std::vector<std::shared_ptr<int>> answers_;
 };
 
+// The TCP side: connections from the allowed sender's host, each on a port of its own, and
+// those OSC opens to its peers; every write is checked to be whole framed packets.
+class CheckedStreams final : public OscStreamLinks {
+public:
+    CheckedStreams(OscControl& control, bool used) : control_(control), used_(used) {
+        if (used_) {
+            control_.useStreams(*this);
+        }
+    }
+
+    int open(const OscEndpoint& /*peer*/) override { return nextPeer_++; }
+    void write(int /*id*/, std::vector<std::byte> bytes) override {
+        OscStreamReader reader;
+        Require(!reader.read(bytes).empty() && !reader.broken(),
+                "a stream write is framed packets");
+    }
+    void close(int id) override { open_.erase(id); }
+
+    void bytes(ByteSource& input) {
+        const int id = input.byte() % kStreams;
+        const std::span<const std::uint8_t> bytes = input.take(input.u16() % kMaxDatagram);
+        if (!used_) {
+            return;
+        }
+        if (open_.insert(id).second) {
+            control_.streamOpened(id, OscEndpoint{kAllowedSender.host, kFirstStreamPort + id});
+        }
+        control_.streamBytes(id, std::as_bytes(bytes));
+    }
+    void closed(ByteSource& input) {
+        const int id = input.byte() % (kStreams + 1);
+        if (!used_) {
+            return;
+        }
+        open_.erase(id);
+        control_.streamClosed(id, "the connection was closed");
+    }
+
+private:
+    static constexpr int kFirstStreamPort = 40000;
+
+    OscControl& control_;
+    bool used_;
+    std::set<int> open_;
+    // Ids beyond the connections from outside.
+    int nextPeer_ = kStreams;
+};
+
+// Tokens 1, 2, 3, ... as 16 hex digits: an input can echo them. EchoAToken echoes the latest,
+// or one of the three before it.
+std::uint64_t gTokens = 0;
+
+void EchoAToken(OscControl& control, ByteSource& input) {
+    const std::uint64_t token = input.byte() % 4;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(gTokens - token));
+    std::vector<std::byte> packet = OscMessage().add(std::string(text)).bytes("/orvanta/confirm");
+    control.feed(packet, kAllowedSender);
+}
+
 void Feed(OscControl& control, ByteSource& input, const OscEndpoint& sender) {
     const std::span<const std::uint8_t> bytes = input.take(input.u16() % kMaxDatagram);
     control.feed(std::as_bytes(bytes), sender);
 }
 
-void Play(ByteSource& input, Console& console, OscControl& control) {
+void Play(ByteSource& input, Console& console, OscControl& control, CheckedStreams& streams) {
     for (int step = 0; step < kMaxSteps && !input.empty(); ++step) {
         switch (input.byte() % kStepCount) {
             case AllowedDatagram:
@@ -223,6 +298,15 @@ void Play(ByteSource& input, Console& console, OscControl& control) {
             case ToggleArmed:
                 console.toggleArmed();
                 break;
+            case StreamBytes:
+                streams.bytes(input);
+                break;
+            case StreamClosed:
+                streams.closed(input);
+                break;
+            case EchoToken:
+                EchoAToken(control, input);
+                break;
         }
     }
 }
@@ -243,11 +327,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OscSettings settings;
     settings.stopPeers = "127.0.0.1:9";
     {
-        OscControl control(settings, 0, checked, console->harness.clock);
+        fuzz::gTokens = 0;
+        OscControl control(settings, 0, checked, console->harness.clock,
+                           [] { return ++fuzz::gTokens; });
         fuzz::Require(control.listening(), "OSC listens on a free loopback port");
+        fuzz::CheckedStreams streams(control, (flags & 4) != 0);
         const RemoteFeeds feeds(console->harness.context, console->harness.supervisor, control);
         checked.forgetLines();
-        fuzz::Play(input, *console, control);
+        fuzz::Play(input, *console, control, streams);
     }
     console->verifyNothingMoved();
     // Answers that come after OSC has gone are dropped; the operations still waiting answer as

@@ -1,5 +1,7 @@
 #include "osc/osc_address.h"
 
+#include <lo/lo.h>
+
 #include <array>
 #include <charconv>
 #include <optional>
@@ -27,13 +29,19 @@ constexpr std::array<std::pair<std::string_view, RemoteStepAction>, 4> kStepActi
     {"stop", RemoteStepAction::Stop},
 }};
 
-constexpr std::array<std::pair<std::string_view, OscRequestKind>, 6> kConsoleAddresses = {{
+constexpr std::array<std::pair<std::string_view, OscRequestKind>, 12> kConsoleAddresses = {{
     {"stop", OscRequestKind::StopEverything},
     {"status", OscRequestKind::Status},
     {"subscribe", OscRequestKind::Subscribe},
     {"unsubscribe", OscRequestKind::Unsubscribe},
+    {"confirm", OscRequestKind::Confirm},
+    {"subscriptions", OscRequestKind::Subscriptions},
+    {"ping", OscRequestKind::Ping},
+    {"state", OscRequestKind::State},
     {"reply", OscRequestKind::Answer},
     {"alarm", OscRequestKind::Answer},
+    {"pong", OscRequestKind::Answer},
+    {"armed", OscRequestKind::Answer},
 }};
 
 template <typename Value, std::size_t Count>
@@ -94,6 +102,57 @@ OscRequest UnitRequest(std::string_view rest) {
     return request;
 }
 
+// Every address the console answers, spelled out.
+std::vector<std::string> ConsoleAddresses() {
+    const std::string root(kRoot);
+    std::vector<std::string> addresses;
+    for (const auto& [name, kind] : kConsoleAddresses) {
+        if (kind != OscRequestKind::Answer) {
+            addresses.push_back(root + std::string(name));
+        }
+    }
+    for (const auto& [verb, action] : kActions) {
+        addresses.push_back(root + "all/" + std::string(verb));
+    }
+    for (const auto& [verb, action] : kStepActions) {
+        addresses.push_back(root + "step/" + std::string(verb));
+    }
+    for (int unit = kOscFirstUnit; unit <= kOscLastUnit; ++unit) {
+        const std::string prefix = root + "unit/" + std::to_string(unit) + "/";
+        for (const auto& [verb, action] : kActions) {
+            addresses.push_back(prefix + std::string(verb));
+        }
+        addresses.push_back(prefix + "status");
+    }
+    return addresses;
+}
+
+// The parts of an address between its slashes.
+std::vector<std::string> Parts(std::string_view address) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t slash = address.find('/'); slash != std::string_view::npos;
+         slash = address.find('/', start)) {
+        parts.emplace_back(address.substr(start, slash - start));
+        start = slash + 1;
+    }
+    parts.emplace_back(address.substr(start));
+    return parts;
+}
+
+// OSC 1.0 matches an address part by part, so a '*' never reaches across a slash.
+bool PartsMatch(const std::vector<std::string>& address, const std::vector<std::string>& pattern) {
+    if (address.size() != pattern.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < address.size(); ++index) {
+        if (lo_pattern_match(address[index].c_str(), pattern[index].c_str()) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool OscRequest::isStop() const {
@@ -136,6 +195,22 @@ OscRequest ParseOscAddress(std::string_view address) {
         return UnitRequest(rest.substr(5));
     }
     return {};
+}
+
+bool IsOscPattern(std::string_view address) {
+    return address.find_first_of("*?[]{}") != std::string_view::npos;
+}
+
+std::vector<std::string> MatchingAddresses(std::string_view pattern) {
+    static const std::vector<std::string> kAddresses = ConsoleAddresses();
+    const std::vector<std::string> patternParts = Parts(pattern);
+    std::vector<std::string> matching;
+    for (const std::string& address : kAddresses) {
+        if (PartsMatch(Parts(address), patternParts)) {
+            matching.push_back(address);
+        }
+    }
+    return matching;
 }
 
 std::string_view ActionName(RemoteAction action) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "osc/remote_console.h"
 
@@ -20,9 +22,13 @@ enum class OscRequestKind {
     Status,          // /orvanta/status
     Subscribe,       // /orvanta/subscribe
     Unsubscribe,     // /orvanta/unsubscribe
+    Confirm,         // /orvanta/confirm: a subscriber echoing the console's token
+    Subscriptions,   // /orvanta/subscriptions
+    Ping,            // /orvanta/ping
+    State,           // /orvanta/state
     // One of the addresses the console itself sends (/orvanta/reply, /orvanta/alarm,
-    // /orvanta/unit/N/state and .../frame): never answered, so that two consoles never answer
-    // each other's answers.
+    // /orvanta/pong, /orvanta/armed, /orvanta/unit/N/state and .../frame): never answered, so
+    // that two consoles never answer each other's answers.
     Answer,
     NoSuchUnit,  // a unit address whose N is not 1 to 10
     Unknown,
@@ -40,9 +46,15 @@ struct OscRequest {
     bool isMotion() const;
 };
 
-// Reads an address literally: OSC patterns (*, ?, [...], {...}) match nothing, so one message
-// never fans out into several commands.
+// Reads an address literally: OSC patterns (*, ?, [...], {...}) are read by
+// MatchingAddresses.
 OscRequest ParseOscAddress(std::string_view address);
+
+// Whether `address` holds one of the characters of an OSC pattern.
+bool IsOscPattern(std::string_view address);
+// Every address the console answers that `pattern` matches, as liblo matches patterns, each
+// once; the addresses the console itself sends are never among them.
+std::vector<std::string> MatchingAddresses(std::string_view pattern);
 
 // The names the console gives the commands: "Forward Run", "Goto Frame", "Forward Step".
 std::string_view ActionName(RemoteAction action);

@@ -1,7 +1,9 @@
 #include "osc/osc_control.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "base/scoped_flag.h"
@@ -12,6 +14,9 @@ namespace {
 
 constexpr std::chrono::seconds kLogInterval{60};
 constexpr std::string_view kReplyAddress = "/orvanta/reply";
+constexpr std::string_view kConfirmAddress = "/orvanta/confirm";
+// A reply cut to fit loses this many characters at a time.
+constexpr std::size_t kCutStep = 4;
 constexpr std::string_view kForwarded = "forwarded";
 constexpr std::size_t kLongestShownAddress = 80;
 constexpr int kHighestPort = 65535;
@@ -97,11 +102,14 @@ std::optional<int> PortOf(const OscIncoming& incoming) {
 }  // namespace
 
 OscControl::OscControl(const OscSettings& settings, int port, RemoteConsole& console,
-                       const Scheduler& clock)
+                       Scheduler& clock, OscConfirmations::TokenSource tokens)
     : console_(console),
+      clock_(clock),
       server_(port, *this),
       allow_(ParseOscAllow(settings.allow)),
       stopPeers_(ParseOscStopPeers(settings.stopPeers)),
+      confirmations_(clock, std::move(tokens)),
+      subscriptions_(clock),
       logLimit_(clock, kLogInterval),
       budget_(clock, kMessagesPerSecond),
       self_(std::make_shared<OscControl*>(this)) {
@@ -118,7 +126,53 @@ void OscControl::feed(std::span<const std::byte> datagram, const OscEndpoint& se
     server_.feed(datagram, sender);
 }
 
+void OscControl::useStreams(OscStreamLinks& links) {
+    links_ = &links;
+}
+
+// A host not on OscAllow holds no connection open.
+void OscControl::streamOpened(int id, const OscEndpoint& peer) {
+    if (!allow_.allows(peer.host)) {
+        logLimited("not allowed " + peer.host,
+                   "OSC: closed a TCP connection from " + peer.host + " (not in OscAllow)");
+        links_->close(id);
+        return;
+    }
+    streams_[id] = Stream{peer, {}};
+}
+
+void OscControl::streamBytes(int id, std::span<const std::byte> bytes) {
+    const auto stream = streams_.find(id);
+    if (stream == streams_.end()) {
+        return;
+    }
+    const OscEndpoint peer = stream->second.peer;
+    for (const std::vector<std::byte>& packet : stream->second.reader.read(bytes)) {
+        server_.feed(packet, peer);
+    }
+    // A message handled may have ended the stream.
+    const auto still = streams_.find(id);
+    if (still != streams_.end() && still->second.reader.broken()) {
+        logLimited("stream", "OSC: closed the TCP connection of " + peer.text() +
+                                 ": what it sent is not OSC framed with SLIP or sizes");
+        streams_.erase(still);
+        links_->close(id);
+    }
+}
+
+void OscControl::streamClosed(int id, const std::string& why) {
+    const auto stream = streams_.find(id);
+    if (stream == streams_.end()) {
+        return;
+    }
+    const OscEndpoint peer = stream->second.peer;
+    streams_.erase(stream);
+    stopsNotConfirmed([&](const ForwardedStop& stop) { return stop.peer == peer; },
+                      "not forwarded: " + why);
+}
+
 void OscControl::unitsPolled() {
+    lapseSubscriptions();
     for (const OscUnitChange& change : subscriptions_.changes(console_.connectedUnits())) {
         const int unit = change.report.unit;
         if (change.state) {
@@ -133,6 +187,10 @@ void OscControl::unitsPolled() {
 }
 
 void OscControl::alarm(const std::string& text) {
+    alarms_.push_back(text);
+    if (alarms_.size() > kAlarmsInState) {
+        alarms_.pop_front();
+    }
     for (const OscEndpoint& subscriber : subscriptions_.subscribers()) {
         send(subscriber, "/orvanta/alarm", OscMessage().add(text));
     }
@@ -145,23 +203,49 @@ void OscControl::stopPressed(const std::string& source, bool fromPeer) {
     }
 }
 
+void OscControl::armingChanged(bool armed) {
+    for (const OscEndpoint& subscriber : subscriptions_.subscribers()) {
+        send(subscriber, "/orvanta/armed", OscMessage().add(armed ? 1 : 0));
+    }
+}
+
 void OscControl::message(const OscIncoming& incoming) {
     if (!allow_.allows(incoming.sender.host)) {
         logLimited("not allowed " + incoming.sender.host,
                    "OSC: ignored a message from " + incoming.sender.host + " (not in OscAllow)");
         return;
     }
-    const OscRequest request = ParseOscAddress(incoming.address);
-    if (request.kind == OscRequestKind::Answer) {
-        return;
+    // An address that holds a TCP connection is the sender's: the connection proves it.
+    const bool confirmed =
+        streamTo(incoming.sender).has_value() || confirmations_.confirmed(incoming.sender);
+    const std::optional<std::size_t> bound =
+        confirmed ? std::nullopt : std::optional(kAmplification * incoming.size);
+    const auto answering = std::make_shared<Answering>(Answering{incoming.sender, bound});
+    const auto restore = std::exchange(answering_, answering);
+    const std::vector<std::string> matching = IsOscPattern(incoming.address)
+                                                  ? MatchingAddresses(incoming.address)
+                                                  : std::vector<std::string>();
+    if (matching.empty()) {
+        dispatch(incoming);
+    }
+    for (const std::string& address : matching) {
+        OscIncoming matched = incoming;
+        matched.address = address;
+        dispatch(matched);
+    }
+    answering_ = restore;
+}
+
+// A pattern comes here only when it matches no address.
+void OscControl::dispatch(const OscIncoming& incoming) {
+    const OscRequest request =
+        IsOscPattern(incoming.address) ? OscRequest{} : ParseOscAddress(incoming.address);
+    // The console's own answers are never answered; /orvanta/state with arguments is one.
+    if (request.kind == OscRequestKind::Answer ||
+        (request.kind == OscRequestKind::State && incoming.count() > 0)) {
+        return peerAnswered(incoming);
     }
     if (!request.isStop()) {
-        if (incoming.inBundle) {
-            logLimited("bundle", "OSC: ignored " + Shown(incoming.address) + " from " +
-                                     incoming.sender.text() +
-                                     ": only stops are taken from a bundle");
-            return;
-        }
         if (!budget_.take()) {
             logLimited("flood", "OSC: more than " + std::to_string(kMessagesPerSecond) +
                                     " messages a second; only stops are taken until they slow "
@@ -193,6 +277,14 @@ void OscControl::handle(const OscRequest& request, const OscIncoming& incoming) 
             return subscribe(incoming);
         case OscRequestKind::Unsubscribe:
             return unsubscribe(incoming);
+        case OscRequestKind::Confirm:
+            return confirm(incoming);
+        case OscRequestKind::Subscriptions:
+            return listSubscriptions(incoming);
+        case OscRequestKind::Ping:
+            return ping(incoming);
+        case OscRequestKind::State:
+            return state(incoming);
         case OscRequestKind::NoSuchUnit:
             return refuseBadInput(incoming, "unit",
                                   Shown(incoming.address) + " names no unit: units are 1 to 10");
@@ -200,7 +292,9 @@ void OscControl::handle(const OscRequest& request, const OscIncoming& incoming) 
             return;
         case OscRequestKind::Unknown:
             return refuseBadInput(incoming, "address",
-                                  "Unknown address " + Shown(incoming.address));
+                                  IsOscPattern(incoming.address)
+                                      ? Shown(incoming.address) + " matches no address"
+                                      : "Unknown address " + Shown(incoming.address));
     }
 }
 
@@ -245,16 +339,15 @@ void OscControl::obeyStop(const OscIncoming& incoming) {
     if (!forwarded) {
         forwardStop(source);
     }
-    reply(incoming.sender, std::string(incoming.address), answer);
+    reply(incoming, answer);
 }
 
 void OscControl::unitStatus(const OscRequest& request, const OscIncoming& incoming) {
     if (!hasNoArguments(incoming)) {
         return;
     }
-    sendUnitStatus(incoming.sender, console_.unitReport(request.unit));
-    reply(incoming.sender, std::string(incoming.address),
-          {true, UnitName(request.unit) + " reported"});
+    sendUnitStatus(incoming, console_.unitReport(request.unit));
+    reply(incoming, {true, UnitName(request.unit) + " reported"});
 }
 
 void OscControl::status(const OscIncoming& incoming) {
@@ -263,26 +356,43 @@ void OscControl::status(const OscIncoming& incoming) {
     }
     const std::vector<RemoteUnitReport> reports = console_.connectedUnits();
     for (const RemoteUnitReport& report : reports) {
-        sendUnitStatus(incoming.sender, report);
+        sendUnitStatus(incoming, report);
     }
-    reply(incoming.sender, std::string(incoming.address), {true, UnitCount(reports.size())});
+    reply(incoming, {true, UnitCount(reports.size())});
 }
 
+// A subscriber whose address is confirmed is subscribed (or renewed) at once; any other is sent
+// a token, and its subscription starts when the token comes back (/orvanta/confirm).
 void OscControl::subscribe(const OscIncoming& incoming) {
     const std::optional<OscEndpoint> subscriber = subscriberOf(incoming);
     if (!subscriber) {
         return;
     }
-    const std::string address(incoming.address);
-    switch (subscriptions_.add(*subscriber)) {
+    if (confirmations_.confirmed(*subscriber)) {
+        return startSubscription(*subscriber, incoming);
+    }
+    subscriptions_.ask(*subscriber);
+    answer(*answering_, *subscriber, std::string(kConfirmAddress),
+           OscMessage().add(confirmations_.tokenFor(*subscriber)));
+    if (*subscriber != incoming.sender) {
+        reply(incoming, {true, "Token sent to " + subscriber->text()});
+    }
+}
+
+void OscControl::startSubscription(const OscEndpoint& subscriber, const OscIncoming& incoming) {
+    const std::string lease = std::to_string(OscSubscriptions::kLease.count()) + " s";
+    switch (subscriptions_.add(subscriber)) {
         case OscSubscriptions::Added::New:
-            return reply(incoming.sender, address, {true, "Subscribed " + subscriber->text()});
-        case OscSubscriptions::Added::Already:
-            return reply(incoming.sender, address,
-                         {true, subscriber->text() + " is already subscribed"});
+            logLimited("subscribed " + subscriber.text(),
+                       "OSC: " + subscriber.text() + " subscribed for " + lease);
+            reply(incoming, {true, "Subscribed " + subscriber.text() + " for " + lease});
+            send(subscriber, "/orvanta/state", stateMessage());
+            return unitsPolled();
+        case OscSubscriptions::Added::Renewed:
+            return reply(incoming, {true, "Renewed " + subscriber.text() + " for " + lease});
         case OscSubscriptions::Added::Full:
             return refuseBadInput(incoming, "subscribers",
-                                  "Subscription of " + subscriber->text() + " refused: at most " +
+                                  "Subscription of " + subscriber.text() + " refused: at most " +
                                       std::to_string(OscSubscriptions::kMostSubscribers) +
                                       " subscribers");
     }
@@ -294,9 +404,93 @@ void OscControl::unsubscribe(const OscIncoming& incoming) {
         return;
     }
     const bool removed = subscriptions_.remove(*subscriber);
-    reply(incoming.sender, std::string(incoming.address),
-          {removed, removed ? "Unsubscribed " + subscriber->text()
-                            : subscriber->text() + " was not subscribed"});
+    if (removed) {
+        logLimited("unsubscribed " + subscriber->text(),
+                   "OSC: " + subscriber->text() + " unsubscribed");
+    }
+    reply(incoming, {removed, removed ? "Unsubscribed " + subscriber->text()
+                                      : subscriber->text() + " was not subscribed"});
+}
+
+// Without arguments, asks a token for the sender's own address; with the token, echoes it.
+void OscControl::confirm(const OscIncoming& incoming) {
+    if (incoming.count() == 0) {
+        answer(*answering_, std::string(kConfirmAddress),
+               OscMessage().add(confirmations_.tokenFor(incoming.sender)));
+        return;
+    }
+    const std::optional<OscEndpoint> confirmed =
+        incoming.count() == 1 ? confirmations_.echoed(incoming.sender.host, incoming.string(0))
+                              : std::nullopt;
+    if (!confirmed) {
+        return refuseBadInput(incoming, "token",
+                              Shown(incoming.address) +
+                                  " takes nothing or the token the console sent, within " +
+                                  std::to_string(OscConfirmations::kEchoWithin.count()) + " s");
+    }
+    if (*confirmed == incoming.sender) {
+        answering_->bytesLeft.reset();
+    }
+    if (subscriptions_.takeAsked(*confirmed)) {
+        return startSubscription(*confirmed, incoming);
+    }
+    reply(incoming, {true, "Confirmed " + confirmed->text()});
+}
+
+void OscControl::listSubscriptions(const OscIncoming& incoming) {
+    if (!hasNoArguments(incoming)) {
+        return;
+    }
+    lapseSubscriptions();
+    std::vector<std::string> texts;
+    for (const OscSubscriptions::Lease& lease : subscriptions_.leases()) {
+        const auto left = std::chrono::ceil<std::chrono::seconds>(lease.left);
+        texts.push_back(lease.subscriber.text() + " for " + std::to_string(left.count()) + " s");
+    }
+    reply(incoming, {true, texts.empty() ? "No subscribers" : "Subscribed: " + Joined(texts)});
+}
+
+// The pong carries back the ping's numbers and texts, so a desk can match them up.
+void OscControl::ping(const OscIncoming& incoming) {
+    OscMessage pong;
+    for (int index = 0; index < incoming.count(); ++index) {
+        if (incoming.isString(index)) {
+            pong.add(std::string(incoming.string(index)));
+        } else if (incoming.isNumber(index)) {
+            pong.add(static_cast<float>(incoming.number(index)));
+        }
+    }
+    answer(*answering_, "/orvanta/pong", pong);
+}
+
+void OscControl::state(const OscIncoming& /*incoming*/) {
+    answer(*answering_, "/orvanta/state", stateMessage());
+}
+
+// The whole state in one message, its arguments in this order: remote motion armed (1 or 0),
+// the step run's progress (empty without a run), how many alarms follow, the latest alarms
+// (newest last, one a line), and the units in the take. Further parts of the state go after
+// the take, so that a reader of these five keeps working.
+OscMessage OscControl::stateMessage() const {
+    const RemoteState state = console_.state();
+    std::string alarms;
+    for (const std::string& text : alarms_) {
+        alarms += (alarms.empty() ? "" : "\n") + text;
+    }
+    return std::move(OscMessage()
+                         .add(console_.remoteMotionArmed() ? 1 : 0)
+                         .add(state.stepRun)
+                         .add(static_cast<int>(alarms_.size()))
+                         .add(alarms)
+                         .add(state.take));
+}
+
+void OscControl::lapseSubscriptions() {
+    for (const OscEndpoint& lapsed : subscriptions_.lapse()) {
+        logLimited("lapsed " + lapsed.text(),
+                   "OSC: subscription of " + lapsed.text() + " lapsed: not renewed within " +
+                       std::to_string(OscSubscriptions::kLease.count()) + " s");
+    }
 }
 
 bool OscControl::motionAllowed(const OscRequest& request, const OscIncoming& incoming) {
@@ -304,7 +498,7 @@ bool OscControl::motionAllowed(const OscRequest& request, const OscIncoming& inc
         return true;
     }
     const std::string text = "Remote motion is not armed: " + CommandName(request) + " refused";
-    reply(incoming.sender, std::string(incoming.address), {false, text});
+    reply(incoming, {false, text});
     logLimited("not armed " + incoming.sender.host, Source(incoming.sender) + ": " + text);
     alarm(text);
     return false;
@@ -332,51 +526,142 @@ std::optional<OscEndpoint> OscControl::subscriberOf(const OscIncoming& incoming)
 
 void OscControl::refuseBadInput(const OscIncoming& incoming, const std::string& kind,
                                 const std::string& text) {
-    reply(incoming.sender, std::string(incoming.address), {false, text});
+    reply(incoming, {false, text});
     logLimited(kind, "OSC: refused a message from " + incoming.sender.text() + ": " + text);
 }
 
 RemoteAnswered OscControl::answerTo(const OscIncoming& incoming) {
-    return [weak = std::weak_ptr<OscControl*>(self_), to = incoming.sender,
+    return [weak = std::weak_ptr<OscControl*>(self_), answering = answering_,
             address = std::string(incoming.address)](RemoteAnswer answer) {
         if (const std::shared_ptr<OscControl*> self = weak.lock()) {
-            (*self)->reply(to, address, answer);
+            (*self)->reply(*answering, address, answer);
         }
     };
 }
 
-void OscControl::reply(const OscEndpoint& to, const std::string& address,
-                       const RemoteAnswer& answer) {
-    send(to, std::string(kReplyAddress),
-         OscMessage().add(address).add(answer.done ? 1 : 0).add(answer.text));
+void OscControl::reply(const OscIncoming& incoming, const RemoteAnswer& answer) {
+    reply(*answering_, std::string(incoming.address), answer);
 }
 
-void OscControl::sendUnitStatus(const OscEndpoint& to, const RemoteUnitReport& report) {
-    send(to, UnitAddress(report.unit, "status"),
-         OscMessage()
-             .add(report.stateText)
-             .add(report.runState)
-             .add(report.frame)
-             .add(report.linkUp ? 1 : 0)
-             .add(report.name)
-             .add(report.inTake ? 1 : 0));
+// A reply too long for what is left to send is cut to fit, so the sender still learns whether
+// its message was done.
+void OscControl::reply(Answering& answering, const std::string& address,
+                       const RemoteAnswer& answer) {
+    const auto replyOf = [&](const std::string& text) {
+        return std::move(OscMessage().add(address).add(answer.done ? 1 : 0).add(text));
+    };
+    std::string text = answer.text;
+    while (!this->answer(answering, std::string(kReplyAddress), replyOf(text)) && !text.empty()) {
+        text.resize(text.size() > kCutStep ? text.size() - kCutStep : 0);
+    }
+}
+
+// A status is sent only where it leaves room for the reply that follows it.
+void OscControl::sendUnitStatus(const OscIncoming& incoming, const RemoteUnitReport& report) {
+    const std::size_t replyRoom = OscMessage()
+                                      .add(std::string(incoming.address))
+                                      .add(0)
+                                      .add("")
+                                      .size(std::string(kReplyAddress));
+    answer(*answering_, answering_->to, UnitAddress(report.unit, "status"),
+           OscMessage()
+               .add(report.stateText)
+               .add(report.runState)
+               .add(report.frame)
+               .add(report.linkUp ? 1 : 0)
+               .add(report.name)
+               .add(report.inTake ? 1 : 0),
+           replyRoom);
+}
+
+bool OscControl::answer(Answering& answering, const std::string& address,
+                        const OscMessage& message) {
+    return answer(answering, answering.to, address, message);
+}
+
+bool OscControl::answer(Answering& answering, const OscEndpoint& to, const std::string& address,
+                        const OscMessage& message, std::size_t room) {
+    const std::size_t size = message.size(address);
+    if (answering.bytesLeft) {
+        if (size + room > *answering.bytesLeft) {
+            return false;
+        }
+        *answering.bytesLeft -= size;
+    }
+    send(to, address, message);
+    return true;
 }
 
 void OscControl::send(const OscEndpoint& to, const std::string& address,
                       const OscMessage& message) {
+    if (const std::optional<int> stream = streamTo(to)) {
+        const OscFraming framing = streams_.at(*stream).reader.framing().value_or(OscFraming::Slip);
+        links_->write(*stream, Framed(message.bytes(address), framing));
+        return;
+    }
     if (listening() && !server_.send(to, address, message)) {
         logLimited("send " + to.text(), "OSC: could not send " + address + " to " + to.text());
     }
 }
 
+// Over TCP when streams are used (a connection to each peer, opened when there is none), else
+// over UDP; either way the peer's reply confirms the stop, and only then is it logged forwarded.
 void OscControl::forwardStop(const std::string& source) {
-    if (!listening() || stopPeers_.peers.empty()) {
+    if (!listening()) {
         return;
     }
     for (const OscEndpoint& peer : stopPeers_.peers) {
+        if (links_ && !streamTo(peer)) {
+            streams_[links_->open(peer)] = Stream{peer, {}};
+        }
+        const int id = nextForwarded_++;
+        forwarded_.push_back(ForwardedStop{
+            id, peer, source, clock_.callAfter(kPeerConfirmWithin, [this, id] {
+                stopsNotConfirmed(
+                    [id](const ForwardedStop& stop) { return stop.id == id; },
+                    "not confirmed within " + std::to_string(kPeerConfirmWithin.count()) + " ms");
+            })});
         send(peer, "/orvanta/stop", OscMessage().add(std::string(kForwarded)));
     }
-    console_.log("OSC: stop forwarded to " + Joined(stopPeers_.peers) + " (" + source + ")");
+}
+
+void OscControl::peerAnswered(const OscIncoming& incoming) {
+    if (incoming.address != kReplyAddress || incoming.count() < 1 ||
+        incoming.string(0) != "/orvanta/stop") {
+        return;
+    }
+    const auto stop = std::ranges::find(forwarded_, incoming.sender, &ForwardedStop::peer);
+    if (stop != forwarded_.end()) {
+        console_.log("OSC: stop forwarded to " + stop->peer.text() + ", confirmed by its reply (" +
+                     stop->source + ")");
+        forwarded_.erase(stop);
+    }
+}
+
+void OscControl::stopsNotConfirmed(const std::function<bool(const ForwardedStop&)>& which,
+                                   const std::string& why) {
+    std::vector<ForwardedStop> ended;
+    std::erase_if(forwarded_, [&](ForwardedStop& stop) {
+        if (!which(stop)) {
+            return false;
+        }
+        ended.push_back(std::move(stop));
+        return true;
+    });
+    for (const ForwardedStop& stop : ended) {
+        console_.log("OSC: stop to peer " + stop.peer.text() + " " + why + " (" + stop.source +
+                     ")");
+        console_.alarm("Stop not confirmed by peer " + stop.peer.text());
+    }
+}
+
+std::optional<int> OscControl::streamTo(const OscEndpoint& endpoint) const {
+    for (const auto& [id, stream] : streams_) {
+        if (stream.peer == endpoint) {
+            return id;
+        }
+    }
+    return std::nullopt;
 }
 
 void OscControl::logLimited(const std::string& kind, const std::string& text) {

@@ -52,6 +52,17 @@ std::string_view OscIncoming::string(int index) const {
 
 OscMessage::OscMessage() : message_(lo_message_new()) {}
 
+std::size_t OscMessage::size(const std::string& address) const {
+    return lo_message_length(message_.get(), address.c_str());
+}
+
+std::vector<std::byte> OscMessage::bytes(const std::string& address) const {
+    std::vector<std::byte> serialised(size(address));
+    std::size_t written = serialised.size();
+    lo_message_serialise(message_.get(), address.c_str(), serialised.data(), &written);
+    return serialised;
+}
+
 OscMessage& OscMessage::add(const std::string& text) {
     lo_message_add_string(message_.get(), text.c_str());
     return *this;

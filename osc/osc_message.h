@@ -2,10 +2,12 @@
 
 #include <lo/lo.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "osc/osc_settings.h"
 
@@ -17,7 +19,7 @@ struct OscIncoming {
     std::string_view types;
     lo_arg** arguments = nullptr;
     OscEndpoint sender;
-    bool inBundle = false;  // one of the messages of a bundle
+    std::size_t size = 0;  // of the message as sent, in bytes
 
     int count() const { return static_cast<int>(types.size()); }
     // An int32, int64, float or double argument, read as a double.
@@ -38,6 +40,10 @@ public:
     OscMessage& add(float number);
 
     lo_message get() const { return message_.get(); }
+    // The size of the message sent to `address`, in bytes.
+    std::size_t size(const std::string& address) const;
+    // The message sent to `address`, as bytes.
+    std::vector<std::byte> bytes(const std::string& address) const;
 
 private:
     struct Free {

@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include "osc/osc_control.h"
+#include "osc/osc_tcp_links.h"
 
 namespace orvanta {
 
@@ -26,7 +27,7 @@ int ListenPort(const OscSettings& settings, RemoteConsole& console) {
 
 }  // namespace
 
-OscRemote::OscRemote(const OscSettings& settings, RemoteConsole& console, const Scheduler& clock,
+OscRemote::OscRemote(const OscSettings& settings, RemoteConsole& console, Scheduler& clock,
                      Port port) {
     const int listenPort = port == Port::AnyFree ? 0 : ListenPort(settings, console);
     if (port == Port::FromSettings && listenPort == 0) {
@@ -39,6 +40,18 @@ OscRemote::OscRemote(const OscSettings& settings, RemoteConsole& console, const 
     notifier_ = std::make_unique<QSocketNotifier>(control_->socket(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated,
                      [control = control_.get()] { control->receiveWaiting(); });
+    if (settings.tcp) {
+        listenOverTcp(console);
+    }
+}
+
+void OscRemote::listenOverTcp(RemoteConsole& console) {
+    tcp_ = std::make_unique<OscTcpLinks>(control_->port(), *control_);
+    control_->useStreams(*tcp_);
+    const std::string port = std::to_string(control_->port());
+    console.log(tcp_->listening() ? "OSC: listening on TCP port " + port + " too"
+                                  : "OSC could not listen on TCP port " + port + ": " +
+                                        tcp_->problem() + "; stops go to the peers over UDP");
 }
 
 OscRemote::~OscRemote() = default;
@@ -66,6 +79,12 @@ void OscRemote::alarm(const std::string& text) {
 void OscRemote::stopPressed(const std::string& source, bool fromPeer) {
     if (control_) {
         control_->stopPressed(source, fromPeer);
+    }
+}
+
+void OscRemote::armingChanged(bool armed) {
+    if (control_) {
+        control_->armingChanged(armed);
     }
 }
 

@@ -12,10 +12,12 @@ class QSocketNotifier;
 namespace orvanta {
 
 class OscControl;
+class OscTcpLinks;
 
 // Show control over OSC on the window's thread: OscControl on a liblo server whose socket a
 // QSocketNotifier watches, so a datagram is read when the event loop sees it and nothing waits.
-// Off (no socket, no log line) while the settings' port is 0.
+// With `*OscTcp`, OSC over TCP too, on the same port number. Off (no socket, no log line) while
+// the settings' port is 0.
 class OscRemote final : public RemoteFeedback {
 public:
     enum class Port {
@@ -25,7 +27,7 @@ public:
         AnyFree,
     };
 
-    OscRemote(const OscSettings& settings, RemoteConsole& console, const Scheduler& clock,
+    OscRemote(const OscSettings& settings, RemoteConsole& console, Scheduler& clock,
               Port port = Port::FromSettings);
     OscRemote(const OscRemote&) = delete;
     OscRemote& operator=(const OscRemote&) = delete;
@@ -38,10 +40,14 @@ public:
     void unitsPolled() override;
     void alarm(const std::string& text) override;
     void stopPressed(const std::string& source, bool fromPeer) override;
+    void armingChanged(bool armed) override;
 
 private:
+    void listenOverTcp(RemoteConsole& console);
+
     std::unique_ptr<OscControl> control_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<OscTcpLinks> tcp_;
 };
 
 }  // namespace orvanta

@@ -1,12 +1,14 @@
 #include "osc/osc_server.h"
 
+#include <arpa/inet.h>
 #include <lo/lo_errors.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <charconv>
-#include <cstring>
+#include <array>
 #include <vector>
+
+#include "osc/osc_packet.h"
 
 namespace orvanta {
 
@@ -16,13 +18,8 @@ namespace {
 // context, and everything runs on one thread.
 OscServer* gServerAtWork = nullptr;
 
-int PortNumber(const char* text) {
-    int port = 0;
-    if (text != nullptr) {
-        std::from_chars(text, text + std::strlen(text), port);
-    }
-    return port;
-}
+// The largest UDP payload over IPv4.
+constexpr std::size_t kLargestDatagram = 65507;
 
 int BoundPort(int socket) {
     sockaddr_in address{};
@@ -63,7 +60,6 @@ OscServer::OscServer(int port, OscServerHandler& handler) : handler_(handler) {
     // No queue: a bundle's messages are handed over while the bundle is read, never later.
     lo_server_enable_queue(server_.get(), 0, 0);
     lo_server_add_method(server_.get(), nullptr, nullptr, &onMessage, this);
-    lo_server_add_bundle_handlers(server_.get(), &onBundleStart, &onBundleEnd, this);
     port_ = BoundPort(socket());
 }
 
@@ -77,13 +73,19 @@ void OscServer::receiveWaiting(int most) {
     if (!server_) {
         return;
     }
-    const AtWork atWork(*this);
+    datagram_.resize(kLargestDatagram);
     for (int received = 0; received < most; ++received) {
-        // A bundle cut short by a bad element never reaches its end handler.
-        bundleDepth_ = 0;
-        if (lo_server_recv_noblock(server_.get(), 0) == 0) {
+        sockaddr_in from{};
+        socklen_t fromSize = sizeof from;
+        const ssize_t size = ::recvfrom(socket(), datagram_.data(), datagram_.size(), MSG_DONTWAIT,
+                                        reinterpret_cast<sockaddr*>(&from), &fromSize);
+        if (size < 0) {
             return;
         }
+        std::array<char, INET_ADDRSTRLEN> host{};
+        ::inet_ntop(AF_INET, &from.sin_addr, host.data(), host.size());
+        feed(std::span(datagram_).first(static_cast<std::size_t>(size)),
+             OscEndpoint{host.data(), ntohs(from.sin_port)});
     }
 }
 
@@ -93,12 +95,10 @@ void OscServer::feed(std::span<const std::byte> datagram, const OscEndpoint& sen
         return;
     }
     const AtWork atWork(*this);
-    bundleDepth_ = 0;
-    fedSender_ = sender;
+    sender_ = sender;
     // liblo reads the datagram in place (byte order, padding checks): it gets a copy.
-    std::vector<std::byte> bytes(datagram.begin(), datagram.end());
+    std::vector<std::byte> bytes = WithTypeTags(datagram);
     lo_server_dispatch_data(server_.get(), bytes.data(), bytes.size());
-    fedSender_.reset();
 }
 
 bool OscServer::send(const OscEndpoint& to, const std::string& address, const OscMessage& message) {
@@ -112,33 +112,14 @@ int OscServer::onMessage(const char* path, const char* types, lo_arg** argv, int
                          lo_message message, void* self) {
     auto& server = *static_cast<OscServer*>(self);
     server.handler_.message(
-        OscIncoming{path, types, argv, server.senderOf(message), server.bundleDepth_ > 0});
+        OscIncoming{path, types, argv, server.sender_, lo_message_length(message, path)});
     return 0;  // handled: liblo answers nothing of its own
-}
-
-int OscServer::onBundleStart(lo_timetag /*time*/, void* self) {
-    ++static_cast<OscServer*>(self)->bundleDepth_;
-    return 0;
-}
-
-int OscServer::onBundleEnd(void* self) {
-    --static_cast<OscServer*>(self)->bundleDepth_;
-    return 0;
 }
 
 void OscServer::onError(int number, const char* text, const char* /*where*/) {
     if (gServerAtWork != nullptr) {
         gServerAtWork->error(number, text);
     }
-}
-
-OscEndpoint OscServer::senderOf(lo_message message) const {
-    if (fedSender_) {
-        return *fedSender_;
-    }
-    const lo_address source = lo_message_get_source(message);
-    const char* host = source ? lo_address_get_hostname(source) : nullptr;
-    return OscEndpoint{host ? host : "", source ? PortNumber(lo_address_get_port(source)) : 0};
 }
 
 void OscServer::error(int number, const char* text) {

@@ -4,11 +4,11 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "osc/osc_message.h"
 #include "osc/osc_settings.h"
@@ -26,7 +26,8 @@ public:
 
 // liblo's UDP server, driven from outside: whoever owns it watches socket() and calls
 // receiveWaiting() when it is readable, so nothing waits and no thread is started. Every
-// message, also each one of a bundle, goes to the handler with the address it came from.
+// message, also each one of a bundle, goes to the handler with the address it came from; a
+// message without a type-tag string is one without arguments.
 // Messages of a bundle are handed over at once, whatever time the bundle names.
 class OscServer {
 public:
@@ -59,20 +60,19 @@ private:
 
     static int onMessage(const char* path, const char* types, lo_arg** argv, int argc,
                          lo_message message, void* self);
-    static int onBundleStart(lo_timetag time, void* self);
-    static int onBundleEnd(void* self);
     static void onError(int number, const char* text, const char* where);
 
-    OscEndpoint senderOf(lo_message message) const;
     void error(int number, const char* text);
 
     OscServerHandler& handler_;
     std::unique_ptr<std::remove_pointer_t<lo_server>, Free> server_;
     std::string problem_;
     int port_ = 0;
-    int bundleDepth_ = 0;
-    // The sender of the datagram being fed, which liblo does not know.
-    std::optional<OscEndpoint> fedSender_;
+    // The sender of the datagram being read: the server reads the socket itself, so that a
+    // message without type tags is read too (WithTypeTags).
+    OscEndpoint sender_;
+    // Where datagrams are read to, sized once.
+    std::vector<std::byte> datagram_;
 };
 
 }  // namespace orvanta

@@ -7,13 +7,14 @@
 namespace orvanta {
 
 // The OSC settings as the settings file gives them: `*OscPort`, `*OscBind`, `*OscAllow`,
-// `*OscStopPeers` and `*OscMotion`.
+// `*OscStopPeers`, `*OscMotion` and `*OscTcp`.
 struct OscSettings {
     int port = 0;  // 0: OSC is off
     std::string bind = "127.0.0.1";
     std::string allow = "127.0.0.1";  // IPv4 addresses, comma separated
     std::string stopPeers;            // "address:port, ..."
     bool motionAtStart = false;       // for the console: remote motion armed at start-up
+    bool tcp = false;                 // OSC over TCP too, on the same port number
 };
 
 // A console or control surface on the network: a dotted IPv4 address and a UDP port.

@@ -5,21 +5,65 @@
 
 namespace orvanta {
 
+namespace {
+
+// As many subscriptions asked for and not confirmed yet as the console keeps.
+constexpr std::size_t kMostAsked = 16;
+
+}  // namespace
+
 OscSubscriptions::Added OscSubscriptions::add(const OscEndpoint& subscriber) {
-    if (std::ranges::any_of(
-            subscribers_, [&](const Subscriber& known) { return known.endpoint == subscriber; })) {
-        return Added::Already;
+    const Clock::time_point until = clock_.now() + kLease;
+    const auto known = std::ranges::find(subscribers_, subscriber, &Subscriber::endpoint);
+    if (known != subscribers_.end()) {
+        known->until = until;
+        return Added::Renewed;
     }
     if (subscribers_.size() >= kMostSubscribers) {
         return Added::Full;
     }
-    subscribers_.push_back(Subscriber{subscriber, {}});
+    subscribers_.push_back(Subscriber{subscriber, until, {}});
     return Added::New;
 }
 
 bool OscSubscriptions::remove(const OscEndpoint& subscriber) {
     return std::erase_if(subscribers_,
                          [&](const Subscriber& known) { return known.endpoint == subscriber; }) > 0;
+}
+
+std::vector<OscEndpoint> OscSubscriptions::lapse() {
+    const Clock::time_point now = clock_.now();
+    std::vector<OscEndpoint> lapsed;
+    std::erase_if(subscribers_, [&](const Subscriber& subscriber) {
+        if (now < subscriber.until) {
+            return false;
+        }
+        lapsed.push_back(subscriber.endpoint);
+        return true;
+    });
+    return lapsed;
+}
+
+std::vector<OscSubscriptions::Lease> OscSubscriptions::leases() const {
+    std::vector<Lease> leases;
+    for (const Subscriber& subscriber : subscribers_) {
+        leases.push_back(Lease{subscriber.endpoint, subscriber.until - clock_.now()});
+    }
+    return leases;
+}
+
+void OscSubscriptions::ask(const OscEndpoint& subscriber) {
+    if (std::ranges::find(asked_, subscriber) != asked_.end()) {
+        return;
+    }
+    if (asked_.size() >= kMostAsked) {
+        asked_.pop_front();
+    }
+    asked_.push_back(subscriber);
+}
+
+bool OscSubscriptions::takeAsked(const OscEndpoint& subscriber) {
+    return std::erase(asked_, subscriber) > 0;
 }
 
 std::vector<OscEndpoint> OscSubscriptions::subscribers() const {

@@ -28,6 +28,14 @@ struct RemoteUnitReport {
     bool inTake = true;
 };
 
+// What the console runs besides the units' own states, for /orvanta/state.
+struct RemoteState {
+    // "Frame 3 of 25, exposures 6 of 50, ..."; empty without an active step run.
+    std::string stepRun;
+    // The connected units in the take, as the operator numbers them: "1-3, 5, 7-10".
+    std::string take;
+};
+
 // What a remote control surface may do with the console; implemented over the console's own
 // operations, so a remote command has the same refusals, boxes, log lines and stop rules as
 // the button it stands for.
@@ -47,8 +55,12 @@ public:
     virtual std::vector<RemoteUnitReport> connectedUnits() const = 0;
     virtual RemoteUnitReport unitReport(int unit) const = 0;
     virtual bool remoteMotionArmed() const = 0;
+    virtual RemoteState state() const = 0;
     // A line in the operator's log.
     virtual void log(const std::string& text) = 0;
+    // An alarm of show control's own ("Stop not confirmed by peer 192.168.1.20:9000"): on the
+    // machine-state bar until acknowledged, and to the subscribers.
+    virtual void alarm(const std::string& text) = 0;
 };
 
 // What the console tells remote control surfaces of its own accord.
@@ -64,6 +76,8 @@ public:
     // peers unless `fromPeer`. A stop that came in over OSC is forwarded by OSC itself, so the
     // call made for it while the console obeys it forwards nothing more.
     virtual void stopPressed(const std::string& source, bool fromPeer) = 0;
+    // The operator armed or disarmed remote motion: subscribers get /orvanta/armed.
+    virtual void armingChanged(bool armed) = 0;
 };
 
 }  // namespace orvanta

@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "base/scoped_flag.h"
+#include "console/machine_state.h"
 #include "osc/osc_address.h"
+#include "pages/step/step_progress.h"
 
 namespace orvanta {
 
@@ -151,8 +153,22 @@ RemoteUnitReport ConsoleRemote::unitReport(int unit) const {
             slot.inTake};
 }
 
+RemoteState ConsoleRemote::state() const {
+    return {steps_.runActive() ? ProgressText(steps_.figures()) : std::string(),
+            UnitRanges(context_.unitTable.unitsInTake())};
+}
+
 void ConsoleRemote::log(const std::string& text) {
     context_.log.addEvent(text);
+}
+
+// Told as an outcome that sent nothing, which is what raises an alarm on the bar and to the
+// subscribers.
+void ConsoleRemote::alarm(const std::string& text) {
+    CommandOutcome outcome;
+    outcome.command = "Show control";
+    outcome.text = text;
+    context_.outcomes.tell(outcome);
 }
 
 void ConsoleRemote::setRemoteMotionArmed(bool armed) {

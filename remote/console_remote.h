@@ -32,7 +32,9 @@ public:
     std::vector<RemoteUnitReport> connectedUnits() const override;
     RemoteUnitReport unitReport(int unit) const override;
     bool remoteMotionArmed() const override { return armed_; }
+    RemoteState state() const override;
     void log(const std::string& text) override;
+    void alarm(const std::string& text) override;
 
     // The operator's "Remote motion" switch; every change is logged.
     void setRemoteMotionArmed(bool armed);

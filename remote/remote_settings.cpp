@@ -7,7 +7,8 @@ OscSettings OscSettingsOf(const Settings& settings) {
             .bind = settings.oscBind,
             .allow = settings.oscAllow,
             .stopPeers = settings.oscStopPeers,
-            .motionAtStart = settings.oscMotion};
+            .motionAtStart = settings.oscMotion,
+            .tcp = settings.oscTcp};
 }
 
 }  // namespace orvanta

@@ -172,6 +172,7 @@ void AddOscRows(std::vector<SettingRow>& table, Settings& settings, const Settin
     AddTextRow(table, keys::kOscAllow, settings.oscAllow, defaults.oscAllow);
     AddTextRow(table, keys::kOscStopPeers, settings.oscStopPeers, defaults.oscStopPeers);
     AddSwitchRow(table, keys::kOscMotion, settings.oscMotion, defaults.oscMotion);
+    AddSwitchRow(table, keys::kOscTcp, settings.oscTcp, defaults.oscTcp);
 }
 
 void AddPadRows(std::vector<SettingRow>& table, Settings& settings, const Settings& defaults) {

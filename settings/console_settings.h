@@ -46,6 +46,7 @@ inline constexpr const char* kOscBind = "OscBind";
 inline constexpr const char* kOscAllow = "OscAllow";
 inline constexpr const char* kOscStopPeers = "OscStopPeers";
 inline constexpr const char* kOscMotion = "OscMotion";
+inline constexpr const char* kOscTcp = "OscTcp";
 inline constexpr const char* kPad = "Pad";
 inline constexpr const char* kPadDeadman = "PadDeadman";
 inline constexpr const char* kPadStop = "PadStop";
@@ -110,6 +111,8 @@ struct Settings {
     std::string oscStopPeers;
     // OscMotion: remote motion armed at start-up.
     bool oscMotion = false;
+    // OscTcp: OSC over TCP too, on the port number of OscPort; stops go to the peers over it.
+    bool oscTcp = false;
     // Jogging from a game controller:
     // Pad: game controllers are read.
     bool pad = true;

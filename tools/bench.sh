@@ -148,14 +148,16 @@ shown on the offscreen platform.
    Stop frame to each of ten further units of the same simulator with blocking `send()` calls,
    timed until the simulator has read the tenth. OSC: a control surface in the same process
    sends `/orvanta/stop` to the console's OSC port on loopback (show control wired as the
-   application wires it), timed from just before the datagram is sent; each healthy stop is
-   followed by an OSC one. Pad: the stop button of a game controller made by SDL's virtual
-   joystick in the same process, found by the window's own reader (`SdlPads`), is pressed
-   (`SDL_JoystickSetVirtualButton`) just before the read of the controllers
-   (`SdlPads::onTimer`, what timer 1002 calls every 20 ms) that finds it, timed from just before
-   the press; the time a press waits for that read, at most one read period, is not in the
-   figure, and the button's release is read between two stops. Each OSC stop is followed by a
-   pad stop. Eight rounds, each of three healthy and three slow stops, every stop
+   application wires it), timed from just before the datagram is sent; OSC over TCP: the same
+   message framed with SLIP, written on a TCP connection the surface holds open to the same port
+   number (`*OscTcp`), timed from just before its bytes are written. Pad: the stop button of a
+   game controller made by SDL's virtual joystick in the same process, found by the window's own
+   reader (`SdlPads`), is pressed (`SDL_JoystickSetVirtualButton`) just before the read of the
+   controllers (`SdlPads::onTimer`, what timer 1002 calls every 20 ms) that finds it, timed from
+   just before the press; the time a press waits for that read, at most one read period, is not
+   in the figure, and the button's release is read between two stops. Each healthy stop is
+   followed by an OSC one, one over TCP and a pad stop. Eight rounds, each of three healthy and
+   three slow stops, every stop
    followed by a raw one; medians.
 4. **Responsiveness** (`orvanta-bench-responsiveness`, `bench/responsiveness_bench.cpp`). A
    probe timer on the window's thread asks to fire 10 ms after each firing and notes how late it
@@ -250,6 +252,10 @@ cores, Release build, offscreen platform); the figures above are from the run na
   through the system, the event loop's wake-up on the OSC socket, liblo reading the message and
   the allow-list and the address checked add about 0.2 ms; the reply goes out after the ten
   Stop frames.
+- **Stop over OSC over TCP.** The same behind one SLIP frame on a connection held open: no
+  slower than the datagram (0.61 of the Esc key against 0.70 in the run of 2027-01-04 08:59):
+  the connection's data wakes the event loop as a datagram does, and cutting the frame off the
+  stream costs next to nothing beside liblo's reading.
 - **Responsiveness.** The window's work while units misbehave is a few milliseconds of CPU a
   second: poll replies, bounds that run out, a connect that fails and starts again. The longest
   stalls, in troubled and idle spans alike, are the machine's: the window's thread waiting for a

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -39,19 +40,31 @@ constexpr const char* kDescription =
     "\n"
     "Exit status: 0 done, 1 refused by the console, 2 no answer or a bad command line.";
 
-// What the console sends back: the lines of a status, then the reply to the command.
+constexpr const char* kConfirm = "/orvanta/confirm";
+
+// What the console sends back: the token that confirms this program's address and the reply
+// to its echo, then the lines of a status and the reply to the command.
 class Answer final : public OscServerHandler {
 public:
     explicit Answer(std::string address) : address_(std::move(address)) {}
 
+    const std::optional<std::string>& token() const { return token_; }
+    bool confirmed() const { return confirmed_; }
     const std::optional<RemoteAnswer>& reply() const { return reply_; }
     const std::vector<std::string>& unitLines() const { return unitLines_; }
 
 private:
     void message(const OscIncoming& incoming) override {
-        if (incoming.address == "/orvanta/reply" && incoming.types == "sis" &&
-            incoming.string(0) == address_) {
-            reply_ = RemoteAnswer{incoming.number(1) == 1, std::string(incoming.string(2))};
+        if (incoming.address == kConfirm && incoming.types == "s") {
+            token_ = std::string(incoming.string(0));
+            return;
+        }
+        if (incoming.address == "/orvanta/reply" && incoming.types == "sis") {
+            if (incoming.string(0) == address_) {
+                reply_ = RemoteAnswer{incoming.number(1) == 1, std::string(incoming.string(2))};
+            } else if (incoming.string(0) == kConfirm) {
+                confirmed_ = true;
+            }
             return;
         }
         const OscRequest status = ParseOscAddress(incoming.address);
@@ -65,6 +78,8 @@ private:
     void malformed(std::string_view) override {}
 
     std::string address_;
+    std::optional<std::string> token_;
+    bool confirmed_ = false;
     std::optional<RemoteAnswer> reply_;
     std::vector<std::string> unitLines_;
 };
@@ -85,10 +100,10 @@ std::optional<int> NumberOption(const QCommandLineParser& parser, const QCommand
     return value;
 }
 
-// Reads what `client` receives until the answer has its reply or `bound` has passed.
-void AwaitReply(OscServer& client, const Answer& answer, std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!answer.reply()) {
+// Reads what `client` receives until `done` or `deadline`.
+void Await(OscServer& client, const std::function<bool()>& done,
+           std::chrono::steady_clock::time_point deadline) {
+    while (!done()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -98,6 +113,21 @@ void AwaitReply(OscServer& client, const Answer& answer, std::chrono::millisecon
         if (::poll(&watched, 1, static_cast<int>(left.count())) > 0) {
             client.receiveWaiting(64);
         }
+    }
+}
+
+// Confirms this program's address to the console, so that its answers come whole rather than
+// cut to a few times the command's size: asks a token and echoes it. A console that does not
+// answer in time is sent the command all the same.
+void ConfirmAddress(OscServer& client, const OscEndpoint& console, const Answer& answer,
+                    std::chrono::steady_clock::time_point deadline) {
+    client.send(console, kConfirm, OscMessage());
+    Await(
+        client, [&] { return answer.token().has_value(); }, deadline);
+    if (answer.token()) {
+        client.send(console, kConfirm, OscMessage().add(*answer.token()));
+        Await(
+            client, [&] { return answer.confirmed(); }, deadline);
     }
 }
 
@@ -152,11 +182,16 @@ int Run(const QCoreApplication& application) {
         message.add(*request->frame);
     }
     const OscEndpoint console{parser.value(host).toStdString(), *consolePort};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(*waitMs);
+    if (client.listening()) {
+        ConfirmAddress(client, console, answer, deadline);
+    }
     if (!client.listening() || !client.send(console, request->address, message)) {
         std::cerr << "orvanta-remote: cannot send to " << console.text() << '\n';
         return kExitNoAnswer;
     }
-    AwaitReply(client, answer, std::chrono::milliseconds(*waitMs));
+    Await(
+        client, [&] { return answer.reply().has_value(); }, deadline);
     if (!answer.reply()) {
         std::cerr << "orvanta-remote: no answer from " << console.text() << " within " << *waitMs
                   << " ms\n";

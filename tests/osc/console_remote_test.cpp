@@ -90,6 +90,9 @@ OscSettings StopPeers(int port) {
 
 class ConsoleRemoteTest : public ::testing::Test {
 protected:
+    // The client's address confirmed: answers to it are not bounded by its messages' sizes.
+    ConsoleRemoteTest() { EXPECT_TRUE(client_.confirm(rig_.osc.port())); }
+
     Reply ask(const std::string& address, const OscMessage& message = OscMessage()) {
         return client_.ask(rig_.osc.port(), address, message);
     }
@@ -212,6 +215,7 @@ TEST_F(ConsoleRemoteTest, EachAddressTakesTheConsolesOwnOperation) {
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(c.address);
         RemoteRig rig;
+        ASSERT_TRUE(client_.confirm(rig.osc.port()));
         rig.console.setRemoteMotionArmed(true);
         rig.place(c.units);
         OscMessage message;
@@ -250,6 +254,7 @@ TEST_F(ConsoleRemoteTest, RemoteAllCommandsActOnTheUnitsInTheTake) {
     for (const AddressCase& c : cases) {
         SCOPED_TRACE(c.address);
         RemoteRig rig;
+        ASSERT_TRUE(client_.confirm(rig.osc.port()));
         rig.console.setRemoteMotionArmed(true);
         rig.place(c.units);
         rig.harness.supervisor.SetInTake(1, false);
@@ -410,8 +415,8 @@ protected:
     }
 };
 
-// After each poll a subscriber hears what changed, and an alarm for every lost unit, refusal
-// and stop.
+// After each poll a subscriber hears what changed, and an alarm for every lost unit, refusal,
+// stop and alarm of show control's own.
 TEST_P(RemoteFeedsTest, SubscribersFollowThePollsAndHearEveryAlarm) {
     rig_.place({kIdle, kIdle});
     ASSERT_TRUE(ask("/orvanta/subscribe").done);
@@ -440,6 +445,8 @@ TEST_P(RemoteFeedsTest, SubscribersFollowThePollsAndHearEveryAlarm) {
              pollAndAnswer();
          },
          "Tarlo 2 lost"},
+        {[&] { rig_.console.alarm("Stop not confirmed by peer 192.168.1.20:9000"); },
+         "Stop not confirmed by peer 192.168.1.20:9000"},
     };
     for (const auto& [cause, text] : alarms) {
         SCOPED_TRACE(text);

@@ -24,11 +24,13 @@ public:
 
     bool armed = true;
     std::vector<RemoteUnitReport> units;
+    RemoteState consoleState;
 
     // What was asked, one text each: "command(all, Shoot, 0) OSC from 127.0.0.1:5000",
     // "step(Execute) ...", "stop OSC stop from ...".
     std::vector<std::string> calls;
     std::vector<std::string> logLines;
+    std::vector<std::string> alarms;
 
     void command(std::optional<int> unit, RemoteAction action, float frame,
                  const std::string& source, RemoteAnswered answered) override {
@@ -58,7 +60,9 @@ public:
         return RemoteUnitReport{unit, "Not connected", 0, 0.0f, false, "", true};
     }
     bool remoteMotionArmed() const override { return armed; }
+    RemoteState state() const override { return consoleState; }
     void log(const std::string& text) override { logLines.push_back(text); }
+    void alarm(const std::string& text) override { alarms.push_back(text); }
 
 private:
     static std::string FrameText(float frame) {

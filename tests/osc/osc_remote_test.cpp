@@ -13,6 +13,7 @@
 
 #include "osc/osc_server.h"
 #include "tests/osc/fake_remote_console.h"
+#include "tests/osc/osc_remote_fixture.h"
 #include "tests/osc/osc_test_client.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/manual_scheduler.h"
@@ -20,8 +21,12 @@
 namespace orvanta {
 namespace {
 
+using test_support::Bundle;
 using test_support::FakeRemoteConsole;
+using test_support::kMinute;
 using test_support::ManualScheduler;
+using test_support::MessageOf;
+using test_support::OscRemoteTest;
 using test_support::OscTestClient;
 using test_support::RunEventsUntil;
 using ::testing::Contains;
@@ -29,47 +34,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Argument = OscTestClient::Argument;
 using Reply = OscTestClient::Reply;
-
-constexpr std::chrono::minutes kMinute{1};
-
-OscMessage MessageOf(const std::vector<Argument>& arguments) {
-    OscMessage message;
-    for (const Argument& argument : arguments) {
-        std::visit([&](const auto& value) { message.add(value); }, argument);
-    }
-    return message;
-}
-
-class OscRemoteTest : public ::testing::Test {
-protected:
-    OscRemoteTest() { start(); }
-
-    void start(OscSettings settings = {}) {
-        remote_.reset();
-        remote_ = std::make_unique<OscRemote>(settings, console_, clock_, OscRemote::Port::AnyFree);
-        ASSERT_TRUE(remote_->listening());
-        startLines_ = std::exchange(console_.logLines, {});
-    }
-
-    Reply ask(const std::string& address, const std::vector<Argument>& arguments = {}) {
-        return client_.ask(remote_->port(), address, MessageOf(arguments));
-    }
-    std::string from() const { return "127.0.0.1:" + std::to_string(client_.port()); }
-    // The lines logged since the last call.
-    std::vector<std::string> newLogLines() { return std::exchange(console_.logLines, {}); }
-    // Sends `bytes`, then a status query, whose reply shows the bytes were handled before it.
-    void sendBytesAndSync(std::string_view bytes) {
-        client_.sendBytes(remote_->port(), bytes);
-        ASSERT_TRUE(ask("/orvanta/status").done);
-    }
-
-    ManualScheduler clock_;
-    FakeRemoteConsole console_;
-    OscTestClient client_;
-    std::unique_ptr<OscRemote> remote_;
-    // What it logged when it started.
-    std::vector<std::string> startLines_;
-};
 
 TEST_F(OscRemoteTest, SaysWhereItListens) {
     EXPECT_THAT(startLines_,
@@ -254,8 +218,8 @@ TEST_F(OscRemoteTest, SendersNotAllowedAreIgnoredAndToldOnceAMinute) {
 TEST_F(OscRemoteTest, SubscribersGetWhatChangedOncePerPoll) {
     console_.units = {{0, "HHB State", 1, 0.0f, true, "", true},
                       {1, "Running", 6, 10.0f, true, "", true}};
-    EXPECT_EQ(ask("/orvanta/subscribe"), (Reply{true, "Subscribed " + from()}));
-    EXPECT_EQ(ask("/orvanta/subscribe"), (Reply{true, from() + " is already subscribed"}));
+    EXPECT_EQ(ask("/orvanta/subscribe"), (Reply{true, "Subscribed " + from() + " for 30 s"}));
+    EXPECT_EQ(ask("/orvanta/subscribe"), (Reply{true, "Renewed " + from() + " for 30 s"}));
 
     const auto polled = [&] {
         remote_->unitsPolled();
@@ -263,6 +227,9 @@ TEST_F(OscRemoteTest, SubscribersGetWhatChangedOncePerPoll) {
         EXPECT_TRUE(ask("/orvanta/status").done);
         std::vector<std::string> texts;
         for (const OscTestClient::Received& message : client_.takeAll()) {
+            if (!message.address.starts_with("/orvanta/unit/")) {
+                continue;
+            }
             if (message.address.ends_with("/state")) {
                 texts.push_back(message.address + " " +
                                 std::get<std::string>(message.arguments[0]) + " " +
@@ -306,12 +273,19 @@ TEST_F(OscRemoteTest, SubscribersGetWhatChangedOncePerPoll) {
     EXPECT_THAT(client_.takeAll(), IsEmpty());
 }
 
-TEST_F(OscRemoteTest, ASubscriptionMayNameAnotherPortOfTheSender) {
+TEST_F(OscRemoteTest, ASubscriptionMayNameAnotherPortOfTheSenderWhichEchoesItsToken) {
     OscTestClient watcher;
+    const std::string watcherText = "127.0.0.1:" + std::to_string(watcher.port());
     console_.units = {{3, "Goto Ready", 3, 250.0f, true, "", true}};
     EXPECT_EQ(ask("/orvanta/subscribe", {watcher.port()}),
-              (Reply{true, "Subscribed 127.0.0.1:" + std::to_string(watcher.port())}));
+              (Reply{true, "Token sent to " + watcherText}));
+    OscTestClient::Received token;
+    ASSERT_TRUE(watcher.waitFor("/orvanta/confirm", token));
     remote_->unitsPolled();
+    EXPECT_THAT(watcher.takeAll(), IsEmpty());
+    // Whoever read the token on that host may echo it.
+    EXPECT_EQ(ask("/orvanta/confirm", token.arguments),
+              (Reply{true, "Subscribed " + watcherText + " for 30 s"}));
     OscTestClient::Received frame;
     ASSERT_TRUE(watcher.waitFor("/orvanta/unit/4/frame", frame));
     EXPECT_THAT(frame.arguments, ElementsAre(Argument(250.0f)));
@@ -323,13 +297,16 @@ TEST_F(OscRemoteTest, ASubscriptionMayNameAnotherPortOfTheSender) {
 }
 
 TEST_F(OscRemoteTest, AtMostEightSubscribers) {
-    for (int port = 20001; port <= 20008; ++port) {
-        EXPECT_TRUE(ask("/orvanta/subscribe", {port}).done) << port;
+    std::vector<std::unique_ptr<OscTestClient>> others;
+    for (int index = 0; index < 8; ++index) {
+        OscTestClient& other = *others.emplace_back(std::make_unique<OscTestClient>());
+        ASSERT_TRUE(other.confirm(remote_->port()));
+        EXPECT_TRUE(other.ask(remote_->port(), "/orvanta/subscribe").done) << index;
     }
     EXPECT_EQ(ask("/orvanta/subscribe"),
               (Reply{false, "Subscription of " + from() + " refused: at most 8 subscribers"}));
-    EXPECT_TRUE(ask("/orvanta/unsubscribe", {20003}).done);
-    EXPECT_EQ(ask("/orvanta/subscribe"), (Reply{true, "Subscribed " + from()}));
+    EXPECT_TRUE(others[3]->ask(remote_->port(), "/orvanta/unsubscribe").done);
+    EXPECT_EQ(ask("/orvanta/subscribe"), (Reply{true, "Subscribed " + from() + " for 30 s"}));
 }
 
 TEST_F(OscRemoteTest, ARefusalForMotionIsAnAlarmToSubscribers) {
@@ -350,7 +327,7 @@ TEST_F(OscRemoteTest, BadInputIsRefusedNeverReachesTheConsoleAndIsLoggedOnceAMin
     };
     const Case cases[] = {
         {"/orvanta/jump", {}, "Unknown address /orvanta/jump"},
-        {"/orvanta/all/*", {}, "Unknown address /orvanta/all/*"},
+        {"/orvanta/all/j*", {}, "/orvanta/all/j* matches no address"},
         {"/orvanta/unit/11/shoot", {}, "/orvanta/unit/11/shoot names no unit: units are 1 to 10"},
         {"/orvanta/unit/0/stop", {}, "/orvanta/unit/0/stop names no unit: units are 1 to 10"},
         {"/orvanta/all/shoot", {1}, "/orvanta/all/shoot takes no arguments"},
@@ -400,28 +377,15 @@ TEST_F(OscRemoteTest, PacketsThatAreNotOscAreIgnoredAndLoggedOnceAMinute) {
                 ElementsAre("OSC: ignored a packet that is not OSC (Invalid message path)"));
 }
 
-// A bundle of messages without arguments, immediate, as liblo writes it.
-std::string Bundle(const std::vector<std::string>& addresses) {
-    lo_bundle bundle = lo_bundle_new(LO_TT_IMMEDIATE);
-    for (const std::string& address : addresses) {
-        lo_bundle_add_message(bundle, address.c_str(), lo_message_new());
-    }
-    std::size_t size = 0;
-    void* bytes = lo_bundle_serialise(bundle, nullptr, &size);
-    std::string datagram(static_cast<const char*>(bytes), size);
-    std::free(bytes);
-    lo_bundle_free_recursive(bundle);
-    return datagram;
-}
-
-TEST_F(OscRemoteTest, ABundleIsTakenForItsStopsOnly) {
-    sendBytesAndSync(Bundle({"/orvanta/all/shoot", "/orvanta/unit/2/stop", "/orvanta/status"}));
-    EXPECT_THAT(console_.calls, ElementsAre("command(1, Stop, 0) OSC from " + from()));
-    EXPECT_THAT(newLogLines(), ElementsAre("OSC: ignored /orvanta/all/shoot from " + from() +
-                                           ": only stops are taken from a bundle"));
+TEST_F(OscRemoteTest, MessagesOfABundleAreAnsweredLikeSingleOnes) {
+    client_.sendBytes(remote_->port(),
+                      Bundle({"/orvanta/all/shoot", "/orvanta/unit/2/stop", "/orvanta/status"}));
+    EXPECT_EQ(client_.replyTo("/orvanta/all/shoot"), (Reply{true, "Done"}));
     EXPECT_EQ(client_.replyTo("/orvanta/unit/2/stop"), (Reply{true, "Done"}));
-    // A message after the bundle is a message again.
-    EXPECT_EQ(ask("/orvanta/all/shoot"), (Reply{true, "Done"}));
+    EXPECT_EQ(client_.replyTo("/orvanta/status"), (Reply{true, "No unit is connected"}));
+    EXPECT_THAT(console_.calls, ElementsAre("command(all, Shoot, 0) OSC from " + from(),
+                                            "command(1, Stop, 0) OSC from " + from()));
+    EXPECT_THAT(newLogLines(), IsEmpty());
 }
 
 TEST_F(OscRemoteTest, AFloodIsCutToItsStopsAndLoggedOnce) {
@@ -493,27 +457,28 @@ TEST_F(StopPeersTest, AnOscStopIsForwardedOnceAndNotBack) {
     ASSERT_TRUE(a_->listening());
     const std::string fromClient = "127.0.0.1:" + std::to_string(client_.port());
     EXPECT_EQ(client_.ask(a_->port(), "/orvanta/stop"), (Reply{true, "All Stop"}));
-    ASSERT_TRUE(RunEventsUntil([&] { return !consoleB_.calls.empty(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return !consoleA_.logLines.empty(); }));
     syncA();
     EXPECT_THAT(consoleA_.calls, ElementsAre("stop OSC stop from " + fromClient));
     EXPECT_THAT(consoleB_.calls, ElementsAre("stop Stop forwarded from " + fromA()));
     EXPECT_THAT(consoleA_.logLines,
                 ElementsAre("OSC: stop forwarded to 127.0.0.1:" + std::to_string(b_->port()) +
-                            " (OSC stop from " + fromClient + ")"));
+                            ", confirmed by its reply (OSC stop from " + fromClient + ")"));
     EXPECT_THAT(consoleB_.logLines, IsEmpty());
 }
 
 TEST_F(StopPeersTest, AStopPressedOnTheConsoleIsForwardedUnlessItCameFromAPeer) {
     a_->stopPressed("Stop key", false);
-    ASSERT_TRUE(RunEventsUntil([&] { return !consoleB_.calls.empty(); }));
+    ASSERT_TRUE(RunEventsUntil([&] { return !consoleA_.logLines.empty(); }));
     a_->stopPressed("Stop forwarded from 127.0.0.1:9000", true);
     syncA();
     // B obeyed once and sent nothing back: A forwarded one stop, and obeyed none.
     ASSERT_TRUE(client_.ask(b_->port(), "/orvanta/status").done);
     EXPECT_THAT(consoleB_.calls, ElementsAre("stop Stop forwarded from " + fromA()));
     EXPECT_THAT(consoleA_.calls, IsEmpty());
-    EXPECT_THAT(consoleA_.logLines, ElementsAre("OSC: stop forwarded to 127.0.0.1:" +
-                                                std::to_string(b_->port()) + " (Stop key)"));
+    EXPECT_THAT(consoleA_.logLines,
+                ElementsAre("OSC: stop forwarded to 127.0.0.1:" + std::to_string(b_->port()) +
+                            ", confirmed by its reply (Stop key)"));
 }
 
 TEST(OscRemoteSettings, OffWithoutAPort) {

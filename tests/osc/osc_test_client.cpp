@@ -66,13 +66,22 @@ OscTestClient::Reply OscTestClient::ask(int port, const std::string& address,
     return replyTo(address);
 }
 
+bool OscTestClient::confirm(int port) {
+    send(port, "/orvanta/confirm");
+    Received token;
+    return waitFor("/orvanta/confirm", token) && token.arguments.size() == 1 &&
+           ask(port, "/orvanta/confirm",
+               OscMessage().add(std::get<std::string>(token.arguments[0])))
+               .done;
+}
+
 std::vector<OscTestClient::Received> OscTestClient::takeAll() {
     server_.receiveWaiting(1000);
     return std::exchange(received_, {});
 }
 
 void OscTestClient::message(const OscIncoming& incoming) {
-    Received message{std::string(incoming.address), {}};
+    Received message{std::string(incoming.address), {}, incoming.size};
     for (int index = 0; index < incoming.count(); ++index) {
         switch (incoming.types[static_cast<std::size_t>(index)]) {
             case LO_INT32:

@@ -21,6 +21,7 @@ public:
     struct Received {
         std::string address;
         std::vector<Argument> arguments;
+        std::size_t size = 0;  // in bytes, as sent
     };
     // An /orvanta/reply: done and the console's text, for the address it answers.
     struct Reply {
@@ -42,6 +43,8 @@ public:
     Reply replyTo(const std::string& address);
     // Sends `address` with `message` to `port` and waits for its reply.
     Reply ask(int port, const std::string& address, const OscMessage& message = OscMessage());
+    // Confirms this client's address to the console at `port`: asks a token and echoes it.
+    bool confirm(int port);
     // Every message received so far and not yet taken, after reading what the socket holds.
     std::vector<Received> takeAll();
 

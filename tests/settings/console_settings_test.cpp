@@ -65,6 +65,7 @@ TEST_F(ConsoleSettingsFile, TableHoldsTheConsoleKeysInOrder) {
         expected.emplace_back(key, SettingType::SettingString);
     }
     expected.emplace_back("OscMotion", SettingType::SettingBool);
+    expected.emplace_back("OscTcp", SettingType::SettingBool);
     expected.emplace_back("Pad", SettingType::SettingBool);
     for (const char* key : {"PadDeadman", "PadStop", "PadAxis"}) {
         expected.emplace_back(key, SettingType::SettingString);
@@ -213,15 +214,18 @@ TEST_F(ConsoleSettingsFile, OscKeysReadWithTheirDefaultsAndAPortFromZeroTo65535)
     EXPECT_EQ(settings_.oscAllow, "127.0.0.1");
     EXPECT_EQ(settings_.oscStopPeers, "");
     EXPECT_FALSE(settings_.oscMotion);
+    EXPECT_FALSE(settings_.oscTcp);
 
-    EXPECT_EQ(loadConsole("*OscPort:9000\n*OscBind:0.0.0.0\n*OscAllow:127.0.0.1, 10.0.0.5\n"
-                          "*OscStopPeers:10.0.0.6:9000, localhost:9001\n*OscMotion:TRUE\n"),
-              0);
+    EXPECT_EQ(
+        loadConsole("*OscPort:9000\n*OscBind:0.0.0.0\n*OscAllow:127.0.0.1, 10.0.0.5\n"
+                    "*OscStopPeers:10.0.0.6:9000, localhost:9001\n*OscMotion:TRUE\n*OscTcp:TRUE\n"),
+        0);
     EXPECT_EQ(settings_.oscPort, 9000);
     EXPECT_EQ(settings_.oscBind, "0.0.0.0");
     EXPECT_EQ(settings_.oscAllow, "127.0.0.1, 10.0.0.5");
     EXPECT_EQ(settings_.oscStopPeers, "10.0.0.6:9000, localhost:9001");
     EXPECT_TRUE(settings_.oscMotion);
+    EXPECT_TRUE(settings_.oscTcp);
 
     EXPECT_EQ(loadConsole("*OscPort:9000\n*OscPort:0\n"), 0) << "0 turns OSC off";
     EXPECT_EQ(settings_.oscPort, 0);
@@ -404,9 +408,9 @@ TEST_F(ConsoleSettingsFile, UnknownAndBlankKeysAreTraced) {
     EXPECT_EQ(reporter_.traces,
               (std::vector<std::string>{
                   "Reading resource: MultiTarloApi.ini\n",
-                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (97)\n",
+                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (98)\n",
                   "Blank resource TarloName1  file res TarloName1 \n",
-                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (97)\n",
+                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (98)\n",
               }));
 }
 
