@@ -86,9 +86,8 @@ void StopRuns::joined(std::string_view pressed) {
 }
 
 StopRuns::Run* StopRuns::find(std::string_view pressed) {
-    const auto found = std::find_if(runs_.begin(), runs_.end(), [&](const auto& run) {
-        return run->pressed == pressed;
-    });
+    const auto found = std::find_if(runs_.begin(), runs_.end(),
+                                    [&](const auto& run) { return run->pressed == pressed; });
     return found == runs_.end() ? nullptr : found->get();
 }
 
@@ -99,7 +98,8 @@ void StopRuns::count(Run& run) {
 
 // One timer per run, set again for what is left of the quiet rather than at every press.
 void StopRuns::watch(Run& run, std::chrono::milliseconds after) {
-    run.quietWatch = clock_.callAfter(after, [this, pressed = run.pressed] { quietCheck(pressed); });
+    run.quietWatch =
+        clock_.callAfter(after, [this, pressed = run.pressed] { quietCheck(pressed); });
 }
 
 void StopRuns::quietCheck(std::string pressed) {
@@ -112,17 +112,15 @@ void StopRuns::quietCheck(std::string pressed) {
     const Clock::time_point cut = run->first + kLongestRun;
     if (now < quietFrom && now < cut) {
         const Clock::time_point next = std::min(quietFrom, cut);
-        watch(*run,
-              std::chrono::ceil<std::chrono::milliseconds>(next - now));
+        watch(*run, std::chrono::ceil<std::chrono::milliseconds>(next - now));
         return;
     }
     end(pressed);
 }
 
 void StopRuns::end(std::string_view pressed) {
-    const auto found = std::find_if(runs_.begin(), runs_.end(), [&](const auto& run) {
-        return run->pressed == pressed;
-    });
+    const auto found = std::find_if(runs_.begin(), runs_.end(),
+                                    [&](const auto& run) { return run->pressed == pressed; });
     if (found == runs_.end()) {
         return;
     }

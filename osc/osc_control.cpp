@@ -11,6 +11,9 @@ namespace orvanta {
 namespace {
 
 constexpr std::chrono::seconds kLogInterval{60};
+// A stop pressed again within this is one of a run of the same stop, whose forwarding is told
+// once.
+constexpr std::chrono::seconds kForwardLogInterval{1};
 constexpr std::string_view kReplyAddress = "/orvanta/reply";
 constexpr std::string_view kForwarded = "forwarded";
 constexpr std::size_t kLongestShownAddress = 80;
@@ -103,6 +106,7 @@ OscControl::OscControl(const OscSettings& settings, int port, RemoteConsole& con
       allow_(ParseOscAllow(settings.allow)),
       stopPeers_(ParseOscStopPeers(settings.stopPeers)),
       logLimit_(clock, kLogInterval),
+      forwardLog_(clock, kForwardLogInterval),
       budget_(clock, kMessagesPerSecond),
       self_(std::make_shared<OscControl*>(this)) {
     logStart(settings, port);
@@ -162,10 +166,11 @@ void OscControl::message(const OscIncoming& incoming) {
                                      ": only stops are taken from a bundle");
             return;
         }
-        if (!budget_.take()) {
-            logLimited("flood", "OSC: more than " + std::to_string(kMessagesPerSecond) +
-                                    " messages a second; only stops are taken until they slow "
-                                    "down");
+        const std::string sender = incoming.sender.text();
+        if (!budget_.take(sender)) {
+            logLimited("flood " + sender, "OSC: more than " + std::to_string(kMessagesPerSecond) +
+                                              " messages a second from " + sender +
+                                              "; only its stops are taken until it slows down");
             return;
         }
     }
@@ -236,13 +241,14 @@ void OscControl::step(const OscRequest& request, const OscIncoming& incoming) {
 void OscControl::obeyStop(const OscIncoming& incoming) {
     const bool forwarded = incoming.count() == 1 && incoming.string(0) == kForwarded;
     const std::string source =
-        (forwarded ? "Stop forwarded from " : "OSC stop from ") + incoming.sender.text();
+        forwarded ? "Stop forwarded from " + incoming.sender.text()
+                  : "Stop (OSC " + Shown(incoming.address) + " from " + incoming.sender.host + ")";
     RemoteAnswer answer;
     {
         const ScopedFlag obeying(obeyingStop_);
         answer = console_.stopEverything(source);
     }
-    if (!forwarded) {
+    if (!forwarded && !answer.joined) {
         forwardStop(source);
     }
     reply(incoming.sender, std::string(incoming.address), answer);
@@ -376,7 +382,9 @@ void OscControl::forwardStop(const std::string& source) {
     for (const OscEndpoint& peer : stopPeers_.peers) {
         send(peer, "/orvanta/stop", OscMessage().add(std::string(kForwarded)));
     }
-    console_.log("OSC: stop forwarded to " + Joined(stopPeers_.peers) + " (" + source + ")");
+    if (forwardLog_.admit(source)) {
+        console_.log("OSC: stop forwarded to " + Joined(stopPeers_.peers) + " (" + source + ")");
+    }
 }
 
 void OscControl::logLimited(const std::string& kind, const std::string& text) {

@@ -24,7 +24,7 @@ class OscControl final : public RemoteFeedback, private OscServerHandler {
 public:
     // Datagrams read per receiveWaiting(), so a flood leaves the event loop time for the rest.
     static constexpr int kDatagramsPerTurn = 64;
-    // Messages handled per second; beyond it only stops are.
+    // Messages handled per second from each sender; beyond it only its stops are.
     static constexpr int kMessagesPerSecond = 100;
 
     // Listens on `port` (0: a free port the system picks) and tells the console's log that it
@@ -81,6 +81,8 @@ private:
     OscStopPeers stopPeers_;
     OscSubscriptions subscriptions_;
     LogRateLimit logLimit_;
+    // The forwarding of each stop, once per second of its presses.
+    LogRateLimit forwardLog_;
     MessageBudget budget_;
     bool obeyingStop_ = false;
     // Answers that come after this object is gone are dropped.
