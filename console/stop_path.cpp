@@ -109,12 +109,20 @@ std::optional<StopPath::Outcome> StopPath::joinTold(std::string_view pressed, bo
 
 // Every unit counts the stop before any Stop is written: nothing an operation does in between
 // can send a unit anything but its Stop.
+// A unit that keeps the stop shows it owed from this press on, unless it already owed one (its
+// first press is the one shown).
 StopPath::Outcome StopPath::press(const std::vector<int>& units, std::string_view pressed) {
+    std::vector<int> owedBefore;
+    std::copy_if(units.begin(), units.end(), std::back_inserter(owedBefore),
+                 [&](int unit) { return context_.orders.owedStop(unit).has_value(); });
     count(units, pressed);
     Outcome outcome;
     for (int unit : units) {
         const bool reached = join(unit, pressed) || deliver(unit, pressed);
         (reached ? outcome.sent : outcome.kept).push_back(unit);
+        if (!reached && std::find(owedBefore.begin(), owedBefore.end(), unit) == owedBefore.end()) {
+            view_.showOwedStop(unit, context_.orders.owedStop(unit));
+        }
     }
     return outcome;
 }
@@ -149,7 +157,6 @@ bool StopPath::join(int unit, std::string_view pressed) {
 bool StopPath::deliver(int unit, std::string_view pressed,
                        std::optional<std::string> acknowledged) {
     if (!context_.link(unit).isUp()) {
-        view_.showOwedStop(unit, context_.orders.owedStop(unit));
         return false;
     }
     const std::uint64_t answering = context_.orders.stopsPressed(unit);

@@ -221,6 +221,21 @@ TEST_F(StopPathTest, AStopPressedAgainAndAgainJoinsTheStopsInFlight) {
     EXPECT_EQ(log.back(), flood + " x3,001 in 0.0 s");
 }
 
+// A unit that keeps a stop, its link down, is told owed once, from the first press: stops
+// pressed again and again, of one kind or of several, add no alarm of their own.
+TEST_F(StopPathTest, AUnitKeepingAStopIsToldOwedOnceHoweverManyStopsArePressed) {
+    openAll();
+    net_.holdConnects = true;
+    net_.closeByUnit(1);
+    turn();
+    for (int press = 0; press < 100; ++press) {
+        harness_.supervisor.StopKeyPressed(press % 2 == 0 ? "Esc key" : "Stop All");
+    }
+    const std::vector<UnitEvent::Kind> told = eventsOf(1);
+    EXPECT_EQ(std::count(told.begin(), told.end(), UnitEvent::Kind::StopOwed), 1);
+    EXPECT_EQ(harness_.stripView.stopOwed[1], owedSinceEsc());
+}
+
 // The take decides what the All commands address, never what a stop does: every stop reaches
 // the units out of the take, and one owed by a unit out of the take goes out when it is back.
 TEST_F(StopPathTest, EveryStopReachesTheUnitsOutOfTheTake) {
