@@ -371,6 +371,13 @@ TEST_F(ConsoleRemoteTest, AUnitsRefusalIsAnsweredAsARefusalNeverAsSent) {
     EXPECT_EQ(rig_.harness.reporter.lastStatus(), "Goto Frame 14 sent to 2 ");
     EXPECT_EQ(ask("/orvanta/unit/1/goto_frame", OscMessage().add(14.0f)),
               (Reply{true, "Goto Frame 14 sent to 1 "}));
+    rig_.place({kIdle, kIdle, kIdle});
+    rig_.network.unit(0).errors[{2, 0}] = 3;
+    rig_.network.unit(2).errors[{2, 0}] = 1;
+    EXPECT_EQ(ask("/orvanta/all/goto_frame", OscMessage().add(14.0f)),
+              (Reply{false,
+                     "Goto Frame refused by Tarlo 1, 2 - Illegal run state; Tarlo 3 - "
+                     "Bad Major"}));
 }
 
 TEST_F(ConsoleRemoteTest, StatusTellsEachConnectedUnitAsTheStripShowsIt) {
