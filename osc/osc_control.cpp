@@ -11,8 +11,8 @@ namespace orvanta {
 namespace {
 
 constexpr std::chrono::seconds kLogInterval{60};
-// A stop pressed again within this is one of a run of the same stop, whose forwarding is told
-// once.
+// A stop forwarded again within this of the last is one of a run of the same stop, whose
+// forwarding is told once.
 constexpr std::chrono::seconds kForwardLogInterval{1};
 constexpr std::string_view kReplyAddress = "/orvanta/reply";
 constexpr std::string_view kForwarded = "forwarded";
@@ -106,7 +106,7 @@ OscControl::OscControl(const OscSettings& settings, int port, RemoteConsole& con
       allow_(ParseOscAllow(settings.allow)),
       stopPeers_(ParseOscStopPeers(settings.stopPeers)),
       logLimit_(clock, kLogInterval),
-      forwardLog_(clock, kForwardLogInterval),
+      forwardLog_(clock, kForwardLogInterval, LogRateLimit::From::LastSeen),
       budget_(clock, kMessagesPerSecond),
       self_(std::make_shared<OscControl*>(this)) {
     logStart(settings, port);

@@ -81,7 +81,7 @@ private:
     OscStopPeers stopPeers_;
     OscSubscriptions subscriptions_;
     LogRateLimit logLimit_;
-    // The forwarding of each stop, once per second of its presses.
+    // The forwarding of each stop, once per run of it.
     LogRateLimit forwardLog_;
     MessageBudget budget_;
     bool obeyingStop_ = false;

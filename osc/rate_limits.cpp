@@ -10,13 +10,16 @@ constexpr std::size_t kMostKinds = 1024;
 
 }  // namespace
 
-LogRateLimit::LogRateLimit(const Scheduler& clock, std::chrono::seconds interval)
-    : clock_(clock), interval_(interval) {}
+LogRateLimit::LogRateLimit(const Scheduler& clock, std::chrono::seconds interval, From from)
+    : clock_(clock), interval_(interval), from_(from) {}
 
 bool LogRateLimit::admit(const std::string& kind) {
     const Scheduler::Clock::time_point now = clock_.now();
     if (const auto known = lastAdmitted_.find(kind); known != lastAdmitted_.end()) {
         if (now - known->second < interval_) {
+            if (from_ == From::LastSeen) {
+                known->second = now;
+            }
             return false;
         }
         known->second = now;

@@ -14,9 +14,16 @@ namespace orvanta {
 // where the line names one. Time comes from the clock it is given, so tests move it.
 class LogRateLimit {
 public:
-    LogRateLimit(const Scheduler& clock, std::chrono::seconds interval);
+    // What the interval counts from: the last line of the kind let through, or the last of the
+    // kind at all, let through or not, so that a run of it (each within the interval of the one
+    // before) is one line.
+    enum class From { LastLogged, LastSeen };
 
-    // True when a line of `kind` may be logged now: none was in the last interval.
+    LogRateLimit(const Scheduler& clock, std::chrono::seconds interval,
+                 From from = From::LastLogged);
+
+    // True when a line of `kind` may be logged now: none was (or, From::LastSeen, none came) in
+    // the last interval.
     bool admit(const std::string& kind);
 
 private:
@@ -24,6 +31,7 @@ private:
 
     const Scheduler& clock_;
     std::chrono::seconds interval_;
+    From from_;
     std::unordered_map<std::string, Scheduler::Clock::time_point> lastAdmitted_;
 };
 

@@ -40,6 +40,20 @@ TEST(LogRateLimit, KindsWithoutEndAreBoundedAndLoggedAgainOnceOldOnesExpire) {
     EXPECT_TRUE(limit.admit("not allowed 4999"));
 }
 
+// Counted from the last of its kind seen, a run of one kind, each within the interval of the
+// one before, is one line however long it lasts.
+TEST(LogRateLimit, ARunOfOneKindIsOneLineWhenCountedFromTheLastSeen) {
+    ManualScheduler clock;
+    LogRateLimit limit(clock, 1s, LogRateLimit::From::LastSeen);
+    EXPECT_TRUE(limit.admit("forwarded"));
+    for (int second = 0; second < 5; ++second) {
+        clock.advance(900ms);
+        EXPECT_FALSE(limit.admit("forwarded")) << second;
+    }
+    clock.advance(1s);
+    EXPECT_TRUE(limit.admit("forwarded"));
+}
+
 // Each sender has a budget of its own, counted afresh each second from its first message.
 TEST(MessageBudget, CountsEachSendersSecondsAfresh) {
     ManualScheduler clock;
