@@ -85,9 +85,13 @@ void StopRuns::joined(std::string_view pressed) {
     }
 }
 
+StopRuns::Runs::iterator StopRuns::entryOf(std::string_view pressed) {
+    return std::find_if(runs_.begin(), runs_.end(),
+                        [&](const auto& run) { return run->pressed == pressed; });
+}
+
 StopRuns::Run* StopRuns::find(std::string_view pressed) {
-    const auto found = std::find_if(runs_.begin(), runs_.end(),
-                                    [&](const auto& run) { return run->pressed == pressed; });
+    const auto found = entryOf(pressed);
     return found == runs_.end() ? nullptr : found->get();
 }
 
@@ -119,8 +123,7 @@ void StopRuns::quietCheck(std::string pressed) {
 }
 
 void StopRuns::end(std::string_view pressed) {
-    const auto found = std::find_if(runs_.begin(), runs_.end(),
-                                    [&](const auto& run) { return run->pressed == pressed; });
+    const auto found = entryOf(pressed);
     if (found == runs_.end()) {
         return;
     }

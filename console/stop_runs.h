@@ -60,7 +60,9 @@ public:
 
 private:
     struct Run;
+    using Runs = std::vector<std::unique_ptr<Run>>;
 
+    Runs::iterator entryOf(std::string_view pressed);
     Run* find(std::string_view pressed);
     void count(Run& run);
     void watch(Run& run, std::chrono::milliseconds after);
@@ -69,7 +71,7 @@ private:
 
     OperatorLog& log_;
     Scheduler& clock_;
-    std::vector<std::unique_ptr<Run>> runs_;
+    Runs runs_;
 };
 
 }  // namespace orvanta
