@@ -264,6 +264,18 @@ cores, Release build, offscreen platform); the figures above are from the run na
   through the system, the event loop's wake-up on the OSC socket, liblo reading the message and
   the allow-list and the address checked add about 0.2 ms; the reply goes out after the ten
   Stop frames.
+- **Stop flood.** A stop pressed while each unit's last Stop is still awaited joins it
+  (`StopPath`): nothing is written, logged, told or forwarded for it, and its caller is answered
+  with what the stop did, so a press costs the window liblo's reading of the datagram, the
+  allow-list, a few counters and the reply's `sendto()`. Only a press that finds a unit's Stop
+  answered writes ten new Stops, about one per event-loop turn (the units answer within the
+  turn), and only that one is forwarded to the peer. Memory holds nothing per press: ten Stops
+  written at every press would wait on the links with their coroutines faster than the units
+  answer them, and a line per press would fill the log, its file and the Log page's rows. The OSC
+  socket is read 64 datagrams a turn, so the poll's replies and timers take their turns; what
+  the kernel cannot queue beyond that is dropped at the socket (a UDP sender gets no reply for
+  it). Esc under the flood comes out faster than without it: the window's loop is awake and
+  hot, where the idle baseline pays for waking it and the simulator's thread.
 - **Responsiveness.** The window's work while units misbehave is a few milliseconds of CPU a
   second: poll replies, bounds that run out, a connect that fails and starts again. The longest
   stalls, in troubled and idle spans alike, are the machine's: the window's thread waiting for a
