@@ -298,10 +298,15 @@ private:
         return true;
     }
 
-    // A stop while the slow unit has a poll waiting for its late answer.
+    // A stop while the slow unit has a poll waiting for its late answer, once it has answered
+    // the last stop: a stop pressed while its Stop is still awaited joins that Stop, and writes
+    // it none to read.
     bool slowStop(std::vector<double>& samplesUs) {
-        const bool slowUnitBusy = console_.events().until(
-            [this] { return console_.context().link(kSlowUnit).waitingRequests() != 0; });
+        const ConsoleContext& context = console_.context();
+        const bool slowUnitBusy = console_.events().until([&] {
+            return !context.orders.owedStop(kSlowUnit) &&
+                   context.link(kSlowUnit).waitingRequests() != 0;
+        });
         return slowUnitBusy && consoleStop(samplesUs);
     }
 

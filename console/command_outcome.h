@@ -29,8 +29,9 @@ struct CommandOutcome {
     bool stoppedTake = false;
     // The units the command was written to.
     std::vector<int> units;
-    // The acknowledgement ("Shoot sent to All "), or why nothing was sent ("Shoot All refused:
-    // Tarlo 3 is not ready").
+    // The acknowledgement ("Shoot sent to All "), why nothing was sent ("Shoot All refused:
+    // Tarlo 3 is not ready"), or which units refused what was sent ("Shoot All refused by
+    // Tarlo 3 - Illegal run state; taken by Tarlo 1, 2").
     std::string text;
     std::vector<int> refusedBy;
     std::vector<int> notReached;
@@ -54,7 +55,9 @@ inline void AnswerCaller(const OutcomeHandler& told, const CommandOutcome& outco
 // Nothing was sent: "<command> refused: <the refusals, joined>".
 CommandOutcome Refused(std::string command, const std::vector<std::string>& refusals);
 // Sent to units that answered as `answered` says; the text is the acknowledgement naming the
-// units not reached.
+// units not reached, or, when a unit refused, the refusal ("Goto Frame unit 4 refused by Tarlo 4
+// - Illegal run state"): the status line shows the acknowledgement all the same, beside the
+// refusal's box.
 CommandOutcome Sent(std::string command, const UnitsAnswered& answered,
                     const std::string& acknowledgement);
 

@@ -19,13 +19,17 @@ void Operations::Describe(std::string name, std::function<bool()> timersRunning)
     timersRunning_ = std::move(timersRunning);
 }
 
+bool Operations::underWay() const {
+    return !idle() || (timersRunning_ && timersRunning_());
+}
+
 bool Operations::Stop() {
-    const bool underWay = !idle() || (timersRunning_ && timersRunning_());
+    const bool wasUnderWay = underWay();
     if (stopTimers_) {
         stopTimers_();
     }
     running_.CancelAll();
-    return underWay;
+    return wasUnderWay;
 }
 
 std::vector<std::string> StopEveryOperation(ConsoleContext& context) {
@@ -36,6 +40,11 @@ std::vector<std::string> StopEveryOperation(ConsoleContext& context) {
         }
     }
     return ended;
+}
+
+bool AnyOperationUnderWay(const ConsoleContext& context) {
+    return std::any_of(context.operationOwners.begin(), context.operationOwners.end(),
+                       [](const Operations* owner) { return owner->underWay(); });
 }
 
 }  // namespace orvanta

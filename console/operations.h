@@ -40,6 +40,8 @@ public:
     // when anything was under way.
     bool Stop();
     bool idle() const { return running_.empty(); }
+    // An operation waits, or the owner's timers drive the units: a stop would end something.
+    bool underWay() const;
     const std::string& name() const { return name_; }
 
 private:
@@ -53,5 +55,7 @@ private:
 // Every owner's operations and timers stop: nothing but the stop goes out any more. Gives the
 // names of what was under way.
 std::vector<std::string> StopEveryOperation(ConsoleContext& context);
+// Whether a stop of everything would end anything now.
+bool AnyOperationUnderWay(const ConsoleContext& context);
 
 }  // namespace orvanta

@@ -42,12 +42,19 @@ CommandOutcome StopAnswer(std::string command, const StopPath::Outcome& stopped,
     return outcome;
 }
 
-StopPath::StopPath(ConsoleContext& context, OwedStopView& view) : context_(context), view_(view) {}
+StopPath::StopPath(ConsoleContext& context, OwedStopView& view)
+    : context_(context), view_(view), runs_(context.log, context.scheduler) {}
+
+StopPath::~StopPath() = default;
 
 StopPath::Outcome StopPath::StopEverything(std::string_view pressed) {
-    Outcome outcome = press(context_.orders.addressed(context_.unitTable), pressed);
+    const std::vector<int> addressed = context_.orders.addressed(context_.unitTable);
+    if (std::optional<Outcome> joined = joinTold(pressed, true, addressed)) {
+        return *std::move(joined);
+    }
+    Outcome outcome = press(addressed, pressed);
     outcome.ended = StopEveryOperation(context_);
-    tell(pressed, outcome, true);
+    tell(pressed, addressed, outcome, true);
     return outcome;
 }
 
@@ -57,44 +64,127 @@ StopPath::Outcome StopPath::StopUnits(const std::vector<int>& units, std::string
     std::vector<int> addressed;
     std::copy_if(units.begin(), units.end(), std::back_inserter(addressed),
                  [&](int unit) { return std::find(held.begin(), held.end(), unit) != held.end(); });
+    if (!refusedBy) {
+        if (std::optional<Outcome> joined = joinTold(pressed, false, addressed)) {
+            return *std::move(joined);
+        }
+    }
     Outcome outcome = press(addressed, pressed);
-    tell(pressed, outcome, false, refusedBy);
+    tell(pressed, addressed, outcome, false, refusedBy);
+    return outcome;
+}
+
+// The same stop as the one its run told last, which would change nothing anyone is told of:
+// every unit it addresses may still join its Stop in flight, or still keeps the stop with its
+// link down, and for a stop of everything nothing has started since. Each unit counts it all
+// the same, and the Stops in flight answer it.
+std::optional<StopPath::Outcome> StopPath::joinTold(std::string_view pressed, bool everything,
+                                                    const std::vector<int>& addressed) {
+    const StopRuns::Told* told = runs_.lastTold(pressed);
+    if (told == nullptr || told->everything != everything || told->addressed != addressed ||
+        (everything && AnyOperationUnderWay(context_))) {
+        return std::nullopt;
+    }
+    const std::vector<int>& kept = told->outcome.kept;
+    const auto keeps = [&](int unit) {
+        return std::find(kept.begin(), kept.end(), unit) != kept.end();
+    };
+    const bool changesNothing = std::all_of(addressed.begin(), addressed.end(), [&](int unit) {
+        return keeps(unit) ? !context_.link(unit).isUp() : canJoin(unit, pressed);
+    });
+    if (!changesNothing) {
+        return std::nullopt;
+    }
+    Outcome outcome = told->outcome;
+    count(addressed, pressed);
+    for (int unit : outcome.sent) {
+        join(unit, pressed);
+    }
+    runs_.joined(pressed);
+    outcome.ended.clear();
+    outcome.text = StopText(pressed, outcome);
+    outcome.joined = true;
     return outcome;
 }
 
 // Every unit counts the stop before any Stop is written: nothing an operation does in between
 // can send a unit anything but its Stop.
+// A unit that keeps the stop shows it owed from this press on, unless it already owed one (its
+// first press is the one shown).
 StopPath::Outcome StopPath::press(const std::vector<int>& units, std::string_view pressed) {
-    const UnitOrders::OwedStop stop{context_.log.now(), std::string(pressed)};
-    for (int unit : units) {
-        context_.orders.stopPressed(unit, stop);
-    }
+    std::vector<int> owedBefore;
+    std::copy_if(units.begin(), units.end(), std::back_inserter(owedBefore),
+                 [&](int unit) { return context_.orders.owedStop(unit).has_value(); });
+    count(units, pressed);
     Outcome outcome;
     for (int unit : units) {
-        (deliver(unit) ? outcome.sent : outcome.kept).push_back(unit);
+        const bool reached = join(unit, pressed) || deliver(unit, pressed);
+        (reached ? outcome.sent : outcome.kept).push_back(unit);
+        if (!reached && std::find(owedBefore.begin(), owedBefore.end(), unit) == owedBefore.end()) {
+            view_.showOwedStop(unit, context_.orders.owedStop(unit));
+        }
     }
     return outcome;
 }
 
-bool StopPath::deliver(int unit, std::optional<std::string> acknowledged) {
+void StopPath::count(const std::vector<int>& units, std::string_view pressed) {
+    const UnitOrders::OwedStop stop{context_.log.now(), std::string(pressed)};
+    for (int unit : units) {
+        context_.orders.stopPressed(unit, stop);
+    }
+}
+
+// The unit's last Stop is still awaited and no order went out behind it (a poll's queries may
+// have): the unit stops with it, whatever it was told before. It takes a press of its own
+// stop, or any press once it is itself the Stop behind another.
+bool StopPath::canJoin(int unit, std::string_view pressed) const {
+    const std::optional<StopInFlight>& last = lastStop_[unit];
+    const UnitLink& link = context_.link(unit);
+    if (!last || !link.isUp() || link.lastOrderWritten() > last->request) {
+        return false;
+    }
+    return last->pressed == pressed || stopsAwaited_[unit] > 1;
+}
+
+bool StopPath::join(int unit, std::string_view pressed) {
+    if (!canJoin(unit, pressed)) {
+        return false;
+    }
+    lastStop_[unit]->answering = context_.orders.stopsPressed(unit);
+    return true;
+}
+
+bool StopPath::deliver(int unit, std::string_view pressed,
+                       std::optional<std::string> acknowledged) {
     if (!context_.link(unit).isUp()) {
-        view_.showOwedStop(unit, context_.orders.owedStop(unit));
         return false;
     }
     const std::uint64_t answering = context_.orders.stopsPressed(unit);
     context_.orders.stopSent(unit);
     PendingExchange stop =
         command::Write(context_, unit, command::Stop(), ReplyWait::WhileLinkLives);
+    const std::uint64_t serial = nextSerial_++;
+    // Before the task starts: a reply that is already in ends it at once.
+    lastStop_[unit] = StopInFlight{serial, context_.link(unit).lastRequestWritten(), answering,
+                                   std::string(pressed)};
+    ++stopsAwaited_[unit];
     acknowledgements_.Spawn(
-        awaitAcknowledgement(unit, std::move(stop), answering, std::move(acknowledged)));
+        awaitAcknowledgement(unit, std::move(stop), serial, answering, std::move(acknowledged)));
     return true;
 }
 
 // A Stop waits for its reply as long as the link lives: a unit that answers late has still
-// stopped. A link lost first leaves the stop owed for the unit's next link.
-Task<void> StopPath::awaitAcknowledgement(int unit, PendingExchange stop, std::uint64_t answering,
+// stopped. A link lost first leaves the stop owed for the unit's next link. While it is the
+// unit's last Stop, the presses that joined it are answered by its reply too.
+Task<void> StopPath::awaitAcknowledgement(int unit, PendingExchange stop, std::uint64_t serial,
+                                          std::uint64_t answering,
                                           std::optional<std::string> acknowledged) {
     const UnitReply reply = co_await AwaitReply(context_, std::move(stop));
+    --stopsAwaited_[unit];
+    if (lastStop_[unit] && lastStop_[unit]->serial == serial) {
+        answering = lastStop_[unit]->answering;
+        lastStop_[unit].reset();
+    }
     if (reply.answered()) {
         if (acknowledged) {
             context_.log.addEvent(*acknowledged, unit);
@@ -117,7 +207,7 @@ void StopPath::UnitReopened(int unit) {
     const std::string stop = FormatBounded(
         "Stop pressed at %s (%s)", ClockTime(owed->pressedAt).c_str(), owed->pressed.c_str());
     context_.log.addEvent(stop + " sent on the new connection", unit);
-    deliver(unit, stop + " acknowledged");
+    deliver(unit, owed->pressed, stop + " acknowledged");
 }
 
 void StopPath::Forget(int unit) {
@@ -132,8 +222,8 @@ void StopPath::Forget(int unit) {
     view_.showStopForgotten(unit, text);
 }
 
-void StopPath::tell(std::string_view pressed, Outcome& outcome, bool everything,
-                    std::optional<int> refusedBy) {
+void StopPath::tell(std::string_view pressed, const std::vector<int>& addressed, Outcome& outcome,
+                    bool everything, std::optional<int> refusedBy) {
     outcome.text = StopText(pressed, outcome);
     CommandOutcome told;
     told.command = pressed;
@@ -147,7 +237,7 @@ void StopPath::tell(std::string_view pressed, Outcome& outcome, bool everything,
         told.stoppedTake = true;
         told.refusedBy = {*refusedBy};
     }
-    context_.log.addEvent(told.text);
+    runs_.told(pressed, {everything, addressed, outcome});
     context_.outcomes.tell(told);
 }
 

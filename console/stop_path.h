@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "base/task.h"
 #include "base/task_scope.h"
 #include "console/console_context.h"
+#include "console/stop_runs.h"
 #include "console/unit_orders.h"
 #include "unitlink/api_exchange.h"
 
@@ -26,37 +28,41 @@ public:
 };
 
 // Every stop, whatever pressed it (the stop keys, the middle button, a Stop, STOP or Stop All
-// button, a per-unit Stop, a run that failed, quitting, a signal), takes this path:
+// button, a per-unit Stop, a run that failed, quitting, a signal, a remote surface), takes this
+// path:
 //
 // 1. Press: each unit the stop addresses counts the stop (UnitOrders::stopPressed), so every
 //    operation begun before it sends that unit nothing more (OrderTicket) and the unit is owed
 //    a Stop.
 // 2. Deliver: Stop is written at once to every addressed unit whose link is up, before anything
-//    is awaited. A unit whose link is down, connecting or being opened keeps its stop.
+//    is awaited. A unit whose link is down, connecting or being opened keeps its stop. A unit
+//    whose last Stop is still awaited, with no order written behind it, joins it instead, its
+//    reply answering this press too, when that Stop was written for the same press, or when
+//    another Stop is still awaited before it: so a unit has at most one Stop in flight and one
+//    behind it, however fast stops are pressed.
 // 3. End: for a stop of everything, every operation under way and every timer that drives
 //    units stop (StopEveryOperation).
-// 4. Acknowledge: the unit's reply to a Stop written after the press clears what it owes. A
-//    link that goes down first leaves the stop owed; it goes out first thing after the version
-//    request of the unit's next link (UnitReopened), whether the operator opened it again or
-//    the console reconnected it, also when that link was already being made when the stop was
-//    pressed: logged as sent when it is written, and as acknowledged only when its reply comes.
-//    Only the operator's disconnect of the unit forgets it (Forget), and says so.
+// 4. Acknowledge: the unit's reply to a Stop written after the press, or joined by it, clears
+//    what it owes. A link that goes down first leaves the stop owed; it goes out first thing
+//    after the version request of the unit's next link (UnitReopened), whether the operator
+//    opened it again or the console reconnected it, also when that link was already being made
+//    when the stop was pressed: logged as sent when it is written, and as acknowledged only when
+//    its reply comes. Only the operator's disconnect of the unit forgets it (Forget), and says
+//    so.
 //
-// Each stop is one line in the log, and one CommandOutcome told to context.outcomes: what was
-// pressed, what it ended, which units it was sent to and for which it is kept.
+// Each stop is one CommandOutcome told to context.outcomes: what was pressed, what it ended,
+// which units it was sent to and for which it is kept; and a line of the log, or a count in the
+// line of its run (StopRuns). A press of the same stop again while each of its units still has
+// a Stop in flight it joins (or still keeps it), nothing having started since, changes nothing
+// anyone hears of: it is counted into its run, and told to nobody.
 class StopPath {
 public:
     StopPath(ConsoleContext& context, OwedStopView& view);
     StopPath(const StopPath&) = delete;
     StopPath& operator=(const StopPath&) = delete;
+    ~StopPath();
 
-    struct Outcome {
-        std::vector<int> sent;
-        std::vector<int> kept;
-        std::vector<std::string> ended;
-        // The stop's line in the log ("Esc key: Stop sent to Tarlo 1, 2").
-        std::string text;
-    };
+    using Outcome = StopOutcome;
     // Stops every unit the console holds (connected or being opened) and ends everything under
     // way. `pressed` names the stop in the log.
     Outcome StopEverything(std::string_view pressed);
@@ -72,18 +78,41 @@ public:
     void Forget(int unit);
 
 private:
+    // The Stop written last to a unit, while its reply is awaited.
+    struct StopInFlight {
+        std::uint64_t serial;
+        // Its number on the unit's link (UnitLink::lastRequestWritten).
+        std::uint64_t request;
+        // The unit's count of stops pressed that its reply answers.
+        std::uint64_t answering;
+        std::string pressed;
+    };
+
+    std::optional<Outcome> joinTold(std::string_view pressed, bool everything,
+                                    const std::vector<int>& addressed);
     Outcome press(const std::vector<int>& units, std::string_view pressed);
+    void count(const std::vector<int>& units, std::string_view pressed);
+    // Whether a press of `pressed` may join the unit's Stop in flight (see 2. above).
+    bool canJoin(int unit, std::string_view pressed) const;
+    bool join(int unit, std::string_view pressed);
     // Writes Stop to the unit now; false when its link is down and the stop is kept. The unit's
     // reply logs `acknowledged` when there is one.
-    bool deliver(int unit, std::optional<std::string> acknowledged = std::nullopt);
-    Task<void> awaitAcknowledgement(int unit, PendingExchange stop, std::uint64_t answering,
+    bool deliver(int unit, std::string_view pressed,
+                 std::optional<std::string> acknowledged = std::nullopt);
+    Task<void> awaitAcknowledgement(int unit, PendingExchange stop, std::uint64_t serial,
+                                    std::uint64_t answering,
                                     std::optional<std::string> acknowledged);
-    // One line in the log, and the stop's outcome to whoever listens for outcomes.
-    void tell(std::string_view pressed, Outcome& outcome, bool everything,
-              std::optional<int> refusedBy = std::nullopt);
+    // The stop's line (or its count) in the log, and its outcome to whoever listens for outcomes.
+    void tell(std::string_view pressed, const std::vector<int>& addressed, Outcome& outcome,
+              bool everything, std::optional<int> refusedBy = std::nullopt);
 
     ConsoleContext& context_;
     OwedStopView& view_;
+    StopRuns runs_;
+    std::array<std::optional<StopInFlight>, kUnitCount> lastStop_;
+    // Stops written to each unit whose replies are awaited.
+    std::array<int, kUnitCount> stopsAwaited_{};
+    std::uint64_t nextSerial_ = 1;
     // Last, so that the acknowledgements awaited go before what they use.
     TaskScope acknowledgements_;
 };

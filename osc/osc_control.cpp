@@ -13,6 +13,9 @@ namespace orvanta {
 namespace {
 
 constexpr std::chrono::seconds kLogInterval{60};
+// A stop forwarded again within this of the last is one of a run of the same stop, whose
+// forwarding is told once.
+constexpr std::chrono::seconds kForwardLogInterval{1};
 constexpr std::string_view kReplyAddress = "/orvanta/reply";
 constexpr std::string_view kConfirmAddress = "/orvanta/confirm";
 // A reply cut to fit loses this many characters at a time.
@@ -111,6 +114,7 @@ OscControl::OscControl(const OscSettings& settings, int port, RemoteConsole& con
       confirmations_(clock, std::move(tokens)),
       subscriptions_(clock),
       logLimit_(clock, kLogInterval),
+      forwardLog_(clock, kForwardLogInterval, LogRateLimit::From::LastSeen),
       budget_(clock, kMessagesPerSecond),
       self_(std::make_shared<OscControl*>(this)) {
     logStart(settings, port);
@@ -246,10 +250,11 @@ void OscControl::dispatch(const OscIncoming& incoming) {
         return peerAnswered(incoming);
     }
     if (!request.isStop()) {
-        if (!budget_.take()) {
-            logLimited("flood", "OSC: more than " + std::to_string(kMessagesPerSecond) +
-                                    " messages a second; only stops are taken until they slow "
-                                    "down");
+        const std::string sender = incoming.sender.text();
+        if (!budget_.take(sender)) {
+            logLimited("flood " + sender, "OSC: more than " + std::to_string(kMessagesPerSecond) +
+                                              " messages a second from " + sender +
+                                              "; only its stops are taken until it slows down");
             return;
         }
     }
@@ -330,13 +335,14 @@ void OscControl::step(const OscRequest& request, const OscIncoming& incoming) {
 void OscControl::obeyStop(const OscIncoming& incoming) {
     const bool forwarded = incoming.count() == 1 && incoming.string(0) == kForwarded;
     const std::string source =
-        (forwarded ? "Stop forwarded from " : "OSC stop from ") + incoming.sender.text();
+        forwarded ? "Stop forwarded from " + incoming.sender.text()
+                  : "Stop (OSC " + Shown(incoming.address) + " from " + incoming.sender.host + ")";
     RemoteAnswer answer;
     {
         const ScopedFlag obeying(obeyingStop_);
         answer = console_.stopEverything(source);
     }
-    if (!forwarded) {
+    if (!forwarded && !answer.joined) {
         forwardStop(source);
     }
     reply(incoming, answer);
@@ -632,9 +638,13 @@ void OscControl::peerAnswered(const OscIncoming& incoming) {
     }
     const auto stop = std::ranges::find(forwarded_, incoming.sender, &ForwardedStop::peer);
     if (stop != forwarded_.end()) {
-        console_.log("OSC: stop forwarded to " + stop->peer.text() + ", confirmed by its reply (" +
-                     stop->source + ")");
+        // A run of one stop's confirmations is one line, however long the flood lasts.
+        if (forwardLog_.admit(stop->source)) {
+            console_.log("OSC: stop forwarded to " + stop->peer.text() +
+                         ", confirmed by its reply (" + stop->source + ")");
+        }
         forwarded_.erase(stop);
+        ++forwardedStopsConfirmed_;
     }
 }
 

@@ -30,7 +30,7 @@ class OscControl final : public RemoteFeedback, private OscServerHandler {
 public:
     // Datagrams read per receiveWaiting(), so a flood leaves the event loop time for the rest.
     static constexpr int kDatagramsPerTurn = 64;
-    // Messages handled per second; beyond it only stops are.
+    // Messages handled per second from each sender; beyond it only its stops are.
     static constexpr int kMessagesPerSecond = 100;
     // What is sent in answer to one message from an address not confirmed yet: at most this
     // many times the message's size.
@@ -51,6 +51,8 @@ public:
     bool listening() const { return server_.listening(); }
     int port() const { return server_.port(); }
     int socket() const { return server_.socket(); }
+    // How many forwarded stops their peers have confirmed: the log tells only the first of a run.
+    int forwardedStopsConfirmed() const { return forwardedStopsConfirmed_; }
 
     void receiveWaiting();
     void feed(std::span<const std::byte> datagram, const OscEndpoint& sender);
@@ -147,11 +149,14 @@ private:
     OscConfirmations confirmations_;
     OscSubscriptions subscriptions_;
     LogRateLimit logLimit_;
+    // The forwarding of each stop, once per run of it.
+    LogRateLimit forwardLog_;
     MessageBudget budget_;
     std::deque<std::string> alarms_;
     OscStreamLinks* links_ = nullptr;
     std::map<int, Stream> streams_;
     std::vector<ForwardedStop> forwarded_;
+    int forwardedStopsConfirmed_ = 0;
     int nextForwarded_ = 0;
     bool obeyingStop_ = false;
     // The answers to the message being handled; an answer given later shares it.

@@ -11,6 +11,9 @@ namespace orvanta {
 struct RemoteAnswer {
     bool done = false;
     std::string text;
+    // A stop that joined the same stop still being delivered: nothing new went to the units, so
+    // nothing new goes to the stop peers.
+    bool joined = false;
 };
 using RemoteAnswered = std::function<void(RemoteAnswer)>;
 

@@ -22,10 +22,11 @@ std::string StepName(RemoteStepAction action) {
     return "Step " + std::string(StepActionName(action));
 }
 
-// The answer of a stop: done when every unit it addressed was sent its Stop, and for a stop of
-// one unit, when the console holds that unit.
+// The answer of a stop: done when every unit it addressed was sent its Stop (or has one in
+// flight that it joined), and for a stop of one unit, when the console holds that unit.
 RemoteAnswer StopAnswer(const StopPath::Outcome& stopped, bool ofOneUnit = false) {
-    return {stopped.kept.empty() && (!ofOneUnit || !stopped.sent.empty()), stopped.text};
+    return {stopped.kept.empty() && (!ofOneUnit || !stopped.sent.empty()), stopped.text,
+            stopped.joined};
 }
 
 // Gives `answered` what the operation tells of its outcome. An operation ends without telling

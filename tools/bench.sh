@@ -15,6 +15,7 @@ stop_args=()
 responsiveness_args=()
 process_args=()
 all_command_args=()
+flood_args=()
 case "${1:-}" in
   "") ;;
   --quick)
@@ -24,6 +25,7 @@ case "${1:-}" in
     responsiveness_args=(2)
     process_args=(--repetitions 3 --idle-seconds 5 --idle-repetitions 1)
     all_command_args=(2)
+    flood_args=(5)
     ;;
   *)
     echo "usage: tools/bench.sh [--quick]" >&2
@@ -37,7 +39,8 @@ build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_BENCH=ON \
   -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target orvanta-bench-exchange orvanta-bench-poll \
-  orvanta-bench-stop orvanta-bench-responsiveness orvanta-bench-processes orvanta-bench-all-command
+  orvanta-bench-stop orvanta-bench-responsiveness orvanta-bench-processes orvanta-bench-all-command \
+  orvanta-bench-stop-flood
 
 logs="$build/logs"
 mkdir -p "$logs"
@@ -59,6 +62,7 @@ run_bench stop "$build/bench/orvanta-bench-stop" "${stop_args[@]}"
 run_bench responsiveness "$build/bench/orvanta-bench-responsiveness" "${responsiveness_args[@]}"
 run_bench processes "$build/bench/orvanta-bench-processes" "${process_args[@]}"
 run_bench all_command "$build/bench/orvanta-bench-all-command" "${all_command_args[@]}"
+run_bench stop_flood "$build/bench/orvanta-bench-stop-flood" "${flood_args[@]}"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -83,7 +87,7 @@ it holds on a busy machine: whatever slows the console there slows its baseline 
 |---|---|---|---|---|---|
 EOF
   cat "$logs/exchange.rows" "$logs/poll.rows" "$logs/stop.rows" "$logs/responsiveness.rows" \
-    "$logs/processes.rows" "$logs/all_command.rows"
+    "$logs/processes.rows" "$logs/all_command.rows" "$logs/stop_flood.rows"
   cat <<EOF
 
 ## Machine
@@ -144,7 +148,9 @@ shown on the offscreen platform.
    from just before the key event to the moment the simulator has read the Stop frame of the
    tenth unit (its command log notes the moment on the simulator's own thread). Healthy: every
    unit answers at once. Slow: unit 5 answers every command 0.8 s late (`FaultPlan::replyDelay`)
-   and has a poll waiting for its answer when the key is pressed. Raw: a plain client writes one
+   and has a poll waiting for its answer when the key is pressed, the Stop of the stop before
+   answered (a stop pressed while the unit's Stop is still awaited joins it and writes it none).
+   Raw: a plain client writes one
    Stop frame to each of ten further units of the same simulator with blocking `send()` calls,
    timed until the simulator has read the tenth. OSC: a control surface in the same process
    sends `/orvanta/stop` to the console's OSC port on loopback (show control wired as the
@@ -209,9 +215,25 @@ shown on the offscreen platform.
    peers with blocking `send()` calls. Eight rounds, each of five healthy and five slow presses,
    every press followed by a raw one; medians.
 
+8. **Stop flood** (`orvanta-bench-stop-flood`, `bench/stop_flood_bench.cpp`). The window has
+   ten units of the simulator in this process, polls them on its own timer and listens for OSC
+   as the application wires it, with one stop peer (a socket of the benchmark counting what it
+   is forwarded). A thread sends `/orvanta/stop` from one allowed sender at 100,000 datagrams a
+   second for 30 s (`sendmmsg`, 100 datagrams each millisecond) and counts the replies. The
+   process's RSS (`/proc/self/statm`, the simulator's and the flood thread's fixed share
+   included) is sampled every 100 ms from just before the flood to 2 s after it: peak ÷ start,
+   goal a growth of at most 5 MB. Every 100 ms each unit's last poll answer is looked at: the
+   longest time a unit went without one ÷ the poll period and the reply bound (1.5 s), goal
+   below 1 with no "Not answering" raised. Once a second the Esc key is posted to the window's
+   event queue (`QCoreApplication::postEvent`, so that it waits its turn behind the datagrams
+   as a real key press does) and timed to the moment the simulator has read, for every unit,
+   the request the key's stop wrote last to it (its number on the unit's link, taken when the
+   stop is told); the baseline is 15 such presses before the flood. Esc under the flood ÷ Esc
+   without it, goal ≤ 2; medians.
+
 With `--quick` the script takes 5 repetitions for figure 1, 100 passes of each kind for
 figure 2, two rounds for figures 3, 4 and 7, three turns and one 5-s idle run for figures 5
-and 6.
+and 6, and a flood of 5 s for figure 8.
 
 Speed goals are checked here only, never by timed assertions in the tests.
 
@@ -256,6 +278,18 @@ cores, Release build, offscreen platform); the figures above are from the run na
   slower than the datagram (0.61 of the Esc key against 0.70 in the run of 2027-01-04 08:59):
   the connection's data wakes the event loop as a datagram does, and cutting the frame off the
   stream costs next to nothing beside liblo's reading.
+- **Stop flood.** A stop pressed while each unit's last Stop is still awaited joins it
+  (`StopPath`): nothing is written, logged, told or forwarded for it, and its caller is answered
+  with what the stop did, so a press costs the window liblo's reading of the datagram, the
+  allow-list, a few counters and the reply's `sendto()`. Only a press that finds a unit's Stop
+  answered writes ten new Stops, about one per event-loop turn (the units answer within the
+  turn), and only that one is forwarded to the peer. Memory holds nothing per press: ten Stops
+  written at every press would wait on the links with their coroutines faster than the units
+  answer them, and a line per press would fill the log, its file and the Log page's rows. The OSC
+  socket is read 64 datagrams a turn, so the poll's replies and timers take their turns; what
+  the kernel cannot queue beyond that is dropped at the socket (a UDP sender gets no reply for
+  it). Esc under the flood comes out faster than without it: the window's loop is awake and
+  hot, where the idle baseline pays for waking it and the simulator's thread.
 - **Responsiveness.** The window's work while units misbehave is a few milliseconds of CPU a
   second: poll replies, bounds that run out, a connect that fails and starts again. The longest
   stalls, in troubled and idle spans alike, are the machine's: the window's thread waiting for a

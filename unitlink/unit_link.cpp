@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "unitlink/command_catalogue.h"
+
 namespace orvanta {
 
 namespace {
@@ -60,6 +62,9 @@ Completion<LinkReply> UnitLink::send(const FrameBytes& request, protocol::Comman
         return reply;
     }
     const std::uint64_t id = nextRequestId_++;
+    if (command::IsOrder(command)) {
+        lastOrderWritten_ = id;
+    }
     const bool firstWaiting = waiting_.empty();
     TimerHandle bound;
     if (wait == ReplyWait::Bounded) {

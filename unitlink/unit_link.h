@@ -73,6 +73,11 @@ public:
     Completion<LinkReply> send(const FrameBytes& request, protocol::CommandCode command,
                                ReplyWait wait = ReplyWait::Bounded);
     std::size_t waitingRequests() const { return waiting_.size(); }
+    // Which request was written last, and which order (a request that tells the unit to do
+    // something, command::IsOrder): each request written is numbered on from 1, 0 before the
+    // first. Whoever wrote request N knows whether the unit was told anything after it.
+    std::uint64_t lastRequestWritten() const { return nextRequestId_ - 1; }
+    std::uint64_t lastOrderWritten() const { return lastOrderWritten_; }
 
     // Told when the console gives the link up (the link is then down).
     std::function<void(LinkLoss loss)> onLost;
@@ -125,6 +130,7 @@ private:
 
     std::deque<Waiting> waiting_;
     std::uint64_t nextRequestId_ = 1;
+    std::uint64_t lastOrderWritten_ = 0;
     // Bytes received and not yet taken apart into replies; a reply may arrive in pieces.
     std::vector<std::uint8_t> inbox_;
     bool takingBytes_ = false;

@@ -63,9 +63,9 @@ void BrowsePage::BrowseAll(OutcomeHandler told) {
 Task<void> BrowsePage::sendBrowseMode(OrderTicket ticket, OutcomeHandler told) {
     const UnitsAnswered answered = co_await CommandUnits(
         context_, ticket, context_.unitTable.unitsInTake(), command::BrowseMode());
-    const CommandOutcome outcome = Sent("Browse", answered, "Browse sent to All ");
-    StatusPrintf(context_.reporter, "%s", outcome.text.c_str());
-    context_.outcomes.tell(outcome, told);
+    const std::string sent = "Browse sent to All ";
+    StatusPrintf(context_.reporter, "%s", answered.acknowledgement(sent).c_str());
+    context_.outcomes.tell(Sent("Browse", answered, sent), told);
 }
 
 void BrowsePage::GotoAll(OutcomeHandler told) {

@@ -61,9 +61,8 @@ Task<void> SendToUnits(ConsoleContext& context, std::vector<int> units, command:
                        std::optional<OrderTicket> ticket = std::nullopt) {
     const UnitsAnswered answered = co_await CommandUnits(
         context, ticket.value_or(OrderTicket(context.orders, command)), std::move(units), request);
-    const CommandOutcome outcome = Sent(std::move(command), answered, sent);
-    StatusPrintf(context.reporter, "%s", outcome.text.c_str());
-    context.outcomes.tell(outcome, told);
+    StatusPrintf(context.reporter, "%s", answered.acknowledgement(sent).c_str());
+    context.outcomes.tell(Sent(std::move(command), answered, sent), told);
 }
 
 // The frame's whole part. The Goto Frame edit gives a 32-bit integer's value, which may round up

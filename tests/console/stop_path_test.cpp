@@ -167,6 +167,75 @@ TEST_F(StopPathTest, EveryStopAndCommandTellsItsOutcomeToItsListeners) {
     EXPECT_EQ(heard.size(), 2u);
 }
 
+// A stop pressed again and again while its Stops are in flight joins them: each unit has at
+// most one Stop in flight and one behind it (another stop's, or the same stop's behind a poll),
+// the presses that join tell nobody, the run of them is one line of the log and a count, and
+// the replies of the Stops in flight answer every press.
+TEST_F(StopPathTest, AStopPressedAgainAndAgainJoinsTheStopsInFlight) {
+    openAll();
+    std::vector<CommandOutcome> heard;
+    CommandOutcomes::Subscription listening =
+        harness_.context.outcomes.listen([&](const CommandOutcome& o) { heard.push_back(o); });
+    for (int unit = 0; unit < 3; ++unit) {
+        net_.unit(unit).holdReplies = true;
+    }
+    const std::string flood = "Stop (OSC /orvanta/stop from 127.0.0.1)";
+    const auto pressFlood = [&](int presses) {
+        StopPath::Outcome last;
+        for (int press = 0; press < presses; ++press) {
+            last = harness_.supervisor.StopKeyPressed(flood);
+        }
+        return last;
+    };
+
+    const StopPath::Outcome joined = pressFlood(1000);
+    EXPECT_THAT(taken(), ElementsAre("0:Stop", "1:Stop", "2:Stop"));
+    EXPECT_TRUE(joined.joined);
+    EXPECT_THAT(joined.sent, ElementsAre(0, 1, 2));
+    EXPECT_EQ(joined.text, flood + ": Stop sent to Tarlo 1, 2, 3");
+    harness_.supervisor.StopKeyPressed("Esc key");
+    EXPECT_THAT(taken(), ElementsAre("0:Stop", "1:Stop", "2:Stop"));
+    pressFlood(1000);
+    EXPECT_THAT(taken(), IsEmpty());
+    harness_.supervisor.StatusPoll();
+    pressFlood(1000);
+    EXPECT_THAT(taken(), ElementsAre("0:GetStatus", "1:GetStatus", "2:GetStatus"))
+        << "a poll's queries behind the Stops leave them to join";
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].command, flood);
+    EXPECT_EQ(heard[1].command, "Esc key");
+
+    for (int unit = 0; unit < 3; ++unit) {
+        net_.unit(unit).holdReplies = false;
+        net_.releaseReplies(unit);
+        EXPECT_FALSE(harness_.context.orders.owedStop(unit)) << "Tarlo " << unit + 1;
+    }
+    taken();
+    pressFlood(1);
+    EXPECT_THAT(taken(), ElementsAre("0:Stop", "1:Stop", "2:Stop"))
+        << "an answered Stop is joined no more";
+    harness_.clock.advance(StopRuns::kRunQuiet);
+    const std::vector<std::string> log = logTexts();
+    EXPECT_EQ(std::count(log.begin(), log.end(), flood + ": Stop sent to Tarlo 1, 2, 3"), 1);
+    EXPECT_THAT(log, Contains("Esc key: Stop sent to Tarlo 1, 2, 3"));
+    EXPECT_EQ(log.back(), flood + " x3,001 in 0.0 s");
+}
+
+// A unit that keeps a stop, its link down, is told owed once, from the first press: stops
+// pressed again and again, of one kind or of several, add no alarm of their own.
+TEST_F(StopPathTest, AUnitKeepingAStopIsToldOwedOnceHoweverManyStopsArePressed) {
+    openAll();
+    net_.holdConnects = true;
+    net_.closeByUnit(1);
+    turn();
+    for (int press = 0; press < 100; ++press) {
+        harness_.supervisor.StopKeyPressed(press % 2 == 0 ? "Esc key" : "Stop All");
+    }
+    const std::vector<UnitEvent::Kind> told = eventsOf(1);
+    EXPECT_EQ(std::count(told.begin(), told.end(), UnitEvent::Kind::StopOwed), 1);
+    EXPECT_EQ(harness_.stripView.stopOwed[1], owedSinceEsc());
+}
+
 // The take decides what the All commands address, never what a stop does: every stop reaches
 // the units out of the take, and one owed by a unit out of the take goes out when it is back.
 TEST_F(StopPathTest, EveryStopReachesTheUnitsOutOfTheTake) {

@@ -773,22 +773,34 @@ TEST_F(ReconnectTest, AStopTellsTheLogWhatItEnded) {
                 ::testing::Contains("Middle button: stopped the jog; Stop sent to Tarlo 1"));
 }
 
-// The poll's texts between two equal stops are counted into their lines; each stop is a line of
-// its own at the end, where the operator looks for the latest.
-TEST_F(ReconnectTest, EveryStopIsALineOfItsOwnAtTheEndOfTheLog) {
+// The poll's texts between two equal stops are counted into their lines; a stop a second or
+// more after the last of its kind is a line of its own at the end, where the operator looks for
+// the latest. The same stop pressed again and again within a second is one line, and once it
+// stops coming, one line with the count.
+TEST_F(ReconnectTest, EveryStopIsALineAtTheEndAndOneAgainAndAgainIsCounted) {
     harness_.supervisor.StopKeyPressed("Esc key");
     for (int pass = 0; pass < 3; ++pass) {
+        harness_.clock.advance(StopRuns::kRunQuiet);
         harness_.supervisor.StatusPoll();
         harness_.supervisor.StopKeyPressed("Esc key");
     }
     const std::deque<LogEntry>& entries = harness_.context.log.entries();
+    const auto stopLines = [&] {
+        return std::count_if(entries.begin(), entries.end(), [](const LogEntry& entry) {
+            return entry.text == "Esc key: Stop sent to Tarlo 1";
+        });
+    };
     EXPECT_EQ(entries.back().text, "Esc key: Stop sent to Tarlo 1");
     EXPECT_EQ(entries.back().repeats, 1);
-    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
-                            [](const LogEntry& entry) {
-                                return entry.text == "Esc key: Stop sent to Tarlo 1";
-                            }),
-              4);
+    EXPECT_EQ(stopLines(), 4);
+
+    for (int press = 0; press < 1499; ++press) {
+        harness_.clock.advance(std::chrono::milliseconds(2));
+        harness_.supervisor.StopKeyPressed("Esc key");
+    }
+    EXPECT_EQ(stopLines(), 4);
+    harness_.clock.advance(StopRuns::kRunQuiet);
+    EXPECT_EQ(entries.back().text, "Esc key x1,500 in 3 s");
 }
 
 }  // namespace

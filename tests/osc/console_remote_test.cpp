@@ -196,7 +196,7 @@ TEST_F(ConsoleRemoteTest, EachAddressTakesTheConsolesOwnOperation) {
          {}},
         {"/orvanta/stop",
          {kRunning, kRunning},
-         {true, "OSC stop from {from}: Stop sent to Tarlo 1, 2"},
+         {true, "Stop (OSC /orvanta/stop from 127.0.0.1): Stop sent to Tarlo 1, 2"},
          {"0:Stop", "1:Stop"}},
         {"/orvanta/step/execute",
          {kIdle},
@@ -248,7 +248,7 @@ TEST_F(ConsoleRemoteTest, RemoteAllCommandsActOnTheUnitsInTheTake) {
          {"0:Stop", "1:Stop"}},
         {"/orvanta/stop",
          {kIdle, kRunning},
-         {true, "OSC stop from {from}: Stop sent to Tarlo 1, 2"},
+         {true, "Stop (OSC /orvanta/stop from 127.0.0.1): Stop sent to Tarlo 1, 2"},
          {"0:Stop", "1:Stop"}},
     };
     for (const AddressCase& c : cases) {
@@ -271,7 +271,8 @@ TEST_F(ConsoleRemoteTest, TheLogNamesWhereACommandOrAStopCameFrom) {
     ask("/orvanta/all/shoot");
     ask("/orvanta/stop");
     EXPECT_THAT(rig_.log(), Contains("OSC from " + from() + ": Shoot All"));
-    EXPECT_THAT(rig_.log(), Contains("OSC stop from " + from() + ": Stop sent to Tarlo 1"));
+    EXPECT_THAT(rig_.log(),
+                Contains("Stop (OSC /orvanta/stop from 127.0.0.1): Stop sent to Tarlo 1"));
 }
 
 TEST_F(ConsoleRemoteTest, UnarmedMotionIsRefusedAndNeverSentWhileStopsStillAct) {
@@ -345,7 +346,7 @@ TEST_F(ConsoleRemoteTest, ARemoteCommandsRefusalsRaiseNoBoxAndItsAnswerComesAtOn
         std::string logged;
     } cases[] = {
         {"/orvanta/all/shoot",
-         {false, "Shoot sent to All "},
+         {false, "Shoot All refused by Tarlo 2 - Illegal run state; taken by Tarlo 1"},
          "Shoot All stopped: Tarlo 2 refused - Illegal run state: Stop sent to Tarlo 1, 2"},
         {"/orvanta/step/execute",
          {false, "Execute refused: Please upload move data first"},
@@ -362,6 +363,26 @@ TEST_F(ConsoleRemoteTest, ARemoteCommandsRefusalsRaiseNoBoxAndItsAnswerComesAtOn
     }
     EXPECT_THAT(rig_.log(), Contains("Function 1 1 Illegal run state\n"));
     EXPECT_THAT(rig_.harness.reporter.boxes, IsEmpty());
+}
+
+// A unit's refusal of what was sent to it is answered as a refusal, never as sent; the status
+// line shows the acknowledgement beside the refusal, as for the button.
+TEST_F(ConsoleRemoteTest, AUnitsRefusalIsAnsweredAsARefusalNeverAsSent) {
+    rig_.console.setRemoteMotionArmed(true);
+    rig_.place({kIdle, kIdle});
+    rig_.network.unit(1).errors[{2, 0}] = 3;
+    EXPECT_EQ(ask("/orvanta/unit/2/goto_frame", OscMessage().add(14.0f)),
+              (Reply{false, "Goto Frame unit 2 refused by Tarlo 2 - Illegal run state"}));
+    EXPECT_EQ(rig_.harness.reporter.lastStatus(), "Goto Frame 14 sent to 2 ");
+    EXPECT_EQ(ask("/orvanta/unit/1/goto_frame", OscMessage().add(14.0f)),
+              (Reply{true, "Goto Frame 14 sent to 1 "}));
+    rig_.place({kIdle, kIdle, kIdle});
+    rig_.network.unit(0).errors[{2, 0}] = 3;
+    rig_.network.unit(2).errors[{2, 0}] = 1;
+    EXPECT_EQ(ask("/orvanta/all/goto_frame", OscMessage().add(14.0f)),
+              (Reply{false,
+                     "Goto Frame refused by Tarlo 1, 2 - Illegal run state; Tarlo 3 - "
+                     "Bad Major"}));
 }
 
 TEST_F(ConsoleRemoteTest, StatusTellsEachConnectedUnitAsTheStripShowsIt) {
@@ -537,6 +558,54 @@ TEST(ConsoleRemotePeers, AStopPressedOnOneConsoleStopsThePeerAndGoesNoFurther) {
                 ElementsAre(OscTestClient::Argument(std::string("forwarded"))));
     EXPECT_THAT(beyond.takeAll(), IsEmpty()) << "only the second console's own stop went on";
     EXPECT_EQ(second.network.log().size(), 2u + 2u) << "a stop of one unit is not forwarded";
+}
+
+// A flood of one stop over UDP while the units have not answered their Stops: each unit is
+// written one Stop, which every press joins; every stop is answered at once from what the
+// stop did; a peer console is forwarded one stop; the log has the stop's line, and its count
+// once the flood is over.
+TEST(ConsoleRemoteFlood, AStopFloodJoinsTheStopsInFlightAndEveryStopIsAnswered) {
+    OscTestClient peer;
+    RemoteRig rig(StopPeers(peer.port()));
+    rig.place({kRunning, kRunning});
+    rig.network.unit(0).holdReplies = true;
+    rig.network.unit(1).holdReplies = true;
+    const std::string stop = "Stop (OSC /orvanta/stop from 127.0.0.1)";
+    const std::string line = stop + ": Stop sent to Tarlo 1, 2";
+    OscTestClient desk;
+    // A confirmed desk is answered whole.
+    ASSERT_TRUE(desk.confirm(rig.osc.port()));
+    constexpr int kBatches = 4;
+    constexpr int kStopsPerBatch = 100;
+    std::vector<Received> replies;
+    for (int batch = 0; batch < kBatches; ++batch) {
+        for (int press = 0; press < kStopsPerBatch; ++press) {
+            desk.send(rig.osc.port(), "/orvanta/stop");
+        }
+        ASSERT_TRUE(RunEventsUntil([&] {
+            for (Received& reply : desk.takeAll()) {
+                replies.push_back(std::move(reply));
+            }
+            return replies.size() == static_cast<std::size_t>((batch + 1) * kStopsPerBatch);
+        }));
+    }
+    for (const Received& reply : replies) {
+        ASSERT_THAT(reply.arguments,
+                    ElementsAre(OscTestClient::Argument(std::string("/orvanta/stop")),
+                                OscTestClient::Argument(1), OscTestClient::Argument(line)));
+    }
+    EXPECT_THAT(rig.network.log(), ElementsAre("0:Stop", "1:Stop"));
+    Received forwarded;
+    ASSERT_TRUE(peer.waitFor("/orvanta/stop", forwarded));
+    EXPECT_THAT(peer.takeAll(), IsEmpty()) << "one stop forwarded for the one delivery";
+
+    rig.network.releaseReplies(0);
+    rig.network.releaseReplies(1);
+    rig.harness.clock.advance(StopRuns::kRunQuiet);
+    const std::vector<std::string> log = rig.log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), line), 1);
+    EXPECT_THAT(log, Contains(stop + " x400 in 0.0 s"));
+    EXPECT_FALSE(rig.harness.context.orders.owedStop(0));
 }
 
 #ifdef ORVANTA_REMOTE_PATH

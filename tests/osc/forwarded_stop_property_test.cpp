@@ -110,7 +110,7 @@ public:
     void settle() { clock_.advance(2 * OscControl::kPeerConfirmWithin); }
 
     int pressed() const { return pressed_; }
-    int confirmed() const { return count("OSC: stop forwarded to " + kPeerText + ", confirmed"); }
+    int confirmed() const { return control_->forwardedStopsConfirmed(); }
     int alarms() const {
         return static_cast<int>(
             std::ranges::count(console_.alarms, "Stop not confirmed by peer " + kPeerText));

@@ -120,7 +120,7 @@ TEST_F(OrvantaRemoteProgram, DonePrintsTheConsolesTextAndExitsZero) {
     const Result result = run({"stop"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "All Stop\n");
-    EXPECT_THAT(console_.calls, ElementsAre(StartsWith("stop OSC stop from 127.0.0.1:")));
+    EXPECT_THAT(console_.calls, ElementsAre("stop Stop (OSC /orvanta/stop from 127.0.0.1)"));
 }
 
 TEST_F(OrvantaRemoteProgram, RefusedPrintsTheConsolesTextAndExitsOne) {

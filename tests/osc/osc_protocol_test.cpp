@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <numeric>
@@ -59,7 +60,7 @@ protected:
     std::vector<std::string> callsWithoutSource() const {
         std::vector<std::string> calls;
         for (const std::string& call : console_.calls) {
-            calls.push_back(call.substr(0, call.find(" OSC ")));
+            calls.push_back(call.substr(0, std::min(call.find(" OSC "), call.find(" Stop (OSC "))));
         }
         return calls;
     }
@@ -119,8 +120,8 @@ TEST_F(OscRemoteTest, AMessageWithoutTypeTagsHasNoArguments) {
     client_.sendBytes(remote_->port(), bundle);
     EXPECT_EQ(client_.replyTo("/orvanta/stop"), (Reply{true, "All Stop"}));
     EXPECT_EQ(client_.replyTo("/orvanta/status"), (Reply{true, "No unit is connected"}));
-    EXPECT_THAT(console_.calls,
-                ElementsAre("stop OSC stop from " + from(), "stop OSC stop from " + from()));
+    EXPECT_THAT(console_.calls, ElementsAre("stop Stop (OSC /orvanta/stop from 127.0.0.1)",
+                                            "stop Stop (OSC /orvanta/stop from 127.0.0.1)"));
 }
 
 TEST_F(OscRemoteTest, APingIsAnsweredWithAPongCarryingItsArguments) {

@@ -151,17 +151,17 @@ TEST_F(OscRemoteTest, StopsActWhetherArmedOrNot) {
          {"/orvanta/all/stop", "/orvanta/unit/4/stop", "/orvanta/step/stop", "/orvanta/stop"}) {
         EXPECT_EQ(ask(address), (Reply{true, "All Stop"})) << address;
     }
-    EXPECT_THAT(console_.calls,
-                ElementsAre("command(all, Stop, 0) OSC from " + from(),
-                            "command(3, Stop, 0) OSC from " + from(),
-                            "step(Stop) OSC from " + from(), "stop OSC stop from " + from()));
+    EXPECT_THAT(console_.calls, ElementsAre("command(all, Stop, 0) OSC from " + from(),
+                                            "command(3, Stop, 0) OSC from " + from(),
+                                            "step(Stop) OSC from " + from(),
+                                            "stop Stop (OSC /orvanta/stop from 127.0.0.1)"));
 }
 
 TEST_F(OscRemoteTest, AStopIsNeverRefusedForItsArguments) {
     console_.stopAnswer = {true, "Stop sent to All "};
     EXPECT_EQ(ask("/orvanta/stop", {1, "now"}), (Reply{true, "Stop sent to All "}));
     EXPECT_EQ(ask("/orvanta/unit/2/stop", {3.0f}), (Reply{true, "Done"}));
-    EXPECT_THAT(console_.calls, ElementsAre("stop OSC stop from " + from(),
+    EXPECT_THAT(console_.calls, ElementsAre("stop Stop (OSC /orvanta/stop from 127.0.0.1)",
                                             "command(1, Stop, 0) OSC from " + from()));
 }
 
@@ -388,16 +388,21 @@ TEST_F(OscRemoteTest, MessagesOfABundleAreAnsweredLikeSingleOnes) {
     EXPECT_THAT(newLogLines(), IsEmpty());
 }
 
-TEST_F(OscRemoteTest, AFloodIsCutToItsStopsAndLoggedOnce) {
+// A flood uses up its sender's budget only: beyond 100 messages a second only that sender's
+// stops are taken, told once; another sender is answered all the while.
+TEST_F(OscRemoteTest, AFloodIsCutToItsSendersStopsAndOtherSendersAreStillAnswered) {
     const int flood = 120;
     for (int index = 0; index < flood; ++index) {
         client_.send(remote_->port(), "/orvanta/all/goto");
     }
     client_.send(remote_->port(), "/orvanta/stop");
     ASSERT_TRUE(RunEventsUntil([&] { return console_.calls.size() == 101; }));
-    EXPECT_EQ(console_.calls.back(), "stop OSC stop from " + from());
-    EXPECT_THAT(newLogLines(), ElementsAre("OSC: more than 100 messages a second; only stops "
-                                           "are taken until they slow down"));
+    EXPECT_EQ(console_.calls.back(), "stop Stop (OSC /orvanta/stop from 127.0.0.1)");
+    EXPECT_THAT(newLogLines(), ElementsAre("OSC: more than 100 messages a second from " + from() +
+                                           "; only its stops are taken until it slows down"));
+    OscTestClient desk;
+    EXPECT_EQ(desk.ask(remote_->port(), "/orvanta/all/goto"), (Reply{true, "Done"}));
+    EXPECT_EQ(desk.ask(remote_->port(), "/orvanta/status"), (Reply{true, "No unit is connected"}));
     clock_.advance(std::chrono::seconds(1));
     EXPECT_EQ(ask("/orvanta/all/goto"), (Reply{true, "Done"}));
 }
@@ -455,16 +460,44 @@ protected:
 
 TEST_F(StopPeersTest, AnOscStopIsForwardedOnceAndNotBack) {
     ASSERT_TRUE(a_->listening());
-    const std::string fromClient = "127.0.0.1:" + std::to_string(client_.port());
     EXPECT_EQ(client_.ask(a_->port(), "/orvanta/stop"), (Reply{true, "All Stop"}));
     ASSERT_TRUE(RunEventsUntil([&] { return !consoleA_.logLines.empty(); }));
     syncA();
-    EXPECT_THAT(consoleA_.calls, ElementsAre("stop OSC stop from " + fromClient));
+    EXPECT_THAT(consoleA_.calls, ElementsAre("stop Stop (OSC /orvanta/stop from 127.0.0.1)"));
     EXPECT_THAT(consoleB_.calls, ElementsAre("stop Stop forwarded from " + fromA()));
     EXPECT_THAT(consoleA_.logLines,
                 ElementsAre("OSC: stop forwarded to 127.0.0.1:" + std::to_string(b_->port()) +
-                            ", confirmed by its reply (OSC stop from " + fromClient + ")"));
+                            ", confirmed by its reply (Stop (OSC /orvanta/stop from 127.0.0.1))"));
     EXPECT_THAT(consoleB_.logLines, IsEmpty());
+}
+
+// A stop forwarded per delivery: one that joined the same stop still being delivered sent
+// nothing new to the units and sends nothing to the peers, though it is answered. A run of the
+// same stop's forwarding is one line of the log a second.
+TEST_F(StopPeersTest, AStopThatJoinedOneUnderWayIsAnsweredAndNotForwarded) {
+    const auto stops = [&](int count) {
+        for (int stop = 0; stop < count; ++stop) {
+            client_.send(a_->port(), "/orvanta/stop");
+        }
+        syncA();
+    };
+    const auto obeyedByB = [&](std::size_t count) {
+        return RunEventsUntil([&] { return consoleB_.calls.size() == count; });
+    };
+    stops(1);
+    ASSERT_TRUE(obeyedByB(1));
+    consoleA_.stopAnswer.joined = true;
+    stops(50);
+    EXPECT_EQ(client_.takeAll().size(), 1u + 50u) << "every stop answered";
+    consoleA_.stopAnswer.joined = false;
+    stops(1);
+    ASSERT_TRUE(obeyedByB(2));
+    clock_.advance(std::chrono::seconds(1));
+    stops(1);
+    ASSERT_TRUE(obeyedByB(3));
+    ASSERT_TRUE(client_.ask(b_->port(), "/orvanta/status").done);
+    EXPECT_EQ(consoleB_.calls.size(), 3u);
+    EXPECT_EQ(consoleA_.logLines.size(), 2u);
 }
 
 TEST_F(StopPeersTest, AStopPressedOnTheConsoleIsForwardedUnlessItCameFromAPeer) {

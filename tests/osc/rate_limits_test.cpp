@@ -40,17 +40,48 @@ TEST(LogRateLimit, KindsWithoutEndAreBoundedAndLoggedAgainOnceOldOnesExpire) {
     EXPECT_TRUE(limit.admit("not allowed 4999"));
 }
 
-TEST(MessageBudget, CountsEachSecondOfTheClockAfresh) {
+// Counted from the last of its kind seen, a run of one kind, each within the interval of the
+// one before, is one line however long it lasts.
+TEST(LogRateLimit, ARunOfOneKindIsOneLineWhenCountedFromTheLastSeen) {
+    ManualScheduler clock;
+    LogRateLimit limit(clock, 1s, LogRateLimit::From::LastSeen);
+    EXPECT_TRUE(limit.admit("forwarded"));
+    for (int second = 0; second < 5; ++second) {
+        clock.advance(900ms);
+        EXPECT_FALSE(limit.admit("forwarded")) << second;
+    }
+    clock.advance(1s);
+    EXPECT_TRUE(limit.admit("forwarded"));
+}
+
+// Each sender has a budget of its own, counted afresh each second from its first message.
+TEST(MessageBudget, CountsEachSendersSecondsAfresh) {
     ManualScheduler clock;
     MessageBudget budget(clock, 3);
     for (int message = 0; message < 3; ++message) {
-        EXPECT_TRUE(budget.take());
+        EXPECT_TRUE(budget.take("127.0.0.1:5000"));
     }
-    EXPECT_FALSE(budget.take());
+    EXPECT_FALSE(budget.take("127.0.0.1:5000"));
+    EXPECT_TRUE(budget.take("127.0.0.1:5001")) << "another sender has its own budget";
     clock.advance(999ms);
-    EXPECT_FALSE(budget.take());
+    EXPECT_FALSE(budget.take("127.0.0.1:5000"));
     clock.advance(1ms);
-    EXPECT_TRUE(budget.take());
+    EXPECT_TRUE(budget.take("127.0.0.1:5000"));
+}
+
+// Senders without end (a flood from ever new ports) are bounded: while every remembered one is
+// still sending, the new ones share one budget; once they go quiet, new senders have their own.
+TEST(MessageBudget, SendersWithoutEndAreBounded) {
+    ManualScheduler clock;
+    MessageBudget budget(clock, 1);
+    for (std::size_t sender = 0; sender < MessageBudget::kMostSenders; ++sender) {
+        ASSERT_TRUE(budget.take("10.0.0.1:" + std::to_string(sender)));
+    }
+    EXPECT_TRUE(budget.take("10.0.0.2:1"));
+    EXPECT_FALSE(budget.take("10.0.0.2:2")) << "the new senders share one budget";
+    clock.advance(1s);
+    EXPECT_TRUE(budget.take("10.0.0.2:3"));
+    EXPECT_TRUE(budget.take("10.0.0.2:4"));
 }
 
 }  // namespace

@@ -8,9 +8,14 @@
 // - a unit that comes back (a new connection) while it is owed a stop gets Stop right after its
 //   version request;
 // - a stop is told acknowledged (its unit event, a line in the log, the bar's "acknowledged by")
-//   only once the unit answered a Stop written after its press, and a unit is told back only once
-//   it answered on its new connection; a stop is told forgotten only when the operator
-//   disconnects its unit;
+//   only once the unit answered a Stop written after its press, or the Stop it joined (the last
+//   thing the unit was sent at the press, still unanswered), and a unit is told back only once it
+//   answered on its new connection; a stop is told forgotten only when the operator disconnects its
+//   unit;
+// - stops pressed again and again (a flood of one remote stop, a turn of the event loop or a
+//   poll now and then between its presses) leave a unit at most one Stop unanswered and one
+//   behind it: no press writes a Stop right behind two unanswered ones, and no press of a flood
+//   writes one right behind the flood's own unanswered Stop;
 // - no stop addresses a unit whose Open by the operator has failed, its box open or not;
 // - a unit out of the take (its "In take" switch, thrown at random) is sent no motion by an All
 //   command, the step run, Browse All, the jog of all units or the sync: only a press of its
@@ -128,14 +133,25 @@ public:
     void setGotoFrameText(std::string_view) override {}
 };
 
+// A Stop request a unit took: the stop press its reply answers, its number on the console's
+// link, whether a stop press wrote it (not a reconnection, the sync or the step run) and
+// whether the stop flood under way did.
+struct TakenStop {
+    std::uint64_t answers = 0;
+    std::uint64_t number = 0;
+    bool byPress = false;
+    bool byFlood = false;
+};
+
 // What the operator was promised, kept apart from the console: which units were stopped since
 // the last press commanding them, and which are owed a stop.
 struct PromiseBook {
     std::array<bool, kUnits> stoppedSincePress{};
     std::array<std::uint64_t, kUnits> stopPresses{};
     std::array<bool, kUnits> owed{};
-    // Per unit, the stop press each Stop request the unit has taken answers (oldest first).
-    std::array<std::deque<std::uint64_t>, kUnits> stopsTaken{};
+    // Per unit, on its latest connection, the Stop requests it has taken and not answered
+    // (oldest first).
+    std::array<std::deque<TakenStop>, kUnits> stopsTaken{};
     // Connections whose version request went out while their unit was owed a stop.
     std::map<int, int> owedAfterVersion;
     std::map<int, bool> connectionSeen;
@@ -259,7 +275,10 @@ private:
             }
         }
         if (Is(request, protocol::command_code::kStop)) {
-            book_.stopsTaken[unit].push_back(book_.stopPresses[unit]);
+            checkStopsCoalesce(unit);
+            book_.stopsTaken[unit].push_back({book_.stopPresses[unit],
+                                              harness_.context.link(unit).lastRequestWritten(),
+                                              pressingStop_, flooding_ && pressingStop_});
         }
         checkNoTakeOrderOutOfTheTake(unit, request);
         checkNoPadSpeedWithoutTheDeadman(unit, request);
@@ -277,10 +296,43 @@ private:
         if (!Is(reply, protocol::command_code::kStop) || book_.stopsTaken[unit].empty()) {
             return;
         }
-        const std::uint64_t answered = book_.stopsTaken[unit].front();
+        const std::uint64_t answered = book_.stopsTaken[unit].front().answers;
         book_.stopsTaken[unit].pop_front();
         if (answered == book_.stopPresses[unit]) {
             book_.owed[unit] = false;
+        }
+    }
+
+    // The Stops the unit has not answered with no order written after them (queries may have
+    // been): a stop pressed now may join them. The console's own count of orders written also
+    // holds those to a unit that resets at the request, which never takes them.
+    std::vector<TakenStop*> stopsSinceLastOrder(int unit) {
+        std::vector<TakenStop*> stops;
+        for (TakenStop& stop : book_.stopsTaken[unit]) {
+            if (stop.number > harness_.context.link(unit).lastOrderWritten()) {
+                stops.push_back(&stop);
+            }
+        }
+        return stops;
+    }
+
+    // A Stop a stop press writes is never behind two unanswered ones that stop presses wrote
+    // with no order between, nor behind the flood's own.
+    void checkStopsCoalesce(int unit) {
+        if (!pressingStop_) {
+            return;
+        }
+        const std::vector<TakenStop*> before = stopsSinceLastOrder(unit);
+        const auto byPress = std::count_if(before.begin(), before.end(),
+                                           [](const TakenStop* stop) { return stop->byPress; });
+        const bool byFlood = std::any_of(before.begin(), before.end(),
+                                         [](const TakenStop* stop) { return stop->byFlood; });
+        if (byPress > 1) {
+            violated(
+                FormatBounded("Tarlo %d was sent a Stop behind two it had not answered", unit + 1));
+        } else if (flooding_ && byFlood) {
+            violated(FormatBounded(
+                "Tarlo %d was sent the flood's Stop behind the flood's own, unanswered", unit + 1));
         }
     }
 
@@ -481,12 +533,17 @@ private:
     }
     std::vector<int> everyUnit() const { return {0, 1, 2, 3}; }
 
+    // A press may join the Stops the unit has not answered with no order after them: their
+    // replies answer the press too.
     void stopPressed(const std::vector<int>& addressed) {
         for (int unit : addressed) {
             if (unit < kUnits) {
                 book_.stoppedSincePress[unit] = true;
                 book_.owed[unit] = true;
                 ++book_.stopPresses[unit];
+                for (TakenStop* stop : stopsSinceLastOrder(unit)) {
+                    stop->answers = book_.stopPresses[unit];
+                }
             }
         }
     }
@@ -502,6 +559,9 @@ private:
                 break;
             case 2:
                 operatorStops();
+                break;
+            case 6:
+                stopFlood();
                 break;
             case 3:
                 unitsMisbehave();
@@ -693,7 +753,9 @@ private:
                 stopPressed({unit});
             }
             const std::vector<int> held = heldOutOfTheTake(unit);
+            pressingStop_ = true;
             control_.StopUnit(unit);
+            pressingStop_ = false;
             checkStopReachedUnitsOutOfTheTake(held, stopsBefore);
             return;
         }
@@ -701,12 +763,64 @@ private:
         note(stop.first);
         stopPressed(addressedChecked());
         const std::vector<int> held = heldOutOfTheTake(std::nullopt);
+        pressingStop_ = true;
         stop.second();
         syncPressed_ = false;
+        pressingStop_ = false;
         checkStopReachedUnitsOutOfTheTake(held, stopsBefore);
         if (!takes_.takesUnderWay().empty()) {
             violated(FormatBounded("take %d is still under way after %s",
                                    takes_.takesUnderWay().front().number, stop.first));
+        }
+    }
+
+    // A remote surface pressing one stop again and again, of every unit or of one: between some
+    // presses a turn of the event loop (the units' replies come in) or a tick of the timers.
+    void stopFlood() {
+        const int presses = 2 + pick(60);
+        const bool ofOneUnit = pick(3) == 0;
+        const int unit = anyUnit();
+        note(FormatBounded("stop flood of %d presses (%s)", presses,
+                           ofOneUnit ? FormatBounded("unit %d", unit + 1).c_str() : "every unit"));
+        for (std::deque<TakenStop>& stops : book_.stopsTaken) {
+            for (TakenStop& stop : stops) {
+                stop.byFlood = false;
+            }
+        }
+        flooding_ = true;
+        for (int press = 0; press < presses && violations.empty(); ++press) {
+            floodPress(ofOneUnit ? std::optional<int>(unit) : std::nullopt);
+            betweenFloodPresses();
+        }
+        flooding_ = false;
+    }
+    void floodPress(std::optional<int> unit) {
+        const std::vector<int> addressed = addressedChecked();
+        const std::array<int, kUnits> stopsBefore = stopsWritten_;
+        const std::vector<int> held = heldOutOfTheTake(unit);
+        pressingStop_ = true;
+        if (unit) {
+            if (std::find(addressed.begin(), addressed.end(), *unit) != addressed.end()) {
+                stopPressed({*unit});
+            }
+            harness_.supervisor.StopUnits({*unit}, "Stop Tarlo (OSC from 10.0.0.9:9000)");
+        } else {
+            stopPressed(addressed);
+            harness_.supervisor.StopKeyPressed("Stop (OSC /orvanta/stop from 10.0.0.9)");
+        }
+        pressingStop_ = false;
+        checkStopReachedUnitsOutOfTheTake(held, stopsBefore);
+    }
+    void betweenFloodPresses() {
+        switch (pick(8)) {
+            case 0:
+                harness_.clock.advance(milliseconds(0));
+                break;
+            case 1:
+                timePasses(milliseconds(25));
+                break;
+            default:
+                break;
         }
     }
 
@@ -856,6 +970,9 @@ private:
     std::optional<milliseconds> replyDelay_;
     int step_number_ = 0;
     bool disconnecting_ = false;
+    // A stop is being pressed, one of a flood's presses among them.
+    bool pressingStop_ = false;
+    bool flooding_ = false;
     // The unit a per-unit press commands while it is made, and the held jog of unit 2: those
     // may command a unit out of the take.
     std::optional<int> unitPressed_;
