@@ -658,10 +658,15 @@ void OscControl::stopsNotConfirmed(const std::function<bool(const ForwardedStop&
         ended.push_back(std::move(stop));
         return true;
     });
+    forwardedStopsUnconfirmed_ += static_cast<int>(ended.size());
+    // A run of one peer's unconfirmed stops (a flood toward a peer that is down) is one line and
+    // one alarm.
     for (const ForwardedStop& stop : ended) {
-        console_.log("OSC: stop to peer " + stop.peer.text() + " " + why + " (" + stop.source +
-                     ")");
-        console_.alarm("Stop not confirmed by peer " + stop.peer.text());
+        if (forwardLog_.admit("unconfirmed by " + stop.peer.text())) {
+            console_.log("OSC: stop to peer " + stop.peer.text() + " " + why + " (" + stop.source +
+                         ")");
+            console_.alarm("Stop not confirmed by peer " + stop.peer.text());
+        }
     }
 }
 

@@ -51,8 +51,10 @@ public:
     bool listening() const { return server_.listening(); }
     int port() const { return server_.port(); }
     int socket() const { return server_.socket(); }
-    // How many forwarded stops their peers have confirmed: the log tells only the first of a run.
+    // How many forwarded stops their peers have confirmed, and how many ran out unconfirmed: the
+    // log and the alarms tell only the first of a run.
     int forwardedStopsConfirmed() const { return forwardedStopsConfirmed_; }
+    int forwardedStopsUnconfirmed() const { return forwardedStopsUnconfirmed_; }
 
     void receiveWaiting();
     void feed(std::span<const std::byte> datagram, const OscEndpoint& sender);
@@ -157,6 +159,7 @@ private:
     std::map<int, Stream> streams_;
     std::vector<ForwardedStop> forwarded_;
     int forwardedStopsConfirmed_ = 0;
+    int forwardedStopsUnconfirmed_ = 0;
     int nextForwarded_ = 0;
     bool obeyingStop_ = false;
     // The answers to the message being handled; an answer given later shares it.

@@ -111,11 +111,12 @@ public:
 
     int pressed() const { return pressed_; }
     int confirmed() const { return control_->forwardedStopsConfirmed(); }
-    int alarms() const {
+    int alarms() const { return control_->forwardedStopsUnconfirmed(); }
+    int peerAlarms() const {
         return static_cast<int>(
             std::ranges::count(console_.alarms, "Stop not confirmed by peer " + kPeerText));
     }
-    int otherAlarms() const { return static_cast<int>(console_.alarms.size()) - alarms(); }
+    int otherAlarms() const { return static_cast<int>(console_.alarms.size()) - peerAlarms(); }
 
 private:
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
@@ -178,6 +179,9 @@ TEST_P(ForwardedStopProperty, EveryForwardedStopEndsOnceConfirmedOrAnAlarm) {
             << "seed " << seed
             << ": a stop never ended; replay with ORVANTA_OSC_PEER_SEED=" << seed;
         ASSERT_EQ(world.otherAlarms(), 0) << "seed " << seed;
+        // A stop that ran out unconfirmed is on the bar: one alarm at least, one per stop at most.
+        ASSERT_EQ(world.alarms() > 0, world.peerAlarms() > 0) << "seed " << seed;
+        ASSERT_LE(world.peerAlarms(), world.alarms()) << "seed " << seed;
     }
 }
 
