@@ -465,6 +465,10 @@ private:
                 return runState <= run_state::kGotoReady;
             case TakeNeed::ShootReady:
                 return runState == run_state::kShootReady;
+            case TakeNeed::CueGo:
+                return runState == run_state::kGotoReady;
+            case TakeNeed::Reporting:
+                return true;
             case TakeNeed::Browse:
                 break;
         }
