@@ -82,10 +82,10 @@ Recording CuePlayer::Record() const {
     }
     const std::optional<CueNumber> number = list_.numberAfter(selected_);
     if (cue.units().empty() || !number) {
-        return {std::nullopt, number ? "Record refused: no unit in the take reports its frame" +
-                                           leftOut
-                                     : "Record refused: no cue number is free after the "
-                                       "selected cue"};
+        return {std::nullopt,
+                number ? "Record refused: no unit in the take reports its frame" + leftOut
+                       : "Record refused: no cue number is free after the "
+                         "selected cue"};
     }
     cue.number = *number;
     return {cue, CueTitle(cue) + " recorded: " + UnitListText(cue.units()) + leftOut};
@@ -189,7 +189,8 @@ Task<void> CuePlayer::go(OutcomeHandler told) {
     played_->state = CueState::Running;
     played_->goAt = context_.scheduler.now();
     changed();
-    const UnitsAnswered answered = co_await CommandUnits(context_, *goTicket_, units, command::Goto());
+    const UnitsAnswered answered =
+        co_await CommandUnits(context_, *goTicket_, units, command::Goto());
     goMark_ = context_.unitTable.pollMarkNow();
     CommandOutcome outcome = Sent(command, answered, title + " GO sent");
     outcome.takeKind = title;

@@ -36,17 +36,14 @@ TEST_P(CueNumberText, ReadsBackAsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, CueNumberText,
-    ::testing::Values(NumberText{"Whole", "3", "3"}, NumberText{"Half", "2.5", "2.5"},
-                      NumberText{"Thousandths", "10.125", "10.125"},
-                      NumberText{"TrailingZeros", "4.500", "4.5"},
-                      NumberText{"LargestNumber", "999999.999", "999999.999"},
-                      NumberText{"Zero", "0", std::nullopt},
-                      NumberText{"FourDecimals", "1.2345", std::nullopt},
-                      NumberText{"PointAlone", "3.", std::nullopt},
-                      NumberText{"Negative", "-1", std::nullopt},
-                      NumberText{"Comma", "2,5", std::nullopt},
-                      NumberText{"TooLarge", "1000000", std::nullopt},
-                      NumberText{"Empty", "", std::nullopt}),
+    ::testing::Values(
+        NumberText{"Whole", "3", "3"}, NumberText{"Half", "2.5", "2.5"},
+        NumberText{"Thousandths", "10.125", "10.125"}, NumberText{"TrailingZeros", "4.500", "4.5"},
+        NumberText{"LargestNumber", "999999.999", "999999.999"},
+        NumberText{"Zero", "0", std::nullopt}, NumberText{"FourDecimals", "1.2345", std::nullopt},
+        NumberText{"PointAlone", "3.", std::nullopt}, NumberText{"Negative", "-1", std::nullopt},
+        NumberText{"Comma", "2,5", std::nullopt}, NumberText{"TooLarge", "1000000", std::nullopt},
+        NumberText{"Empty", "", std::nullopt}),
     [](const ::testing::TestParamInfo<NumberText>& row) { return std::string(row.param.name); });
 
 CueList ListOf(const std::vector<const char*>& numbers) {

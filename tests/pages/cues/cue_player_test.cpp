@@ -216,8 +216,9 @@ TEST_F(CuePlayerTest, AStopEndsTheCueAndNothingOfItGoesOutAfterwards) {
 
     EXPECT_THAT(gotos(), IsEmpty());
     EXPECT_EQ(state(), CueState::Stopped);
-    EXPECT_THAT(test_support::LogTexts(harness_.context.log),
-                Contains(::testing::MatchesRegex("Cue 3 'Crane up' stopped [0-9:]+ \\(Esc key\\)")));
+    EXPECT_THAT(
+        test_support::LogTexts(harness_.context.log),
+        Contains(::testing::MatchesRegex("Cue 3 'Crane up' stopped [0-9:]+ \\(Esc key\\)")));
     net_.sent.clear();
     player_.Go(0);
     EXPECT_THAT(net_.log(), ::testing::IsSupersetOf(
