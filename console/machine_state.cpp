@@ -157,6 +157,9 @@ std::string MachineState::summary() const {
     if (activity_.jogging) {
         parts.emplace_back("Jogging");
     }
+    if (!activity_.cue.empty()) {
+        parts.push_back(activity_.cue);
+    }
     if (context_.speedSent) {
         parts.push_back(FormatBounded("Speed %d %%", *context_.speedSent));
     }

@@ -43,6 +43,9 @@ public:
         std::optional<int> syncMaster;
         bool following = false;
         bool jogging = false;
+        // "Cue 3 'Crane up' running, 2.1 s left"; empty without a cue loading, loaded or
+        // running.
+        std::string cue{};
     };
 
     struct Alarm {

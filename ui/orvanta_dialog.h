@@ -11,9 +11,11 @@
 #include "console/unit_supervisor.h"
 #include "pages/browse/browse_page.h"
 #include "pages/connection/connection_page.h"
+#include "pages/cues/cue_player.h"
 #include "pages/log/log_page.h"
 #include "pages/step/step_page.h"
 #include "ui/control_page_dialog.h"
+#include "ui/cue_show.h"
 #include "ui/drawn_faces.h"
 #include "ui/qt_reporter.h"
 #include "ui/qt_timer_service.h"
@@ -40,7 +42,7 @@ struct ConsoleSetup {
     std::function<LoadedSettings(Reporter&)> loadSettings;
 };
 
-// Dialog 102, the main window: the per-unit strip, the five pages, the status line, the stop
+// Dialog 102, the main window: the per-unit strip, the six pages, the status line, the stop
 // and speed keys and the About box.
 class COrvantaDlg : public QDialog, public UnitStripView {
 public:
@@ -52,6 +54,7 @@ public:
     ControlPage& controlPage() { return *controlPage_; }
     StepPage& stepPage() { return *stepPage_; }
     BrowsePage& browsePage() { return *browsePage_; }
+    CueShow& cueShow() { return *cueShow_; }
     ApiTabCtrl* tabs() const { return tabs_; }
     UnitStrip& unitStrip() { return *strip_; }
     MachineStateBar& machineStateBar() { return *bar_; }
@@ -95,6 +98,10 @@ private:
     void buildPages();
     void buildStatusLine();
     void addAboutCommand();
+    // The GO key (F5): GO on the selected cue, wherever the focus is in the window.
+    void addGoCommand();
+    // The cue list and its show file, the last one opened at start-up (`settings`' ShowFile).
+    void buildCues(const LoadedSettings& settings);
     bool isInsideThisWindow(QObject* watched) const;
     bool handleKeyPress(const QKeyEvent& key, const QObject* receiver);
     bool handleKeyRelease(const QKeyEvent& key, const QObject* receiver);
@@ -121,6 +128,8 @@ private:
     std::unique_ptr<StepPage> stepPage_;
     std::unique_ptr<TimerService> browseTimers_;
     std::unique_ptr<BrowsePage> browsePage_;
+    std::unique_ptr<CuePlayer> cuePlayer_;
+    std::unique_ptr<CueShow> cueShow_;
     std::unique_ptr<LogPage> logPage_;
     // The strip and the machine-state bar, always in view, above the pages, which scroll when
     // the window does not fit the screen.
@@ -138,6 +147,8 @@ private:
     CommandOutcomes::Subscription stopsHeard_;
     PollFeed::Subscription pollsHeard_;
     bool iconRequested_ = false;
+    // The operator let the cues' unsaved changes go for this quit.
+    bool unsavedCuesLetGo_ = false;
 };
 
 }  // namespace orvanta::ui

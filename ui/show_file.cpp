@@ -128,8 +128,8 @@ std::string WriteShowFile(const std::string& path, const std::vector<Cue>& cues)
     for (const Cue& cue : cues) {
         list.append(CueObject(cue));
     }
-    const QJsonObject root{{"format", kShowFileFormat}, {"version", kShowFileVersion},
-                           {"cues", list}};
+    const QJsonObject root{
+        {"format", kShowFileFormat}, {"version", kShowFileVersion}, {"cues", list}};
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {

@@ -87,9 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedShowFile{"Fifo", [](const auto& path) { mkfifo(path.c_str(), 0600); },
                         "is a FIFO, not a show file"},
-        RefusedShowFile{"LinkToADevice",
-                        [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); },
-                        "is a device, not a show file"},
+        RefusedShowFile{
+            "LinkToADevice",
+            [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); },
+            "is a device, not a show file"},
         RefusedShowFile{"Directory",
                         [](const auto& path) { std::filesystem::create_directory(path); },
                         "is a directory, not a show file"},
@@ -98,13 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
                             WriteText(path, Show("1", "[]") + std::string(kShowFileLimit, ' '));
                         },
                         "is over 1 MiB, too large for a show file"},
-        RefusedShowFile{"NotJson", [](const auto& path) { WriteText(path, "*TarloIP1:10.0.0.1\n"); },
+        RefusedShowFile{"NotJson",
+                        [](const auto& path) { WriteText(path, "*TarloIP1:10.0.0.1\n"); },
                         "is not an Orvanta show file"},
-        RefusedShowFile{"OtherJson",
-                        [](const auto& path) { WriteText(path, R"({"cues": []})"); },
+        RefusedShowFile{"OtherJson", [](const auto& path) { WriteText(path, R"({"cues": []})"); },
                         "is not an Orvanta show file"},
-        RefusedShowFile{"NewerVersion",
-                        [](const auto& path) { WriteText(path, Show("2", "[]")); },
+        RefusedShowFile{"NewerVersion", [](const auto& path) { WriteText(path, Show("2", "[]")); },
                         "is of show file version 2, newer than this console reads (1)"},
         RefusedShowFile{"CueWithoutNumber",
                         [](const auto& path) {
