@@ -27,13 +27,18 @@ constexpr std::array<std::pair<std::string_view, RemoteStepAction>, 4> kStepActi
     {"stop", RemoteStepAction::Stop},
 }};
 
-constexpr std::array<std::pair<std::string_view, OscRequestKind>, 6> kConsoleAddresses = {{
+constexpr std::array<std::pair<std::string_view, OscRequestKind>, 11> kConsoleAddresses = {{
     {"stop", OscRequestKind::StopEverything},
     {"status", OscRequestKind::Status},
     {"subscribe", OscRequestKind::Subscribe},
     {"unsubscribe", OscRequestKind::Unsubscribe},
     {"reply", OscRequestKind::Answer},
     {"alarm", OscRequestKind::Answer},
+    {"cue/go", OscRequestKind::CueGo},
+    {"cue/load", OscRequestKind::CueLoad},
+    {"cue/list", OscRequestKind::CueList},
+    {"cue/state", OscRequestKind::Answer},
+    {"cue/entry", OscRequestKind::Answer},
 }};
 
 template <typename Value, std::size_t Count>
@@ -112,7 +117,8 @@ bool OscRequest::isStop() const {
 
 bool OscRequest::isMotion() const {
     const bool command = kind == OscRequestKind::AllUnits || kind == OscRequestKind::OneUnit ||
-                         kind == OscRequestKind::Step;
+                         kind == OscRequestKind::Step || kind == OscRequestKind::CueGo ||
+                         kind == OscRequestKind::CueLoad;
     return command && !isStop();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "base/scoped_flag.h"
@@ -31,6 +32,10 @@ std::string CommandName(const OscRequest& request) {
             return std::string(ActionName(request.action)) + " All";
         case OscRequestKind::OneUnit:
             return std::string(ActionName(request.action)) + " " + UnitName(request.unit);
+        case OscRequestKind::CueGo:
+            return "Cue GO";
+        case OscRequestKind::CueLoad:
+            return "Cue Load";
         default:
             return "Step " + std::string(StepActionName(request.stepAction));
     }
@@ -81,6 +86,24 @@ std::optional<float> FrameOf(const OscIncoming& incoming) {
         return std::nullopt;
     }
     return static_cast<float>(frame);
+}
+
+// The cue number of /orvanta/cue/go and /orvanta/cue/load as a text the console reads: a
+// number's thousandths ("2.500"), or a text as it came ("2.5").
+std::optional<std::string> CueNumberOf(const OscIncoming& incoming) {
+    if (incoming.count() != 1) {
+        return std::nullopt;
+    }
+    if (!incoming.isNumber(0)) {
+        return std::string(incoming.string(0));
+    }
+    const double number = incoming.number(0);
+    if (!std::isfinite(number) || number <= 0 || number >= 1e6) {
+        return std::nullopt;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", number);
+    return std::string(text);
 }
 
 std::optional<int> PortOf(const OscIncoming& incoming) {
@@ -135,6 +158,14 @@ void OscControl::unitsPolled() {
 void OscControl::alarm(const std::string& text) {
     for (const OscEndpoint& subscriber : subscriptions_.subscribers()) {
         send(subscriber, "/orvanta/alarm", OscMessage().add(text));
+    }
+}
+
+void OscControl::cueState(const RemoteCueState& state) {
+    for (const OscEndpoint& subscriber : subscriptions_.subscribers()) {
+        send(
+            subscriber, "/orvanta/cue/state",
+            OscMessage().add(state.number).add(state.name).add(state.state).add(state.secondsLeft));
     }
 }
 
@@ -193,6 +224,11 @@ void OscControl::handle(const OscRequest& request, const OscIncoming& incoming) 
             return subscribe(incoming);
         case OscRequestKind::Unsubscribe:
             return unsubscribe(incoming);
+        case OscRequestKind::CueGo:
+        case OscRequestKind::CueLoad:
+            return cue(request, incoming);
+        case OscRequestKind::CueList:
+            return cueList(incoming);
         case OscRequestKind::NoSuchUnit:
             return refuseBadInput(incoming, "unit",
                                   Shown(incoming.address) + " names no unit: units are 1 to 10");
@@ -229,6 +265,36 @@ void OscControl::step(const OscRequest& request, const OscIncoming& incoming) {
         return;
     }
     console_.step(request.stepAction, Source(incoming.sender), answerTo(incoming));
+}
+
+// GO takes a cue number or nothing (the selected cue), Load a cue number.
+void OscControl::cue(const OscRequest& request, const OscIncoming& incoming) {
+    const bool go = request.kind == OscRequestKind::CueGo;
+    const std::optional<std::string> number = CueNumberOf(incoming);
+    if (!number && !(go && incoming.count() == 0)) {
+        return refuseBadInput(incoming, "arguments",
+                              Shown(incoming.address) +
+                                  (go ? " takes a cue number or nothing" : " takes a cue number"));
+    }
+    if (!motionAllowed(request, incoming)) {
+        return;
+    }
+    console_.cue(go ? RemoteCueAction::Go : RemoteCueAction::Load, number, Source(incoming.sender),
+                 answerTo(incoming));
+}
+
+// One /orvanta/cue/entry per cue (number, name, units), then the reply.
+void OscControl::cueList(const OscIncoming& incoming) {
+    if (!hasNoArguments(incoming)) {
+        return;
+    }
+    const std::vector<RemoteCue> cues = console_.cues();
+    for (const RemoteCue& cue : cues) {
+        send(incoming.sender, "/orvanta/cue/entry",
+             OscMessage().add(cue.number).add(cue.name).add(cue.units));
+    }
+    reply(incoming.sender, std::string(incoming.address),
+          {true, std::to_string(cues.size()) + (cues.size() == 1 ? " cue" : " cues")});
 }
 
 // A stop is never refused, whatever arguments it carries; only "forwarded" alone marks one that

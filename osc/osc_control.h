@@ -45,6 +45,7 @@ public:
     void unitsPolled() override;
     void alarm(const std::string& text) override;
     void stopPressed(const std::string& source, bool fromPeer) override;
+    void cueState(const RemoteCueState& state) override;
 
 private:
     void message(const OscIncoming& incoming) override;
@@ -58,6 +59,8 @@ private:
     void status(const OscIncoming& incoming);
     void subscribe(const OscIncoming& incoming);
     void unsubscribe(const OscIncoming& incoming);
+    void cue(const OscRequest& request, const OscIncoming& incoming);
+    void cueList(const OscIncoming& incoming);
 
     // Whether a motion command may go to the console; refuses it when not armed.
     bool motionAllowed(const OscRequest& request, const OscIncoming& incoming);

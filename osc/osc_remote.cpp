@@ -69,4 +69,10 @@ void OscRemote::stopPressed(const std::string& source, bool fromPeer) {
     }
 }
 
+void OscRemote::cueState(const RemoteCueState& state) {
+    if (control_) {
+        control_->cueState(state);
+    }
+}
+
 }  // namespace orvanta

@@ -38,6 +38,7 @@ public:
     void unitsPolled() override;
     void alarm(const std::string& text) override;
     void stopPressed(const std::string& source, bool fromPeer) override;
+    void cueState(const RemoteCueState& state) override;
 
 private:
     std::unique_ptr<OscControl> control_;

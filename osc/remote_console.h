@@ -16,6 +16,25 @@ using RemoteAnswered = std::function<void(RemoteAnswer)>;
 
 enum class RemoteAction { ForwardRun, BackwardRun, GotoFrame, Goto, Shoot, Stop };
 enum class RemoteStepAction { Execute, ForwardStep, Resume, Stop };
+enum class RemoteCueAction { Go, Load };
+
+// One cue of the list: its number ("2.5"), its name, and how many units it takes.
+struct RemoteCue {
+    std::string number;
+    std::string name;
+    int units = 0;
+};
+
+// The cue last loaded or gone: "loaded", "running", "complete" or "stopped" (or "loading"), and
+// the seconds it has left while it runs.
+struct RemoteCueState {
+    std::string number;
+    std::string name;
+    std::string state;
+    float secondsLeft = 0.0f;
+
+    bool operator==(const RemoteCueState&) const = default;
+};
 
 struct RemoteUnitReport {
     int unit = 0;  // 0..9
@@ -41,6 +60,12 @@ public:
                          const std::string& source, RemoteAnswered answered) = 0;
     virtual void step(RemoteStepAction action, const std::string& source,
                       RemoteAnswered answered) = 0;
+    // GO or Load of the cue numbered `number` ("2.5"); GO without a number goes to the cue
+    // selected on the Cues page. Answered like `command`.
+    virtual void cue(RemoteCueAction action, const std::optional<std::string>& number,
+                     const std::string& source, RemoteAnswered answered) = 0;
+    // The cue list, in its order.
+    virtual std::vector<RemoteCue> cues() const = 0;
     // A stop from a remote surface or a peer console: everything stops, exactly as the stop
     // keys.
     virtual RemoteAnswer stopEverything(const std::string& source) = 0;
@@ -64,6 +89,9 @@ public:
     // peers unless `fromPeer`. A stop that came in over OSC is forwarded by OSC itself, so the
     // call made for it while the console obeys it forwards nothing more.
     virtual void stopPressed(const std::string& source, bool fromPeer) = 0;
+    // The played cue's state changed, or its time left while it runs: every subscriber gets
+    // /orvanta/cue/state.
+    virtual void cueState(const RemoteCueState& state) = 0;
 };
 
 }  // namespace orvanta

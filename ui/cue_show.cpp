@@ -70,10 +70,12 @@ void CueShow::Record(bool update) {
 
 void CueShow::Delete(int index) {
     std::vector<Cue> cues = player_.list().cues();
-    const QString title = QString::fromStdString(CueTitle(cues.at(static_cast<std::size_t>(index))));
+    const QString title =
+        QString::fromStdString(CueTitle(cues.at(static_cast<std::size_t>(index))));
     cues.erase(cues.begin() + index);
     const std::optional<int> select =
-        cues.empty() ? std::nullopt : std::optional(std::min(index, static_cast<int>(cues.size()) - 1));
+        cues.empty() ? std::nullopt
+                     : std::optional(std::min(index, static_cast<int>(cues.size()) - 1));
     Edit(QStringLiteral("Delete %1").arg(title), std::move(cues), select);
 }
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/broadcast.h"
-#include "console/unit_supervisor.h"
 #include "base/reporter.h"
+#include "console/unit_supervisor.h"
 #include "pages/cues/cue_player.h"
 
 namespace orvanta::ui {

@@ -132,10 +132,11 @@ CCuesPageDlg::CCuesPageDlg(CueShow& show, const ConsoleContext& context, Reporte
     table_->setColumnWidth(CueTableModel::Number, units.toPixels(40, 0).width());
     table_->setColumnWidth(CueTableModel::Name, units.toPixels(140, 0).width());
     table_->setColumnWidth(CueTableModel::Note, units.toPixels(220, 0).width());
-    state_ = builder.label(kStateId, QString(), Du(0, 154, kPageWidth, 10),
-                           QStringLiteral("Cue state"));
-    builder.label(0, QStringLiteral("The selected cue's target, each unit's frame now and "
-                                    "whether it stands there:"),
+    state_ =
+        builder.label(kStateId, QString(), Du(0, 154, kPageWidth, 10), QStringLiteral("Cue state"));
+    builder.label(0,
+                  QStringLiteral("The selected cue's target, each unit's frame now and "
+                                 "whether it stands there:"),
                   Du(0, 166, kPageWidth, 8));
     buildUnitRows();
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -221,15 +222,16 @@ void CCuesPageDlg::buildUnitRows() {
     DialogBuilder builder(this, DialogUnits(font()));
     for (int unit = 0; unit < kUnitCount; ++unit) {
         const int x = PageColumnX(unit);
-        targets_[unit] = builder.numberEdit(kFirstTargetId + unit, Du(x, kTargetsY, kUnitColumnWidth, 12),
-                                            UnitControlName("Target", unit));
+        targets_[unit] =
+            builder.numberEdit(kFirstTargetId + unit, Du(x, kTargetsY, kUnitColumnWidth, 12),
+                               UnitControlName("Target", unit));
         targets_[unit]->setPlaceholderText(QStringLiteral("not in cue"));
         SetUnitToolTip(targets_[unit], QStringLiteral("Target of the selected cue"), unit);
         connect(targets_[unit], &QLineEdit::editingFinished, this,
                 [this, unit] { targetEdited(unit); });
-        now_[unit] = builder.label(kFirstNowId + unit, QString(),
-                                   Du(x, kTargetsY + 15, kUnitColumnWidth, 9),
-                                   UnitControlName("Frame now", unit));
+        now_[unit] =
+            builder.label(kFirstNowId + unit, QString(), Du(x, kTargetsY + 15, kUnitColumnWidth, 9),
+                          UnitControlName("Frame now", unit));
         SetUnitToolTip(now_[unit], QStringLiteral("Frame now"), unit);
         there_[unit] = builder.label(kFirstThereId + unit, QString(),
                                      Du(x, kTargetsY + 26, kUnitColumnWidth, 9),
@@ -260,10 +262,10 @@ void CCuesPageDlg::record() {
     question->setAttribute(Qt::WA_DeleteOnClose);
     question->setIcon(QMessageBox::Question);
     question->setWindowTitle(QStringLiteral("Record"));
-    question->setText(QStringLiteral("Record the frames now into %1, or as a new cue after it?")
-                          .arg(title));
-    QPushButton* update = question->addButton(QStringLiteral("Update %1").arg(title),
-                                              QMessageBox::AcceptRole);
+    question->setText(
+        QStringLiteral("Record the frames now into %1, or as a new cue after it?").arg(title));
+    QPushButton* update =
+        question->addButton(QStringLiteral("Update %1").arg(title), QMessageBox::AcceptRole);
     QPushButton* insert =
         question->addButton(QStringLiteral("New cue after it"), QMessageBox::AcceptRole);
     question->setDefaultButton(question->addButton(QMessageBox::Cancel));
@@ -343,7 +345,8 @@ void CCuesPageDlg::refresh() {
             targets_[unit]->setText(target != nullptr ? FrameText(*target) : QString());
         }
         targets_[unit]->setEnabled(selected.has_value());
-        const bool known = context_.unitTable.isConnected(unit) && slot.runState != kRunStateNotPolled;
+        const bool known =
+            context_.unitTable.isConnected(unit) && slot.runState != kRunStateNotPolled;
         now_[unit]->setText(known ? QStringLiteral("now ") + FrameText(slot.framePosition)
                                   : QString());
         QString there;

@@ -40,8 +40,7 @@ private:
 // strip the selected cue's target for it, the unit's frame now and whether it is there.
 class CCuesPageDlg : public QWidget {
 public:
-    CCuesPageDlg(CueShow& show, const ConsoleContext& context, Reporter& reporter,
-                 QWidget* parent);
+    CCuesPageDlg(CueShow& show, const ConsoleContext& context, Reporter& reporter, QWidget* parent);
     ~CCuesPageDlg() override;
     CCuesPageDlg(const CCuesPageDlg&) = delete;
     CCuesPageDlg& operator=(const CCuesPageDlg&) = delete;

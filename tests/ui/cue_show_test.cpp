@@ -90,16 +90,19 @@ void SetCell(CueShowTest& test, int row, int column, const char* text) {
 INSTANTIATE_TEST_SUITE_P(
     Edits, CueShowEdit,
     ::testing::Values(
-        CueEdit{"RecordNew", [](CueShowTest& show) { show.show_.Record(false); }, {"1", "1.5", "2"}},
+        CueEdit{
+            "RecordNew", [](CueShowTest& show) { show.show_.Record(false); }, {"1", "1.5", "2"}},
         CueEdit{"RecordIntoTheSelected",
                 [](CueShowTest& show) {
                     show.show_.Record(true);
                     EXPECT_EQ(show.player_.list().at(0).targets[1], 20.0f);
                 },
                 {"1", "2"}},
-        CueEdit{"Rename", [](CueShowTest& show) { SetCell(show, 1, CueTableModel::Name, "Jib \"down\" é"); },
+        CueEdit{"Rename",
+                [](CueShowTest& show) { SetCell(show, 1, CueTableModel::Name, "Jib \"down\" é"); },
                 {"1", "2 Jib \"down\" é"}},
-        CueEdit{"Renumber", [](CueShowTest& show) { SetCell(show, 1, CueTableModel::Number, "7.25"); },
+        CueEdit{"Renumber",
+                [](CueShowTest& show) { SetCell(show, 1, CueTableModel::Number, "7.25"); },
                 {"1", "7.25"}},
         CueEdit{"Note",
                 [](CueShowTest& show) {
@@ -109,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"1", "2"}},
         CueEdit{"Target",
                 [](CueShowTest& show) {
-                    CCuesPageDlg page(show.show_, show.harness_.context, show.harness_.reporter, nullptr);
+                    CCuesPageDlg page(show.show_, show.harness_.context, show.harness_.reporter,
+                                      nullptr);
                     auto* target = FindControl<QLineEdit>(&page, 1411);
                     target->setText(QStringLiteral("55.5"));
                     emit target->editingFinished();
