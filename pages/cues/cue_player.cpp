@@ -115,9 +115,7 @@ void CuePlayer::start(int index, bool thenGo, OutcomeHandler told) {
     const OrderTicket ticket(context_.orders, command, OrderTicket::Scope::Take);
     const std::vector<int> units = unitsInTakeOf(cue);
     if (units.empty()) {
-        const std::string refusal = "no unit of the cue is in the take";
-        StatusPrintf(context_.reporter, "%s refused: %s", command.c_str(), refusal.c_str());
-        context_.outcomes.tell(Refused(command, {refusal}), told);
+        refuseOutOfTake(command, told);
         return;
     }
     if (RefuseUnreadyUnits(context_, command, TakeNeed::Run, "is in a run state", told, units)) {
@@ -178,14 +176,20 @@ Task<void> CuePlayer::load(OrderTicket ticket, bool thenGo, OutcomeHandler told)
     changed();
 }
 
+// A unit taken out of the take since the Load stays where it is.
 Task<void> CuePlayer::go(OutcomeHandler told) {
     const std::string title = CueTitle(played_->cue);
     const std::string command = title + " GO";
-    const std::vector<int> units = played_->units;
+    const std::vector<int> units = inTake(played_->units);
+    if (units.empty()) {
+        refuseOutOfTake(command, told);
+        co_return;
+    }
     if (RefuseUnreadyUnits(context_, command, TakeNeed::CueGo, "is not in Goto Ready", told,
                            units)) {
         co_return;
     }
+    played_->units = units;
     played_->state = CueState::Running;
     played_->goAt = context_.scheduler.now();
     changed();
@@ -212,7 +216,9 @@ void CuePlayer::polled() {
 
 void CuePlayer::goWhenReady() {
     const bool fresh = context_.hasFreshPollSince(loadMark_);
-    const bool ready = fresh && TakeReadiness(context_, TakeNeed::CueGo, played_->units).ready();
+    const std::vector<int> units = inTake(played_->units);
+    const bool ready =
+        fresh && !units.empty() && TakeReadiness(context_, TakeNeed::CueGo, units).ready();
     if (ready) {
         OutcomeHandler told = std::move(pendingGo_->told);
         pendingGo_.reset();
@@ -221,7 +227,7 @@ void CuePlayer::goWhenReady() {
         const OutcomeHandler told = std::move(pendingGo_->told);
         pendingGo_.reset();
         RefuseUnreadyUnits(context_, CueTitle(played_->cue) + " GO", TakeNeed::CueGo,
-                           "is not in Goto Ready", told, played_->units);
+                           "is not in Goto Ready", told, units);
     }
 }
 
@@ -290,13 +296,23 @@ Broadcast<int>::Subscription CuePlayer::listen(std::function<void()> changed) {
 }
 
 std::vector<int> CuePlayer::unitsInTakeOf(const Cue& cue) const {
+    return inTake(cue.units());
+}
+
+std::vector<int> CuePlayer::inTake(const std::vector<int>& of) const {
     std::vector<int> units;
-    for (int unit : cue.units()) {
+    for (int unit : of) {
         if (context_.unitTable.units[unit].inTake) {
             units.push_back(unit);
         }
     }
     return units;
+}
+
+void CuePlayer::refuseOutOfTake(const std::string& command, const OutcomeHandler& told) {
+    const std::string refusal = "no unit of the cue is in the take";
+    StatusPrintf(context_.reporter, "%s refused: %s", command.c_str(), refusal.c_str());
+    context_.outcomes.tell(Refused(command, {refusal}), told);
 }
 
 void CuePlayer::changed() {

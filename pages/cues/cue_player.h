@@ -23,7 +23,8 @@ const char* CueStateText(CueState state);
 // The cue last loaded or gone, as it was then.
 struct PlayedCue {
     Cue cue;
-    // The units it commands: the cue's units in the take when it was loaded.
+    // The units it commands: the cue's units in the take when it was loaded, and of those the
+    // ones still in the take when it went.
     std::vector<int> units;
     CueState state = CueState::Loading;
     // The longest goto time the units gave at the Load, and the unit (index) giving it.
@@ -100,6 +101,9 @@ private:
     void completeWhenArrived();
     void stopTold(const CommandOutcome& outcome);
     std::vector<int> unitsInTakeOf(const Cue& cue) const;
+    // Those of `units` in the take now.
+    std::vector<int> inTake(const std::vector<int>& units) const;
+    void refuseOutOfTake(const std::string& command, const OutcomeHandler& told);
     void changed();
 
     ConsoleContext& context_;
