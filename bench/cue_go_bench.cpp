@@ -121,18 +121,16 @@ private:
 
     bool loadAndGo(std::vector<double>& spreadsUs, bool slow) {
         player().Load(0);
-        const bool loaded = console_.events().until([this] {
-            return player().played() && player().played()->state == CueState::Loaded;
-        });
+        const bool loaded = console_.events().until(
+            [this] { return player().played() && player().played()->state == CueState::Loaded; });
         if (!loaded || !polledSinceNow()) {
             std::fprintf(stderr, "the cue did not load\n");
             return false;
         }
         console_.events().lasting(kPauseBeforeGo);
-        const bool slowUnitBusy =
-            !slow || console_.events().until([this] {
-                return console_.context().link(kSlowUnit).waitingRequests() != 0;
-            });
+        const bool slowUnitBusy = !slow || console_.events().until([this] {
+            return console_.context().link(kSlowUnit).waitingRequests() != 0;
+        });
         std::optional<std::string> refusal;
         const Clock::time_point pressed = Clock::now();
         player().Go(0, [&refusal](const CommandOutcome& outcome) {
@@ -146,7 +144,8 @@ private:
             return spreadUs.has_value() || refusal.has_value();
         });
         if (!allRead || refusal) {
-            std::fprintf(stderr, "%s\n", refusal.value_or("a unit did not read the cue's Goto").c_str());
+            std::fprintf(stderr, "%s\n",
+                         refusal.value_or("a unit did not read the cue's Goto").c_str());
             return false;
         }
         spreadsUs.push_back(*spreadUs);

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <cmath>
 
@@ -36,13 +37,31 @@ QString FrameText(float frame) {
     return FromConsoleText(TakeFrameText(frame));
 }
 
+// The table's cells are edited in free-text fields: a name or a note takes spaces.
+class FreeTextCells : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* field = qobject_cast<QLineEdit*>(editor)) {
+            MarkAsFreeText(field);
+        }
+        return editor;
+    }
+};
+
 }  // namespace
 
 CueTableModel::CueTableModel(CueShow& show, Reporter& reporter, QObject* parent)
-    : QAbstractTableModel(parent), show_(show), reporter_(reporter) {}
+    : QAbstractTableModel(parent),
+      show_(show),
+      reporter_(reporter),
+      rows_(show.player().list().size()) {}
 
 int CueTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : show_.player().list().size();
+    return parent.isValid() ? 0 : rows_;
 }
 
 int CueTableModel::columnCount(const QModelIndex& parent) const {
@@ -108,9 +127,17 @@ bool CueTableModel::setData(const QModelIndex& index, const QVariant& value, int
     return true;
 }
 
+// Rows added or taken away reset the table; a list of the same length (an edit in place, which
+// may come from the cell still being edited) only changes the cells, so no editor is taken away
+// under the view's feet.
 void CueTableModel::reload() {
-    beginResetModel();
-    endResetModel();
+    if (rows_ != show_.player().list().size()) {
+        beginResetModel();
+        rows_ = show_.player().list().size();
+        endResetModel();
+    } else if (rows_ > 0) {
+        emit dataChanged(index(0, 0), index(rows_ - 1, ColumnCount - 1));
+    }
 }
 
 CCuesPageDlg::CCuesPageDlg(CueShow& show, const ConsoleContext& context, Reporter& reporter,
@@ -124,6 +151,7 @@ CCuesPageDlg::CCuesPageDlg(CueShow& show, const ConsoleContext& context, Reporte
     table_ = builder.place(new QTableView, kTableId, Du(0, 22, kPageWidth, 128),
                            QStringLiteral("Cue list"));
     table_->setModel(model_);
+    table_->setItemDelegate(new FreeTextCells(table_));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setTabKeyNavigation(false);

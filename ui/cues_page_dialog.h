@@ -34,6 +34,8 @@ public:
 private:
     CueShow& show_;
     Reporter& reporter_;
+    // The rows the view was last told of.
+    int rows_ = 0;
 };
 
 // Dialog 137, the Cues page: the cue list, its buttons, and under each unit's column of the

@@ -108,6 +108,11 @@ QString LiteralCaption(const QString& text);
 // Widens a read-only box to show the widest of `texts` whole, keeping its right edge in place.
 void WidenToTexts(QLineEdit* box, const QStringList& texts);
 
+// A text field of the main window that takes free text (a cue's name, its note), where Space
+// and back-quote are typed like in a dialog the console opened; Esc stops there too.
+void MarkAsFreeText(QLineEdit* field);
+bool IsFreeText(const QLineEdit& field);
+
 // Return and Enter press a button only while it has the keyboard focus (ReturnKeyPresses): no
 // push button of the console is a dialog's default button, nor becomes one by taking the focus.
 void NeverDefault(QPushButton* button);

@@ -103,11 +103,11 @@ int JogKeyDirection(const QKeyEvent& key) {
 }
 
 // Space and back-quote are typed into a text field of a dialog the console opened (a file name
-// in Save as); Esc stops from there too.
+// in Save as) and into a free-text field of the window (a cue's name); Esc stops from there too.
 bool IsTypedNotStop(const QKeyEvent& key, const QObject* receiver, const QWidget* mainWindow) {
     const auto* edit = qobject_cast<const QLineEdit*>(receiver);
     return key.key() != Qt::Key_Escape && edit != nullptr && !edit->isReadOnly() &&
-           edit->window() != mainWindow;
+           (edit->window() != mainWindow || IsFreeText(*edit));
 }
 
 }  // namespace
@@ -188,8 +188,11 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     tabs_->tabBar()->setFocus();
 }
 
+// The pages go first, while what they show still stands: a cell still being edited on the
+// Cues page commits as its page goes.
 COrvantaDlg::~COrvantaDlg() {
     qApp->removeEventFilter(this);
+    delete tabs_;
     setup_.reporter.registerStatusLine(nullptr);
 }
 

@@ -34,6 +34,7 @@ public:
         cues[1].targets[0] = 200.0f;
         player_.list().assign(cues);
         player_.Select(0);
+        model_.reload();
     }
 
     std::vector<std::string> numbers() const {
