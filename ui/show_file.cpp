@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QString>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <system_error>
 
@@ -16,11 +18,21 @@ namespace orvanta::ui {
 
 namespace {
 
+// A frame as the fewest digits that read back as the same float ("37.60298", not the double
+// "37.60298156738281" the float widens to), so the file stays readable.
+double ShortestFrame(float frame) {
+    std::array<char, 32> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), frame);
+    double shortest = 0.0;
+    std::from_chars(digits.data(), written.ptr, shortest);
+    return shortest;
+}
+
 QJsonObject CueObject(const Cue& cue) {
     QJsonObject targets;
     for (int unit : cue.units()) {
         targets.insert(QString::number(unit + 1),
-                       static_cast<double>(*cue.targets[static_cast<std::size_t>(unit)]));
+                       ShortestFrame(*cue.targets[static_cast<std::size_t>(unit)]));
     }
     return QJsonObject{{"number", QString::fromStdString(cue.number.text())},
                        {"name", QString::fromStdString(cue.name)},

@@ -44,7 +44,7 @@ TEST(ShowFile, ReadsBackEveryFieldItWrote) {
     const std::vector<Cue> cues = {
         MakeCue("1", "Crane \"up\"", "slow, watch the \\ cable", {{0, 120.0f}, {9, 57.25f}}),
         MakeCue("2.5", "Pan à gauche – Ørsted", "", {{2, -3.5f}}),
-        MakeCue("10.125", "", "Notiz: Kamerafahrt\nzwei Zeilen", {{1, 1e6f}}),
+        MakeCue("10.125", "", "Notiz: Kamerafahrt\nzwei Zeilen", {{1, 1e6f}, {4, 37.602982f}}),
     };
     ASSERT_THAT(WriteShowFile(path, cues), IsEmpty());
 
@@ -53,6 +53,7 @@ TEST(ShowFile, ReadsBackEveryFieldItWrote) {
     EXPECT_THAT(read.problem, IsEmpty());
     EXPECT_EQ(read.cues, cues);
     EXPECT_THAT(test_support::ReadWholeFile(path), HasSubstr("\"number\": \"2.5\""));
+    EXPECT_THAT(test_support::ReadWholeFile(path), HasSubstr("\"5\": 37.60298\n"));
 }
 
 struct RefusedShowFile {
