@@ -54,7 +54,10 @@ void CueShow::Record(bool update) {
     std::vector<Cue> cues = player_.list().cues();
     if (update && selected) {
         Cue& cue = cues.at(static_cast<std::size_t>(*selected));
-        cue.targets = recording.cue->targets;
+        for (int unit : recording.cue->units()) {
+            cue.targets[static_cast<std::size_t>(unit)] =
+                recording.cue->targets[static_cast<std::size_t>(unit)];
+        }
         StatusPrintf(reporter_, "%s updated: %s", CueTitle(cue).c_str(),
                      UnitListText(cue.units()).c_str());
         Edit(QStringLiteral("Record into %1").arg(QString::fromStdString(CueTitle(cue))),

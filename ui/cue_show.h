@@ -30,8 +30,9 @@ public:
     // One undoable edit named `text` ("Rename cue 3"): the list becomes `cues`, and the cue at
     // `select` is selected (none: the selection stays as it was).
     void Edit(const QString& text, std::vector<Cue> cues, std::optional<int> select);
-    // Record: a new cue after the selected one, or the selected cue's targets made the frames
-    // now (`update`); the status line says what was recorded or why nothing was.
+    // Record: a new cue after the selected one, or (`update`) the frames now made the selected
+    // cue's targets of the units reporting them, the others' kept; the status line says what was
+    // recorded or why nothing was.
     void Record(bool update);
     void Delete(int index);
     // Moves the cue at `index` one place up (-1) or down (+1).

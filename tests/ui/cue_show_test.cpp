@@ -21,7 +21,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// Two units at frames 10 and 20; cues 1 and 2 take unit 1 to 100 and 200.
+// Two units at frames 10 and 20; cue 1 takes unit 1 to 100 and unit 3 (not connected) to 300,
+// cue 2 unit 1 to 200.
 class CueShowTest : public ::testing::Test {
 public:
     CueShowTest() {
@@ -30,6 +31,7 @@ public:
         std::vector<Cue> cues(2);
         cues[0].number = *CueNumber::Parse("1");
         cues[0].targets[0] = 100.0f;
+        cues[0].targets[2] = 300.0f;
         cues[1].number = *CueNumber::Parse("2");
         cues[1].targets[0] = 200.0f;
         player_.list().assign(cues);
@@ -97,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](CueShowTest& show) {
                     show.show_.Record(true);
                     EXPECT_EQ(show.player_.list().at(0).targets[1], 20.0f);
+                    EXPECT_EQ(show.player_.list().at(0).targets[2], 300.0f);
                 },
                 {"1", "2"}},
         CueEdit{"Rename",
