@@ -166,6 +166,7 @@ Task<void> CuePlayer::load(OrderTicket ticket, bool thenGo, OutcomeHandler told)
                               *played_->longestUnit + 1);
     }
     const CommandOutcome outcome = Sent(CueTitle(cue) + " Load", loaded, text);
+    played_->loaded = outcome.text;
     StatusPrintf(context_.reporter, "%s", outcome.text.c_str());
     if (thenGo) {
         context_.outcomes.tell(outcome);
@@ -283,6 +284,9 @@ std::optional<double> CuePlayer::secondsLeft() const {
 std::string CuePlayer::barText() const {
     if (!played_ || !Plays(played_->state)) {
         return {};
+    }
+    if (played_->state == CueState::Loaded) {
+        return played_->loaded;
     }
     std::string text = CueTitle(played_->cue) + " " + CueStateText(played_->state);
     if (const std::optional<double> left = secondsLeft()) {

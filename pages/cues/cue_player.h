@@ -32,6 +32,9 @@ struct PlayedCue {
     std::optional<int> longestUnit;
     // When the GO went out, on the console's clock.
     Scheduler::Clock::time_point goAt{};
+    // "Cue 3 'Crane up' loaded: 9/9 Goto Ready, longest 4.2 s (unit 2)", once the Load has its
+    // answers.
+    std::string loaded{};
 };
 
 // A cue from the frames the units report now, or why none could be made.
@@ -79,8 +82,8 @@ public:
     const std::optional<PlayedCue>& played() const { return played_; }
     // The time the running cue has left by the longest goto time of its Load.
     std::optional<double> secondsLeft() const;
-    // What the machine-state bar shows: "Cue 3 'Crane up' running, 2.1 s left", "... loaded",
-    // "... loading"; empty otherwise.
+    // What the machine-state bar shows: "Cue 3 'Crane up' running, 2.1 s left", the Load's text
+    // while loaded, "Cue 3 'Crane up' loading"; empty otherwise.
     std::string barText() const;
     // Told after every change of the played cue, its time left while it runs, or the selection.
     [[nodiscard]] Broadcast<int>::Subscription listen(std::function<void()> changed);

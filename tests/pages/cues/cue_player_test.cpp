@@ -144,6 +144,7 @@ TEST_F(CuePlayerTest, LoadSendsEachUnitItsOwnTargetAtOnceAndWaitsForTheSlowOne) 
     ASSERT_TRUE(told);
     EXPECT_EQ(told->text, "Cue 3 'Crane up' loaded: 3/3 Goto Ready, longest 4.2 s (unit 2)");
     EXPECT_EQ(harness_.reporter.lastStatus(), told->text);
+    EXPECT_EQ(player_.barText(), told->text);
     EXPECT_THAT(sentTo(3), IsEmpty());
 }
 
@@ -156,6 +157,8 @@ TEST_F(CuePlayerTest, GoSendsGotoToEveryUnitOfTheCueAtOnceAndCompletesAsATake) {
 
     EXPECT_THAT(net_.log(), ElementsAre("0:Goto", "1:Goto", "2:Goto"));
     EXPECT_EQ(state(), CueState::Running);
+    harness_.clock.advance(std::chrono::milliseconds(1200));
+    EXPECT_EQ(player_.barText(), "Cue 3 'Crane up' running, 3.0 s left");
     poll();
     EXPECT_EQ(state(), CueState::Complete);
     EXPECT_EQ(player_.selected(), 1);
