@@ -79,9 +79,10 @@ int COrvantaApp::Run(int argc, char** argv, const CommandLine& commandLine) {
     // Show control over OSC, when the settings name a port: remote commands take the pages' own
     // operations, and the window shows the operator's "Remote motion" switch.
     ConsoleRemote remoteConsole(context, mainWindow.supervisor(), mainWindow.controlPage(),
-                                mainWindow.stepPage().sequencer());
+                                mainWindow.stepPage().sequencer(), mainWindow.cueShow().player());
     OscRemote osc(oscSettings, remoteConsole, scheduler);
-    const RemoteFeeds remoteFeeds(context, mainWindow.supervisor(), osc);
+    const RemoteFeeds remoteFeeds(context, mainWindow.supervisor(), osc,
+                                  &mainWindow.cueShow().player());
     if (osc.listening()) {
         remoteConsole.setRemoteMotionArmed(oscSettings.motionAtStart);
         mainWindow.machineStateBar().addTrailingWidget(new ui::RemoteMotionSwitch(

@@ -87,8 +87,27 @@ bool RecordingPeer::readRequest(int connection, std::deque<Answer>& answers) {
         std::lock_guard lock(mutex_);
         lastRead_[{frame.major, frame.minor}] = readAt;
     }
-    answers.push_back({readAt + replyDelay_.load(), EchoReply(request)});
+    FrameBytes reply = EchoReply(request);
+    if (keepsGotoState_) {
+        reply = withRunState(frame, reply);
+    }
+    answers.push_back({readAt + replyDelay_.load(), reply});
     return true;
+}
+
+FrameBytes RecordingPeer::withRunState(const CommandFrame& request, const FrameBytes& echo) {
+    const protocol::CommandCode command{request.major, request.minor};
+    namespace code = protocol::command_code;
+    if (command == code::kGotoFrame) {
+        runState_ = protocol::run_state::kGotoReady;
+    } else if (command == code::kGoto || command == code::kStop) {
+        runState_ = 0;
+    } else if (command == code::kGetStatus) {
+        CommandFrame status = DecodeFrame(echo);
+        status.param = static_cast<std::uint16_t>(runState_);
+        return EncodeFrame(status);
+    }
+    return echo;
 }
 
 bool RecordingPeer::sendDue(int connection, std::deque<Answer>& answers) {

@@ -36,6 +36,9 @@ public:
     // From the next request on, each is answered this long after it arrived (0: at once); the
     // answers still go out in the order of their requests.
     void setReplyDelay(std::chrono::microseconds delay) { replyDelay_ = delay; }
+    // From now on the peer keeps a run state as a unit would: a goto frame takes it into Goto
+    // Ready, a Goto or a Stop back to standing, and its status replies tell it (0 before).
+    void keepGotoState() { keepsGotoState_ = true; }
     // When the peer last read a request of `command`, if ever.
     std::optional<Clock::time_point> lastRead(protocol::CommandCode command) const;
 
@@ -49,11 +52,16 @@ private:
     // False when the connection ended.
     bool readRequest(int connection, std::deque<Answer>& answers);
     static bool sendDue(int connection, std::deque<Answer>& answers);
+    // The echo of `request`, its param the run state for a status request.
+    FrameBytes withRunState(const CommandFrame& request, const FrameBytes& echo);
 
     int listener_ = -1;
     std::atomic<int> connection_{-1};
     std::uint16_t port_ = 0;
     std::atomic<std::chrono::microseconds> replyDelay_{};
+    std::atomic<bool> keepsGotoState_{false};
+    // Only the peer's thread reads and writes it.
+    std::int16_t runState_ = 0;
     mutable std::mutex mutex_;
     std::map<std::pair<std::uint16_t, std::uint16_t>, Clock::time_point> lastRead_;
     std::thread thread_;

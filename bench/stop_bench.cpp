@@ -197,7 +197,7 @@ public:
     StopBench()
         : units_(TwentyLoggedUnits(readings_), test_support::SimulatorClock::Wall),
           remote_(console_.context(), console_.supervisor(), console_.window().controlPage(),
-                  console_.window().stepPage().sequencer()),
+                  console_.window().stepPage().sequencer(), console_.window().cueShow().player()),
           osc_(OverTcp(), remote_, console_.context().scheduler, OscRemote::Port::AnyFree),
           feeds_(console_.context(), console_.supervisor(), osc_) {}
 

@@ -37,6 +37,9 @@ struct CommandOutcome {
     std::vector<int> notReached;
     // Units that had the command and did not answer it within the reply bound.
     std::vector<int> late;
+    // A command that begins a take of its own over the units it was for (a cue's GO): the
+    // take's kind ("Cue 3 'Crane up'"); empty for every other command.
+    std::string takeKind;
 
     // Sent, and taken by every unit it was for, each answering in time.
     bool done() const { return sent && refusedBy.empty() && notReached.empty() && late.empty(); }

@@ -176,6 +176,9 @@ std::string MachineState::summary() const {
     if (!activity_.jogTarget.empty()) {
         parts.push_back(activity_.jogTarget);
     }
+    if (!activity_.cue.empty()) {
+        parts.push_back(activity_.cue);
+    }
     if (context_.speedSent) {
         parts.push_back(FormatBounded("Speed %d %%", *context_.speedSent));
     }

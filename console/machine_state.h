@@ -48,6 +48,9 @@ public:
         // What the controller or the keyboard jogs ("Pad: jog unit 3 Crane A, 40 %"); empty
         // while that is every unit in the take and no controller is attached.
         std::string jogTarget{};
+        // "Cue 3 'Crane up' running, 2.1 s left"; empty without a cue loading, loaded or
+        // running.
+        std::string cue{};
     };
 
     // An alarm's two states: its condition stands or has cleared, and the operator has

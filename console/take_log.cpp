@@ -117,13 +117,21 @@ void TakeLog::commandTold(const CommandOutcome& outcome) {
     }
     // A take stopped for a refusal ended with its stop; the command's own outcome tells the rest.
     const TakeCommand* command = TakeCommandOf(outcome.command);
-    if (command == nullptr || !outcome.sent || outcome.stoppedTake ||
-        context_.unitTable.unitsInTake().empty()) {
+    if ((command == nullptr && outcome.takeKind.empty()) || !outcome.sent || outcome.stoppedTake) {
         return;
     }
-    const bool stepRun = command->stepRun;
+    std::vector<int> units = outcome.units;
+    units.insert(units.end(), outcome.notReached.begin(), outcome.notReached.end());
+    std::sort(units.begin(), units.end());
+    if (command != nullptr) {
+        units = context_.unitTable.unitsInTake();
+    }
+    if (units.empty()) {
+        return;
+    }
+    const bool stepRun = command != nullptr && command->stepRun;
     recordRested(true);
-    UnderWay take = begin(command->kind, stepRun);
+    UnderWay take = begin(command != nullptr ? command->kind : outcome.takeKind, stepRun, units);
     if (!outcome.refusedBy.empty()) {
         end(std::move(take), TakeResult::Refused, unitNames(outcome.refusedBy));
         return;
@@ -241,12 +249,13 @@ void TakeLog::recordRested(bool all) {
     }
 }
 
-TakeLog::UnderWay TakeLog::begin(const std::string& kind, bool stepRun) {
+TakeLog::UnderWay TakeLog::begin(const std::string& kind, bool stepRun,
+                                 const std::vector<int>& units) {
     UnderWay take;
     take.take.number = nextNumber();
     take.take.kind = kind;
     take.take.started = context_.log.now();
-    for (int unit : context_.unitTable.unitsInTake()) {
+    for (int unit : units) {
         const float frame = context_.unitTable.units[unit].framePosition;
         take.take.units.push_back({unit, UnitLabelText(context_.unitTable, unit), frame, frame});
     }

@@ -53,11 +53,13 @@ public:
     virtual void keep(const Take& take) = 0;
 };
 
-// Keeps a record of every take: each Shoot All, Repeat Run All and step run (Execute or Resume
-// to the run's end) the units accepted is a take, numbered from 1 each day (on from the last take
+// Keeps a record of every take: each Shoot All, Repeat Run All, step run (Execute or Resume
+// to the run's end) and cue GO (over the cue's units, CommandOutcome::takeKind) the units
+// accepted is a take, numbered from 1 each day (on from the last take
 // `archive` kept that day), over the connected units in the take when its command was told. A
 // take ends
-// - completed: a Shoot All or Repeat Run All once a status poll begun after its command shows
+// - completed: a Shoot All, Repeat Run All or cue GO once a status poll begun after its command
+// shows
 //   every one of its units no longer moving; a step run at the move's end;
 // - stopped: by a stop addressing any of its units, named by what was pressed, or by a newer
 //   step run;
@@ -100,7 +102,7 @@ private:
     void stopTold(const CommandOutcome& outcome);
     void polled();
     void stepRunEnded(const StepRunEnd& end);
-    UnderWay begin(const std::string& kind, bool stepRun);
+    UnderWay begin(const std::string& kind, bool stepRun, const std::vector<int>& units);
     // Why the take can no longer complete (a unit lost or disconnected), empty while it can.
     std::string lostUnits(const UnderWay& take) const;
     bool unitsBack(const UnderWay& take) const;

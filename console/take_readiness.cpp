@@ -18,6 +18,10 @@ bool MeetsNeed(TakeNeed need, std::int16_t runState) {
             return runState <= run_state::kGotoReady;
         case TakeNeed::ShootReady:
             return runState == run_state::kShootReady;
+        case TakeNeed::CueGo:
+            return runState == run_state::kGotoReady;
+        case TakeNeed::Reporting:
+            return true;
         case TakeNeed::Browse:
             break;
     }
@@ -31,6 +35,9 @@ std::optional<TakeReadiness::NotReady> WhyNotReady(const ConsoleContext& context
     const auto fault = [unit](std::string why) {
         return TakeReadiness::NotReady{unit, std::move(why), false};
     };
+    if (!context.unitTable.isConnected(unit)) {
+        return fault("not connected");
+    }
     if (slot.runState == kRunStateNotPolled) {
         return fault("not polled yet");
     }
@@ -67,6 +74,10 @@ std::string_view TakeNeedName(TakeNeed need) {
             return "Goto";
         case TakeNeed::ShootReady:
             return "Shoot";
+        case TakeNeed::CueGo:
+            return "Cue GO";
+        case TakeNeed::Reporting:
+            return "Record";
         case TakeNeed::Browse:
             break;
     }
@@ -85,7 +96,10 @@ bool UnitReportIsCurrent(const LinkContext& context, int unit) {
 }
 
 TakeReadiness::TakeReadiness(const ConsoleContext& context, TakeNeed need)
-    : units_(context.unitTable.unitsInTake()) {
+    : TakeReadiness(context, need, context.unitTable.unitsInTake()) {}
+
+TakeReadiness::TakeReadiness(const ConsoleContext& context, TakeNeed need, std::vector<int> units)
+    : units_(std::move(units)) {
     for (int unit : units_) {
         if (std::optional<NotReady> why = WhyNotReady(context, unit, need)) {
             notReady_.push_back(std::move(*why));
@@ -100,7 +114,14 @@ TakeReadiness::TakeReadiness(const ConsoleContext& context, TakeNeed need)
 
 bool RefuseUnreadyTake(ConsoleContext& context, const std::string& command, TakeNeed need,
                        std::string_view wrongState, const OutcomeHandler& told) {
-    const TakeReadiness readiness(context, need);
+    return RefuseUnreadyUnits(context, command, need, wrongState, told,
+                              context.unitTable.unitsInTake());
+}
+
+bool RefuseUnreadyUnits(ConsoleContext& context, const std::string& command, TakeNeed need,
+                        std::string_view wrongState, const OutcomeHandler& told,
+                        std::vector<int> units) {
+    const TakeReadiness readiness(context, need, std::move(units));
     if (readiness.ready()) {
         return false;
     }

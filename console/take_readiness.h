@@ -21,6 +21,10 @@ enum class TakeNeed {
     ShootReady,
     // Below Goto Ready, or Browsing: Browse All.
     Browse,
+    // Goto Ready, the target loaded: a cue's GO.
+    CueGo,
+    // Any run state: Record, which needs only a frame the unit reports now.
+    Reporting,
 };
 
 // The need as the machine-state bar names it: "Run", "Goto", "Shoot", "Browse".
@@ -43,14 +47,16 @@ class TakeReadiness {
 public:
     struct NotReady {
         int unit;
-        // "not polled yet", "lost", "not answering", "without status for 2.1 s", "owed a stop", or
-        // the run state that fails the need ("Running").
+        // "not connected", "not polled yet", "lost", "not answering", "without status for 2.1 s",
+        // "owed a stop", or the run state that fails the need ("Running").
         std::string why;
         // Only the need failed: the unit's state is known and is the wrong one.
         bool wrongState;
     };
 
     TakeReadiness(const ConsoleContext& context, TakeNeed need);
+    // The same over `units` (a cue's) in place of the units in the take.
+    TakeReadiness(const ConsoleContext& context, TakeNeed need, std::vector<int> units);
 
     bool ready() const { return notReady_.empty(); }
     const std::vector<int>& units() const { return units_; }
@@ -73,5 +79,9 @@ private:
 // to any unit.
 bool RefuseUnreadyTake(ConsoleContext& context, const std::string& command, TakeNeed need,
                        std::string_view wrongState, const OutcomeHandler& told);
+// The same over `units` (a cue's) in place of the units in the take.
+bool RefuseUnreadyUnits(ConsoleContext& context, const std::string& command, TakeNeed need,
+                        std::string_view wrongState, const OutcomeHandler& told,
+                        std::vector<int> units);
 
 }  // namespace orvanta

@@ -82,7 +82,8 @@ struct Console {
     test_support::ManualTimerService stepTimers;
     ControlPage control{harness.context, harness.supervisor};
     StepPage stepPage{harness.context, harness.supervisor, stepTimers};
-    ConsoleRemote remote{harness.context, harness.supervisor, control, stepPage.sequencer()};
+    CuePlayer cues{harness.context, harness.supervisor};
+    ConsoleRemote remote{harness.context, harness.supervisor, control, stepPage.sequencer(), cues};
     bool holdReplies = false;
     bool everArmed = false;
 
@@ -146,6 +147,14 @@ public:
                 "a step run moves only armed");
         console_.step(action, source, counted(std::move(answered)));
     }
+    void cue(RemoteCueAction action, const std::optional<std::string>& number,
+             const std::string& source, RemoteAnswered answered) override {
+        RequireAllowed(source);
+        Require(remoteMotionArmed(), "a cue moves only armed");
+        Require(number || action == RemoteCueAction::Go, "a cue Load names its cue");
+        console_.cue(action, number, source, counted(std::move(answered)));
+    }
+    std::vector<RemoteCue> cues() const override { return console_.cues(); }
     RemoteAnswer stopEverything(const std::string& source) override {
         RequireAllowed(source);
         return console_.stopEverything(source);

@@ -29,7 +29,7 @@ constexpr std::array<std::pair<std::string_view, RemoteStepAction>, 4> kStepActi
     {"stop", RemoteStepAction::Stop},
 }};
 
-constexpr std::array<std::pair<std::string_view, OscRequestKind>, 12> kConsoleAddresses = {{
+constexpr std::array<std::pair<std::string_view, OscRequestKind>, 17> kConsoleAddresses = {{
     {"stop", OscRequestKind::StopEverything},
     {"status", OscRequestKind::Status},
     {"subscribe", OscRequestKind::Subscribe},
@@ -42,6 +42,11 @@ constexpr std::array<std::pair<std::string_view, OscRequestKind>, 12> kConsoleAd
     {"alarm", OscRequestKind::Answer},
     {"pong", OscRequestKind::Answer},
     {"armed", OscRequestKind::Answer},
+    {"cue/go", OscRequestKind::CueGo},
+    {"cue/load", OscRequestKind::CueLoad},
+    {"cue/list", OscRequestKind::CueList},
+    {"cue/state", OscRequestKind::Answer},
+    {"cue/entry", OscRequestKind::Answer},
 }};
 
 template <typename Value, std::size_t Count>
@@ -171,7 +176,8 @@ bool OscRequest::isStop() const {
 
 bool OscRequest::isMotion() const {
     const bool command = kind == OscRequestKind::AllUnits || kind == OscRequestKind::OneUnit ||
-                         kind == OscRequestKind::Step;
+                         kind == OscRequestKind::Step || kind == OscRequestKind::CueGo ||
+                         kind == OscRequestKind::CueLoad;
     return command && !isStop();
 }
 

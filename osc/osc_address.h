@@ -26,9 +26,13 @@ enum class OscRequestKind {
     Subscriptions,   // /orvanta/subscriptions
     Ping,            // /orvanta/ping
     State,           // /orvanta/state
+    CueGo,           // /orvanta/cue/go [number]
+    CueLoad,         // /orvanta/cue/load number
+    CueList,         // /orvanta/cue/list
     // One of the addresses the console itself sends (/orvanta/reply, /orvanta/alarm,
-    // /orvanta/pong, /orvanta/armed, /orvanta/unit/N/state and .../frame): never answered, so
-    // that two consoles never answer each other's answers.
+    // /orvanta/pong, /orvanta/armed, /orvanta/unit/N/state and .../frame, /orvanta/cue/state and
+    // /orvanta/cue/entry): never answered, so that two consoles never answer each other's
+    // answers.
     Answer,
     NoSuchUnit,  // a unit address whose N is not 1 to 10
     Unknown,

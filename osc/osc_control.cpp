@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -39,6 +40,10 @@ std::string CommandName(const OscRequest& request) {
             return std::string(ActionName(request.action)) + " All";
         case OscRequestKind::OneUnit:
             return std::string(ActionName(request.action)) + " " + UnitName(request.unit);
+        case OscRequestKind::CueGo:
+            return "Cue GO";
+        case OscRequestKind::CueLoad:
+            return "Cue Load";
         default:
             return "Step " + std::string(StepActionName(request.stepAction));
     }
@@ -89,6 +94,24 @@ std::optional<float> FrameOf(const OscIncoming& incoming) {
         return std::nullopt;
     }
     return static_cast<float>(frame);
+}
+
+// The cue number of /orvanta/cue/go and /orvanta/cue/load as a text the console reads: a
+// number's thousandths ("2.500"), or a text as it came ("2.5").
+std::optional<std::string> CueNumberOf(const OscIncoming& incoming) {
+    if (incoming.count() != 1) {
+        return std::nullopt;
+    }
+    if (!incoming.isNumber(0)) {
+        return std::string(incoming.string(0));
+    }
+    const double number = incoming.number(0);
+    if (!std::isfinite(number) || number <= 0 || number >= 1e6) {
+        return std::nullopt;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", number);
+    return std::string(text);
 }
 
 std::optional<int> PortOf(const OscIncoming& incoming) {
@@ -200,6 +223,14 @@ void OscControl::alarm(const std::string& text) {
     }
 }
 
+void OscControl::cueState(const RemoteCueState& state) {
+    for (const OscEndpoint& subscriber : subscriptions_.subscribers()) {
+        send(
+            subscriber, "/orvanta/cue/state",
+            OscMessage().add(state.number).add(state.name).add(state.state).add(state.secondsLeft));
+    }
+}
+
 void OscControl::stopPressed(const std::string& source, bool fromPeer) {
     // A stop that came in over OSC is forwarded where it came in, once.
     if (!fromPeer && !obeyingStop_) {
@@ -290,6 +321,11 @@ void OscControl::handle(const OscRequest& request, const OscIncoming& incoming) 
             return ping(incoming);
         case OscRequestKind::State:
             return state(incoming);
+        case OscRequestKind::CueGo:
+        case OscRequestKind::CueLoad:
+            return cue(request, incoming);
+        case OscRequestKind::CueList:
+            return cueList(incoming);
         case OscRequestKind::NoSuchUnit:
             return refuseBadInput(incoming, "unit",
                                   Shown(incoming.address) + " names no unit: units are 1 to 10");
@@ -328,6 +364,37 @@ void OscControl::step(const OscRequest& request, const OscIncoming& incoming) {
         return;
     }
     console_.step(request.stepAction, Source(incoming.sender), answerTo(incoming));
+}
+
+// GO takes a cue number or nothing (the selected cue), Load a cue number.
+void OscControl::cue(const OscRequest& request, const OscIncoming& incoming) {
+    const bool go = request.kind == OscRequestKind::CueGo;
+    const std::optional<std::string> number = CueNumberOf(incoming);
+    if (!number && !(go && incoming.count() == 0)) {
+        return refuseBadInput(incoming, "arguments",
+                              Shown(incoming.address) +
+                                  (go ? " takes a cue number or nothing" : " takes a cue number"));
+    }
+    if (!motionAllowed(request, incoming)) {
+        return;
+    }
+    console_.cue(go ? RemoteCueAction::Go : RemoteCueAction::Load, number, Source(incoming.sender),
+                 answerTo(incoming));
+}
+
+// One /orvanta/cue/entry per cue (number, name, units), then the reply.
+void OscControl::cueList(const OscIncoming& incoming) {
+    if (!hasNoArguments(incoming)) {
+        return;
+    }
+    const std::vector<RemoteCue> cues = console_.cues();
+    const std::size_t replyRoom = ReplyRoom(incoming);
+    // To an address not confirmed, the entries that leave room for the reply.
+    for (const RemoteCue& cue : cues) {
+        answer(*answering_, answering_->to, "/orvanta/cue/entry",
+               OscMessage().add(cue.number).add(cue.name).add(cue.units), replyRoom);
+    }
+    reply(incoming, {true, std::to_string(cues.size()) + (cues.size() == 1 ? " cue" : " cues")});
 }
 
 // A stop is never refused, whatever arguments it carries; only "forwarded" alone marks one that
@@ -475,8 +542,9 @@ void OscControl::state(const OscIncoming& /*incoming*/) {
 
 // The whole state in one message, its arguments in this order: remote motion armed (1 or 0),
 // the step run's progress (empty without a run), how many alarms follow, the latest alarms
-// (newest last, one a line), and the units in the take. Further parts of the state go after
-// the take, so that a reader of these five keeps working.
+// (newest last, one a line), the units in the take, and the cue played ("Cue 3 'Crane up'
+// running, 2.1 s left", empty without one). Further parts of the state go after the cue, so
+// that a reader of these six keeps working.
 OscMessage OscControl::stateMessage() const {
     const RemoteState state = console_.state();
     std::string alarms;
@@ -488,7 +556,8 @@ OscMessage OscControl::stateMessage() const {
                          .add(state.stepRun)
                          .add(static_cast<int>(alarms_.size()))
                          .add(alarms)
-                         .add(state.take));
+                         .add(state.take)
+                         .add(state.cue));
 }
 
 void OscControl::lapseSubscriptions() {
@@ -563,12 +632,17 @@ void OscControl::reply(Answering& answering, const std::string& address,
 }
 
 // A status is sent only where it leaves room for the reply that follows it.
+// The least room the reply to `incoming` needs, kept free by what is sent before it.
+std::size_t OscControl::ReplyRoom(const OscIncoming& incoming) {
+    return OscMessage()
+        .add(std::string(incoming.address))
+        .add(0)
+        .add("")
+        .size(std::string(kReplyAddress));
+}
+
 void OscControl::sendUnitStatus(const OscIncoming& incoming, const RemoteUnitReport& report) {
-    const std::size_t replyRoom = OscMessage()
-                                      .add(std::string(incoming.address))
-                                      .add(0)
-                                      .add("")
-                                      .size(std::string(kReplyAddress));
+    const std::size_t replyRoom = ReplyRoom(incoming);
     answer(*answering_, answering_->to, UnitAddress(report.unit, "status"),
            OscMessage()
                .add(report.stateText)

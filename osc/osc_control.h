@@ -72,6 +72,7 @@ public:
     void alarm(const std::string& text) override;
     void stopPressed(const std::string& source, bool fromPeer) override;
     void armingChanged(bool armed) override;
+    void cueState(const RemoteCueState& state) override;
 
 private:
     // Where the answers to one message go, and how many of their bytes may still go there:
@@ -113,6 +114,8 @@ private:
     void startSubscription(const OscEndpoint& subscriber, const OscIncoming& incoming);
     void lapseSubscriptions();
     OscMessage stateMessage() const;
+    void cue(const OscRequest& request, const OscIncoming& incoming);
+    void cueList(const OscIncoming& incoming);
 
     // Whether a motion command may go to the console; refuses it when not armed.
     bool motionAllowed(const OscRequest& request, const OscIncoming& incoming);
@@ -126,6 +129,7 @@ private:
     void reply(const OscIncoming& incoming, const RemoteAnswer& answer);
     void reply(Answering& answering, const std::string& address, const RemoteAnswer& answer);
     void sendUnitStatus(const OscIncoming& incoming, const RemoteUnitReport& report);
+    static std::size_t ReplyRoom(const OscIncoming& incoming);
     // Sends an answer within what `answering` has left; false when it did not fit.
     bool answer(Answering& answering, const std::string& address, const OscMessage& message);
     // The same to another port of the sender's host (a subscriber it names), leaving `room`

@@ -88,4 +88,10 @@ void OscRemote::armingChanged(bool armed) {
     }
 }
 
+void OscRemote::cueState(const RemoteCueState& state) {
+    if (control_) {
+        control_->cueState(state);
+    }
+}
+
 }  // namespace orvanta

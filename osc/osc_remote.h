@@ -41,6 +41,7 @@ public:
     void alarm(const std::string& text) override;
     void stopPressed(const std::string& source, bool fromPeer) override;
     void armingChanged(bool armed) override;
+    void cueState(const RemoteCueState& state) override;
 
 private:
     void listenOverTcp(RemoteConsole& console);

@@ -19,6 +19,25 @@ using RemoteAnswered = std::function<void(RemoteAnswer)>;
 
 enum class RemoteAction { ForwardRun, BackwardRun, GotoFrame, Goto, Shoot, Stop };
 enum class RemoteStepAction { Execute, ForwardStep, Resume, Stop };
+enum class RemoteCueAction { Go, Load };
+
+// One cue of the list: its number ("2.5"), its name, and how many units it takes.
+struct RemoteCue {
+    std::string number;
+    std::string name;
+    int units = 0;
+};
+
+// The cue last loaded or gone: "loaded", "running", "complete" or "stopped" (or "loading"), and
+// the seconds it has left while it runs.
+struct RemoteCueState {
+    std::string number;
+    std::string name;
+    std::string state;
+    float secondsLeft = 0.0f;
+
+    bool operator==(const RemoteCueState&) const = default;
+};
 
 struct RemoteUnitReport {
     int unit = 0;  // 0..9
@@ -37,6 +56,8 @@ struct RemoteState {
     std::string stepRun;
     // The connected units in the take, as the operator numbers them: "1-3, 5, 7-10".
     std::string take;
+    // "Cue 3 'Crane up' running, 2.1 s left"; empty without a cue loading, loaded or running.
+    std::string cue;
 };
 
 // What a remote control surface may do with the console; implemented over the console's own
@@ -52,6 +73,12 @@ public:
                          const std::string& source, RemoteAnswered answered) = 0;
     virtual void step(RemoteStepAction action, const std::string& source,
                       RemoteAnswered answered) = 0;
+    // GO or Load of the cue numbered `number` ("2.5"); GO without a number goes to the cue
+    // selected on the Cues page. Answered like `command`.
+    virtual void cue(RemoteCueAction action, const std::optional<std::string>& number,
+                     const std::string& source, RemoteAnswered answered) = 0;
+    // The cue list, in its order.
+    virtual std::vector<RemoteCue> cues() const = 0;
     // A stop from a remote surface or a peer console: everything stops, exactly as the stop
     // keys.
     virtual RemoteAnswer stopEverything(const std::string& source) = 0;
@@ -81,6 +108,9 @@ public:
     virtual void stopPressed(const std::string& source, bool fromPeer) = 0;
     // The operator armed or disarmed remote motion: subscribers get /orvanta/armed.
     virtual void armingChanged(bool armed) = 0;
+    // The played cue's state changed, or its time left while it runs: every subscriber gets
+    // /orvanta/cue/state.
+    virtual void cueState(const RemoteCueState& state) = 0;
 };
 
 }  // namespace orvanta

@@ -59,8 +59,8 @@ OutcomeHandler AnswerWhenTold(const std::string& command, RemoteAnswered answere
 }  // namespace
 
 ConsoleRemote::ConsoleRemote(ConsoleContext& context, UnitSupervisor& supervisor,
-                             ControlPage& control, StepSequencer& steps)
-    : context_(context), supervisor_(supervisor), control_(control), steps_(steps) {}
+                             ControlPage& control, StepSequencer& steps, CuePlayer& cues)
+    : context_(context), supervisor_(supervisor), control_(control), steps_(steps), cues_(cues) {}
 
 void ConsoleRemote::command(std::optional<int> unit, RemoteAction action, float frame,
                             const std::string& source, RemoteAnswered answered) {
@@ -95,6 +95,41 @@ void ConsoleRemote::motion(std::optional<int> unit, RemoteAction action, float f
         case RemoteAction::Stop:
             return;
     }
+}
+
+// The cue is found by its number, or is the one selected for a GO without a number.
+void ConsoleRemote::cue(RemoteCueAction action, const std::optional<std::string>& number,
+                        const std::string& source, RemoteAnswered answered) {
+    const bool go = action == RemoteCueAction::Go;
+    const std::string name =
+        std::string(go ? "Cue GO" : "Cue Load") + (number ? " " + *number : std::string());
+    log(source + ": " + name);
+    std::optional<int> index = cues_.selected();
+    std::string missing = "No cue selected";
+    if (number) {
+        const std::optional<CueNumber> parsed = CueNumber::Parse(*number);
+        index = parsed ? cues_.list().indexOf(*parsed) : std::nullopt;
+        missing = "No cue " + (parsed ? parsed->text() : *number);
+    }
+    if (!index) {
+        answered({false, missing});
+        return;
+    }
+    const ScopedFlag remote(context_.orders.remotePress);
+    OutcomeHandler told = AnswerWhenTold(name, std::move(answered));
+    if (go) {
+        cues_.Go(*index, std::move(told));
+    } else {
+        cues_.Load(*index, std::move(told));
+    }
+}
+
+std::vector<RemoteCue> ConsoleRemote::cues() const {
+    std::vector<RemoteCue> cues;
+    for (const Cue& cue : cues_.list().cues()) {
+        cues.push_back({cue.number.text(), cue.name, static_cast<int>(cue.units().size())});
+    }
+    return cues;
 }
 
 void ConsoleRemote::step(RemoteStepAction action, const std::string& source,
@@ -156,7 +191,7 @@ RemoteUnitReport ConsoleRemote::unitReport(int unit) const {
 
 RemoteState ConsoleRemote::state() const {
     return {steps_.runActive() ? ProgressText(steps_.figures()) : std::string(),
-            UnitRanges(context_.unitTable.unitsInTake())};
+            UnitRanges(context_.unitTable.unitsInTake()), cues_.barText()};
 }
 
 void ConsoleRemote::log(const std::string& text) {

@@ -221,6 +221,7 @@ std::vector<SettingRow> MakeConsoleSettingsTable(Settings& settings) {
     AddSwitchRow(table, keys::kAutoReconnect, settings.autoReconnect, defaults.autoReconnect);
     AddSwitchRow(table, keys::kLogFile, settings.logFile, defaults.logFile);
     AddSwitchRow(table, keys::kHalfTakes, settings.halfTakes, defaults.halfTakes);
+    AddTextRow(table, keys::kShowFile, settings.showFile, defaults.showFile);
     AddOscRows(table, settings, defaults);
     AddPadRows(table, settings, defaults);
     AddWindowRows(table, settings, defaults);

@@ -41,6 +41,7 @@ inline constexpr const char* kConnectAll = "ConnectAll";
 inline constexpr const char* kAutoReconnect = "AutoReconnect";
 inline constexpr const char* kLogFile = "LogFile";
 inline constexpr const char* kHalfTakes = "HalfTakes";
+inline constexpr const char* kShowFile = "ShowFile";
 inline constexpr const char* kOscPort = "OscPort";
 inline constexpr const char* kOscBind = "OscBind";
 inline constexpr const char* kOscAllow = "OscAllow";
@@ -100,6 +101,9 @@ struct Settings {
     // HalfTakes: a unit refusing an All motion command the others took leaves them carrying on;
     // otherwise the console stops the whole take.
     bool halfTakes = false;
+    // ShowFile: the show file opened at start-up, the last one opened or saved as; empty for
+    // none.
+    std::string showFile;
     // Show control over OSC:
     // OscPort: the UDP port it listens on, 0 to 65535; 0 leaves it off.
     std::int32_t oscPort = 0;

@@ -16,6 +16,7 @@ responsiveness_args=()
 process_args=()
 all_command_args=()
 flood_args=()
+cue_go_args=()
 case "${1:-}" in
   "") ;;
   --quick)
@@ -26,6 +27,7 @@ case "${1:-}" in
     process_args=(--repetitions 3 --idle-seconds 5 --idle-repetitions 1)
     all_command_args=(2)
     flood_args=(5)
+    cue_go_args=(1)
     ;;
   *)
     echo "usage: tools/bench.sh [--quick]" >&2
@@ -41,6 +43,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_BENCH
 cmake --build "$build" -j "$(nproc)" --target orvanta-bench-exchange orvanta-bench-poll \
   orvanta-bench-stop orvanta-bench-responsiveness orvanta-bench-processes orvanta-bench-all-command \
   orvanta-bench-stop-flood
+  orvanta-bench-cue-go
 
 logs="$build/logs"
 mkdir -p "$logs"
@@ -63,6 +66,7 @@ run_bench responsiveness "$build/bench/orvanta-bench-responsiveness" "${responsi
 run_bench processes "$build/bench/orvanta-bench-processes" "${process_args[@]}"
 run_bench all_command "$build/bench/orvanta-bench-all-command" "${all_command_args[@]}"
 run_bench stop_flood "$build/bench/orvanta-bench-stop-flood" "${flood_args[@]}"
+run_bench cue_go "$build/bench/orvanta-bench-cue-go" "${cue_go_args[@]}"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
@@ -87,7 +91,8 @@ it holds on a busy machine: whatever slows the console there slows its baseline 
 |---|---|---|---|---|---|
 EOF
   cat "$logs/exchange.rows" "$logs/poll.rows" "$logs/stop.rows" "$logs/responsiveness.rows" \
-    "$logs/processes.rows" "$logs/all_command.rows" "$logs/stop_flood.rows"
+    "$logs/processes.rows" "$logs/all_command.rows" "$logs/stop_flood.rows" \
+    "$logs/cue_go.rows"
   cat <<EOF
 
 ## Machine
@@ -214,7 +219,6 @@ shown on the offscreen platform.
    baseline column also shows the spread of a raw client writing the same frame to ten further
    peers with blocking `send()` calls. Eight rounds, each of five healthy and five slow presses,
    every press followed by a raw one; medians.
-
 8. **Stop flood** (`orvanta-bench-stop-flood`, `bench/stop_flood_bench.cpp`). The window has
    ten units of the simulator in this process, polls them on its own timer and listens for OSC
    as the application wires it, with one stop peer (a socket of the benchmark counting what it
@@ -230,10 +234,21 @@ shown on the offscreen platform.
    the request the key's stop wrote last to it (its number on the unit's link, taken when the
    stop is told); the baseline is 15 such presses before the flood. Esc under the flood ÷ Esc
    without it, goal ≤ 2; medians.
+9. **Cue GO spread** (`orvanta-bench-cue-go`, `bench/cue_go_bench.cpp`). How far apart in time
+   ten units receive a cue's GO. The window's ten units are opened as for figure 7 against ten
+   recording peers that also keep a run state as units do (a goto frame takes them into Goto
+   Ready, a Goto back to standing, and their status replies say so). A press loads a cue of ten
+   targets, each unit its own (`CuePlayer::Load`), waits for a poll that shows every unit in Goto
+   Ready, then presses GO (`CuePlayer::Go`, which checks every unit of the cue with
+   `TakeReadiness`, then writes Goto to each through `CommandUnits` with the tickets of the
+   Load); its spread is the time from the first unit's read of Goto to the tenth's, and a press
+   the check refuses fails the figure. Healthy and slow as in figure 7; the ratio is the slow
+   spread over the healthy one, the goal that a slow unit at most doubles the spread and that
+   both stay under 5 ms. Four rounds, each of five healthy and five slow presses; medians.
 
 With `--quick` the script takes 5 repetitions for figure 1, 100 passes of each kind for
 figure 2, two rounds for figures 3, 4 and 7, three turns and one 5-s idle run for figures 5
-and 6, and a flood of 5 s for figure 8.
+and 6, a flood of 5 s for figure 8 and one round for figure 9.
 
 Speed goals are checked here only, never by timed assertions in the tests.
 
@@ -340,6 +355,11 @@ cores, Release build, offscreen platform); the figures above are from the run na
   0.25 ms. On 2027-01-04, with the readiness check, on 15 processors with other builds running
   (load average about 12 at the start), it was 0.22 ms healthy and 0.18 ms with unit 5 late
   (ratio 0.84), the raw client's 0.18 ms.
+- **Cue GO spread.** The GO is figure 7's press with the cue's own readiness check (the unit
+  table only) and the Load's tickets: the ten Gotos are written one after the other within the
+  one call of GO, before any reply is awaited, and the slow unit's Goto goes out behind its
+  waiting poll like the others'. Each unit's own target went out with the Load, so the GO is one
+  command for all of them.
 EOF
 } >docs/performance.md
 

@@ -284,6 +284,18 @@ void SetStateText(QWidget* control, const QString& text) {
     control->setAccessibleDescription(text);
 }
 
+namespace {
+constexpr const char* kFreeTextProperty = "orvantaFreeText";
+}  // namespace
+
+void MarkAsFreeText(QLineEdit* field) {
+    field->setProperty(kFreeTextProperty, true);
+}
+
+bool IsFreeText(const QLineEdit& field) {
+    return field.property(kFreeTextProperty).toBool();
+}
+
 void NeverDefault(QPushButton* button) {
     button->setAutoDefault(false);
     button->setDefault(false);

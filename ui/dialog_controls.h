@@ -128,6 +128,11 @@ void SetRelativeFont(QWidget* control, double scale, bool bold);
 // A page's least size, in dialog units: it is kept when the page is laid out again.
 void SetLayoutMinimumSize(QWidget* page, QSize dialogUnits);
 
+// A text field of the main window that takes free text (a cue's name, its note), where Space
+// and back-quote are typed like in a dialog the console opened; Esc stops there too.
+void MarkAsFreeText(QLineEdit* field);
+bool IsFreeText(const QLineEdit& field);
+
 // Return and Enter press a button only while it has the keyboard focus (ReturnKeyPresses): no
 // push button of the console is a dialog's default button, nor becomes one by taking the focus.
 void NeverDefault(QPushButton* button);

@@ -25,10 +25,12 @@
 #include "console/things_in_motion.h"
 #include "pad/sdl_pads.h"
 #include "pages/browse/browse_sync.h"
+#include "settings/settings_save.h"
 #include "ui/about_dialog.h"
 #include "ui/api_tab_ctrl.h"
 #include "ui/browse_page_dialog.h"
 #include "ui/connection_page_dialog.h"
+#include "ui/cues_page_dialog.h"
 #include "ui/dialog_controls.h"
 #include "ui/focus_ring.h"
 #include "ui/log_page_dialog.h"
@@ -153,11 +155,11 @@ PadMapping PadMappingOf(const Settings& settings) {
 }
 
 // Space and back-quote are typed into a text field of a dialog the console opened (a file name
-// in Save as); Esc stops from there too.
+// in Save as) and into a free-text field of the window (a cue's name); Esc stops from there too.
 bool IsTypedNotStop(const QKeyEvent& key, const QObject* receiver, const QWidget* mainWindow) {
     const auto* edit = qobject_cast<const QLineEdit*>(receiver);
     return key.key() != Qt::Key_Escape && edit != nullptr && !edit->isReadOnly() &&
-           edit->window() != mainWindow;
+           (edit->window() != mainWindow || IsFreeText(*edit));
 }
 
 }  // namespace
@@ -173,6 +175,7 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
 
     addAboutCommand();
     addWindowCommands();
+    addGoCommand();
 
     timers_ = setup_.makeTimers([this](int timerId) {
         // The controller's jog ends first when its controller went silent: the repeat's round
@@ -197,6 +200,7 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     browseTimers_ =
         setup_.makeTimers([this](int timerId) { browsePage_->sync().onTimer(timerId); });
     browsePage_ = std::make_unique<BrowsePage>(context, *supervisor_, *browseTimers_);
+    buildCues(settings);
     PerUnit<std::string> unitNames;
     for (int unit = 0; unit < kUnitCount; ++unit) {
         unitNames[unit] = context.unitTable.units[unit].label;
@@ -257,11 +261,14 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
     tabs_->tabBar()->setFocus();
 }
 
+// The pages go first, while what they show still stands: a cell still being edited on the
+// Cues page commits as its page goes.
 COrvantaDlg::~COrvantaDlg() {
     if (setup_.place != nullptr) {
         setup_.place->save(*this);
     }
     qApp->removeEventFilter(this);
+    delete tabs_;
     setup_.reporter.registerStatusLine(nullptr);
 }
 
@@ -318,6 +325,7 @@ void COrvantaDlg::refreshMachineState() {
     if (activity.jogTarget.empty() && jogTarget.target() != kAllUnitsTarget) {
         activity.jogTarget = "Jog " + jogTarget.text();
     }
+    activity.cue = cuePlayer_->barText();
     machineState_->setActivity(std::move(activity));
     bar_->refresh();
 }
@@ -506,6 +514,9 @@ void COrvantaDlg::buildPages() {
     tabs_->addPage(QStringLiteral("Browse"), 135, [this](QWidget* parent) {
         return new CBrowsePageDlg(*browsePage_, setup_.context, *timers_, parent);
     });
+    tabs_->addPage(QStringLiteral("Cues"), 137, [this](QWidget* parent) {
+        return new CCuesPageDlg(*cueShow_, setup_.context, setup_.context.reporter, parent);
+    });
     tabs_->addPage(QStringLiteral("Log"), 136,
                    [this](QWidget* parent) { return new CLogPageDlg(*logPage_, parent); });
     tabs_->switchPage(0);
@@ -519,6 +530,38 @@ void COrvantaDlg::addAboutCommand() {
     connect(about, &QAction::triggered, this, &COrvantaDlg::showAbout);
     addAction(about);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void COrvantaDlg::addGoCommand() {
+    auto* go = new QAction(QStringLiteral("GO the selected cue"), this);
+    go->setShortcut(QKeySequence(Qt::Key_F5));
+    go->setShortcutContext(Qt::WindowShortcut);
+    connect(go, &QAction::triggered, this,
+            [this] { CCuesPageDlg::GoSelected(*cueShow_, setup_.context.reporter); });
+    addAction(go);
+}
+
+void COrvantaDlg::buildCues(const LoadedSettings& settings) {
+    ConsoleContext& context = setup_.context;
+    cuePlayer_ = std::make_unique<CuePlayer>(context, *supervisor_);
+    cueShow_ = std::make_unique<CueShow>(
+        *cuePlayer_, *supervisor_, context.reporter,
+        [&context, settingsPath = settings.path,
+         kept = settings.values.showFile](const std::string& showPath) mutable {
+            if (showPath == kept) {
+                return;
+            }
+            kept = showPath;
+            const SettingAssignment assignment{setting_keys::kShowFile, showPath};
+            const SettingsSaveResult saved = SaveSettings(settingsPath, {&assignment, 1});
+            if (!saved.saved()) {
+                StatusPrintf(context.reporter, "Show file not kept for the next start: %s %s",
+                             saved.path.c_str(), saved.reason.c_str());
+            }
+        });
+    if (!settings.values.showFile.empty()) {
+        cueShow_->Open(settings.values.showFile);
+    }
 }
 
 // Without a nested event loop: a quit signal ends the console with the box open, and the box
@@ -580,6 +623,14 @@ QMessageBox* COrvantaDlg::disconnectQuestion() const {
 }
 
 void COrvantaDlg::reject() {
+    if (cueShow_->unsaved() && !unsavedCuesLetGo_) {
+        OpenUnsavedCuesQuestion(this, cueShow_->path(), QStringLiteral("Quit without saving"),
+                                [this] {
+                                    unsavedCuesLetGo_ = true;
+                                    reject();
+                                });
+        return;
+    }
     const std::vector<std::string> inMotion = thingsInMotion();
     if (inMotion.empty()) {
         QDialog::reject();

@@ -12,9 +12,11 @@
 #include "pages/browse/browse_page.h"
 #include "pages/browse/pad_jog.h"
 #include "pages/connection/connection_page.h"
+#include "pages/cues/cue_player.h"
 #include "pages/log/log_page.h"
 #include "pages/step/step_page.h"
 #include "ui/control_page_dialog.h"
+#include "ui/cue_show.h"
 #include "ui/drawn_faces.h"
 #include "ui/layout_scale.h"
 #include "ui/qt_reporter.h"
@@ -50,7 +52,7 @@ struct ConsoleSetup {
     const WindowPlace* place = nullptr;
 };
 
-// Dialog 102, the main window: the per-unit strip, the five pages, the status line, the stop
+// Dialog 102, the main window: the per-unit strip, the six pages, the status line, the stop
 // and speed keys and the About box.
 class COrvantaDlg : public QDialog, public UnitStripView {
 public:
@@ -65,6 +67,7 @@ public:
     PadJog& padJog() { return *padJog_; }
     // The game controllers' reader; nullptr when the settings turn controllers off.
     SdlPads* pads() const { return pads_.get(); }
+    CueShow& cueShow() { return *cueShow_; }
     ApiTabCtrl* tabs() const { return tabs_; }
     UnitStrip& unitStrip() { return *strip_; }
     MachineStateBar& machineStateBar() { return *bar_; }
@@ -140,6 +143,10 @@ private:
     // A full-screen window that the window manager (or the lack of one) left smaller takes its
     // screen.
     void fillScreen();
+    // The GO key (F5): GO on the selected cue, wherever the focus is in the window.
+    void addGoCommand();
+    // The cue list and its show file, the last one opened at start-up (`settings`' ShowFile).
+    void buildCues(const LoadedSettings& settings);
     bool isInsideThisWindow(QObject* watched) const;
     bool handleKeyPress(const QKeyEvent& key, const QObject* receiver);
     bool handleKeyRelease(const QKeyEvent& key, const QObject* receiver);
@@ -170,6 +177,8 @@ private:
     std::unique_ptr<StepPage> stepPage_;
     std::unique_ptr<TimerService> browseTimers_;
     std::unique_ptr<BrowsePage> browsePage_;
+    std::unique_ptr<CuePlayer> cuePlayer_;
+    std::unique_ptr<CueShow> cueShow_;
     std::unique_ptr<LogPage> logPage_;
     std::unique_ptr<PadJog> padJog_;
     std::unique_ptr<SdlPads> pads_;
@@ -197,6 +206,8 @@ private:
     CommandOutcomes::Subscription stopsHeard_;
     PollFeed::Subscription pollsHeard_;
     bool iconRequested_ = false;
+    // The operator let the cues' unsaved changes go for this quit.
+    bool unsavedCuesLetGo_ = false;
 };
 
 }  // namespace orvanta::ui

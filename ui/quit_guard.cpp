@@ -51,4 +51,13 @@ QMessageBox* OpenDisconnectQuestion(QWidget* parent, const std::string& question
                             QStringLiteral("Stop and disconnect"), std::move(stopAndDisconnect));
 }
 
+QMessageBox* OpenUnsavedCuesQuestion(QWidget* parent, const std::string& path,
+                                     const QString& discardCaption, std::function<void()> discard) {
+    const std::string where = path.empty() ? "never saved" : "not saved to \"" + path + "\"";
+    return OpenStopQuestion(
+        parent, "unsavedCuesQuestion",
+        FromConsoleText("The cues have changes " + where + ".\n\nLet the changes go?"),
+        discardCaption, std::move(discard));
+}
+
 }  // namespace orvanta::ui

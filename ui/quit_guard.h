@@ -5,6 +5,7 @@
 #include <vector>
 
 class QMessageBox;
+class QString;
 class QWidget;
 
 namespace orvanta::ui {
@@ -20,5 +21,11 @@ QMessageBox* OpenQuitQuestion(QWidget* parent, const std::vector<std::string>& i
 // `stopAndDisconnect`, Cancel (the default) only closes it. The box deletes itself when closed.
 QMessageBox* OpenDisconnectQuestion(QWidget* parent, const std::string& question,
                                     std::function<void()> stopAndDisconnect);
+
+// Opens the question before the cues' unsaved changes are let go (an Open, a quit), blocking
+// nothing: `discardCaption` ("Quit without saving") calls `discard`, Cancel (the default) only
+// closes it. `path` names the show file, empty for cues never saved.
+QMessageBox* OpenUnsavedCuesQuestion(QWidget* parent, const std::string& path,
+                                     const QString& discardCaption, std::function<void()> discard);
 
 }  // namespace orvanta::ui

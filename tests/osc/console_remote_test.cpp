@@ -71,9 +71,10 @@ struct RemoteRig {
     test_support::ManualTimerService stepTimers;
     ControlPage control{harness.context, harness.supervisor};
     StepPage stepPage{harness.context, harness.supervisor, stepTimers};
-    ConsoleRemote console{harness.context, harness.supervisor, control, stepPage.sequencer()};
+    CuePlayer cues{harness.context, harness.supervisor};
+    ConsoleRemote console{harness.context, harness.supervisor, control, stepPage.sequencer(), cues};
     OscRemote osc;
-    RemoteFeeds feeds{harness.context, harness.supervisor, osc};
+    RemoteFeeds feeds{harness.context, harness.supervisor, osc, &cues};
 };
 
 OscSettings Allowing(const std::string& allow) {
@@ -263,6 +264,30 @@ TEST_F(ConsoleRemoteTest, RemoteAllCommandsActOnTheUnitsInTheTake) {
         EXPECT_EQ(reply.done, c.reply.done);
         EXPECT_THAT(rig.network.log(), ElementsAreArray(c.sent));
     }
+}
+
+// A cue's Load over OSC is the Cues page's: each unit its own target, the Load's words as the
+// answer, the cue's state to the subscribers; a cue the list lacks is refused by its number.
+TEST_F(ConsoleRemoteTest, ACueIsLoadedByItsNumberAndItsStateGoesToSubscribers) {
+    rig_.place({kIdle, kIdle});
+    Cue cue;
+    cue.number = *CueNumber::Parse("2.5");
+    cue.name = "Crane up";
+    cue.targets = {100.0f, 200.0f};
+    rig_.cues.list().assign({cue});
+    rig_.console.setRemoteMotionArmed(true);
+    ASSERT_TRUE(ask("/orvanta/subscribe").done);
+
+    EXPECT_EQ(ask("/orvanta/cue/load", OscMessage().add(2.5f)),
+              (Reply{true, "Cue 2.5 'Crane up' loaded: 2/2 Goto Ready, longest 0.5 s (unit 1)"}));
+    EXPECT_THAT(rig_.network.log(), ElementsAre("0:GotoFrame(100)", "1:GotoFrame(200)",
+                                                "0:GetGotoTime", "1:GetGotoTime"));
+    Received state;
+    ASSERT_TRUE(client_.waitFor("/orvanta/cue/state", state));
+    EXPECT_THAT(state.arguments,
+                ElementsAre(OscTestClient::Argument("2.5"), OscTestClient::Argument("Crane up"),
+                            OscTestClient::Argument("loading"), OscTestClient::Argument(0.0f)));
+    EXPECT_EQ(ask("/orvanta/cue/go", OscMessage().add(7)), (Reply{false, "No cue 7"}));
 }
 
 TEST_F(ConsoleRemoteTest, TheLogNamesWhereACommandOrAStopCameFrom) {

@@ -25,6 +25,7 @@ public:
     bool armed = true;
     std::vector<RemoteUnitReport> units;
     RemoteState consoleState;
+    std::vector<RemoteCue> cueList;
 
     // What was asked, one text each: "command(all, Shoot, 0) OSC from 127.0.0.1:5000",
     // "step(Execute) ...", "stop OSC stop from ...".
@@ -43,6 +44,13 @@ public:
         calls.push_back("step(" + std::string(StepActionName(action)) + ") " + source);
         give(std::move(answered));
     }
+    void cue(RemoteCueAction action, const std::optional<std::string>& number,
+             const std::string& source, RemoteAnswered answered) override {
+        calls.push_back(std::string(action == RemoteCueAction::Go ? "cue go(" : "cue load(") +
+                        number.value_or("selected") + ") " + source);
+        give(std::move(answered));
+    }
+    std::vector<RemoteCue> cues() const override { return cueList; }
     RemoteAnswer stopEverything(const std::string& source) override {
         calls.push_back("stop " + source);
         if (onStop) {

@@ -137,7 +137,8 @@ TEST_F(OscRemoteTest, APingIsAnsweredWithAPongCarryingItsArguments) {
 
 TEST_F(OscRemoteTest, TheStateIsOneMessage) {
     console_.armed = false;
-    console_.consoleState = {"Frame 3 of 25, exposures 6 of 50", "1-3, 5"};
+    console_.consoleState = {"Frame 3 of 25, exposures 6 of 50", "1-3, 5",
+                             "Cue 3 'Crane up' running, 2.1 s left"};
     remote_->alarm("Tarlo 4 lost");
     remote_->alarm("Shoot All refused: Tarlo 2 is not ready");
     client_.send(remote_->port(), "/orvanta/state");
@@ -146,7 +147,7 @@ TEST_F(OscRemoteTest, TheStateIsOneMessage) {
     EXPECT_THAT(state.arguments,
                 ElementsAre(Argument(0), Argument("Frame 3 of 25, exposures 6 of 50"), Argument(2),
                             Argument("Tarlo 4 lost\nShoot All refused: Tarlo 2 is not ready"),
-                            Argument("1-3, 5")));
+                            Argument("1-3, 5"), Argument("Cue 3 'Crane up' running, 2.1 s left")));
     // A state with arguments is another console's answer: never answered.
     client_.send(remote_->port(), "/orvanta/state", MessageOf({1}));
     EXPECT_TRUE(ask("/orvanta/status").done);

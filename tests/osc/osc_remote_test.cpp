@@ -90,7 +90,12 @@ INSTANTIATE_TEST_SUITE_P(Addresses, OscCommandRow, ::testing::Values(
     CommandCase{"StepExecute", "/orvanta/step/execute", {}, "step(Execute)"},
     CommandCase{"StepForwardStep", "/orvanta/step/forward_step", {}, "step(Forward Step)"},
     CommandCase{"StepResume", "/orvanta/step/resume", {}, "step(Resume)"},
-    CommandCase{"StepStop", "/orvanta/step/stop", {}, "step(Stop)"}),
+    CommandCase{"StepStop", "/orvanta/step/stop", {}, "step(Stop)"},
+    CommandCase{"CueGoSelected", "/orvanta/cue/go", {}, "cue go(selected)"},
+    CommandCase{"CueGoFloat", "/orvanta/cue/go", {2.5f}, "cue go(2.500)"},
+    CommandCase{"CueGoInt", "/orvanta/cue/go", {3}, "cue go(3.000)"},
+    CommandCase{"CueGoText", "/orvanta/cue/go", {"10.125"}, "cue go(10.125)"},
+    CommandCase{"CueLoad", "/orvanta/cue/load", {4}, "cue load(4.000)"}),
     [](const auto& row) { return std::string(row.param.name); });
 // clang-format on
 
@@ -133,6 +138,8 @@ TEST_F(OscRemoteTest, MotionIsRefusedUnlessArmed) {
         {"/orvanta/step/execute", {}, "Remote motion is not armed: Step Execute refused"},
         {"/orvanta/step/forward_step", {}, "Remote motion is not armed: Step Forward Step refused"},
         {"/orvanta/step/resume", {}, "Remote motion is not armed: Step Resume refused"},
+        {"/orvanta/cue/go", {}, "Remote motion is not armed: Cue GO refused"},
+        {"/orvanta/cue/load", {1}, "Remote motion is not armed: Cue Load refused"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ask(c.address, c.arguments), (Reply{false, c.text})) << c.address;
@@ -142,6 +149,40 @@ TEST_F(OscRemoteTest, MotionIsRefusedUnlessArmed) {
     EXPECT_THAT(newLogLines(),
                 ElementsAre("OSC from " + from() +
                             ": Remote motion is not armed: Forward Run All refused"));
+}
+
+TEST_F(OscRemoteTest, ACueAddressWithoutItsNumberIsRefused) {
+    EXPECT_EQ(ask("/orvanta/cue/load"), (Reply{false, "/orvanta/cue/load takes a cue number"}));
+    EXPECT_EQ(ask("/orvanta/cue/go", {1, 2}),
+              (Reply{false, "/orvanta/cue/go takes a cue number or nothing"}));
+    EXPECT_EQ(ask("/orvanta/cue/go", {-1.0f}),
+              (Reply{false, "/orvanta/cue/go takes a cue number or nothing"}));
+    EXPECT_THAT(console_.calls, IsEmpty());
+}
+
+// Armed or not: one /orvanta/cue/entry per cue, then the reply.
+TEST_F(OscRemoteTest, TheCueListIsAnsweredWithOneMessagePerCue) {
+    console_.armed = false;
+    console_.cueList = {{"1", "Crane up", 3}, {"2.5", "Jib \"down\"", 1}};
+    EXPECT_EQ(ask("/orvanta/cue/list"), (Reply{true, "2 cues"}));
+    std::vector<std::vector<Argument>> entries;
+    for (const OscTestClient::Received& message : client_.takeAll()) {
+        if (message.address == "/orvanta/cue/entry") {
+            entries.push_back(message.arguments);
+        }
+    }
+    EXPECT_THAT(entries,
+                ElementsAre(ElementsAre(Argument("1"), Argument("Crane up"), Argument(3)),
+                            ElementsAre(Argument("2.5"), Argument("Jib \"down\""), Argument(1))));
+}
+
+TEST_F(OscRemoteTest, SubscribersHearTheCueState) {
+    ASSERT_TRUE(ask("/orvanta/subscribe").done);
+    remote_->cueState({"3", "Crane up", "running", 4.2f});
+    OscTestClient::Received state;
+    ASSERT_TRUE(client_.waitFor("/orvanta/cue/state", state));
+    EXPECT_THAT(state.arguments, ElementsAre(Argument("3"), Argument("Crane up"),
+                                             Argument("running"), Argument(4.2f)));
 }
 
 TEST_F(OscRemoteTest, StopsActWhetherArmedOrNot) {

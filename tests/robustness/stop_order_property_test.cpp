@@ -34,6 +34,11 @@
 //   press: its state polled, its link up and answering, a poll answered within one poll period
 //   and the reply bound, no stop owed, and in the state the command needs;
 //
+// - a cue (recorded, edited, opened anew, loaded, gone, gone back to, all at random among the
+//   rest) sends each unit only its own target, and nothing to a unit not in it; no Goto of a
+//   cue reaches a unit after a stop pressed since the cue's Load; and a cue goes only when every
+//   unit of it is ready for its GO, as the units showed themselves;
+//
 // and once every fault is over and the units are back, no unit the console holds is owed a stop.
 // A sanitizer build also proves that no interleaving crashes the console or touches freed memory.
 //
@@ -71,6 +76,7 @@
 #include "pages/browse/jog_control.h"
 #include "pages/browse/pad_jog.h"
 #include "pages/control/control_page.h"
+#include "pages/cues/cue_player.h"
 #include "pages/step/step_page.h"
 #include "tests/pages/step/recording_step_page_view.h"
 #include "tests/support/console_harness.h"
@@ -183,6 +189,7 @@ public:
         }
         net_.responder = [this](int unit, const CommandFrame& request) {
             requestTaken(unit, request);
+            unitActs(unit, request);
             return std::optional<CommandFrame>();
         };
         net_.replyDelivered = [this](int unit, const CommandFrame& reply) {
@@ -196,6 +203,8 @@ public:
         OperatorLog::Listener listener;
         listener.added = [this](const LogEntry& entry) { lineLogged(entry); };
         log_ = harness_.context.log.listen(std::move(listener));
+        cueChanges_ = cues_.listen([this] { cueChanged(); });
+        openCues();
         control_.Initialise(controlView_);
         step_.InitialiseView(stepView_, 600);
         StepSettings& settings = step_.sequencer().settings();
@@ -286,6 +295,26 @@ private:
             violated(
                 FormatBounded("Tarlo %d was sent %s after a stop and before a new press", unit + 1,
                               test_support::CommandName(request.major, request.minor).c_str()));
+        }
+    }
+
+    // A unit takes a goto frame into Goto Ready, arrives at once on Goto and stands after a Stop,
+    // unless it refuses the command; its polls show it so.
+    void unitActs(int unit, const CommandFrame& request) {
+        test_support::FakeUnitNetwork::FakeUnit& fake = net_.unit(unit);
+        if (fake.errors.count({request.major, request.minor}) != 0) {
+            return;
+        }
+        if (Is(request, protocol::command_code::kGotoFrame) &&
+            fake.runState < run_state::kGotoReady) {
+            fake.runState = run_state::kGotoReady;
+            gotoTargets_[unit] = request.values[0];
+        } else if (Is(request, protocol::command_code::kGoto) &&
+                   fake.runState == run_state::kGotoReady) {
+            fake.runState = 0;
+            fake.frame = gotoTargets_[unit];
+        } else if (Is(request, protocol::command_code::kStop)) {
+            fake.runState = 0;
         }
     }
 
@@ -557,6 +586,9 @@ private:
             case 1:
                 operatorPresses();
                 break;
+            case 5:
+                cueAction();
+                break;
             case 2:
                 operatorStops();
                 break;
@@ -665,6 +697,10 @@ private:
                 return runState <= run_state::kGotoReady;
             case TakeNeed::ShootReady:
                 return runState == run_state::kShootReady;
+            case TakeNeed::CueGo:
+                return runState == run_state::kGotoReady;
+            case TakeNeed::Reporting:
+                return true;
             case TakeNeed::Browse:
                 break;
         }
@@ -672,14 +708,17 @@ private:
     }
     // Why a unit in the take was not ready for `need` at the press, if one was not.
     std::optional<std::string> takeNotReady(TakeNeed need) const {
+        return unitNotReady(need, harness_.context.unitTable.unitsInTake());
+    }
+    std::optional<std::string> unitNotReady(TakeNeed need, const std::vector<int>& units) const {
         const ConsoleContext& context = harness_.context;
-        for (int unit : context.unitTable.unitsInTake()) {
+        for (int unit : units) {
             const UnitSlot& slot = context.unitTable.units[unit];
             const auto last = lastPollAnswer_[unit];
             const bool fresh = last && harness_.clock.now() - *last <=
                                            kPollPeriod + context.link(unit).replyTimeout;
-            if (slot.runState == kRunStateNotPolled || !context.link(unit).isUp() ||
-                slot.notAnswering || !fresh || book_.owed[unit] ||
+            if (!context.unitTable.isConnected(unit) || slot.runState == kRunStateNotPolled ||
+                !context.link(unit).isUp() || slot.notAnswering || !fresh || book_.owed[unit] ||
                 !MeetsNeed(need, slot.runState)) {
                 return FormatBounded("Tarlo %d was not ready (%s)", unit + 1,
                                      RunStateText(slot.runState).c_str());
@@ -703,6 +742,169 @@ private:
                                        net_.sent[i].unit + 1,
                                        test_support::CommandName(frame.major, frame.minor).c_str(),
                                        notReady->c_str()));
+            }
+        }
+    }
+
+    // --- the cues ---
+
+    void cueAction() {
+        switch (pick(7)) {
+            case 0:
+                note("Record");
+                return recordCue();
+            case 1:
+                return cuePress(false);
+            case 2:
+            case 3:
+                return cuePress(true);
+            case 4:
+                note("cue edited");
+                return editCue();
+            case 5:
+                // A stop before anything polls again, then GO of the cue played.
+                operatorStops();
+                return cuePress(true, playedIndex());
+            default:
+                note("show file opened");
+                return openCues();
+        }
+    }
+
+    // A cue of random targets for some of the units.
+    Cue randomCue(int number) {
+        Cue cue;
+        cue.number = CueNumber::FromThousandths(number * 500);
+        for (int unit = 0; unit < kUnits; ++unit) {
+            if (pick(3) != 0) {
+                cue.targets[static_cast<std::size_t>(unit)] = static_cast<float>(pick(40)) * 0.5f;
+            }
+        }
+        return cue;
+    }
+    // A show file opened: a new list, whatever plays.
+    void openCues() {
+        std::vector<Cue> cues;
+        const int count = 1 + pick(4);
+        for (int number = 1; number <= count; ++number) {
+            cues.push_back(randomCue(number));
+        }
+        cues_.list().assign(cues);
+        cues_.Select(pick(count));
+    }
+    void recordCue() {
+        const Recording recording = cues_.Record();
+        if (recording.cue) {
+            const int at = cues_.selected().value_or(cues_.list().size() - 1) + 1;
+            cues_.list().insert(at, *recording.cue);
+        }
+    }
+    // A target changed, a cue renumbered, moved or deleted.
+    void editCue() {
+        if (cues_.list().empty()) {
+            return;
+        }
+        const int index = pick(cues_.list().size());
+        Cue cue = cues_.list().at(index);
+        switch (pick(4)) {
+            case 0:
+                cue.targets[static_cast<std::size_t>(anyUnit())] = static_cast<float>(pick(40));
+                cues_.list().replace(index, cue);
+                break;
+            case 1:
+                cue.targets[static_cast<std::size_t>(anyUnit())].reset();
+                cues_.list().replace(index, cue);
+                break;
+            case 2:
+                cues_.list().move(index, pick(cues_.list().size()));
+                break;
+            default:
+                cues_.list().remove(index);
+                cues_.Select(std::nullopt);
+                break;
+        }
+    }
+    std::vector<int> unitsInTakeOf(const Cue& cue) const {
+        std::vector<int> units;
+        for (int unit : cue.units()) {
+            if (harness_.context.unitTable.units[unit].inTake) {
+                units.push_back(unit);
+            }
+        }
+        return units;
+    }
+    // A Load or a GO of a random cue, the next or any other (going back): what the press writes
+    // goes only to the cue's units, each its own target, and a GO of a cue loaded before a stop
+    // of one of its units sends that unit no Goto.
+    std::optional<int> playedIndex() const {
+        return cues_.played() ? cues_.list().indexOf(cues_.played()->cue.number) : std::nullopt;
+    }
+    void cuePress(bool go, std::optional<int> chosen = std::nullopt) {
+        if (cues_.list().empty()) {
+            return;
+        }
+        const int index = chosen.value_or(pick(cues_.list().size()));
+        const Cue cue = cues_.list().at(index);
+        const std::vector<int> units = unitsInTakeOf(cue);
+        const bool loadedBefore = cues_.played() && cues_.played()->cue == cue &&
+                                  cues_.played()->state == CueState::Loaded;
+        const std::array<std::uint64_t, kUnits> stopsBefore = book_.stopPresses;
+        const std::size_t sentBefore = net_.sent.size();
+        const std::optional<PlayedCue> playedBefore = cues_.played();
+        note(FormatBounded("%s %s", CueTitle(cue).c_str(), go ? "GO" : "Load"));
+        pressed(units);
+        if (go) {
+            cues_.Go(index);
+        } else {
+            cues_.Load(index);
+        }
+        for (std::size_t i = sentBefore; i < net_.sent.size(); ++i) {
+            checkCueOrder(cue, units, loadedBefore, net_.sent[i].unit, net_.sent[i].frame);
+        }
+        if (cues_.played() && cues_.played()->state != CueState::Stopped &&
+            (!playedBefore || !loadedBefore)) {
+            stopsAtLoad_ = stopsBefore;
+        }
+    }
+    void checkCueOrder(const Cue& cue, const std::vector<int>& units, bool loadedBefore, int unit,
+                       const CommandFrame& request) {
+        if (!IsOrderToMove(request)) {
+            return;
+        }
+        const std::string sent = test_support::CommandName(request.major, request.minor);
+        if (std::find(units.begin(), units.end(), unit) == units.end()) {
+            violated(FormatBounded("Tarlo %d, not in %s, was sent %s by it", unit + 1,
+                                   CueTitle(cue).c_str(), sent.c_str()));
+            return;
+        }
+        const float target = *cue.targets[static_cast<std::size_t>(unit)];
+        if (Is(request, protocol::command_code::kGotoFrame) && request.values[0] != target) {
+            violated(FormatBounded("Tarlo %d was sent GotoFrame(%g) by %s, whose target is %g",
+                                   unit + 1, static_cast<double>(request.values[0]),
+                                   CueTitle(cue).c_str(), static_cast<double>(target)));
+        }
+        if (Is(request, protocol::command_code::kGoto) && loadedBefore &&
+            book_.stopPresses[unit] != stopsAtLoad_[unit]) {
+            violated(FormatBounded("Tarlo %d was sent the Goto of %s after a stop since its Load",
+                                   unit + 1, CueTitle(cue).c_str()));
+        }
+    }
+    // The moment a cue goes, every unit of it is ready for its GO, as the units showed it.
+    void cueChanged() {
+        const std::optional<PlayedCue>& played = cues_.played();
+        if (!played || played->state != CueState::Running || played->goAt == lastGoAt_) {
+            return;
+        }
+        lastGoAt_ = played->goAt;
+        if (const std::optional<std::string> notReady =
+                unitNotReady(TakeNeed::CueGo, played->units)) {
+            violated(FormatBounded("%s went while %s", CueTitle(played->cue).c_str(),
+                                   notReady->c_str()));
+        }
+        for (int unit : played->units) {
+            if (book_.stopPresses[unit] != stopsAtLoad_[unit]) {
+                violated(FormatBounded("%s went after a stop of Tarlo %d since its Load",
+                                       CueTitle(played->cue).c_str(), unit + 1));
             }
         }
     }
@@ -1003,6 +1205,12 @@ private:
     JogButton jogUnit1_{harness_.context, harness_.mainTimers, browse_.operations(), 1, -1.0f};
     PadJog pad_{harness_.context,     harness_.supervisor, harness_.mainTimers,
                 browse_.operations(), browse_.jogTarget(), 0.15f};
+    CuePlayer cues_{harness_.context, harness_.supervisor};
+    // The stops pressed for each unit when the cue played last was loaded, and when it last went.
+    std::array<std::uint64_t, kUnits> stopsAtLoad_{};
+    std::array<float, kUnits> gotoTargets_{};
+    Scheduler::Clock::time_point lastGoAt_{};
+    Broadcast<int>::Subscription cueChanges_;
     KeptTakes kept_;
     TakeLog takes_{harness_.context, harness_.supervisor, &kept_};
     MachineState bar_{harness_.context};

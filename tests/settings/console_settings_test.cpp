@@ -60,6 +60,7 @@ TEST_F(ConsoleSettingsFile, TableHoldsTheConsoleKeysInOrder) {
     for (const char* key : {"ConnectAll", "AutoReconnect", "LogFile", "HalfTakes"}) {
         expected.emplace_back(key, SettingType::SettingBool);
     }
+    expected.emplace_back("ShowFile", SettingType::SettingString);
     expected.emplace_back("OscPort", SettingType::SettingInt);
     for (const char* key : {"OscBind", "OscAllow", "OscStopPeers"}) {
         expected.emplace_back(key, SettingType::SettingString);
@@ -408,9 +409,9 @@ TEST_F(ConsoleSettingsFile, UnknownAndBlankKeysAreTraced) {
     EXPECT_EQ(reporter_.traces,
               (std::vector<std::string>{
                   "Reading resource: MultiTarloApi.ini\n",
-                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (98)\n",
+                  "RESOURCE: No valid resource matching \"TarloIP 1\" in MultiTarloApi.ini (99)\n",
                   "Blank resource TarloName1  file res TarloName1 \n",
-                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (98)\n",
+                  "RESOURCE: No valid resource matching \"Tarlo\" in MultiTarloApi.ini (99)\n",
               }));
 }
 

@@ -28,7 +28,7 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-constexpr int kConnectionTab = 0, kControlTab = 1, kStepTab = 2, kBrowseTab = 3, kLogTab = 4;
+constexpr int kConnectionTab = 0, kControlTab = 1, kStepTab = 2, kBrowseTab = 3, kLogTab = 5;
 constexpr int kOpen2 = 1011, kLocal2 = 1079, kUseName2 = 1075, kAddress2 = 1007, kName1 = 1063;
 constexpr int kContinuous = 1108, kCamera4 = 1106, kMaster3 = 1136, kMaster5 = 1216;
 constexpr int kLogCopy = 1302;

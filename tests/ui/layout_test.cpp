@@ -29,7 +29,7 @@
 namespace orvanta {
 namespace {
 
-constexpr int kPageCount = 5;
+constexpr int kPageCount = 6;
 
 class PageLayoutTest : public ::testing::TestWithParam<int> {
 protected:
@@ -170,13 +170,13 @@ TEST_P(UnitColumnsTest, EveryPerUnitControlStandsUnderItsUnitsStripColumn) {
 }
 
 std::string PageName(const ::testing::TestParamInfo<int>& info) {
-    static const char* const kNames[kPageCount] = {"Connection", "Control", "Step", "Browse",
-                                                   "Log"};
+    static const char* const kNames[kPageCount] = {"Connection", "Control", "Step",
+                                                   "Browse",     "Cues",    "Log"};
     return kNames[info.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PageLayoutTest, ::testing::Range(0, kPageCount), PageName);
-// The pages laid out in unit columns: Control, Step and Browse.
+// The pages laid out in unit columns: Control, Step, Browse and Cues.
 INSTANTIATE_TEST_SUITE_P(ColumnPages, UnitColumnsTest, ::testing::Range(1, kPageCount - 1),
                          PageName);
 

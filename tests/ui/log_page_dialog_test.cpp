@@ -29,7 +29,7 @@ using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::IsEmpty;
 
-constexpr int kLogTab = 4;
+constexpr int kLogTab = 5;
 constexpr int kFilter = 1301, kCopy = 1302, kSaveAs = 1303, kLines = 1304, kTakesOnly = 1305;
 
 QStringList LinesOf(const QListView* lines) {

@@ -208,8 +208,8 @@ TEST_F(UnitStripTest, EveryPerUnitControlOnEveryPageNamesItsUnitInItsHoverText) 
         }
     }
     // Strip (with its names, state ages and In take switches), Connection, Control, Step, Browse,
-    // each with its unit numbers but Connection.
-    EXPECT_EQ(checked, 60 + 20 + 70 + 60 + 20 + 50);
+    // each with its unit numbers but Connection, and Cues (target, frame now, at the target).
+    EXPECT_EQ(checked, 60 + 20 + 70 + 60 + 20 + 50 + 30);
     EXPECT_EQ(harness_.control<QPushButton>(kConnectButtons[2])->toolTip(),
               "Connect - unit 3: a click disconnects the unit, asking first while it moves");
 }

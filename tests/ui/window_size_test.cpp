@@ -123,7 +123,7 @@ bool IsTouched(const QWidget* control) {
 // Every button, switch, box and tab the operator may press, on every page.
 TEST_F(WindowSizeTest, EveryControlFillingAFullHdScreenIsLargeEnoughForAFinger) {
     resizeTo(kFullHd);
-    for (int tab = 0; tab < 5; ++tab) {
+    for (int tab = 0; tab < harness_.window->tabs()->count(); ++tab) {
         harness_.window->tabs()->setCurrentIndex(tab);
         QCoreApplication::processEvents();
         for (const QWidget* control : harness_.window->findChildren<QWidget*>()) {
