@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <coroutine>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,21 @@
 
 namespace orvanta {
 namespace {
+
+// A Task may co_await what its promise's await_transform takes, which is what the compiler asks
+// of every co_await in a Task: another Task, or a Completion the frame names. Any other awaitable
+// would leave the record of the executing frames wrong (a frame suspended without popping itself
+// stays "executing", and operations ended later are never destroyed), so it does not compile.
+template <typename Awaited>
+concept TaskMayAwait = requires(Task<>::promise_type& promise, Awaited&& awaited) {
+    promise.await_transform(std::forward<Awaited>(awaited));
+};
+static_assert(TaskMayAwait<Task<int>>);
+static_assert(TaskMayAwait<Task<>&>);
+static_assert(TaskMayAwait<Completion<int>&>);
+static_assert(!TaskMayAwait<Completion<int>>, "a temporary Completion has nobody to resolve it");
+static_assert(!TaskMayAwait<std::suspend_always>);
+static_assert(!TaskMayAwait<std::suspend_never>);
 
 // Records what a coroutine got to do, and when its frame went.
 struct Trail {
