@@ -188,8 +188,7 @@ void StepSequencer::beginRun(std::optional<float> resumeAfter) {
 // target. A
 // unit that refuses the forward run, or is not reached, fails the arming: every unit it armed
 // is stopped, so none is left running to the move's start.
-Task<bool> StepSequencer::armUnits(const OrderTicket& ticket, const char* command,
-                                   OutcomeHandler told) {
+Task<bool> StepSequencer::armUnits(OrderTicket ticket, const char* command, OutcomeHandler told) {
     // The units the run arms: those in the take at the press; a switch thrown meanwhile does not
     // leave one of them running.
     const std::vector<int> units = context_.unitTable.unitsInTake();

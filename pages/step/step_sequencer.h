@@ -141,7 +141,7 @@ private:
     // A unit the run drives was stopped since its Execute (by a per-unit Stop, say).
     std::optional<int> firstStoppedUnit() const;
     void startTake();
-    Task<bool> armUnits(const OrderTicket& ticket, const char* command, OutcomeHandler told);
+    Task<bool> armUnits(OrderTicket ticket, const char* command, OutcomeHandler told);
     // Remembers that the units were just commanded; see unitsReportedSinceCommands().
     void markCommandsSent();
     bool unitsReportedSinceCommands() const;
