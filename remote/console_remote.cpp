@@ -22,7 +22,7 @@ std::string StepName(RemoteStepAction action) {
 
 // The answer of a stop: done when every unit it addressed was sent its Stop, and for a stop of
 // one unit, when the console holds that unit.
-RemoteAnswer StopAnswer(const StopPath::Outcome& stopped, bool ofOneUnit = false) {
+RemoteAnswer RemoteStopAnswer(const StopPath::Outcome& stopped, bool ofOneUnit = false) {
     return {stopped.kept.empty() && (!ofOneUnit || !stopped.sent.empty()), stopped.text};
 }
 
@@ -118,15 +118,15 @@ void ConsoleRemote::step(RemoteStepAction action, const std::string& source,
 
 // Exactly as the stop keys: the stepping run's continuous mode ends too.
 RemoteAnswer ConsoleRemote::stopEverything(const std::string& source) {
-    return StopAnswer(supervisor_.StopKeyPressed(source));
+    return RemoteStopAnswer(supervisor_.StopKeyPressed(source));
 }
 
 // As the Stop All, Stop (Step page) and per-unit Stop buttons: through the stop path.
 RemoteAnswer ConsoleRemote::stop(std::optional<int> unit, const std::string& pressed) {
     if (unit) {
-        return StopAnswer(supervisor_.StopUnits({*unit}, pressed), true);
+        return RemoteStopAnswer(supervisor_.StopUnits({*unit}, pressed), true);
     }
-    return StopAnswer(supervisor_.StopEverything(pressed));
+    return RemoteStopAnswer(supervisor_.StopEverything(pressed));
 }
 
 std::vector<RemoteUnitReport> ConsoleRemote::connectedUnits() const {
