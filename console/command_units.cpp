@@ -220,7 +220,7 @@ Task<UnitsAnswered> WriteAndGather(ConsoleContext* context, OrderTicket ticket,
     for (std::size_t i = 0; i < written.units.size(); ++i) {
         // Moved out: GCC 12 would copy an awaited element in place.
         UnitReply reply = co_await std::move(written.replies[i]);
-        answered.add(written.units[i], std::move(reply));
+        answered.add(written.units[i], reply);
     }
     co_return answered;
 }
@@ -257,10 +257,10 @@ void ShowPressBox(ConsoleContext& context, const OrderTicket& ticket, BoxMessage
     ShowMessageBox(context.reporter, box);
 }
 
-Task<UnitReply> CommandUnit(ConsoleContext& context, OrderTicket ticket, int unit,
+Task<UnitReply> CommandUnit(ConsoleContext& context, const OrderTicket& ticket, int unit,
                             command::Request request) {
     std::vector<int> units(1, unit);
-    return ReplyOfTheUnit(CommandUnits(context, std::move(ticket), std::move(units), request));
+    return ReplyOfTheUnit(CommandUnits(context, ticket, std::move(units), request));
 }
 
 }  // namespace orvanta

@@ -58,6 +58,7 @@ std::string Joined(const std::vector<std::string>& texts) {
 
 std::string Joined(const std::vector<OscEndpoint>& endpoints) {
     std::vector<std::string> texts;
+    texts.reserve(endpoints.size());
     for (const OscEndpoint& endpoint : endpoints) {
         texts.push_back(endpoint.text());
     }
@@ -338,7 +339,7 @@ void OscControl::refuseBadInput(const OscIncoming& incoming, const std::string& 
 
 RemoteAnswered OscControl::answerTo(const OscIncoming& incoming) {
     return [weak = std::weak_ptr<OscControl*>(self_), to = incoming.sender,
-            address = std::string(incoming.address)](RemoteAnswer answer) {
+            address = std::string(incoming.address)](const RemoteAnswer& answer) {
         if (const std::shared_ptr<OscControl*> self = weak.lock()) {
             (*self)->reply(to, address, answer);
         }

@@ -37,7 +37,7 @@ private:
     CHHButton* placeJogButton(DialogBuilder& builder, int id, const QString& caption,
                               JogSetup setup, QRect at, const QString& accessibleName,
                               const QString& hoverText);
-    void bindSlider(QSlider* slider, SliderSetup setup, std::function<void(int)> drawn);
+    void bindSlider(QSlider* slider, SliderSetup setup, const std::function<void(int)>& drawn);
 
     BrowsePage& page_;
     ConsoleContext& context_;

@@ -19,7 +19,8 @@ namespace orvanta::ui {
 class MachineStateBar : public QFrame {
 public:
     // `stop` runs when the stop button is pressed.
-    MachineStateBar(MachineState& state, std::function<void()> stop, QWidget* parent = nullptr);
+    MachineStateBar(MachineState& state, const std::function<void()>& stop,
+                    QWidget* parent = nullptr);
 
     // Draws what the state holds now (messages age, units move between two calls).
     void refresh();

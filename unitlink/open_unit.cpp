@@ -67,7 +67,7 @@ public:
           marks_(marks),
           unit_(unit),
           destination_(std::move(destination)),
-          options_(options),
+          options_(std::move(options)),
           slot_(context.unitTable.units[unit]) {}
 
     Task<OpenOutcome> Open() {

@@ -140,7 +140,8 @@ void ControlPage::GotoFrameUnit(int unit, float frame, OutcomeHandler told) {
 }
 // A per-unit Stop is a stop like every other (see StopPath): written at once when the unit's
 // link is up, kept for the unit otherwise; it also ends the unit's part of anything still
-// commanding it.
+// commanding it. It takes `told` as every per-unit button does, by value.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void ControlPage::StopUnit(int unit, OutcomeHandler told) {
     const StopPath::Outcome stopped = supervisor_.StopUnits({unit}, "Stop (Control page)");
     CommandOutcome outcome;
@@ -208,7 +209,7 @@ void ControlPage::ShootAll(OutcomeHandler told) {
 
 // Stop All is a stop like the stop keys: every operation ends and every unit is sent Stop at
 // once.
-void ControlPage::AllStop(OutcomeHandler told) {
+void ControlPage::AllStop(const OutcomeHandler& told) {
     const StopPath::Outcome stopped = supervisor_.StopEverything("Stop All");
     StatusPrintf(context_.reporter, "All Stop");
     AnswerCaller(told, StopAnswer("Stop All", stopped, "All Stop"));

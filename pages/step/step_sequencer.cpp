@@ -243,7 +243,7 @@ Task<void> StepSequencer::stepForward(OutcomeHandler told) {
     context_.outcomes.tell(stepped, told);
 }
 
-void StepSequencer::StopStepping(OutcomeHandler told) {
+void StepSequencer::StopStepping(const OutcomeHandler& told) {
     const StopPath::Outcome stopped = supervisor_.StopEverything("Stop (Step page)");
     AnswerCaller(told, StopAnswer("Stop (Step page)", stopped, "Step run stopped"));
 }
@@ -456,7 +456,7 @@ void StepSequencer::finishRun() {
 
 // Units left waiting in Goto Ready would refuse every later command as busy, and units already
 // moving or exposing belong to a run that has ended: all are stopped.
-void StepSequencer::failRun(StepRunEnd end) {
+void StepSequencer::failRun(const StepRunEnd& end) {
     const std::string text =
         FormatBounded("Step run stopped at frame %d: %s", frameShown(), end.by.c_str());
     SetStepStatus("%s", text.c_str());

@@ -82,7 +82,7 @@ public:
     void ForwardStep(OutcomeHandler told = {});
     // Stop: a stop like the stop keys (every unit, every operation, the timer); the state and
     // the continuous setting are kept.
-    void StopStepping(OutcomeHandler told = {});
+    void StopStepping(const OutcomeHandler& told = {});
     // The main window's stop inputs: ends continuous mode and the timer, sends nothing.
     void CancelStepping();
     // One step of the run; a tick falling due while the last one still waits is dropped.
@@ -124,7 +124,7 @@ private:
     void finishRun();
     // The run fails: it ends at the frame under way, every unit is sent Stop, and the operator
     // is told why (`end.by`).
-    void failRun(StepRunEnd end);
+    void failRun(const StepRunEnd& end);
     void stopUnitsStillGoing(const OrderTicket& ticket, const std::vector<int>& units,
                              std::string_view pressed);
     // The run ends for `why`; a resume is offered when `resumable` and a frame was shot. Its

@@ -29,7 +29,7 @@ TempDirectory::~TempDirectory() {
 
 std::filesystem::path TempDirectory::write(const std::filesystem::path& relativePath,
                                            std::string_view bytes) const {
-    const std::filesystem::path file = path_ / relativePath;
+    std::filesystem::path file = path_ / relativePath;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary).write(bytes.data(), std::ssize(bytes));
     return file;

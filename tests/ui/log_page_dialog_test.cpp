@@ -156,7 +156,7 @@ TEST_F(LogPageDialogTest, SaveAsWritesTheShownLinesWhereTheOperatorChose) {
     test_support::TempDirectory directory;
     const QString path = QString::fromStdString((directory.path() / "shoot.log").string());
     int asked = 0;
-    page_->setSavePathAsker([&](QWidget*, std::function<void(const QString&)> chosen) {
+    page_->setSavePathAsker([&](QWidget*, const std::function<void(const QString&)>& chosen) {
         ++asked;
         chosen(path);
     });
@@ -168,7 +168,7 @@ TEST_F(LogPageDialogTest, SaveAsWritesTheShownLinesWhereTheOperatorChose) {
     EXPECT_EQ(Untimed(shown().back()), "Log saved to " + path);
 
     // Cancelled: nothing is written or said.
-    page_->setSavePathAsker([](QWidget*, std::function<void(const QString&)>) {});
+    page_->setSavePathAsker([](QWidget*, const std::function<void(const QString&)>&) {});
     QTest::mouseClick(control<QPushButton>(kSaveAs), Qt::LeftButton);
     EXPECT_EQ(harness_.statusLine(), "Log saved to " + path);
 }
@@ -195,7 +195,7 @@ TEST_F(LogPageDialogTest, TypingAFileNameInSaveAsStopsNothing) {
 TEST_F(LogPageDialogTest, AFailedSaveAsSaysThePathAndTheReason) {
     test_support::TempDirectory directory;
     const std::string path = (directory.path() / "no-such-folder" / "shoot.log").string();
-    page_->setSavePathAsker([&](QWidget*, std::function<void(const QString&)> chosen) {
+    page_->setSavePathAsker([&](QWidget*, const std::function<void(const QString&)>& chosen) {
         chosen(QString::fromStdString(path));
     });
     QTest::mouseClick(control<QPushButton>(kSaveAs), Qt::LeftButton);

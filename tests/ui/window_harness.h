@@ -68,12 +68,14 @@ public:
         : WindowHarness(network, Loaded(std::move(settings), std::move(settingsPath))) {}
 
     // The window started with what a read of the settings found, its problems included.
-    WindowHarness(UnitNetwork& network, LoadedSettings loaded) : context(network, clock, reporter) {
-        reporter.setBoxPresenter([this](const BoxMessage& message, std::function<void()> closed) {
-            boxes << QString::fromStdString(message.text);
-            boxTitles << QString::fromStdString(message.title);
-            closed();
-        });
+    WindowHarness(UnitNetwork& network, const LoadedSettings& loaded)
+        : context(network, clock, reporter) {
+        reporter.setBoxPresenter(
+            [this](const BoxMessage& message, const std::function<void()>& closed) {
+                boxes << QString::fromStdString(message.text);
+                boxTitles << QString::fromStdString(message.title);
+                closed();
+            });
         window = std::make_unique<ui::COrvantaDlg>(ui::ConsoleSetup{
             context, reporter, recordTimers(), [loaded](Reporter&) { return loaded; }});
         window->show();

@@ -149,10 +149,11 @@ int main(int argc, char** argv) {
     orvanta::platform::QtScheduler scheduler;
     orvanta::ui::QtReporter reporter;
     // Nobody is there to dismiss a box: it goes to standard error instead, and counts as closed.
-    reporter.setBoxPresenter([](const orvanta::BoxMessage& message, std::function<void()> closed) {
-        std::fprintf(stderr, "message box: %s\n", message.text.c_str());
-        closed();
-    });
+    reporter.setBoxPresenter(
+        [](const orvanta::BoxMessage& message, const std::function<void()>& closed) {
+            std::fprintf(stderr, "message box: %s\n", message.text.c_str());
+            closed();
+        });
     orvanta::ConsoleContext context(network, scheduler, reporter);
     // The units the settings open at start-up are not opened a second time.
     orvanta::PerUnit<bool> opensAtStartUp{};
