@@ -65,13 +65,14 @@ in_repository() {
 }
 mapfile -t findings < <(
   {
-    grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error): ' "$tidy_report" | in_repository
+    # Either report may hold nothing.
+    grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error): ' "$tidy_report" | in_repository || true
     grep -E ': note: "cppcoreguidelines-[a-z-]+" binds here$' "$query_report" | in_repository |
       while IFS= read -r line; do
         rule=${line##*: note: \"}
         rule=${rule%%\"*}
         echo "${line%%: note: *}: warning: ${rule_text[$rule]} [$rule]"
-      done
+      done || true
   } | sort -u)
 if [ ${#findings[@]} -gt 0 ]; then
   printf '%s\n' "${findings[@]}"
