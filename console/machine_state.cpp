@@ -17,15 +17,6 @@ constexpr std::string_view kPollText = "Tarlo Status ";
 constexpr std::string_view kAlarmPrefix = "Alarm: ";
 constexpr std::size_t kMostMessages = 20;
 
-// "Tarlo 3 Crane A, 5, 7 Dolly".
-std::string NamedUnits(const UnitTable& table, const std::vector<int>& units) {
-    std::string names;
-    for (int unit : units) {
-        names += (names.empty() ? "Tarlo " : ", ") + UnitNumberAndLabel(table, unit);
-    }
-    return names;
-}
-
 // "Esc key" is "Esc" on the bar, which names the key without saying so.
 std::string PressName(std::string pressed) {
     constexpr std::string_view kKey = " key";
@@ -45,7 +36,7 @@ std::optional<std::string> HalfDone(const UnitTable& table, const CommandOutcome
     const char* separator = " ";
     const auto name = [&](const char* what, const std::vector<int>& units) {
         if (!units.empty()) {
-            text += separator + std::string(what) + NamedUnits(table, units);
+            text += separator + std::string(what) + UnitListText(units, {.names = &table});
             separator = "; ";
         }
     };
@@ -56,29 +47,6 @@ std::optional<std::string> HalfDone(const UnitTable& table, const CommandOutcome
 }
 
 }  // namespace
-
-std::string UnitRanges(std::vector<int> units) {
-    std::sort(units.begin(), units.end());
-    units.erase(std::unique(units.begin(), units.end()), units.end());
-    std::string text;
-    for (std::size_t first = 0; first < units.size();) {
-        std::size_t last = first;
-        while (last + 1 < units.size() && units[last + 1] == units[last] + 1) {
-            ++last;
-        }
-        if (!text.empty()) {
-            text += ", ";
-        }
-        text += std::to_string(units[first] + 1);
-        if (last >= first + 2) {
-            text += "-" + std::to_string(units[last] + 1);
-            first = last + 1;
-        } else {
-            ++first;
-        }
-    }
-    return text;
-}
 
 MachineState::MachineState(ConsoleContext& context) : context_(context) {
     outcomes_ = context_.outcomes.listen([this](const CommandOutcome& outcome) { heard(outcome); });
@@ -138,7 +106,7 @@ std::string MachineState::summary() const {
     }
     const std::vector<int> notPolled = unitsNotPolled();
     if (!notPolled.empty()) {
-        parts.push_back("Not polled yet: " + UnitRanges(notPolled));
+        parts.push_back("Not polled yet: " + UnitListText(notPolled, {.ranges = true}));
     }
     const TakeReadiness readiness(context_, mainCommandNeed_);
     if (!readiness.units().empty()) {
@@ -210,10 +178,11 @@ void MachineState::confirmStop(const CommandOutcome& outcome) {
         stopConfirmation_ += "no unit connected";
         return;
     }
-    stopConfirmation_ += outcome.units.empty() ? std::string("Stop sent to no unit")
-                                               : "Stop sent to " + UnitRanges(outcome.units);
+    stopConfirmation_ += outcome.units.empty()
+                             ? std::string("Stop sent to no unit")
+                             : "Stop sent to " + UnitListText(outcome.units, {.ranges = true});
     if (!outcome.notReached.empty()) {
-        stopConfirmation_ += "; not reached: " + UnitRanges(outcome.notReached);
+        stopConfirmation_ += "; not reached: " + UnitListText(outcome.notReached, {.ranges = true});
     }
 }
 

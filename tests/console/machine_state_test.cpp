@@ -39,7 +39,7 @@ void PrintTo(const RangesCase& row, std::ostream* out) {
 class UnitRangesTest : public ::testing::TestWithParam<RangesCase> {};
 
 TEST_P(UnitRangesTest, NumbersUnitsAsTheOperatorDoesWithRunsOfThreeOrMoreJoined) {
-    EXPECT_EQ(UnitRanges(GetParam().units), GetParam().shown);
+    EXPECT_EQ(UnitListText(GetParam().units, {.ranges = true}), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, UnitRangesTest,
@@ -55,6 +55,15 @@ INSTANTIATE_TEST_SUITE_P(Ranges, UnitRangesTest,
                              }
                              return row.param.units.empty() ? std::string("NoUnit") : name;
                          });
+
+TEST(UnitListText, ListsUnitsInTheirOrderWithTheirNamesWhenAsked) {
+    UnitTable table;
+    table.units[2].label = "Crane A";
+    table.units[6].label = "Dolly";
+    EXPECT_EQ(UnitListText({2, 4, 6}), "Tarlo 3, 5, 7");
+    EXPECT_EQ(UnitListText({6, 2, 4}, {.names = &table}), "Tarlo 7 Dolly, 3 Crane A, 5");
+    EXPECT_EQ(UnitListText({}), "");
+}
 
 class SilentControlPageView : public ControlPageView {
 public:
