@@ -16,10 +16,6 @@ constexpr std::string_view kForwarded = "forwarded";
 constexpr std::size_t kLongestShownAddress = 80;
 constexpr int kHighestPort = 65535;
 
-std::string UnitName(int unit) {
-    return "Tarlo " + std::to_string(unit + kOscFirstUnit);
-}
-
 std::string UnitAddress(int unit, std::string_view leaf) {
     return "/orvanta/unit/" + std::to_string(unit + kOscFirstUnit) + "/" + std::string(leaf);
 }
@@ -28,11 +24,11 @@ std::string UnitAddress(int unit, std::string_view leaf) {
 std::string CommandName(const OscRequest& request) {
     switch (request.kind) {
         case OscRequestKind::AllUnits:
-            return std::string(ActionName(request.action)) + " All";
+            return RemoteCommandName(request.action, std::nullopt);
         case OscRequestKind::OneUnit:
-            return std::string(ActionName(request.action)) + " " + UnitName(request.unit);
+            return RemoteCommandName(request.action, request.unit);
         default:
-            return "Step " + std::string(StepActionName(request.stepAction));
+            return RemoteStepName(request.stepAction);
     }
 }
 
@@ -255,7 +251,7 @@ void OscControl::unitStatus(const OscRequest& request, const OscIncoming& incomi
     }
     sendUnitStatus(incoming.sender, console_.unitReport(request.unit));
     reply(incoming.sender, std::string(incoming.address),
-          {true, UnitName(request.unit) + " reported"});
+          {true, RemoteUnitName(request.unit) + " reported"});
 }
 
 void OscControl::status(const OscIncoming& incoming) {

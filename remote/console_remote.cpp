@@ -10,16 +10,6 @@ namespace orvanta {
 
 namespace {
 
-// What the log calls a remote command: "Shoot All", "Goto Frame Tarlo 3", "Step Execute".
-std::string CommandName(std::optional<int> unit, RemoteAction action) {
-    return std::string(ActionName(action)) +
-           (unit ? " Tarlo " + std::to_string(*unit + kOscFirstUnit) : std::string(" All"));
-}
-
-std::string StepName(RemoteStepAction action) {
-    return "Step " + std::string(StepActionName(action));
-}
-
 // The answer of a stop: done when every unit it addressed was sent its Stop, and for a stop of
 // one unit, when the console holds that unit.
 RemoteAnswer RemoteStopAnswer(const StopPath::Outcome& stopped, bool ofOneUnit = false) {
@@ -61,7 +51,7 @@ ConsoleRemote::ConsoleRemote(ConsoleContext& context, UnitSupervisor& supervisor
 
 void ConsoleRemote::command(std::optional<int> unit, RemoteAction action, float frame,
                             const std::string& source, RemoteAnswered answered) {
-    const std::string name = CommandName(unit, action);
+    const std::string name = RemoteCommandName(action, unit);
     if (action == RemoteAction::Stop) {
         answered(stop(unit, name + " (" + source + ")"));
         return;
@@ -96,7 +86,7 @@ void ConsoleRemote::motion(std::optional<int> unit, RemoteAction action, float f
 
 void ConsoleRemote::step(RemoteStepAction action, const std::string& source,
                          RemoteAnswered answered) {
-    const std::string name = StepName(action);
+    const std::string name = RemoteStepName(action);
     if (action == RemoteStepAction::Stop) {
         answered(stop(std::nullopt, name + " (" + source + ")"));
         return;
