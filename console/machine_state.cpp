@@ -11,9 +11,7 @@ namespace orvanta {
 namespace {
 
 constexpr std::string_view kSeparator = " \u00b7 ";
-// The poll's run-state text rewrites the status line every half second: it is no message.
-constexpr std::string_view kPollText = "Tarlo Status ";
-// How the log tells an alarm; such a line is on the bar already.
+// How the log tells an alarm.
 constexpr std::string_view kAlarmPrefix = "Alarm: ";
 constexpr std::size_t kMostMessages = 20;
 
@@ -218,7 +216,8 @@ void MachineState::heard(const UnitEvent& event) {
 }
 
 void MachineState::heardMessage(const LogEntry& entry) {
-    if (entry.text.starts_with(kPollText) || entry.text.starts_with(kAlarmPrefix)) {
+    // The poll's run-state text is no message, and an alarm is on the bar already.
+    if (entry.kind == LogKind::PollStatus || entry.kind == LogKind::Alarm) {
         return;
     }
     std::string text = entry.unit
@@ -242,7 +241,7 @@ void MachineState::raise(Alarm alarm) {
             return shown.unit == alarm.unit && shown.kind == alarm.kind;
         });
     }
-    context_.log.addEvent(std::string(kAlarmPrefix) + alarm.text);
+    context_.log.addEvent(std::string(kAlarmPrefix) + alarm.text, std::nullopt, LogKind::Alarm);
     alarms_.push_back(std::move(alarm));
     if (alarms_.size() > kMostAlarms) {
         alarms_.pop_front();

@@ -36,7 +36,8 @@ void ReportReply(LinkContext& context, const PendingExchange& pending, const Com
         ShowMessageBox(context.reporter, box);
     } else if (protocol::CommandCode{reply.major, reply.minor} ==
                protocol::command_code::kGetStatus) {
-        StatusPrintf(context.reporter, "Tarlo Status %d\n", static_cast<std::int16_t>(reply.param));
+        context.reporter.showPollStatus(
+            FormatBounded("Tarlo Status %d\n", static_cast<std::int16_t>(reply.param)));
     }
 }
 

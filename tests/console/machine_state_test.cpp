@@ -226,11 +226,12 @@ TEST_F(MachineStateTest, AHalfDoneAllCommandNamesEveryUnitLeftOut) {
                                  "Tarlo 2"));
 }
 
-// Messages stay ten seconds however many come after them; the poll's run-state text is none.
+// Messages stay ten seconds however many come after them; the poll's run-state text is none,
+// told by its kind: a message that only begins like it, or like an alarm's log line, is one.
 TEST_F(MachineStateTest, MessagesStayTenSecondsAndThePollsTextIsNone) {
     StatusPrintf(harness_.context.reporter, "Tarlo 10 is not ready");
     harness_.clock.advance(milliseconds(600));
-    StatusPrintf(harness_.context.reporter, "Tarlo Status 0\n");
+    harness_.context.reporter.showPollStatus("Tarlo Status 0\n");
     StatusPrintf(harness_.context.reporter, "Settings saved to a.ini");
     EXPECT_THAT(state_.messages(), ElementsAre("Tarlo 10 is not ready", "Settings saved to a.ini"));
 
@@ -240,6 +241,14 @@ TEST_F(MachineStateTest, MessagesStayTenSecondsAndThePollsTextIsNone) {
     EXPECT_THAT(state_.messages(), ElementsAre("Settings saved to a.ini"));
     harness_.clock.advance(milliseconds(600));
     EXPECT_THAT(state_.messages(), IsEmpty());
+}
+
+TEST_F(MachineStateTest, AMessageIsToldByItsKindNotByHowItsTextBegins) {
+    StatusPrintf(harness_.context.reporter, "Tarlo Status of the rigs saved");
+    harness_.context.log.add("Alarm: a settings line named so");
+    harness_.context.reporter.showPollStatus("Tarlo Status 3\n");
+    EXPECT_THAT(state_.messages(),
+                ElementsAre("Tarlo Status of the rigs saved", "Alarm: a settings line named so"));
 }
 
 // Events a remote surface can listen to as well: a unit that stops answering and comes back.
