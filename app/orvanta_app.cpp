@@ -12,6 +12,7 @@
 #include "console/take_file.h"
 #include "console/take_log.h"
 #include "osc/osc_remote.h"
+#include "platform/qt_save_file.h"
 #include "platform/qt_scheduler.h"
 #include "platform/qt_unit_network.h"
 #include "remote/console_remote.h"
@@ -62,15 +63,18 @@ int COrvantaApp::Run(int argc, char** argv, const CommandLine& commandLine) {
     // The log and takes files start as soon as the settings say whether to keep them.
     DayFiles dayFiles;
     OscSettings oscSettings;
-    ui::COrvantaDlg mainWindow(
-        ui::ConsoleSetup{context, reporter, ui::QtTimers(), [&](Reporter& out) {
-                             LoadedSettings loaded = LoadStartSettings(commandLine, out, std::cerr);
-                             if (loaded.values.logFile) {
-                                 dayFiles = StartDayFiles(context);
-                             }
-                             oscSettings = OscSettingsOf(loaded.values);
-                             return loaded;
-                         }});
+    QtSaveFileCalls files;
+    ui::COrvantaDlg mainWindow(ui::ConsoleSetup{context, reporter, ui::QtTimers(),
+                                                [&](Reporter& out) {
+                                                    LoadedSettings loaded = LoadStartSettings(
+                                                        commandLine, out, std::cerr);
+                                                    if (loaded.values.logFile) {
+                                                        dayFiles = StartDayFiles(context);
+                                                    }
+                                                    oscSettings = OscSettingsOf(loaded.values);
+                                                    return loaded;
+                                                },
+                                                files});
     const TakeLog takeLog(context, mainWindow.supervisor(), dayFiles.takes.get());
     // Show control over OSC, when the settings name a port: remote commands take the pages' own
     // operations, and the window shows the operator's "Remote motion" switch.

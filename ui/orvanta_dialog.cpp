@@ -255,7 +255,7 @@ void COrvantaDlg::buildPages() {
     tabs_ =
         builder.place(new ApiTabCtrl, kTabControlId, Du(4, 0, 553, 272), QStringLiteral("Pages"));
     tabs_->addPage(QStringLiteral("Connection"), 104, [this](QWidget* parent) {
-        return new CConnectionPageDlg(*connectionPage_, parent);
+        return new CConnectionPageDlg(*connectionPage_, setup_.files, parent);
     });
     tabs_->addPage(QStringLiteral("Control"), 103,
                    [this](QWidget* parent) { return new CControlPageDlg(*controlPage_, parent); });
@@ -264,8 +264,9 @@ void COrvantaDlg::buildPages() {
     tabs_->addPage(QStringLiteral("Browse"), 135, [this](QWidget* parent) {
         return new CBrowsePageDlg(*browsePage_, setup_.context, *timers_, parent);
     });
-    tabs_->addPage(QStringLiteral("Log"), 136,
-                   [this](QWidget* parent) { return new CLogPageDlg(*logPage_, parent); });
+    tabs_->addPage(QStringLiteral("Log"), 136, [this](QWidget* parent) {
+        return new CLogPageDlg(*logPage_, setup_.files, parent);
+    });
     tabs_->switchPage(0);
 }
 

@@ -38,6 +38,8 @@ struct ConsoleSetup {
     QtReporter& reporter;
     TimerFactory makeTimers;
     std::function<LoadedSettings(Reporter&)> loadSettings;
+    // What writes the settings file and the Log page's Save as.
+    FileCalls& files;
 };
 
 // Dialog 102, the main window: the per-unit strip, the five pages, the status line, the stop

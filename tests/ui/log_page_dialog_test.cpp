@@ -16,6 +16,7 @@
 #include <string>
 
 #include "base/logging_reporter.h"
+#include "platform/qt_save_file.h"
 #include "tests/settings/settings_test_files.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/recording_reporter.h"
@@ -244,7 +245,8 @@ protected:
     OperatorLog log_{std::chrono::system_clock::now, kCapacity};
     test_support::RecordingReporter reporter_;
     LogPage page_{log_, reporter_};
-    ui::CLogPageDlg dialog_{page_, nullptr};
+    QtSaveFileCalls files_;
+    ui::CLogPageDlg dialog_{page_, files_, nullptr};
     QListView* lines_ = ui::FindControl<QListView>(&dialog_, kLines);
 };
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/console_context.h"
+#include "platform/qt_save_file.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/manual_timer_service.h"
@@ -77,7 +78,7 @@ public:
                 closed();
             });
         window = std::make_unique<ui::COrvantaDlg>(ui::ConsoleSetup{
-            context, reporter, recordTimers(), [loaded](Reporter&) { return loaded; }});
+            context, reporter, recordTimers(), [loaded](Reporter&) { return loaded; }, files});
         window->show();
         QCoreApplication::processEvents();
     }
@@ -144,6 +145,7 @@ public:
     }
 
     ui::QtReporter reporter;
+    QtSaveFileCalls files;
     ManualScheduler clock;
     ConsoleContext context;
     QStringList boxes;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/qt_save_file.h"
 #include "platform/qt_scheduler.h"
 #include "platform/qt_unit_network.h"
 #include "settings/console_settings.h"
@@ -157,15 +158,18 @@ int main(int argc, char** argv) {
     orvanta::ConsoleContext context(network, scheduler, reporter);
     // The units the settings open at start-up are not opened a second time.
     orvanta::PerUnit<bool> opensAtStartUp{};
+    orvanta::QtSaveFileCalls files;
     orvanta::ui::COrvantaDlg window(orvanta::ui::ConsoleSetup{
-        context, reporter, orvanta::ui::QtTimers(), [&](orvanta::Reporter& out) {
+        context, reporter, orvanta::ui::QtTimers(),
+        [&](orvanta::Reporter& out) {
             orvanta::LoadedSettings loaded =
                 orvanta::LoadConsoleSettingsFrom(out, options->settingsFile);
             for (int unit = 0; unit < orvanta::kUnitCount; ++unit) {
                 opensAtStartUp[unit] = orvanta::OpensAtStartUp(loaded.values, unit);
             }
             return loaded;
-        }});
+        },
+        files});
     window.show();
 
     QTimer::singleShot(kOpenDelayMs, &window, [&] {
