@@ -25,7 +25,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
                   Du(42, 14, 174, 8));
     QLabel* notEmergencyStop = builder.label(0, QString::fromLatin1(kNotAnEmergencyStop),
                                              Du(42, 28, 174, 40), QStringLiteral("The stop"));
+    // Wrapped within its place, which the builder widened for one line.
     notEmergencyStop->setWordWrap(true);
+    notEmergencyStop->setGeometry(units.toPixels(42, 28, 174, 40));
     QPushButton* ok =
         builder.button(1, QStringLiteral("OK"), Du(173, 71, 50, 14), QStringLiteral("OK"));
     // The box's one control: Return closes it.

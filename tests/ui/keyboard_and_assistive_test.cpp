@@ -340,6 +340,7 @@ TEST(AboutBox, SaysInFullThatItsStopIsNoEmergencyStop) {
         std::find_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == said; });
     ASSERT_NE(saying, labels.end());
     EXPECT_TRUE((*saying)->isVisible());
+    EXPECT_TRUE(about.rect().contains((*saying)->geometry()));
     EXPECT_LE((*saying)->heightForWidth((*saying)->width()), (*saying)->height());
 }
 
