@@ -144,19 +144,15 @@ void ControlPage::GotoFrameUnit(int unit, float frame, OutcomeHandler told) {
 // NOLINTNEXTLINE(performance-unnecessary-value-param)
 void ControlPage::StopUnit(int unit, OutcomeHandler told) {
     const StopPath::Outcome stopped = supervisor_.StopUnits({unit}, "Stop (Control page)");
-    CommandOutcome outcome;
-    outcome.command = UnitCommand("Stop", unit);
-    outcome.sent = !stopped.sent.empty() || !stopped.kept.empty();
-    outcome.stop = true;
-    outcome.units = stopped.sent;
+    std::string text = FormatBounded("Tarlo Unit %d is not connected", unit + 1);
     if (!stopped.sent.empty()) {
-        outcome.text = FormatBounded("Stop sent to %d ", unit + 1);
+        text = FormatBounded("Stop sent to %d ", unit + 1);
     } else if (!stopped.kept.empty()) {
-        outcome.text = FormatBounded("Stop kept for %d until it is back ", unit + 1);
-        outcome.notReached = stopped.kept;
-    } else {
-        outcome.text = FormatBounded("Tarlo Unit %d is not connected", unit + 1);
+        text = FormatBounded("Stop kept for %d until it is back ", unit + 1);
     }
+    CommandOutcome outcome = StopOutcome(UnitCommand("Stop", unit), stopped, text);
+    // A unit the console does not hold was sent nothing.
+    outcome.sent = !stopped.sent.empty() || !stopped.kept.empty();
     StatusPrintf(context_.reporter, "%s", outcome.text.c_str());
     AnswerCaller(told, outcome);
 }
@@ -212,7 +208,7 @@ void ControlPage::ShootAll(OutcomeHandler told) {
 void ControlPage::AllStop(const OutcomeHandler& told) {
     const StopPath::Outcome stopped = supervisor_.StopEverything("Stop All");
     StatusPrintf(context_.reporter, "All Stop");
-    AnswerCaller(told, StopAnswer("Stop All", stopped, "All Stop"));
+    AnswerCaller(told, StopOutcome("Stop All", stopped, "All Stop"));
 }
 
 // No repeating run exists: the button starts one forward run like Forward Run All, told as a

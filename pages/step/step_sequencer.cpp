@@ -242,7 +242,7 @@ Task<void> StepSequencer::stepForward(OutcomeHandler told) {
 
 void StepSequencer::StopStepping(const OutcomeHandler& told) {
     const StopPath::Outcome stopped = supervisor_.StopEverything("Stop (Step page)");
-    AnswerCaller(told, StopAnswer("Stop (Step page)", stopped, "Step run stopped"));
+    AnswerCaller(told, StopOutcome("Stop (Step page)", stopped, "Step run stopped"));
 }
 
 void StepSequencer::CancelStepping() {
