@@ -12,6 +12,7 @@
 #include "console/take_file.h"
 #include "console/take_log.h"
 #include "osc/osc_remote.h"
+#include "platform/qt_save_file.h"
 #include "platform/qt_scheduler.h"
 #include "platform/qt_unit_network.h"
 #include "remote/console_remote.h"
@@ -64,6 +65,7 @@ int COrvantaApp::Run(int argc, char** argv, const CommandLine& commandLine) {
     DayFiles dayFiles;
     OscSettings oscSettings;
     const ui::WindowPlace windowPlace;
+    QtSaveFileCalls files;
     ui::COrvantaDlg mainWindow(ui::ConsoleSetup{context, reporter, ui::QtTimers(),
                                                 [&](Reporter& out) {
                                                     LoadedSettings loaded = LoadStartSettings(
@@ -74,7 +76,7 @@ int COrvantaApp::Run(int argc, char** argv, const CommandLine& commandLine) {
                                                     oscSettings = OscSettingsOf(loaded.values);
                                                     return loaded;
                                                 },
-                                                &windowPlace});
+                                                files, &windowPlace});
     const TakeLog takeLog(context, mainWindow.supervisor(), dayFiles.takes.get());
     // Show control over OSC, when the settings name a port: remote commands take the pages' own
     // operations, and the window shows the operator's "Remote motion" switch.

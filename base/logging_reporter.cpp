@@ -7,6 +7,11 @@ void LoggingReporter::showStatus(std::string_view text) {
     shown_.showStatus(text);
 }
 
+void LoggingReporter::showPollStatus(std::string_view text) {
+    log_.add(text, std::nullopt, LogKind::PollStatus);
+    shown_.showPollStatus(text);
+}
+
 void LoggingReporter::showEvent(std::string_view text, std::optional<int> unit) {
     log_.addEvent(text, unit);
     shown_.showStatus(text);

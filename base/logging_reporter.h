@@ -15,6 +15,7 @@ public:
     LoggingReporter(Reporter& shown, OperatorLog& log) : shown_(shown), log_(log) {}
 
     void showStatus(std::string_view text) override;
+    void showPollStatus(std::string_view text) override;
     // A status-line text that tells of an event (a unit connected): a line of its own at the end
     // of the log, about `unit`, never counted into an earlier one.
     void showEvent(std::string_view text, std::optional<int> unit);

@@ -45,10 +45,10 @@ LogSubscription OperatorLog::listen(Listener listener) {
     });
 }
 
-void OperatorLog::add(std::string_view text, std::optional<int> unit) {
+void OperatorLog::add(std::string_view text, std::optional<int> unit, LogKind kind) {
     const auto now = clock_();
-    if (!foldIntoRecent(text, unit, now)) {
-        append(text, unit, now);
+    if (!foldIntoRecent(text, unit, kind, now)) {
+        append(text, unit, now, kind);
     }
 }
 
@@ -74,12 +74,12 @@ void OperatorLog::append(std::string_view text, std::optional<int> unit,
     }
 }
 
-bool OperatorLog::foldIntoRecent(std::string_view text, std::optional<int> unit,
+bool OperatorLog::foldIntoRecent(std::string_view text, std::optional<int> unit, LogKind kind,
                                  std::chrono::system_clock::time_point now) {
     const std::size_t window = std::min(kFoldWindow, entries_.size());
     for (std::size_t fromEnd = 0; fromEnd < window; ++fromEnd) {
         LogEntry& recent = entries_[entries_.size() - 1 - fromEnd];
-        if (recent.kind == LogKind::General && recent.text == text && recent.unit == unit) {
+        if (recent.kind == kind && recent.text == text && recent.unit == unit) {
             ++recent.repeats;
             recent.lastAt = now;
             for (const auto& [id, listener] : listeners_->byId) {

@@ -14,9 +14,10 @@
 
 namespace orvanta {
 
-// What a line of the log is: anything the operator was told, or a take's record, which the Log
-// page can show alone.
-enum class LogKind { General, Take };
+// What a line of the log is: anything the operator was told, a take's record (which the Log page
+// can show alone), the status poll's run-state text (rewritten every half second, no message of
+// the machine-state bar) or an alarm (on the bar already).
+enum class LogKind { General, Take, PollStatus, Alarm };
 
 // One line of the operator's log: when, about which unit (index), what.
 struct LogEntry {
@@ -89,7 +90,8 @@ public:
     // A text that may come again and again (the status line's, a box's): one equal to one of
     // the latest lines is counted into it. Listeners are told in the order they began to listen.
     // A listener must not add to the log or stop listening while it is being told something.
-    void add(std::string_view text, std::optional<int> unit = std::nullopt);
+    void add(std::string_view text, std::optional<int> unit = std::nullopt,
+             LogKind kind = LogKind::General);
     // Something that happened (a stop, a connect, a loss, a run's end): always a line of its own
     // at the end, where the operator looks for it, however like an earlier one.
     void addEvent(std::string_view text, std::optional<int> unit = std::nullopt,
@@ -105,7 +107,7 @@ private:
         std::vector<std::pair<std::uint64_t, Listener>> byId;
     };
 
-    bool foldIntoRecent(std::string_view text, std::optional<int> unit,
+    bool foldIntoRecent(std::string_view text, std::optional<int> unit, LogKind kind,
                         std::chrono::system_clock::time_point now);
     void append(std::string_view text, std::optional<int> unit,
                 std::chrono::system_clock::time_point now, LogKind kind = LogKind::General);

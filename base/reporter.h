@@ -35,6 +35,8 @@ public:
 
     // Replaces the status line's text. Dropped while no status line is registered.
     virtual void showStatus(std::string_view text) = 0;
+    // The status poll's run-state text ("Tarlo Status 3"): a status-line text that is no news.
+    virtual void showPollStatus(std::string_view text) { showStatus(text); }
     // Opens a box with an OK button and returns at once; `closed` is told when the operator has
     // dismissed it, or when a box of its group replaced it. No operation waits for a box: what
     // follows from its cause has happened, or goes on, while it is open.

@@ -50,11 +50,16 @@ public:
                                                 std::function<void()> fire) = 0;
 };
 
+// Waits until `elapsed` is given by `timer`, which the frame holds: ending the wait cancels it.
+inline Task<void> AwaitTimer(Completion<bool> elapsed, [[maybe_unused]] TimerHandle timer) {
+    co_await elapsed;
+}
+
 // Waits `delay` on `scheduler`.
 inline Task<void> Delay(Scheduler& scheduler, std::chrono::milliseconds delay) {
     Completion<bool> elapsed;
     TimerHandle timer = scheduler.callAfter(delay, [done = elapsed.resolver()] { done(true); });
-    co_await elapsed;
+    return AwaitTimer(std::move(elapsed), std::move(timer));
 }
 
 }  // namespace orvanta

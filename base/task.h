@@ -21,11 +21,15 @@
 // Destroying a Task is safe wherever it happens, even from inside the very operation it owns (a
 // stop pressed by a step of the operation, a link lost inside a write of it): the operation is
 // then never resumed again and its frames are destroyed once none of them executes any more
-// (coroutine_frames.h). Every wait of a Task is on a Completion or on another Task.
+// (coroutine_frames.h). Every wait of a Task is on a Completion or on another Task: the promise
+// takes no other awaitable (await_transform), since only these two keep the record of the frames
+// executing that the ending of operations rests on.
 namespace orvanta {
 
 template <typename T = void>
 class Task;
+template <typename T>
+class Completion;
 
 namespace task_detail {
 
@@ -69,6 +73,21 @@ public:
 
     // No exception crosses the console's own code.
     void unhandled_exception() const noexcept { std::terminate(); }
+
+    // What a Task may co_await: another Task, or a Completion it names (not a temporary one,
+    // which nobody could resolve). Anything else fails to compile.
+    template <typename T>
+    typename Task<T>::Awaiter await_transform(Task<T>& task) const {
+        return typename Task<T>::Awaiter(task);
+    }
+    template <typename T>
+    typename Task<T>::Awaiter await_transform(Task<T>&& task) const {
+        return typename Task<T>::Awaiter(task);
+    }
+    template <typename T>
+    typename Completion<T>::Awaiter await_transform(Completion<T>& completion) const {
+        return completion.operator co_await();
+    }
 
     void setContinuation(std::coroutine_handle<> continuation,
                          std::shared_ptr<coroutine_frames::FrameNode> continuationNode) {
@@ -142,27 +161,37 @@ public:
         }
     }
 
-    // An empty Task (default-constructed or moved from) is done: awaiting it gives T{}.
-    bool await_ready() const noexcept { return done(); }
-    // The awaiting frame's operation takes the task over, wherever it was started.
-    void await_suspend(std::coroutine_handle<> awaiting) {
-        awaitingNode_ = coroutine_frames::Current();
-        handle_.promise().node().parent = awaitingNode_;
-        handle_.promise().setContinuation(awaiting, awaitingNode_);
-        coroutine_frames::Pop();
-    }
-    T await_resume() {
-        if (awaitingNode_) {
-            coroutine_frames::Push(std::exchange(awaitingNode_, {}));
+    // What `co_await task` waits on: the awaiting frame's operation takes the task over, wherever
+    // it was started. An empty Task (default-constructed or moved from) is done: awaiting it gives
+    // T{}.
+    class Awaiter {
+    public:
+        explicit Awaiter(Task& task) : task_(task) {}
+        bool await_ready() const noexcept { return task_.done(); }
+        void await_suspend(std::coroutine_handle<> awaiting) {
+            awaitingNode_ = coroutine_frames::Current();
+            task_.handle_.promise().node().parent = awaitingNode_;
+            task_.handle_.promise().setContinuation(awaiting, awaitingNode_);
+            coroutine_frames::Pop();
         }
-        if constexpr (std::is_void_v<T>) {
-            if (handle_) {
-                handle_.promise().take();
+        T await_resume() {
+            if (awaitingNode_) {
+                coroutine_frames::Push(std::exchange(awaitingNode_, {}));
             }
-        } else {
-            return handle_ ? handle_.promise().take() : T{};
+            if constexpr (std::is_void_v<T>) {
+                if (task_.handle_) {
+                    task_.handle_.promise().take();
+                }
+            } else {
+                return task_.handle_ ? task_.handle_.promise().take() : T{};
+            }
         }
-    }
+
+    private:
+        Task& task_;
+        // The frame awaiting the task while it waits; nothing otherwise.
+        std::shared_ptr<coroutine_frames::FrameNode> awaitingNode_;
+    };
 
 private:
     void reset() {
@@ -176,8 +205,6 @@ private:
     }
 
     Handle handle_;
-    // The frame awaiting this task while it waits; nothing otherwise.
-    std::shared_ptr<coroutine_frames::FrameNode> awaitingNode_;
 };
 
 namespace task_detail {

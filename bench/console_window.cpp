@@ -22,7 +22,8 @@ void SendKey(QWidget& window, QEvent::Type type, Qt::Key key) {
 ConsoleWindow::ConsoleWindow()
     : context_(network_, scheduler_, reporter_),
       window_(ui::ConsoleSetup{context_, reporter_, ui::QtTimers(),
-                               [](Reporter& out) { return LoadConsoleSettingsFrom(out); }}) {
+                               [](Reporter& out) { return LoadConsoleSettingsFrom(out); },
+                               files_}) {
     reporter_.setBoxPresenter([this](const BoxMessage& box, std::function<void()> closed) {
         std::fprintf(stderr, "message box: %s\n", box.text.c_str());
         closed();

@@ -8,6 +8,7 @@
 
 #include "bench/event_wait.h"
 #include "console/console_context.h"
+#include "platform/qt_save_file.h"
 #include "platform/qt_scheduler.h"
 #include "platform/qt_unit_network.h"
 #include "ui/orvanta_dialog.h"
@@ -53,6 +54,7 @@ private:
     platform::QtUnitNetwork network_;
     platform::QtScheduler scheduler_;
     ui::QtReporter reporter_;
+    QtSaveFileCalls files_;
     ConsoleContext context_;
     ui::COrvantaDlg window_;
     EventWait events_;

@@ -18,19 +18,7 @@ EchoPeer::EchoPeer(std::chrono::microseconds replyDelay) : replyDelay_(replyDela
 
 EchoPeer::~EchoPeer() {
     // Wakes a serve() still waiting in accept() or recv().
-    for (const int socket : {listener_, connection_.load()}) {
-        if (socket >= 0) {
-            ::shutdown(socket, SHUT_RDWR);
-        }
-    }
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-    for (const int socket : {listener_, connection_.load()}) {
-        if (socket >= 0) {
-            ::close(socket);
-        }
-    }
+    EndServingPeer(listener_, connection_, thread_);
 }
 
 void EchoPeer::serve() {

@@ -138,17 +138,17 @@ void BareQtPingPong(benchmark::State& state) {
 }
 
 // One exchange as an operation makes it: GetFrame (3,6), flag 0, its value copied back.
-Task<void> ExchangeInto(LinkContext& context, std::optional<UnitReply>& reply) {
+Task<void> ExchangeInto(LinkContext* context, std::optional<UnitReply>* reply) {
     std::array<float, 1> value{};
-    reply = co_await ApiExchange(context, 0, kGetFrame.major, kGetFrame.minor, 0, std::span(value),
-                                 1, 0);
+    *reply = co_await ApiExchange(*context, 0, kGetFrame.major, kGetFrame.minor, 0,
+                                  std::span(value), 1, 0);
 }
 
 void ConsoleExchange(benchmark::State& state) {
     EchoLinks& links = SharedEchoLinks();
     for (auto _ : state) {
         std::optional<UnitReply> reply;
-        const Task<void> exchange = ExchangeInto(links.context(), reply);
+        const Task<void> exchange = ExchangeInto(&links.context(), &reply);
         links.events().until([&] { return reply.has_value(); });
         if (!links.consoleConnected() || !reply || !reply->ok()) {
             state.SkipWithError("the echo peer did not answer");

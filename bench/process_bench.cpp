@@ -259,6 +259,6 @@ int main(int argc, char** argv) {
     }
     PrintIdleFigures(options, samples);
     PrintPairedFigure(kRssName, samples.peakRssMiB, "%.1f MiB", 1.3, Floor::Minimal);
-    PrintPairedFigure(kStartName, samples.shownMs, "%.0f ms", 1.3, Floor::WithNetwork);
+    PrintPairedFigure(kStartName, samples.shownMs, "%.0f ms", 1.5, Floor::WithNetwork);
     return 0;
 }

@@ -27,6 +27,22 @@ int ConnectToLoopback(std::uint16_t port) {
     return connected ? socket : -1;
 }
 
+void EndServingPeer(int listener, const std::atomic<int>& connection, std::thread& thread) {
+    for (const int socket : {listener, connection.load()}) {
+        if (socket >= 0) {
+            ::shutdown(socket, SHUT_RDWR);
+        }
+    }
+    if (thread.joinable()) {
+        thread.join();
+    }
+    for (const int socket : {listener, connection.load()}) {
+        if (socket >= 0) {
+            ::close(socket);
+        }
+    }
+}
+
 int ListenOnLoopback(std::uint16_t& port) {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in record{};

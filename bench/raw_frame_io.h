@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "protocol/command_frame.h"
 #include "protocol/protocol.h"
@@ -15,6 +17,10 @@ int ConnectToLoopback(std::uint16_t port);
 
 // A socket listening on a free loopback port, which goes to `port`; -1 when it could not listen.
 int ListenOnLoopback(std::uint16_t& port);
+
+// Ends a peer serving on `thread`: wakes it where it waits on its listening socket or its
+// connection, joins it, then closes both.
+void EndServingPeer(int listener, const std::atomic<int>& connection, std::thread& thread);
 
 // Reads until all 85 bytes have arrived; false when the connection ends or fails first.
 bool ReceiveFrame(int socket, FrameBytes& bytes);

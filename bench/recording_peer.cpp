@@ -39,19 +39,7 @@ RecordingPeer::RecordingPeer() {
 
 RecordingPeer::~RecordingPeer() {
     // Wakes the thread still waiting in accept() or poll().
-    for (const int socket : {listener_, connection_.load()}) {
-        if (socket >= 0) {
-            ::shutdown(socket, SHUT_RDWR);
-        }
-    }
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-    for (const int socket : {listener_, connection_.load()}) {
-        if (socket >= 0) {
-            ::close(socket);
-        }
-    }
+    EndServingPeer(listener_, connection_, thread_);
 }
 
 std::optional<RecordingPeer::Clock::time_point> RecordingPeer::lastRead(

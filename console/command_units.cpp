@@ -162,10 +162,10 @@ private:
 };
 
 // Each reply is judged the moment it comes, whichever reply CommandUnits waits on.
-Task<UnitReply> JudgedReply(ConsoleContext& context, CommandRefusals& refusals, int unit,
+Task<UnitReply> JudgedReply(ConsoleContext* context, CommandRefusals* refusals, int unit,
                             PendingExchange exchange) {
-    UnitReply reply = co_await AwaitReply(context, std::move(exchange));
-    refusals.heard(unit, reply);
+    UnitReply reply = co_await AwaitReply(*context, std::move(exchange));
+    refusals->heard(unit, reply);
     co_return reply;
 }
 
@@ -194,9 +194,45 @@ WrittenRequests WriteToEach(ConsoleContext& context, CommandRefusals& refusals,
     refusals.written(units);
     for (std::size_t i = 0; i < pending.size(); ++i) {
         written.replies.push_back(
-            JudgedReply(context, refusals, written.units[i], std::move(pending[i])));
+            JudgedReply(&context, &refusals, written.units[i], std::move(pending[i])));
     }
     return written;
+}
+
+Task<UnitsAnswered> WriteAndGather(ConsoleContext* context, OrderTicket ticket,
+                                   std::vector<int> units, RequestFor requestFor) {
+    UnitsAnswered answered;
+    if (units.empty()) {
+        co_return answered;
+    }
+    // Before the replies, which it must outlive.
+    CommandRefusals refusals(*context, ticket, requestFor(units.front()));
+    std::vector<int> allowed = units;
+    if (command::IsOrder(requestFor(units.front()).code)) {
+        allowed = ticket.allowed(units);
+        for (int unit : units) {
+            if (!ticket.allows(unit)) {
+                answered.holdBack(unit);
+            }
+        }
+    }
+    WrittenRequests written = WriteToEach(*context, refusals, allowed, requestFor);
+    for (std::size_t i = 0; i < written.units.size(); ++i) {
+        // Moved out: GCC 12 would copy an awaited element in place.
+        UnitReply reply = co_await std::move(written.replies[i]);
+        answered.add(written.units[i], reply);
+    }
+    co_return answered;
+}
+
+// The reply of the one unit commanded, or none when a stop held the command back.
+Task<UnitReply> ReplyOfTheUnit(Task<UnitsAnswered> commanded) {
+    const UnitsAnswered answered = co_await std::move(commanded);
+    UnitReply reply;
+    if (!answered.answers().empty()) {
+        reply = answered.answers().front().reply;
+    }
+    co_return reply;
 }
 
 }  // namespace
@@ -208,28 +244,7 @@ Task<UnitsAnswered> CommandUnits(ConsoleContext& context, const OrderTicket& tic
 
 Task<UnitsAnswered> CommandUnits(ConsoleContext& context, OrderTicket ticket,
                                  std::vector<int> units, RequestFor requestFor) {
-    UnitsAnswered answered;
-    if (units.empty()) {
-        co_return answered;
-    }
-    // Before the replies, which it must outlive.
-    CommandRefusals refusals(context, ticket, requestFor(units.front()));
-    std::vector<int> allowed = units;
-    if (command::IsOrder(requestFor(units.front()).code)) {
-        allowed = ticket.allowed(units);
-        for (int unit : units) {
-            if (!ticket.allows(unit)) {
-                answered.holdBack(unit);
-            }
-        }
-    }
-    WrittenRequests written = WriteToEach(context, refusals, allowed, requestFor);
-    for (std::size_t i = 0; i < written.units.size(); ++i) {
-        // Moved out: GCC 12 would copy an awaited element in place.
-        UnitReply reply = co_await std::move(written.replies[i]);
-        answered.add(written.units[i], std::move(reply));
-    }
-    co_return answered;
+    return WriteAndGather(&context, std::move(ticket), std::move(units), std::move(requestFor));
 }
 
 void ShowPressBox(ConsoleContext& context, const OrderTicket& ticket, BoxMessage box,
@@ -242,17 +257,10 @@ void ShowPressBox(ConsoleContext& context, const OrderTicket& ticket, BoxMessage
     ShowMessageBox(context.reporter, box);
 }
 
-Task<UnitReply> CommandUnit(ConsoleContext& context, OrderTicket ticket, int unit,
+Task<UnitReply> CommandUnit(ConsoleContext& context, const OrderTicket& ticket, int unit,
                             command::Request request) {
     std::vector<int> units(1, unit);
-    const UnitsAnswered answered =
-        co_await CommandUnits(context, ticket, std::move(units), request);
-    // Held back when nothing was written: a stop was pressed for the unit since.
-    UnitReply reply;
-    if (!answered.answers().empty()) {
-        reply = answered.answers().front().reply;
-    }
-    co_return reply;
+    return ReplyOfTheUnit(CommandUnits(context, ticket, std::move(units), request));
 }
 
 }  // namespace orvanta

@@ -21,7 +21,7 @@ public:
         UnitReply reply;
     };
 
-    void add(int unit, UnitReply reply) { answers_.push_back({unit, std::move(reply)}); }
+    void add(int unit, UnitReply reply) { answers_.push_back({unit, reply}); }
     // A unit the command was meant for but not written to: a stop was pressed for it since
     // the operator's press.
     void holdBack(int unit) { heldBack_.push_back(unit); }
@@ -69,7 +69,7 @@ void ShowPressBox(ConsoleContext& context, const OrderTicket& ticket, BoxMessage
                   std::string group);
 
 // The same for one unit.
-Task<UnitReply> CommandUnit(ConsoleContext& context, OrderTicket ticket, int unit,
+Task<UnitReply> CommandUnit(ConsoleContext& context, const OrderTicket& ticket, int unit,
                             command::Request request);
 
 }  // namespace orvanta

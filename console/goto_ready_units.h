@@ -15,7 +15,7 @@ namespace orvanta {
 // sent Goto" is shown for each in unit order (naming it as not reached when the Goto did not
 // reach it). With no unit in Goto Ready nothing is sent and the status line stays as it was; the
 // outcome says so.
-Task<void> GotoReadyUnits(ConsoleContext& context, OrderTicket ticket, std::string command,
+Task<void> GotoReadyUnits(ConsoleContext* context, OrderTicket ticket, std::string command,
                           OutcomeHandler told = {});
 
 }  // namespace orvanta

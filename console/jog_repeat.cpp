@@ -5,13 +5,13 @@
 
 namespace orvanta {
 
-Task<void> SendToJogTarget(ConsoleContext& context, const OrderTicket& ticket, std::int32_t target,
+Task<void> SendToJogTarget(ConsoleContext* context, OrderTicket ticket, std::int32_t target,
                            float speed) {
     if (target == kAllUnitsTarget) {
-        co_await CommandUnits(context, ticket, context.unitTable.unitsInTake(),
+        co_await CommandUnits(*context, ticket, context->unitTable.unitsInTake(),
                               command::BrowseSpeed(protocol::kAllUnitsParam, speed));
     } else if (target >= 0 && target < kUnitCount) {
-        co_await CommandUnit(context, ticket, target,
+        co_await CommandUnit(*context, ticket, target,
                              command::BrowseSpeed(static_cast<std::uint16_t>(target), speed));
     }
 }

@@ -17,7 +17,7 @@ inline constexpr std::int32_t kAllUnitsTarget = -1;
 // one unit (param = its index, connected or not) for 0..9, nobody otherwise; a unit stopped
 // since the press behind `ticket` is sent nothing. Every unit is sent its speed at once, so a
 // slow one holds up nobody.
-Task<void> SendToJogTarget(ConsoleContext& context, const OrderTicket& ticket, std::int32_t target,
+Task<void> SendToJogTarget(ConsoleContext* context, OrderTicket ticket, std::int32_t target,
                            float speed);
 
 }  // namespace orvanta

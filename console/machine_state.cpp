@@ -11,20 +11,9 @@ namespace orvanta {
 namespace {
 
 constexpr std::string_view kSeparator = " \u00b7 ";
-// The poll's run-state text rewrites the status line every half second: it is no message.
-constexpr std::string_view kPollText = "Tarlo Status ";
-// How the log tells an alarm; such a line is on the bar already.
+// How the log tells an alarm.
 constexpr std::string_view kAlarmPrefix = "Alarm: ";
 constexpr std::size_t kMostMessages = 20;
-
-// "Tarlo 3 Crane A, 5, 7 Dolly".
-std::string NamedUnits(const UnitTable& table, const std::vector<int>& units) {
-    std::string names;
-    for (int unit : units) {
-        names += (names.empty() ? "Tarlo " : ", ") + UnitNumberAndLabel(table, unit);
-    }
-    return names;
-}
 
 // "Esc key" is "Esc" on the bar, which names the key without saying so.
 std::string PressName(std::string pressed) {
@@ -45,7 +34,7 @@ std::optional<std::string> HalfDone(const UnitTable& table, const CommandOutcome
     const char* separator = " ";
     const auto name = [&](const char* what, const std::vector<int>& units) {
         if (!units.empty()) {
-            text += separator + std::string(what) + NamedUnits(table, units);
+            text += separator + std::string(what) + UnitListText(units, {.names = &table});
             separator = "; ";
         }
     };
@@ -56,29 +45,6 @@ std::optional<std::string> HalfDone(const UnitTable& table, const CommandOutcome
 }
 
 }  // namespace
-
-std::string UnitRanges(std::vector<int> units) {
-    std::sort(units.begin(), units.end());
-    units.erase(std::unique(units.begin(), units.end()), units.end());
-    std::string text;
-    for (std::size_t first = 0; first < units.size();) {
-        std::size_t last = first;
-        while (last + 1 < units.size() && units[last + 1] == units[last] + 1) {
-            ++last;
-        }
-        if (!text.empty()) {
-            text += ", ";
-        }
-        text += std::to_string(units[first] + 1);
-        if (last >= first + 2) {
-            text += "-" + std::to_string(units[last] + 1);
-            first = last + 1;
-        } else {
-            ++first;
-        }
-    }
-    return text;
-}
 
 MachineState::MachineState(ConsoleContext& context) : context_(context) {
     outcomes_ = context_.outcomes.listen([this](const CommandOutcome& outcome) { heard(outcome); });
@@ -150,11 +116,11 @@ std::string MachineState::summary() const {
     }
     const std::vector<int> notPolled = unitsNotPolled();
     if (!notPolled.empty()) {
-        parts.push_back("Not polled yet: " + UnitRanges(notPolled));
+        parts.push_back("Not polled yet: " + UnitListText(notPolled, {.ranges = true}));
     }
     const std::vector<int> stale = unitsStale();
     if (!stale.empty()) {
-        parts.push_back("Stale: " + UnitRanges(stale));
+        parts.push_back("Stale: " + UnitListText(stale, {.ranges = true}));
     }
     const TakeReadiness readiness(context_, mainCommandNeed_);
     if (!readiness.units().empty()) {
@@ -270,13 +236,13 @@ void MachineState::describeStop() {
     // The units still to stop first: a text cut at the bar's edge loses the others.
     std::vector<std::string> parts;
     if (!stop.awaited.empty()) {
-        parts.push_back("no answer yet: " + UnitRanges(stop.awaited));
+        parts.push_back("no answer yet: " + UnitListText(stop.awaited, {.ranges = true}));
     }
     if (!stop.notReached.empty()) {
-        parts.push_back("not reached: " + UnitRanges(stop.notReached));
+        parts.push_back("not reached: " + UnitListText(stop.notReached, {.ranges = true}));
     }
     if (!stop.acknowledged.empty()) {
-        parts.push_back("acknowledged by " + UnitRanges(stop.acknowledged));
+        parts.push_back("acknowledged by " + UnitListText(stop.acknowledged, {.ranges = true}));
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         stopConfirmation_ += (i == 0 ? "" : "; ") + parts[i];
@@ -326,7 +292,8 @@ void MachineState::heard(const UnitEvent& event) {
 }
 
 void MachineState::heardMessage(const LogEntry& entry) {
-    if (entry.text.starts_with(kPollText) || entry.text.starts_with(kAlarmPrefix)) {
+    // The poll's run-state text is no message, and an alarm is on the bar already.
+    if (entry.kind == LogKind::PollStatus || entry.kind == LogKind::Alarm) {
         return;
     }
     std::string text = entry.unit
@@ -354,7 +321,7 @@ void MachineState::raise(Alarm alarm) {
             return shown.unit == alarm.unit && shown.kind == alarm.kind;
         });
     }
-    context_.log.addEvent(std::string(kAlarmPrefix) + alarm.text);
+    context_.log.addEvent(std::string(kAlarmPrefix) + alarm.text, std::nullopt, LogKind::Alarm);
     alarms_.push_back(std::move(alarm));
     if (alarms_.size() > kMostAlarms) {
         alarms_.pop_front();

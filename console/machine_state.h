@@ -17,10 +17,6 @@
 
 namespace orvanta {
 
-// "1-10", "1-3, 5, 7-10": unit indices as the operator numbers them, runs of three or more
-// joined by a dash.
-std::string UnitRanges(std::vector<int> units);
-
 // What the machine-state bar above the pages shows, for an operator a step back from the
 // screen: what moves and what runs, the last stop until the next motion command, the operator's
 // messages of the last ten seconds, and the alarms (units lost, not answering, owing a stop or not

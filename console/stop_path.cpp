@@ -31,7 +31,8 @@ std::string StopText(std::string_view pressed, const StopPath::Outcome& outcome)
 
 }  // namespace
 
-CommandOutcome StopAnswer(std::string command, const StopPath::Outcome& stopped, std::string text) {
+CommandOutcome StopCommandOutcome(std::string command, const StopPath::Outcome& stopped,
+                                  std::string text) {
     CommandOutcome outcome;
     outcome.command = std::move(command);
     outcome.sent = true;
@@ -225,14 +226,8 @@ void StopPath::Forget(int unit) {
 void StopPath::tell(std::string_view pressed, const std::vector<int>& addressed, Outcome& outcome,
                     bool everything, std::optional<int> refusedBy) {
     outcome.text = StopText(pressed, outcome);
-    CommandOutcome told;
-    told.command = pressed;
-    told.sent = true;
-    told.stop = true;
+    CommandOutcome told = StopCommandOutcome(std::string(pressed), outcome, outcome.text);
     told.stopsEverything = everything;
-    told.text = outcome.text;
-    told.units = outcome.sent;
-    told.notReached = outcome.kept;
     if (refusedBy) {
         told.stoppedTake = true;
         told.refusedBy = {*refusedBy};

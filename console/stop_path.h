@@ -117,8 +117,10 @@ private:
     TaskScope acknowledgements_;
 };
 
-// A stop button's own answer to its caller (`command` pressed, `text` its acknowledgement), with
-// the units the stop reached and those that keep it.
-CommandOutcome StopAnswer(std::string command, const StopPath::Outcome& stopped, std::string text);
+// What a stop tells of itself (`command` pressed, `text` its acknowledgement), with the units
+// the stop reached and those that keep it: the stop path's outcome, and a stop button's own
+// answer to its caller.
+CommandOutcome StopCommandOutcome(std::string command, const StopPath::Outcome& stopped,
+                                  std::string text);
 
 }  // namespace orvanta

@@ -155,7 +155,7 @@ void UnitSupervisor::onTimer(int timerId) {
 Task<void> UnitSupervisor::jogRound() {
     const ScopedFlag underWay(jogRoundUnderWay_);
     if (context_.jogTicket) {
-        co_await SendToJogTarget(context_, *context_.jogTicket, context_.jogTarget,
+        co_await SendToJogTarget(&context_, *context_.jogTicket, context_.jogTarget,
                                  context_.jogSpeed);
     }
 }
@@ -583,8 +583,8 @@ void UnitSupervisor::showStopForgotten(int unit, const std::string& text) {
 
 namespace {
 
-Task<void> SetSpeedOfEveryUnit(ConsoleContext& context, float fraction) {
-    co_await CommandUnits(context, OrderTicket(context.orders), ConnectedUnits(context),
+Task<void> SetSpeedOfEveryUnit(ConsoleContext* context, float fraction) {
+    co_await CommandUnits(*context, OrderTicket(context->orders), ConnectedUnits(*context),
                           command::SetSpeed(fraction));
 }
 
@@ -597,7 +597,7 @@ void UnitSupervisor::StepSpeed(int direction) {
     context_.speedSent = context_.speedPercent;
     context_.log.addEvent(FormatBounded("Speed %d %% sent to every unit (%s key)",
                                         context_.speedPercent, direction > 0 ? "plus" : "minus"));
-    operations_.Spawn(SetSpeedOfEveryUnit(context_, fraction));
+    operations_.Spawn(SetSpeedOfEveryUnit(&context_, fraction));
 }
 
 }  // namespace orvanta

@@ -289,7 +289,7 @@ private:
             args.unit,
             ExchangeWay{way != kSendUnreported,
                         way == kWriteUntilLost ? ReplyWait::WhileLinkLives : ReplyWait::Bounded});
-        checkTasks_.Spawn(checkCatalogueCommand(entry, args, sendCatalogue(unit, request, way)));
+        checkTasks_.Spawn(checkCatalogueCommand(&entry, args, sendCatalogue(unit, request, way)));
     }
 
     Task<UnitReply> sendCatalogue(int unit, const command::Request& request, CatalogueWay way) {
@@ -304,13 +304,13 @@ private:
         }
     }
 
-    Task<void> checkCatalogueCommand(CheckedExchange& entry, ExchangeArgs args,
+    Task<void> checkCatalogueCommand(CheckedExchange* entry, ExchangeArgs args,
                                      Task<UnitReply> exchange) {
-        entry.check.verifySent(reporter_);
-        entry.check.verifyRequest(args);
+        entry->check.verifySent(reporter_);
+        entry->check.verifyRequest(args);
         const UnitReply result = co_await exchange;
-        entry.check.verifyResult(result, reporter_, clock_.now());
-        entry.finished = true;
+        entry->check.verifyResult(result, reporter_, clock_.now());
+        entry->finished = true;
     }
 
     // The fuzzer's own exchange is a press commanding its unit when it sends an order.
@@ -335,19 +335,19 @@ private:
         }
         pressingIfOrder(args);
         CheckedExchange& entry = startCheck(args.unit, ExchangeWay{});
-        checkTasks_.Spawn(checkRawExchange(entry, std::move(args)));
+        checkTasks_.Spawn(checkRawExchange(&entry, std::move(args)));
     }
 
-    Task<void> checkRawExchange(CheckedExchange& entry, ExchangeArgs args) {
+    Task<void> checkRawExchange(CheckedExchange* entry, ExchangeArgs args) {
         std::vector<float> values = args.values;
         Task<UnitReply> exchange = ApiExchange(context_, args.unit, args.major, args.minor,
                                                args.param, values, args.count, args.flag);
-        entry.check.verifySent(reporter_);
-        entry.check.verifyRequest(args);
+        entry->check.verifySent(reporter_);
+        entry->check.verifyRequest(args);
         const UnitReply result = co_await exchange;
-        const bool ownReply = entry.check.verifyResult(result, reporter_, clock_.now());
-        entry.check.verifyCopyBack(result, ownReply, args, values);
-        entry.finished = true;
+        const bool ownReply = entry->check.verifyResult(result, reporter_, clock_.now());
+        entry->check.verifyCopyBack(result, ownReply, args, values);
+        entry->finished = true;
     }
 
     // Taken before the exchange starts: it writes its request at once.

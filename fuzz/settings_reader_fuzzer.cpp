@@ -24,6 +24,7 @@
 #include "base/silent_reporter.h"
 #include "base/text_scan.h"
 #include "fuzz/fuzz_require.h"
+#include "platform/qt_save_file.h"
 #include "settings/console_settings.h"
 #include "settings/dotted_address.h"
 #include "settings/settings_line_reader.h"
@@ -255,7 +256,9 @@ bool IsSubsequence(std::string_view part, std::string_view whole) {
 void SaveAndReadBack(Reporter& reporter, const Settings& read) {
     const PerUnit<SavedUnit> units = ChangedUnits(read);
     const std::string before = FileBytes(kSettingsFileName);
-    Require(SaveUnitSettings(units).saved(), "settings read from a file can be saved into it");
+    QtSaveFileCalls files;
+    Require(SaveUnitSettings(units, kSettingsFileName, files).saved(),
+            "settings read from a file can be saved into it");
     Require(IsSubsequence(BytesSavingKeeps(before), FileBytes(kSettingsFileName)),
             "saving keeps every byte of the settings file but the values it changes");
     Settings again;

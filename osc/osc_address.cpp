@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace orvanta {
@@ -229,6 +230,18 @@ std::string_view ActionName(RemoteAction action) {
         {"Stop", RemoteAction::Stop},
     }};
     return NameOf(kNames, action);
+}
+
+std::string RemoteUnitName(int unit) {
+    return "Tarlo " + std::to_string(unit + kOscFirstUnit);
+}
+
+std::string RemoteCommandName(RemoteAction action, std::optional<int> unit) {
+    return std::string(ActionName(action)) + (unit ? " " + RemoteUnitName(*unit) : " All");
+}
+
+std::string RemoteStepName(RemoteStepAction action) {
+    return "Step " + std::string(StepActionName(action));
 }
 
 std::string_view StepActionName(RemoteStepAction action) {

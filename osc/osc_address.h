@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,5 +64,11 @@ std::vector<std::string> MatchingAddresses(std::string_view pattern);
 // The names the console gives the commands: "Forward Run", "Goto Frame", "Forward Step".
 std::string_view ActionName(RemoteAction action);
 std::string_view StepActionName(RemoteStepAction action);
+
+// What the log and the replies call a unit (index) and a remote command: "Tarlo 3"; "Shoot All"
+// for every unit in the take, "Goto Frame Tarlo 3" for one unit; "Step Execute".
+std::string RemoteUnitName(int unit);
+std::string RemoteCommandName(RemoteAction action, std::optional<int> unit);
+std::string RemoteStepName(RemoteStepAction action);
 
 }  // namespace orvanta

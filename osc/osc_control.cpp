@@ -25,10 +25,6 @@ constexpr std::string_view kForwarded = "forwarded";
 constexpr std::size_t kLongestShownAddress = 80;
 constexpr int kHighestPort = 65535;
 
-std::string UnitName(int unit) {
-    return "Tarlo " + std::to_string(unit + kOscFirstUnit);
-}
-
 std::string UnitAddress(int unit, std::string_view leaf) {
     return "/orvanta/unit/" + std::to_string(unit + kOscFirstUnit) + "/" + std::string(leaf);
 }
@@ -37,15 +33,15 @@ std::string UnitAddress(int unit, std::string_view leaf) {
 std::string CommandName(const OscRequest& request) {
     switch (request.kind) {
         case OscRequestKind::AllUnits:
-            return std::string(ActionName(request.action)) + " All";
+            return RemoteCommandName(request.action, std::nullopt);
         case OscRequestKind::OneUnit:
-            return std::string(ActionName(request.action)) + " " + UnitName(request.unit);
+            return RemoteCommandName(request.action, request.unit);
         case OscRequestKind::CueGo:
             return "Cue GO";
         case OscRequestKind::CueLoad:
             return "Cue Load";
         default:
-            return "Step " + std::string(StepActionName(request.stepAction));
+            return RemoteStepName(request.stepAction);
     }
 }
 
@@ -71,6 +67,7 @@ std::string Joined(const std::vector<std::string>& texts) {
 
 std::string Joined(const std::vector<OscEndpoint>& endpoints) {
     std::vector<std::string> texts;
+    texts.reserve(endpoints.size());
     for (const OscEndpoint& endpoint : endpoints) {
         texts.push_back(endpoint.text());
     }
@@ -420,7 +417,7 @@ void OscControl::unitStatus(const OscRequest& request, const OscIncoming& incomi
         return;
     }
     sendUnitStatus(incoming, console_.unitReport(request.unit));
-    reply(incoming, {true, UnitName(request.unit) + " reported"});
+    reply(incoming, {true, RemoteUnitName(request.unit) + " reported"});
 }
 
 void OscControl::status(const OscIncoming& incoming) {

@@ -12,19 +12,9 @@ namespace orvanta {
 
 namespace {
 
-// What the log calls a remote command: "Shoot All", "Goto Frame Tarlo 3", "Step Execute".
-std::string CommandName(std::optional<int> unit, RemoteAction action) {
-    return std::string(ActionName(action)) +
-           (unit ? " Tarlo " + std::to_string(*unit + kOscFirstUnit) : std::string(" All"));
-}
-
-std::string StepName(RemoteStepAction action) {
-    return "Step " + std::string(StepActionName(action));
-}
-
 // The answer of a stop: done when every unit it addressed was sent its Stop (or has one in
 // flight that it joined), and for a stop of one unit, when the console holds that unit.
-RemoteAnswer StopAnswer(const StopPath::Outcome& stopped, bool ofOneUnit = false) {
+RemoteAnswer RemoteStopAnswer(const StopPath::Outcome& stopped, bool ofOneUnit = false) {
     return {stopped.kept.empty() && (!ofOneUnit || !stopped.sent.empty()), stopped.text,
             stopped.joined};
 }
@@ -64,7 +54,7 @@ ConsoleRemote::ConsoleRemote(ConsoleContext& context, UnitSupervisor& supervisor
 
 void ConsoleRemote::command(std::optional<int> unit, RemoteAction action, float frame,
                             const std::string& source, RemoteAnswered answered) {
-    const std::string name = CommandName(unit, action);
+    const std::string name = RemoteCommandName(action, unit);
     if (action == RemoteAction::Stop) {
         answered(stop(unit, name + " (" + source + ")"));
         return;
@@ -134,7 +124,7 @@ std::vector<RemoteCue> ConsoleRemote::cues() const {
 
 void ConsoleRemote::step(RemoteStepAction action, const std::string& source,
                          RemoteAnswered answered) {
-    const std::string name = StepName(action);
+    const std::string name = RemoteStepName(action);
     if (action == RemoteStepAction::Stop) {
         answered(stop(std::nullopt, name + " (" + source + ")"));
         return;
@@ -156,15 +146,15 @@ void ConsoleRemote::step(RemoteStepAction action, const std::string& source,
 
 // Exactly as the stop keys: the stepping run's continuous mode ends too.
 RemoteAnswer ConsoleRemote::stopEverything(const std::string& source) {
-    return StopAnswer(supervisor_.StopKeyPressed(source));
+    return RemoteStopAnswer(supervisor_.StopKeyPressed(source));
 }
 
 // As the Stop All, Stop (Step page) and per-unit Stop buttons: through the stop path.
 RemoteAnswer ConsoleRemote::stop(std::optional<int> unit, const std::string& pressed) {
     if (unit) {
-        return StopAnswer(supervisor_.StopUnits({*unit}, pressed), true);
+        return RemoteStopAnswer(supervisor_.StopUnits({*unit}, pressed), true);
     }
-    return StopAnswer(supervisor_.StopEverything(pressed));
+    return RemoteStopAnswer(supervisor_.StopEverything(pressed));
 }
 
 std::vector<RemoteUnitReport> ConsoleRemote::connectedUnits() const {
@@ -191,7 +181,7 @@ RemoteUnitReport ConsoleRemote::unitReport(int unit) const {
 
 RemoteState ConsoleRemote::state() const {
     return {steps_.runActive() ? ProgressText(steps_.figures()) : std::string(),
-            UnitRanges(context_.unitTable.unitsInTake()), cues_.barText()};
+            UnitListText(context_.unitTable.unitsInTake(), {.ranges = true}), cues_.barText()};
 }
 
 void ConsoleRemote::log(const std::string& text) {

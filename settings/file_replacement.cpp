@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <system_error>
 #include <utility>
 
@@ -18,8 +17,6 @@ namespace orvanta {
 
 namespace {
 
-constexpr int kTemporaryNameAttempts = 16;
-constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPermissionBits = 07777;
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
@@ -30,45 +27,6 @@ FileReplacement SystemFailure(int errorNumber) {
 // "(mode 0444)"
 std::string ModeText(mode_t mode) {
     return FormatBounded("(mode %04o)", static_cast<unsigned>(mode & kPermissionBits));
-}
-
-struct TemporaryFile {
-    FileHandle file;
-    std::filesystem::path path;
-    int errorNumber = 0;
-};
-
-// A new file beside `target`, named after it, that nothing else has opened.
-TemporaryFile CreateTemporaryBeside(const std::filesystem::path& target) {
-    std::random_device random;
-    TemporaryFile temporary;
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        temporary.path = target;
-        temporary.path.replace_filename("." + target.filename().string() + ".saving-" +
-                                        std::to_string(random()));
-        temporary.file = FileHandle(
-            ::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode));
-        if (temporary.file.isOpen()) {
-            temporary.errorNumber = 0;
-            return temporary;
-        }
-        temporary.errorNumber = errno;
-        if (errno != EEXIST) {
-            break;
-        }
-    }
-    return temporary;
-}
-
-int WriteAll(FileCalls& calls, int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = calls.write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno != EINTR) {
-            return errno;
-        }
-        bytes.remove_prefix(written < 0 ? 0 : static_cast<std::size_t>(written));
-    }
-    return 0;
 }
 
 // The file replaced, as it was found before the replacement.
@@ -178,49 +136,16 @@ FileReplacement KeepOwnerAndPermissions(int descriptor, const ReplacedFile& file
     return {};
 }
 
-// Gives the temporary file its owner and permissions and its bytes, synced to disk, and closes it.
-FileReplacement FillTemporary(FileCalls& calls, TemporaryFile& temporary, const ReplacedFile& file,
-                              std::string_view bytes) {
-    FileReplacement kept = KeepOwnerAndPermissions(temporary.file.descriptor(), file);
-    if (kept.errorNumber != 0) {
-        return kept;
-    }
-    int error = WriteAll(calls, temporary.file.descriptor(), bytes);
-    if (error == 0 && calls.fsync(temporary.file.descriptor()) != 0) {
-        error = errno;
-    }
-    const int closeError = temporary.file.close();
-    error = error != 0 ? error : closeError;
-    return error != 0 ? SystemFailure(error) : FileReplacement{};
-}
-
 // The rename itself reaches the disk with the directory.
-void SyncDirectory(FileCalls& calls, const std::filesystem::path& directory) {
+void SyncDirectory(const std::filesystem::path& directory) {
     const FileHandle handle(
         ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (handle.isOpen()) {
-        calls.fsync(handle.descriptor());
+        ::fsync(handle.descriptor());
     }
 }
 
 }  // namespace
-
-ssize_t FileCalls::write(int descriptor, const void* bytes, std::size_t count) {
-    return ::write(descriptor, bytes, count);
-}
-
-int FileCalls::fsync(int descriptor) {
-    return ::fsync(descriptor);
-}
-
-int FileCalls::rename(const char* from, const char* to) {
-    return ::rename(from, to);
-}
-
-FileCalls& SystemFileCalls() {
-    static FileCalls calls;
-    return calls;
-}
 
 FileReplacement ReplaceFileWithReason(const std::string& path, std::string_view bytes,
                                       FileCalls& calls) {
@@ -228,20 +153,13 @@ FileReplacement ReplaceFileWithReason(const std::string& path, std::string_view 
     if (std::optional<FileReplacement> refusal = Refusal(file)) {
         return std::move(*refusal);
     }
-    TemporaryFile temporary = CreateTemporaryBeside(file.path);
-    if (!temporary.file.isOpen()) {
-        return SystemFailure(temporary.errorNumber);
+    FileReplacement result = calls.writeWhole(file.path.string(), bytes, [&file](int descriptor) {
+        return KeepOwnerAndPermissions(descriptor, file);
+    });
+    if (result.replaced()) {
+        SyncDirectory(file.path.parent_path());
     }
-    FileReplacement result = FillTemporary(calls, temporary, file, bytes);
-    if (result.errorNumber == 0 && calls.rename(temporary.path.c_str(), file.path.c_str()) != 0) {
-        result = SystemFailure(errno);
-    }
-    if (result.errorNumber != 0) {
-        ::unlink(temporary.path.c_str());
-        return result;
-    }
-    SyncDirectory(calls, file.path.parent_path());
-    return {};
+    return result;
 }
 
 int ReplaceFile(const std::string& path, std::string_view bytes, FileCalls& calls) {

@@ -15,7 +15,7 @@ namespace orvanta {
 namespace {
 
 // A power of two, so that reads suit files that take only multiples of a record size.
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
 
 // The file refused for what it is, or nothing for a plain file.
 std::optional<OpenedSettingsFile> RefusalOf(const struct stat& status) {

@@ -40,7 +40,6 @@ struct SettingsSaveResult {
 // it was. A file that a read would cut at a limit, or that is no plain file, is not saved. The
 // keys must differ from one another, letter case aside.
 SettingsSaveResult SaveSettings(const std::string& path,
-                                std::span<const SettingAssignment> assignments,
-                                FileCalls& calls = SystemFileCalls());
+                                std::span<const SettingAssignment> assignments, FileCalls& calls);
 
 }  // namespace orvanta

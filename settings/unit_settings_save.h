@@ -28,8 +28,7 @@ struct SavedUnit {
 // one it is made), so that the next start-up reads them back; see SaveSettings for how the file
 // is kept. A port of 0, or a host name or unit name a settings line cannot hold, saves nothing
 // and gives EINVAL.
-SettingsSaveResult SaveUnitSettings(const PerUnit<SavedUnit>& units,
-                                    const std::string& path = kSettingsFileName,
-                                    FileCalls& calls = SystemFileCalls());
+SettingsSaveResult SaveUnitSettings(const PerUnit<SavedUnit>& units, const std::string& path,
+                                    FileCalls& calls);
 
 }  // namespace orvanta

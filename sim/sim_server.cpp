@@ -184,7 +184,7 @@ bool SimServer::setUnitFaults(int unit, std::optional<FaultPlan> plan) {
     if (unit < 0 || unit >= config_.units) {
         return false;
     }
-    slots_[unit].faults = std::move(plan);
+    slots_[unit].faults = plan;
     return true;
 }
 

@@ -16,7 +16,7 @@ namespace {
 // server thread either; what is left goes out on the next pass.
 constexpr int kMaxSendsPerFlush = 256;
 // What a closing connection reads of requests the console sent and the simulator never took.
-constexpr std::size_t kMaxDrainBytes = 64 * 1024;
+constexpr std::size_t kMaxDrainBytes = std::size_t{64} * 1024;
 
 bool WouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;

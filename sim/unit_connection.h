@@ -23,7 +23,7 @@ namespace orvanta::sim {
 class UnitConnection {
 public:
     static constexpr std::size_t kRequestBufferFrames = 32;
-    static constexpr std::size_t kMaxQueuedReplyBytes = 64 * 1024;
+    static constexpr std::size_t kMaxQueuedReplyBytes = std::size_t{64} * 1024;
 
     UnitConnection(int socket, int unit, SimTime now);
     ~UnitConnection();

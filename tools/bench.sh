@@ -339,9 +339,15 @@ cores, Release build, offscreen platform); the figures above are from the run na
   from about 111 ms to 74–90 ms in the three runs that followed (ratios 1.44 to 1.51). What is left is the window the
   operator needs at once: every widget of the strip, the bar and the first page is shown in the
   first paint, and the other pages are created only when their tab is first chosen, so nothing
-  further can wait. The goal of 1.3 is not met: the floor that loads QtNetwork takes 51–62 ms
-  here, so 1.3 would leave the console about 15 ms for building and painting 160 widgets, which
-  take about 30 ms.
+  further can wait. The goal is 1.5, so that pages added later stay off the start-up; it is not
+  met. Measured again for this figure alone (2027-01-04, `orvanta-bench-processes --repetitions
+  21`, the Release build of tools/bench.sh, load average 6 to 9 from other builds): console
+  median 24 ms, the floor with QtNetwork 14 ms, ratio 1.660. A callgrind profile of that build
+  up to the first paint counts 153 million instructions: fitting the font to the offscreen
+  platform's 800-pixel screen 47 million (the font database, which the floor fills too, and
+  each size tried), the unit strip 13 million, the Connection page 11 million, the bar 8 million
+  and the program icon, decoded after the first paint, 9 million. The floor fits no font: on a
+  screen the window fits at 8 points the console makes no try.
 - **All command spread.** The take's readiness check reads the unit table only, before the
   first write, so it adds nothing between the writes. `CommandUnits` writes the command to every
   unit before it awaits any reply, each write one `write()` on the unit's unbuffered socket: the

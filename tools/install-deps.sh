@@ -27,7 +27,7 @@ for purpose in "$@"; do
     # package, which cpack makes with dpkg-dev and file; clang-format-14 checks the layout of
     # the sources.
     test) packages+=("${console[@]}" libgtest-dev libgmock-dev desktop-file-utils appstream
-                     lintian dpkg-dev file clang-format-14) ;;
+                     lintian dpkg-dev file clang-format-14 clang-tidy-14 clang-tools-14) ;;
     # The benchmarks drive the console through the tests' harness, which is built on GoogleTest.
     bench) packages+=("${console[@]}" libbenchmark-dev libgtest-dev libgmock-dev) ;;
     # The fuzz build leaves out the Qt front end; configuring still finds QtCore and QtNetwork,

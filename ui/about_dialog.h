@@ -4,7 +4,10 @@
 
 namespace orvanta::ui {
 
-// Dialog 100: the program icon, its name and version, and OK.
+// What the About box says of the console's stop.
+extern const char* const kNotAnEmergencyStop;
+
+// Dialog 100: the program icon, its name and version, what its stop is not, and OK.
 class CAboutDlg : public QDialog {
     Q_OBJECT
 

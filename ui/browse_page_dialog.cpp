@@ -164,7 +164,7 @@ void CBrowsePageDlg::buildBrowseSlider(DialogBuilder& builder, const BrowsePageS
 }
 
 void CBrowsePageDlg::bindSlider(QSlider* slider, SliderSetup setup,
-                                std::function<void(int)> drawn) {
+                                const std::function<void(int)>& drawn) {
     slider->setRange(setup.minimum, setup.maximum);
     slider->setValue(setup.position);
     // A slider is drawn each time it shows a new position, and once with the position it

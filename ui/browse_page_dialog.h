@@ -38,7 +38,7 @@ private:
     CHHButton* placeJogButton(DialogBuilder& builder, int id, const QString& caption,
                               JogSetup setup, QRect at, const QString& accessibleName,
                               const QString& hoverText);
-    void bindSlider(QSlider* slider, SliderSetup setup, std::function<void(int)> drawn);
+    void bindSlider(QSlider* slider, SliderSetup setup, const std::function<void(int)>& drawn);
     // The buttons of every unit (index 0..9) and, last, those of Browse All.
     JogButtons buttonsOf(std::int32_t target) const;
 

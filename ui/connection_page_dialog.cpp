@@ -46,8 +46,8 @@ QRect GroupRect(int unit) {
 
 }  // namespace
 
-CConnectionPageDlg::CConnectionPageDlg(ConnectionPage& page, QWidget* parent)
-    : QWidget(parent), page_(page) {
+CConnectionPageDlg::CConnectionPageDlg(ConnectionPage& page, FileCalls& files, QWidget* parent)
+    : QWidget(parent), page_(page), files_(files) {
     SetLayoutMinimumSize(this, QSize(483, 252));
     for (int unit = 0; unit < kUnitCount; ++unit) {
         buildUnitGroup(unit);
@@ -63,7 +63,7 @@ void CConnectionPageDlg::buildSaveButton() {
                                     QStringLiteral("Save connection settings"));
     save->setToolTip(QStringLiteral("Keep every unit's connection settings in %1")
                          .arg(FromConsoleText(page_.settingsPath())));
-    connect(save, &QPushButton::clicked, this, [this] { page_.Save(); });
+    connect(save, &QPushButton::clicked, this, [this] { page_.Save(files_); });
 }
 
 void CConnectionPageDlg::buildUnitGroup(int unit) {

@@ -17,7 +17,8 @@ class Ipv4AddressField;
 // Dialog 104: for each unit its address, name, port, Use IP / Use name, Local and Open; and Save.
 class CConnectionPageDlg : public QWidget, public ConnectionPageView {
 public:
-    CConnectionPageDlg(ConnectionPage& page, QWidget* parent);
+    // Save writes the settings file through `files`.
+    CConnectionPageDlg(ConnectionPage& page, FileCalls& files, QWidget* parent);
 
     void showAddress(int unit, std::uint32_t address) override;
     void showPortText(int unit, std::string_view text) override;
@@ -44,6 +45,7 @@ private:
     void buildSaveButton();
 
     ConnectionPage& page_;
+    FileCalls& files_;
     std::array<UnitControls, kUnitCount> units_{};
 };
 

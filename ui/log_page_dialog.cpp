@@ -70,8 +70,8 @@ private:
 
 }  // namespace
 
-CLogPageDlg::CLogPageDlg(LogPage& page, QWidget* parent)
-    : QWidget(parent), page_(page), askSavePath_(AskForSavePath) {
+CLogPageDlg::CLogPageDlg(LogPage& page, FileCalls& files, QWidget* parent)
+    : QWidget(parent), page_(page), files_(files), askSavePath_(AskForSavePath) {
     SetLayoutMinimumSize(this, QSize(kPageWidth, kPageHeight));
     DialogBuilder builder(this, LayoutUnits(*this));
 
@@ -139,8 +139,9 @@ void CLogPageDlg::copyShownLines() {
 }
 
 void CLogPageDlg::saveShownLines() {
-    askSavePath_(
-        this, [this](const QString& path) { page_.SaveAs(QFile::encodeName(path).toStdString()); });
+    askSavePath_(this, [this](const QString& path) {
+        page_.SaveAs(QFile::encodeName(path).toStdString(), files_);
+    });
 }
 
 void CLogPageDlg::scrollToEnd() {

@@ -21,8 +21,8 @@ public:
     using SavePathAsker =
         std::function<void(QWidget* parent, std::function<void(const QString& path)> chosen)>;
 
-    // Initialises `page` with this dialog as its view.
-    CLogPageDlg(LogPage& page, QWidget* parent);
+    // Initialises `page` with this dialog as its view; Save as writes through `files`.
+    CLogPageDlg(LogPage& page, FileCalls& files, QWidget* parent);
 
     // Replaces the file dialog of Save as...
     void setSavePathAsker(SavePathAsker asker) { askSavePath_ = std::move(asker); }
@@ -43,6 +43,7 @@ private:
     void widenFor(std::string_view line);
 
     LogPage& page_;
+    FileCalls& files_;
     QComboBox* filter_ = nullptr;
     LogLinesModel shownLines_;
     QListView* lines_ = nullptr;

@@ -65,7 +65,7 @@ void Paint(QWidget* widget, std::optional<QColor> face) {
     widget->setPalette(palette);
 }
 
-QLabel* TextLine(QFont font, const QString& accessibleName) {
+QLabel* TextLine(const QFont& font, const QString& accessibleName) {
     auto* label = new QLabel;
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
@@ -97,7 +97,8 @@ void ShowLines(QLabel* label, const QStringList& lines, const QString& hover) {
 
 }  // namespace
 
-MachineStateBar::MachineStateBar(MachineState& state, std::function<void()> stop, QWidget* parent)
+MachineStateBar::MachineStateBar(MachineState& state, const std::function<void()>& stop,
+                                 QWidget* parent)
     : QFrame(parent), state_(state) {
     setObjectName(QStringLiteral("machineStateBar"));
     setAccessibleName(QStringLiteral("Machine state"));

@@ -25,7 +25,8 @@ struct LayoutScale;
 class MachineStateBar : public QFrame {
 public:
     // `stop` runs when the stop button is pressed.
-    MachineStateBar(MachineState& state, std::function<void()> stop, QWidget* parent = nullptr);
+    MachineStateBar(MachineState& state, const std::function<void()>& stop,
+                    QWidget* parent = nullptr);
 
     // Draws what the state holds now (messages age, units move between two calls).
     void refresh();

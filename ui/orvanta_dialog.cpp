@@ -505,7 +505,7 @@ void COrvantaDlg::buildPages() {
     tabs_ =
         builder.place(new ApiTabCtrl, kTabControlId, Du(4, 0, 553, 272), QStringLiteral("Pages"));
     tabs_->addPage(QStringLiteral("Connection"), 104, [this](QWidget* parent) {
-        return new CConnectionPageDlg(*connectionPage_, parent);
+        return new CConnectionPageDlg(*connectionPage_, setup_.files, parent);
     });
     tabs_->addPage(QStringLiteral("Control"), 103,
                    [this](QWidget* parent) { return new CControlPageDlg(*controlPage_, parent); });
@@ -517,8 +517,9 @@ void COrvantaDlg::buildPages() {
     tabs_->addPage(QStringLiteral("Cues"), 137, [this](QWidget* parent) {
         return new CCuesPageDlg(*cueShow_, setup_.context, setup_.context.reporter, parent);
     });
-    tabs_->addPage(QStringLiteral("Log"), 136,
-                   [this](QWidget* parent) { return new CLogPageDlg(*logPage_, parent); });
+    tabs_->addPage(QStringLiteral("Log"), 136, [this](QWidget* parent) {
+        return new CLogPageDlg(*logPage_, setup_.files, parent);
+    });
     tabs_->switchPage(0);
 }
 
@@ -546,14 +547,14 @@ void COrvantaDlg::buildCues(const LoadedSettings& settings) {
     cuePlayer_ = std::make_unique<CuePlayer>(context, *supervisor_);
     cueShow_ = std::make_unique<CueShow>(
         *cuePlayer_, *supervisor_, context.reporter,
-        [&context, settingsPath = settings.path,
+        [&context, &files = setup_.files, settingsPath = settings.path,
          kept = settings.values.showFile](const std::string& showPath) mutable {
             if (showPath == kept) {
                 return;
             }
             kept = showPath;
             const SettingAssignment assignment{setting_keys::kShowFile, showPath};
-            const SettingsSaveResult saved = SaveSettings(settingsPath, {&assignment, 1});
+            const SettingsSaveResult saved = SaveSettings(settingsPath, {&assignment, 1}, files);
             if (!saved.saved()) {
                 StatusPrintf(context.reporter, "Show file not kept for the next start: %s %s",
                              saved.path.c_str(), saved.reason.c_str());

@@ -47,6 +47,8 @@ struct ConsoleSetup {
     QtReporter& reporter;
     TimerFactory makeTimers;
     std::function<LoadedSettings(Reporter&)> loadSettings;
+    // What writes the settings file and the Log page's Save as.
+    FileCalls& files;
     // Where the window stood last run, and is kept when it closes; none for a window that keeps
     // no place.
     const WindowPlace* place = nullptr;

@@ -228,8 +228,8 @@ void UnitStrip::layOut(const LayoutScale& scale) {
     }
 }
 
-UnitStrip::UnitStrip(DialogBuilder& builder, std::function<void(int unit)> disconnect,
-                     std::function<void(int unit, bool inTake)> switchTake) {
+UnitStrip::UnitStrip(DialogBuilder& builder, const std::function<void(int unit)>& disconnect,
+                     const std::function<void(int unit, bool inTake)>& switchTake) {
     rowCaptions_ = {builder.label(0, QStringLiteral("Connected Tarlo Systems"), Du(4, 8, 96, 8)),
                     builder.label(0, QStringLiteral("Statuses"), Du(4, 36, 62, 8)),
                     builder.label(0, QStringLiteral("Frame Count"), Du(4, 64, 57, 8))};

@@ -30,8 +30,8 @@ public:
 
     // `disconnect` runs when a unit's connect button is pressed, `switchTake` when the operator
     // throws its "In take" switch.
-    UnitStrip(DialogBuilder& builder, std::function<void(int unit)> disconnect,
-              std::function<void(int unit, bool inTake)> switchTake);
+    UnitStrip(DialogBuilder& builder, const std::function<void(int unit)>& disconnect,
+              const std::function<void(int unit, bool inTake)>& switchTake);
 
     void setConnectText(int unit, const QString& text);
     void setStatusText(int unit, const QString& text);

@@ -36,7 +36,8 @@ void ReportReply(LinkContext& context, const PendingExchange& pending, const Com
         ShowMessageBox(context.reporter, box);
     } else if (protocol::CommandCode{reply.major, reply.minor} ==
                protocol::command_code::kGetStatus) {
-        StatusPrintf(context.reporter, "Tarlo Status %d\n", static_cast<std::int16_t>(reply.param));
+        context.reporter.showPollStatus(
+            FormatBounded("Tarlo Status %d\n", static_cast<std::int16_t>(reply.param)));
     }
 }
 
@@ -131,19 +132,21 @@ PendingExchange SendRequest(LinkContext& context, std::uint16_t unit, std::uint1
     return pending;
 }
 
-Task<UnitReply> AwaitReply(LinkContext& context, PendingExchange pending) {
+namespace {
+
+Task<UnitReply> AwaitHandledReply(LinkContext* context, PendingExchange pending) {
     if (!pending.reply) {
         co_return UnitReply{UnitReply::Outcome::NoSuchUnit, {}};
     }
     const LinkReply answer = co_await *pending.reply;
     if (answer.outcome != LinkReply::Outcome::Answered) {
-        co_return ConnectionBroken(context, pending, answer.outcome);
+        co_return ConnectionBroken(*context, pending, answer.outcome);
     }
     const UnitReply reply{UnitReply::Outcome::Answered, DecodeFrame(answer.bytes)};
     if (!IsAcceptedReply(reply.frame)) {
         co_return reply;
     }
-    ReportReply(context, pending, reply.frame);
+    ReportReply(*context, pending, reply.frame);
     if (pending.flag == 0) {
         const std::size_t copied =
             std::min<std::size_t>({pending.values.size(), pending.count, kFrameValueSlots});
@@ -152,11 +155,17 @@ Task<UnitReply> AwaitReply(LinkContext& context, PendingExchange pending) {
     co_return reply;
 }
 
+}  // namespace
+
+Task<UnitReply> AwaitReply(LinkContext& context, PendingExchange pending) {
+    return AwaitHandledReply(&context, std::move(pending));
+}
+
 Task<UnitReply> ApiExchange(LinkContext& context, std::uint16_t unit, std::uint16_t major,
                             std::uint16_t minor, std::uint16_t param, std::span<float> values,
                             std::uint16_t count, std::uint8_t flag) {
-    co_return co_await AwaitReply(
-        context, SendRequest(context, unit, major, minor, param, values, count, flag));
+    return AwaitReply(context,
+                      SendRequest(context, unit, major, minor, param, values, count, flag));
 }
 
 }  // namespace orvanta

@@ -1,5 +1,6 @@
 #include "unitlink/open_unit.h"
 
+#include <memory>
 #include <optional>
 
 #include "base/completion.h"
@@ -20,18 +21,18 @@ struct AddressNamed {
     std::uint32_t error = 0;
 };
 
-Task<NameFound> LookUpName(UnitNetwork& network, const std::string& name) {
+Task<NameFound> LookUpName(UnitNetwork* network, std::string name) {
     Completion<NameFound> found;
-    const auto lookup = network.lookUpName(
+    const auto lookup = network->lookUpName(
         name, [done = found.resolver()](std::optional<HostEntry> host, std::uint32_t error) {
             done(NameFound{std::move(host), error});
         });
     co_return co_await found;
 }
 
-Task<AddressNamed> LookUpAddress(UnitNetwork& network, std::uint32_t address) {
+Task<AddressNamed> LookUpAddress(UnitNetwork* network, std::uint32_t address) {
     Completion<AddressNamed> named;
-    const auto lookup = network.lookUpAddress(
+    const auto lookup = network->lookUpAddress(
         address, [done = named.resolver()](std::optional<std::string> name, std::uint32_t error) {
             done(AddressNamed{std::move(name), error});
         });
@@ -39,13 +40,13 @@ Task<AddressNamed> LookUpAddress(UnitNetwork& network, std::uint32_t address) {
 }
 
 // 0 once connected, otherwise the Winsock error number; kTimedOut when the bound passed first.
-Task<std::uint32_t> ConnectWithin(UnitSocket& socket, Scheduler& scheduler, std::uint32_t address,
+Task<std::uint32_t> ConnectWithin(UnitSocket* socket, Scheduler* scheduler, std::uint32_t address,
                                   std::uint16_t port, std::chrono::milliseconds bound) {
     Completion<std::uint32_t> outcome;
-    socket.connectTo(address, port,
-                     [done = outcome.resolver()](std::uint32_t error) { done(error); });
+    socket->connectTo(address, port,
+                      [done = outcome.resolver()](std::uint32_t error) { done(error); });
     const TimerHandle timer =
-        scheduler.callAfter(bound, [done = outcome.resolver()] { done(wsa_error::kTimedOut); });
+        scheduler->callAfter(bound, [done = outcome.resolver()] { done(wsa_error::kTimedOut); });
     co_return co_await outcome;
 }
 
@@ -66,7 +67,7 @@ public:
           marks_(marks),
           unit_(unit),
           destination_(std::move(destination)),
-          options_(options),
+          options_(std::move(options)),
           slot_(context.unitTable.units[unit]) {}
 
     Task<OpenOutcome> Open() {
@@ -79,7 +80,7 @@ public:
         if (!destination) {
             co_return OpenOutcome::Failed;
         }
-        const bool connected = co_await connect(*socket, destination->address);
+        const bool connected = co_await connect(socket.get(), destination->address);
         if (!connected) {
             co_return OpenOutcome::Failed;
         }
@@ -168,7 +169,7 @@ private:
 
     Task<std::optional<Destination>> resolveName() {
         const char* name = destination_.hostName.c_str();
-        const NameFound found = co_await LookUpName(context_.network, destination_.hostName);
+        const NameFound found = co_await LookUpName(&context_.network, destination_.hostName);
         if (!found.host || found.host->addresses.empty()) {
             TracePrintf(context_.reporter, "Getting host by name %s failed\n", name);
             TraceSocketError(context_.reporter, found.error, "Getting host by name %s failed\n",
@@ -186,7 +187,7 @@ private:
     // An address without a reverse name is still connected to: it is named by its dotted form.
     Task<std::optional<Destination>> namedByReverseLookup(std::uint32_t address) {
         const std::string dotted = DottedAddress(address);
-        const AddressNamed named = co_await LookUpAddress(context_.network, address);
+        const AddressNamed named = co_await LookUpAddress(&context_.network, address);
         if (!named.name) {
             TraceSocketError(context_.reporter, named.error, "Getting host by address %s failed\n",
                              dotted.c_str());
@@ -196,9 +197,9 @@ private:
         co_return Destination{address, destination_.hostName, *named.name};
     }
 
-    Task<bool> connect(UnitSocket& socket, std::uint32_t address) {
+    Task<bool> connect(UnitSocket* socket, std::uint32_t address) {
         const std::uint32_t error = co_await ConnectWithin(
-            socket, context_.scheduler, address, destination_.port, context_.connectTimeout);
+            socket, &context_.scheduler, address, destination_.port, context_.connectTimeout);
         if (error == 0) {
             co_return true;
         }
@@ -244,12 +245,16 @@ private:
     std::string boxHost_ = hostTried();
 };
 
+Task<OpenOutcome> OpenWith(std::unique_ptr<UnitOpener> opener) {
+    co_return co_await opener->Open();
+}
+
 }  // namespace
 
 Task<OpenOutcome> OpenUnit(LinkContext& context, ConnectionMarks& marks, int unit,
                            UnitDestination destination, OpenOptions options) {
-    UnitOpener opener(context, marks, unit, std::move(destination), std::move(options));
-    co_return co_await opener.Open();
+    return OpenWith(std::make_unique<UnitOpener>(context, marks, unit, std::move(destination),
+                                                 std::move(options)));
 }
 
 }  // namespace orvanta

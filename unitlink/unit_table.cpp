@@ -29,10 +29,27 @@ PollMark UnitTable::pollMarkNow() const {
     return mark;
 }
 
-std::string UnitListText(const std::vector<int>& units) {
-    std::string list = "Tarlo ";
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        list += (i == 0 ? "" : ", ") + std::to_string(units[i] + 1);
+std::string UnitListText(std::vector<int> units, UnitListForm form) {
+    if (form.ranges) {
+        std::sort(units.begin(), units.end());
+        units.erase(std::unique(units.begin(), units.end()), units.end());
+    }
+    std::string list;
+    for (std::size_t first = 0; first < units.size();) {
+        std::size_t last = first;
+        while (form.ranges && last + 1 < units.size() && units[last + 1] == units[last] + 1) {
+            ++last;
+        }
+        if (last < first + 2) {
+            last = first;
+        }
+        list += list.empty() ? (form.ranges ? "" : "Tarlo ") : ", ";
+        list += form.names ? UnitNumberAndLabel(*form.names, units[first])
+                           : std::to_string(units[first] + 1);
+        if (last > first) {
+            list += "-" + std::to_string(units[last] + 1);
+        }
+        first = last + 1;
     }
     return list;
 }

@@ -65,8 +65,17 @@ struct UnitTable {
     PollMark pollMarkNow() const;
 };
 
-// "Tarlo 1, 3, 10": units (indices) as the operator's texts list them.
-std::string UnitListText(const std::vector<int>& units);
+// How a list of units is written.
+struct UnitListForm {
+    // Each unit with its operator's name from this table, when it has one.
+    const UnitTable* names = nullptr;
+    // In order, once each, runs of three or more joined by a dash, and without "Tarlo ": the
+    // machine-state bar's short form.
+    bool ranges = false;
+};
+// Units (indices) as the operator's texts list them: "Tarlo 1, 3, 10"; with names "Tarlo 3
+// Crane A, 5, 7 Dolly"; in ranges "1-3, 5, 7-10". No unit gives "".
+std::string UnitListText(std::vector<int> units, UnitListForm form = {});
 
 // "Tarlo 3 Crane A": the unit (index) as texts about it name it, with its name when it has one;
 // "Tarlo 3" without.

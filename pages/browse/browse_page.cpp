@@ -69,9 +69,9 @@ Task<void> BrowsePage::sendBrowseMode(OrderTicket ticket, OutcomeHandler told) {
 }
 
 void BrowsePage::GotoAll(OutcomeHandler told) {
-    operations_.Spawn(
-        GotoReadyUnits(context_, OrderTicket(context_.orders, "Goto All", OrderTicket::Scope::Take),
-                       "Goto All", std::move(told)));
+    operations_.Spawn(GotoReadyUnits(
+        &context_, OrderTicket(context_.orders, "Goto All", OrderTicket::Scope::Take), "Goto All",
+        std::move(told)));
 }
 
 void BrowsePage::SelectMaster(int unit) {

@@ -43,7 +43,7 @@ bool JogControl::endHold() {
 
 void JogControl::sendToTarget(float speed) {
     if (holdTicket_) {
-        operations_.Spawn(SendToJogTarget(context_, *holdTicket_, target_, speed));
+        operations_.Spawn(SendToJogTarget(&context_, *holdTicket_, target_, speed));
     }
 }
 

@@ -148,7 +148,7 @@ void PadJog::send(float speed) {
     context_.jogTicket = ticket_;
     context_.jogTarget = target_.target();
     context_.jogSpeed = speed;
-    operations_.Spawn(SendToJogTarget(context_, *ticket_, target_.target(), speed));
+    operations_.Spawn(SendToJogTarget(&context_, *ticket_, target_.target(), speed));
 }
 
 bool PadJog::sendSpacingPassed() const {

@@ -58,7 +58,7 @@ public:
     // Writes every unit's connection settings as the page shows them into the settings file.
     // Says where on the status line, or, when it fails, in a message box with the path and the
     // system's reason.
-    void Save(FileCalls& calls = SystemFileCalls());
+    void Save(FileCalls& calls);
 
     const UnitDestination& destination(int unit) const { return destinations_[unit]; }
     // The settings file Save writes.

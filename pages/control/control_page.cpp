@@ -56,13 +56,14 @@ void Refuse(ConsoleContext& context, std::string command, const std::string& ref
 
 // `request` goes to every unit of `units` at once; the acknowledgement `sent` follows, naming
 // the units not reached, and is told as the command's outcome.
-Task<void> SendToUnits(ConsoleContext& context, std::vector<int> units, command::Request request,
+Task<void> SendToUnits(ConsoleContext* context, std::vector<int> units, command::Request request,
                        std::string command, std::string sent, OutcomeHandler told,
                        std::optional<OrderTicket> ticket = std::nullopt) {
-    const UnitsAnswered answered = co_await CommandUnits(
-        context, ticket.value_or(OrderTicket(context.orders, command)), std::move(units), request);
-    StatusPrintf(context.reporter, "%s", answered.acknowledgement(sent).c_str());
-    context.outcomes.tell(Sent(std::move(command), answered, sent), told);
+    const UnitsAnswered answered =
+        co_await CommandUnits(*context, ticket.value_or(OrderTicket(context->orders, command)),
+                              std::move(units), request);
+    StatusPrintf(context->reporter, "%s", answered.acknowledgement(sent).c_str());
+    context->outcomes.tell(Sent(std::move(command), answered, sent), told);
 }
 
 // The frame's whole part. The Goto Frame edit gives a 32-bit integer's value, which may round up
@@ -76,18 +77,18 @@ std::string FrameShown(float frame) {
 // Readiness is judged before the connection, so a unit that is neither ready nor connected
 // (one never polled, say) is reported as not ready. The acknowledgement follows the reply and
 // names the unit as not reached when the command did not reach it.
-Task<void> RunUnitOperation(ConsoleContext& context, const UnitOperation& operation, int unit,
+Task<void> RunUnitOperation(ConsoleContext* context, UnitOperation operation, int unit,
                             OutcomeHandler told) {
     const std::string command = UnitCommand(operation.name, unit);
-    const OrderTicket ticket(context.orders, command);
-    if (!operation.isReady(context.unitTable.units[unit].runState)) {
-        Refuse(context, command,
+    const OrderTicket ticket(context->orders, command);
+    if (!operation.isReady(context->unitTable.units[unit].runState)) {
+        Refuse(*context, command,
                FormatBounded("Tarlo Unit %d is not ready to %s", unit + 1, operation.readyFor),
                told);
         co_return;
     }
-    if (!context.unitTable.isConnected(unit)) {
-        Refuse(context, command, FormatBounded("Tarlo Unit %d is not connected", unit + 1), told);
+    if (!context->unitTable.isConnected(unit)) {
+        Refuse(*context, command, FormatBounded("Tarlo Unit %d is not connected", unit + 1), told);
         co_return;
     }
     co_await SendToUnits(context, std::vector<int>(1, unit), operation.request(), command,
@@ -111,16 +112,16 @@ void ControlPage::Initialise(ControlPageView& view) {
 }
 
 void ControlPage::ForwardRunUnit(int unit, OutcomeHandler told) {
-    operations_.Spawn(RunUnitOperation(context_, kForwardRun, unit, std::move(told)));
+    operations_.Spawn(RunUnitOperation(&context_, kForwardRun, unit, std::move(told)));
 }
 void ControlPage::BackwardRunUnit(int unit, OutcomeHandler told) {
-    operations_.Spawn(RunUnitOperation(context_, kBackwardRun, unit, std::move(told)));
+    operations_.Spawn(RunUnitOperation(&context_, kBackwardRun, unit, std::move(told)));
 }
 void ControlPage::GotoUnit(int unit, OutcomeHandler told) {
-    operations_.Spawn(RunUnitOperation(context_, kGoto, unit, std::move(told)));
+    operations_.Spawn(RunUnitOperation(&context_, kGoto, unit, std::move(told)));
 }
 void ControlPage::ShootUnit(int unit, OutcomeHandler told) {
-    operations_.Spawn(RunUnitOperation(context_, kShoot, unit, std::move(told)));
+    operations_.Spawn(RunUnitOperation(&context_, kShoot, unit, std::move(told)));
 }
 
 void ControlPage::GotoFrameUnit(int unit, float frame, OutcomeHandler told) {
@@ -131,29 +132,26 @@ void ControlPage::GotoFrameUnit(int unit, float frame, OutcomeHandler told) {
         Refuse(context_, command, FormatBounded("Tarlo %d is in a run state", unit + 1), told);
     } else {
         operations_.Spawn(SendToUnits(
-            context_, std::vector<int>(1, unit), command::GotoFrame(frame), command,
+            &context_, std::vector<int>(1, unit), command::GotoFrame(frame), command,
             FormatBounded("Goto Frame %s sent to %d ", FrameShown(frame).c_str(), unit + 1),
             std::move(told)));
     }
 }
 // A per-unit Stop is a stop like every other (see StopPath): written at once when the unit's
 // link is up, kept for the unit otherwise; it also ends the unit's part of anything still
-// commanding it.
+// commanding it. It takes `told` as every per-unit button does, by value.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void ControlPage::StopUnit(int unit, OutcomeHandler told) {
     const StopPath::Outcome stopped = supervisor_.StopUnits({unit}, "Stop (Control page)");
-    CommandOutcome outcome;
-    outcome.command = UnitCommand("Stop", unit);
-    outcome.sent = !stopped.sent.empty() || !stopped.kept.empty();
-    outcome.stop = true;
-    outcome.units = stopped.sent;
+    std::string text = FormatBounded("Tarlo Unit %d is not connected", unit + 1);
     if (!stopped.sent.empty()) {
-        outcome.text = FormatBounded("Stop sent to %d ", unit + 1);
+        text = FormatBounded("Stop sent to %d ", unit + 1);
     } else if (!stopped.kept.empty()) {
-        outcome.text = FormatBounded("Stop kept for %d until it is back ", unit + 1);
-        outcome.notReached = stopped.kept;
-    } else {
-        outcome.text = FormatBounded("Tarlo Unit %d is not connected", unit + 1);
+        text = FormatBounded("Stop kept for %d until it is back ", unit + 1);
     }
+    CommandOutcome outcome = StopCommandOutcome(UnitCommand("Stop", unit), stopped, text);
+    // A unit the console does not hold was sent nothing.
+    outcome.sent = !stopped.sent.empty() || !stopped.kept.empty();
     StatusPrintf(context_.reporter, "%s", outcome.text.c_str());
     AnswerCaller(told, outcome);
 }
@@ -184,14 +182,14 @@ Task<void> ControlPage::runAllUnits(const char* command, command::Request reques
     if (RefuseUnreadyTake(context_, command, TakeNeed::Run, "is in a run state", told)) {
         co_return;
     }
-    co_await SendToUnits(context_, context_.unitTable.unitsInTake(), request, command,
+    co_await SendToUnits(&context_, context_.unitTable.unitsInTake(), request, command,
                          std::move(sent), std::move(told), ticket);
 }
 
 void ControlPage::GotoAll(OutcomeHandler told) {
-    operations_.Spawn(
-        GotoReadyUnits(context_, OrderTicket(context_.orders, "Goto All", OrderTicket::Scope::Take),
-                       "Goto All", std::move(told)));
+    operations_.Spawn(GotoReadyUnits(
+        &context_, OrderTicket(context_.orders, "Goto All", OrderTicket::Scope::Take), "Goto All",
+        std::move(told)));
 }
 
 void ControlPage::ShootAll(OutcomeHandler told) {
@@ -199,17 +197,17 @@ void ControlPage::ShootAll(OutcomeHandler told) {
         return;
     }
     operations_.Spawn(
-        SendToUnits(context_, context_.unitTable.unitsInTake(), command::Shoot(), "Shoot All",
+        SendToUnits(&context_, context_.unitTable.unitsInTake(), command::Shoot(), "Shoot All",
                     "Shoot sent to All ", std::move(told),
                     OrderTicket(context_.orders, "Shoot All", OrderTicket::Scope::Take)));
 }
 
 // Stop All is a stop like the stop keys: every operation ends and every unit is sent Stop at
 // once.
-void ControlPage::AllStop(OutcomeHandler told) {
+void ControlPage::AllStop(const OutcomeHandler& told) {
     const StopPath::Outcome stopped = supervisor_.StopEverything("Stop All");
     StatusPrintf(context_.reporter, "All Stop");
-    AnswerCaller(told, StopAnswer("Stop All", stopped, "All Stop"));
+    AnswerCaller(told, StopCommandOutcome("Stop All", stopped, "All Stop"));
 }
 
 // No repeating run exists: the button starts one forward run like Forward Run All, told as a

@@ -53,7 +53,7 @@ public:
     void BackwardRunAll(OutcomeHandler told = {});
     void GotoAll(OutcomeHandler told = {});
     void ShootAll(OutcomeHandler told = {});
-    void AllStop(OutcomeHandler told = {});
+    void AllStop(const OutcomeHandler& told = {});
     // The Goto Frame button: every connected unit is sent the frame in the Goto Frame edit, or
     // `frame` when one is given.
     void LoadGotoTargetAll(std::optional<float> frame = std::nullopt, OutcomeHandler told = {});

@@ -50,7 +50,7 @@ public:
     std::string ShownText() const;
     // Save as: writes the shown text to the file at `path`, replacing it. Says where on the
     // status line, or, when it fails, in a message box with the path and the system's reason.
-    void SaveAs(const std::string& path, FileCalls& calls = SystemFileCalls());
+    void SaveAs(const std::string& path, FileCalls& calls);
 
 private:
     bool shows(const LogEntry& entry) const;

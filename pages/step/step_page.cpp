@@ -139,7 +139,7 @@ void StepPage::showMoveRange() {
 
 void StepPage::GotoWaitingUnits() {
     operations_.Spawn(GotoReadyUnits(
-        context_, OrderTicket(context_.orders, "Goto All", OrderTicket::Scope::Take), "Goto All"));
+        &context_, OrderTicket(context_.orders, "Goto All", OrderTicket::Scope::Take), "Goto All"));
 }
 
 void StepPage::setStepStatus(std::string_view text) {

@@ -94,7 +94,7 @@ StepSequencer::StepSequencer(ConsoleContext& context, UnitSupervisor& supervisor
           timers_.stop(kStepTimerId);
           endRun("stopped", true, {StepRunEnd::Kind::Stopped});
       }) {
-    operations_.Describe("the step run", [this] { return runActive_ || !starting_.empty(); });
+    operations_.Describe("the step run", [this] { return run_.active || !starting_.empty(); });
 }
 
 void StepSequencer::onTimer(int timerId) {
@@ -152,12 +152,9 @@ Task<void> StepSequencer::startRun(std::optional<float> resumeAfter, OrderTicket
     if (!armed) {
         co_return;
     }
-    runTicket_ = ticket;
-    beginRun(resumeAfter);
-    stepState_ = StepState::StepMoveToFrame;
+    beginRun(std::move(ticket), resumeAfter);
     display_.showFramePosition(frameShown());
     timers_.start(kStepTimerId, kStepTimerPeriodMs);
-    tickCount_ = 0;
     showProgress();
     CommandOutcome started;
     started.command = command;
@@ -166,20 +163,20 @@ Task<void> StepSequencer::startRun(std::optional<float> resumeAfter, OrderTicket
     context_.outcomes.tell(started, told);
 }
 
-void StepSequencer::beginRun(std::optional<float> resumeAfter) {
+// A fresh run replaces the last one whole; a resumed one carries on with what it has shot.
+void StepSequencer::beginRun(OrderTicket ticket, std::optional<float> resumeAfter) {
     const Scheduler::Clock::time_point now = context_.scheduler.now();
+    StepRun::Shot shot;
     if (resumeAfter) {
-        currentFrame_ = NextRunFrame(*resumeAfter, settings_);
-        timing_.resume(now);
+        shot = std::move(run_.shot);
+        shot.timing.resume(now);
     } else {
-        currentFrame_ = FirstRunFrame(settings_.startFrame, settings_);
-        timing_.start(now);
-        positionsShot_ = 0;
-        exposuresShot_ = 0;
-        lastShotFrame_.reset();
-        tenthsLogged_ = 0;
+        shot.timing.start(now);
     }
-    runActive_ = true;
+    run_ = StepRun{std::move(ticket),
+                   resumeAfter ? NextRunFrame(*resumeAfter, settings_)
+                               : FirstRunFrame(settings_.startFrame, settings_),
+                   std::move(shot), true, StepState::StepMoveToFrame};
     resumeAfter_.reset();
     display_.offerResume(std::nullopt);
 }
@@ -188,8 +185,7 @@ void StepSequencer::beginRun(std::optional<float> resumeAfter) {
 // target. A
 // unit that refuses the forward run, or is not reached, fails the arming: every unit it armed
 // is stopped, so none is left running to the move's start.
-Task<bool> StepSequencer::armUnits(const OrderTicket& ticket, const char* command,
-                                   OutcomeHandler told) {
+Task<bool> StepSequencer::armUnits(OrderTicket ticket, const char* command, OutcomeHandler told) {
     // The units the run arms: those in the take at the press; a switch thrown meanwhile does not
     // leave one of them running.
     const std::vector<int> units = context_.unitTable.unitsInTake();
@@ -216,9 +212,9 @@ void StepSequencer::ForwardStep(OutcomeHandler told) {
 }
 
 Task<void> StepSequencer::stepForward(OutcomeHandler told) {
-    if (stepState_ != StepState::StepWaitForStep) {
+    if (run_.state != StepState::StepWaitForStep) {
         const std::string invalid =
-            FormatBounded("Invalid Step State %d", static_cast<int>(stepState_));
+            FormatBounded("Invalid Step State %d", static_cast<int>(run_.state));
         StatusPrintf(context_.reporter, "%s", invalid.c_str());
         context_.outcomes.tell(Refused("Forward Step", {invalid}), told);
         ShowPressBox(context_, OrderTicket(context_.orders),
@@ -244,9 +240,9 @@ Task<void> StepSequencer::stepForward(OutcomeHandler told) {
     context_.outcomes.tell(stepped, told);
 }
 
-void StepSequencer::StopStepping(OutcomeHandler told) {
+void StepSequencer::StopStepping(const OutcomeHandler& told) {
     const StopPath::Outcome stopped = supervisor_.StopEverything("Stop (Step page)");
-    AnswerCaller(told, StopAnswer("Stop (Step page)", stopped, "Step run stopped"));
+    AnswerCaller(told, StopCommandOutcome("Stop (Step page)", stopped, "Step run stopped"));
 }
 
 void StepSequencer::CancelStepping() {
@@ -294,12 +290,12 @@ void StepSequencer::StepTick() {
 
 Task<void> StepSequencer::runTick() {
     const ScopedFlag ticking(ticking_);
-    ++tickCount_;
-    if (const std::optional<int> stopped = firstStoppedUnit(); stopped && runActive_) {
+    ++run_.tickCount;
+    if (const std::optional<int> stopped = firstStoppedUnit(); stopped && run_.active) {
         endRun("stopped", true, {StepRunEnd::Kind::Stopped, "", stopped});
         co_return;
     }
-    if (const std::optional<int> lost = firstLostUnit(); lost && runActive_) {
+    if (const std::optional<int> lost = firstLostUnit(); lost && run_.active) {
         const StepRunEnd linkLost{StepRunEnd::Kind::Failed,
                                   FormatBounded("Tarlo %d link lost", *lost + 1), lost};
         failRun(linkLost);
@@ -320,12 +316,12 @@ std::optional<int> StepSequencer::firstLostUnit() const {
 }
 
 OrderTicket StepSequencer::runTicket() const {
-    return runTicket_.value_or(OrderTicket(context_.orders, "Step run", OrderTicket::Scope::Take));
+    return run_.ticket.value_or(OrderTicket(context_.orders, "Step run", OrderTicket::Scope::Take));
 }
 
 std::optional<int> StepSequencer::firstStoppedUnit() const {
     for (int unit : context_.unitTable.unitsInTake()) {
-        if (runTicket_ && !runTicket_->allows(unit)) {
+        if (run_.ticket && !run_.ticket->allows(unit)) {
             return unit;
         }
     }
@@ -333,7 +329,7 @@ std::optional<int> StepSequencer::firstStoppedUnit() const {
 }
 
 Task<void> StepSequencer::runStep() {
-    switch (stepState_) {
+    switch (run_.state) {
         case StepState::StepMoveToFrame:
             co_await moveToFrame();
             break;
@@ -359,11 +355,11 @@ Task<void> StepSequencer::runStep() {
 }
 
 Task<void> StepSequencer::moveToFrame() {
-    if (tickCount_ < kTicksBeforeGotoFrame || !unitsReportedSinceCommands()) {
+    if (run_.tickCount < kTicksBeforeGotoFrame || !unitsReportedSinceCommands()) {
         co_return;
     }
     display_.showFramePosition(frameShown());
-    const StepCommandResult result = co_await GotoFrameAll(currentFrame_);
+    const StepCommandResult result = co_await GotoFrameAll(run_.currentFrame);
     if (result.failed() && result.unit < 0) {
         // A unit is busy: retried on every tick until none is or the operator steps in.
         SetStepStatus("Move to frame %d error %d", frameShown(), result.error);
@@ -373,13 +369,13 @@ Task<void> StepSequencer::moveToFrame() {
         failRun(FailureEnd(result, "Goto Frame"));
         co_return;
     }
-    stepState_ = StepState::StepSendGoto;
+    run_.state = StepState::StepSendGoto;
     SetStepStatus("Ready to Move to frame %d", frameShown());
-    tickCount_ = 0;
+    run_.tickCount = 0;
 }
 
 Task<void> StepSequencer::sendGoto() {
-    if (tickCount_ < kTicksBeforeGoto || !unitsReportedSinceCommands()) {
+    if (run_.tickCount < kTicksBeforeGoto || !unitsReportedSinceCommands()) {
         co_return;
     }
     const std::vector<int> taking = context_.unitTable.unitsInTake();
@@ -399,8 +395,8 @@ Task<void> StepSequencer::sendGoto() {
         failRun(FailureEnd(failure, "Goto"));
         co_return;
     }
-    tickCount_ = 0;
-    stepState_ = StepState::StepWaitArrival;
+    run_.tickCount = 0;
+    run_.state = StepState::StepWaitArrival;
     SetStepStatus("Going to frame %d", frameShown());
 }
 
@@ -428,20 +424,20 @@ Task<void> StepSequencer::waitArrival() {
         StatusPrintf(context_.reporter, "Tarlo %d still moving", *busy + 1);
         co_return;
     }
-    if (currentFrame_ == settings_.moveEnd) {
+    if (run_.currentFrame == settings_.moveEnd) {
         finishRun();
         co_return;
     }
     SetStepStatus("Ready for frame %d", frameShown());
     if (settings_.continuous == 0) {
-        stepState_ = StepState::StepWaitForStep;
+        run_.state = StepState::StepWaitForStep;
     } else if (settings_.pauseBeforeTake > 0.0f) {
-        stepState_ = StepState::StepPause;
-        pauseTicks_ = TruncateToInt(settings_.pauseBeforeTake * kTicksPerSecond);
+        run_.state = StepState::StepPause;
+        run_.pauseTicks = TruncateToInt(settings_.pauseBeforeTake * kTicksPerSecond);
     } else {
         startTake();
     }
-    tickCount_ = 0;
+    run_.tickCount = 0;
 }
 
 // The end frame is moved to but not shot; the box opens before the text that follows it, and
@@ -457,7 +453,7 @@ void StepSequencer::finishRun() {
 
 // Units left waiting in Goto Ready would refuse every later command as busy, and units already
 // moving or exposing belong to a run that has ended: all are stopped.
-void StepSequencer::failRun(StepRunEnd end) {
+void StepSequencer::failRun(const StepRunEnd& end) {
     const std::string text =
         FormatBounded("Step run stopped at frame %d: %s", frameShown(), end.by.c_str());
     SetStepStatus("%s", text.c_str());
@@ -477,31 +473,31 @@ void StepSequencer::stopUnitsStillGoing(const OrderTicket& ticket, const std::ve
 }
 
 void StepSequencer::endRun(const std::string& why, bool resumable, const StepRunEnd& end) {
-    if (!runActive_) {
+    if (!run_.active) {
         return;
     }
-    runActive_ = false;
+    run_.active = false;
     timers_.stop(kStepTimerId);
     const Scheduler::Clock::time_point now = context_.scheduler.now();
-    timing_.stop(now);
+    run_.shot.timing.stop(now);
     const std::chrono::seconds elapsed =
-        std::chrono::floor<std::chrono::seconds>(timing_.elapsed(now));
+        std::chrono::floor<std::chrono::seconds>(run_.shot.timing.elapsed(now));
     const std::string summary =
         FormatBounded("Step run: frames shot %d, exposures %lld, elapsed %s; ended: %s at frame %d",
-                      positionsShot_, static_cast<long long>(exposuresShot_),
+                      run_.shot.positions, static_cast<long long>(run_.shot.exposures),
                       DurationText(elapsed).c_str(), why.c_str(), frameShown());
     context_.log.addEvent(summary);
     figuresShown_.reset();
     showProgressText(summary);
-    if (resumable && lastShotFrame_) {
-        resumeAfter_ = lastShotFrame_;
-        display_.offerResume(TruncateToInt(*lastShotFrame_));
+    if (resumable && run_.shot.lastFrame) {
+        resumeAfter_ = run_.shot.lastFrame;
+        display_.offerResume(TruncateToInt(*run_.shot.lastFrame));
     }
     context_.stepRunEnds.tell(end);
 }
 
 Task<void> StepSequencer::pauseBeforeTake() {
-    if (tickCount_ < pauseTicks_) {
+    if (run_.tickCount < run_.pauseTicks) {
         co_return;
     }
     startTake();
@@ -509,13 +505,13 @@ Task<void> StepSequencer::pauseBeforeTake() {
 }
 
 void StepSequencer::startTake() {
-    takeExposures_ = 0;
-    stepState_ = StepState::StepExpose;
+    run_.takeExposures = 0;
+    run_.state = StepState::StepExpose;
 }
 
 Task<void> StepSequencer::expose() {
     SetStepStatus("Expose frame %d", frameShown());
-    tickCount_ = 0;
+    run_.tickCount = 0;
     std::vector<int> cameras;
     for (int unit : context_.unitTable.unitsInTake()) {
         if (settings_.hasCamera[unit] != 0) {
@@ -528,7 +524,7 @@ Task<void> StepSequencer::expose() {
         failRun(FailureEnd(result, "Expose"));
         co_return;
     }
-    stepState_ = StepState::StepWaitExposed;
+    run_.state = StepState::StepWaitExposed;
 }
 
 Task<void> StepSequencer::waitExposed() {
@@ -539,47 +535,47 @@ Task<void> StepSequencer::waitExposed() {
     if (busy) {
         StatusPrintf(context_.reporter, "Tarlo %d still exposing", *busy + 1);
     }
-    if (tickCount_ < kTicksBeforeExposureCounted || busy) {
+    if (run_.tickCount < kTicksBeforeExposureCounted || busy) {
         co_return;
     }
-    ++takeExposures_;
-    tickCount_ = 0;
-    if (static_cast<float>(takeExposures_) >= settings_.framesPerTake) {
-        stepState_ = StepState::StepMoveToFrame;
+    ++run_.takeExposures;
+    run_.tickCount = 0;
+    if (static_cast<float>(run_.takeExposures) >= settings_.framesPerTake) {
+        run_.state = StepState::StepMoveToFrame;
         SetStepStatus("Exposed frame %d", frameShown());
         positionShot();
     } else {
-        stepState_ = StepState::StepExpose;
+        run_.state = StepState::StepExpose;
         SetStepStatus("Expose next frame this take %d", frameShown());
     }
 }
 
 void StepSequencer::positionShot() {
-    lastShotFrame_ = currentFrame_;
-    ++positionsShot_;
-    exposuresShot_ += takeExposures_;
-    timing_.positionShot(context_.scheduler.now());
-    currentFrame_ = NextRunFrame(currentFrame_, settings_);
+    run_.shot.lastFrame = run_.currentFrame;
+    ++run_.shot.positions;
+    run_.shot.exposures += run_.takeExposures;
+    run_.shot.timing.positionShot(context_.scheduler.now());
+    run_.currentFrame = NextRunFrame(run_.currentFrame, settings_);
     logTenths();
 }
 
 StepFigures StepSequencer::figures() const {
     const Scheduler::Clock::time_point now = context_.scheduler.now();
     const bool takeUnderWay =
-        stepState_ == StepState::StepExpose || stepState_ == StepState::StepWaitExposed;
+        run_.state == StepState::StepExpose || run_.state == StepState::StepWaitExposed;
     StepFigures figures;
-    figures.position = positionsShot_ + 1;
-    figures.exposures = exposuresShot_ + (takeUnderWay ? takeExposures_ : 0);
-    figures.elapsed = std::chrono::floor<std::chrono::seconds>(timing_.elapsed(now));
-    const std::optional<int> left = PositionsLeft(currentFrame_, settings_);
+    figures.position = run_.shot.positions + 1;
+    figures.exposures = run_.shot.exposures + (takeUnderWay ? run_.takeExposures : 0);
+    figures.elapsed = std::chrono::floor<std::chrono::seconds>(run_.shot.timing.elapsed(now));
+    const std::optional<int> left = PositionsLeft(run_.currentFrame, settings_);
     if (!left) {
         return figures;
     }
-    figures.positions = positionsShot_ + *left;
+    figures.positions = run_.shot.positions + *left;
     figures.position = std::min(figures.position, *figures.positions);
     figures.exposuresInAll =
-        exposuresShot_ + std::int64_t{ExposuresPerTake(settings_.framesPerTake)} * *left;
-    figures.left = timing_.left(*left, now);
+        run_.shot.exposures + std::int64_t{ExposuresPerTake(settings_.framesPerTake)} * *left;
+    figures.left = run_.shot.timing.left(*left, now);
     if (figures.left) {
         figures.finish = wallClock_() + *figures.left;
     }
@@ -587,7 +583,7 @@ StepFigures StepSequencer::figures() const {
 }
 
 void StepSequencer::showProgress() {
-    if (runActive_) {
+    if (run_.active) {
         figuresShown_ = figures();
         showProgressText(ProgressText(*figuresShown_));
     }
@@ -605,25 +601,25 @@ void StepSequencer::logTenths() {
     if (!now.positions || *now.positions <= 0) {
         return;
     }
-    const int tenth = std::min(kTenths, positionsShot_ * kTenths / *now.positions);
-    if (tenth <= tenthsLogged_) {
+    const int tenth = std::min(kTenths, run_.shot.positions * kTenths / *now.positions);
+    if (tenth <= run_.shot.tenthsLogged) {
         return;
     }
-    tenthsLogged_ = tenth;
+    run_.shot.tenthsLogged = tenth;
     context_.log.addEvent(FormatBounded("Step run %d%%: ", tenth * (100 / kTenths)) +
                           ProgressText(now));
 }
 
 void StepSequencer::markCommandsSent() {
-    commandsPollMark_ = context_.unitTable.pollMarkNow();
+    run_.commandsPollMark = context_.unitTable.pollMarkNow();
 }
 
 bool StepSequencer::unitsReportedSinceCommands() const {
-    return context_.hasFreshPollSince(commandsPollMark_);
+    return context_.hasFreshPollSince(run_.commandsPollMark);
 }
 
 int StepSequencer::frameShown() const {
-    return TruncateToInt(currentFrame_);
+    return TruncateToInt(run_.currentFrame);
 }
 
 void StepSequencer::SetStepStatus(const char* format, ...) {

@@ -46,6 +46,31 @@ struct StepCommandResult {
     bool failed() const { return error != 0; }
 };
 
+// One step run, from its Execute (or Resume) to its end: Execute replaces it whole, Resume
+// carries on with what it has shot.
+struct StepRun {
+    // What the run has shot so far, and its time per frame position.
+    struct Shot {
+        int positions = 0;
+        // The exposures of the frame positions shot.
+        std::int64_t exposures = 0;
+        std::optional<float> lastFrame;
+        int tenthsLogged = 0;
+        StepTiming timing;
+    };
+
+    // The ticket of the run's Execute or Resume.
+    std::optional<OrderTicket> ticket;
+    float currentFrame = 0.0f;
+    Shot shot;
+    bool active = false;
+    StepState state = StepState::StepIdle;
+    int tickCount = 0;
+    int pauseTicks = 0;
+    int takeExposures = 0;
+    PollMark commandsPollMark{};
+};
+
 // Shoots the move frame by frame with every connected unit: moves all units to a frame, waits
 // until none is moving, exposes the camera units a take's worth of frames, then advances by the
 // frame step until the move's end, never beyond it. Each StepTimer expiry runs one step.
@@ -83,7 +108,7 @@ public:
     void ForwardStep(OutcomeHandler told = {});
     // Stop: a stop like the stop keys (every unit, every operation, the timer); the state and
     // the continuous setting are kept.
-    void StopStepping(OutcomeHandler told = {});
+    void StopStepping(const OutcomeHandler& told = {});
     // The main window's stop inputs: ends continuous mode and the timer, sends nothing.
     void CancelStepping();
     // One step of the run; a tick falling due while the last one still waits is dropped.
@@ -94,11 +119,11 @@ public:
 
     StepSettings& settings() { return settings_; }
     const StepSettings& settings() const { return settings_; }
-    StepState stepState() const { return stepState_; }
-    float currentFrame() const { return currentFrame_; }
-    int tickCount() const { return tickCount_; }
-    int pauseTicks() const { return pauseTicks_; }
-    bool runActive() const { return runActive_; }
+    StepState stepState() const { return run_.state; }
+    float currentFrame() const { return run_.currentFrame; }
+    int tickCount() const { return run_.tickCount; }
+    int pauseTicks() const { return run_.pauseTicks; }
+    bool runActive() const { return run_.active; }
     // The frame a resume goes on after, while one is offered.
     std::optional<float> resumeAfter() const { return resumeAfter_; }
     // The run's figures now: its frame positions, exposures, time elapsed and left.
@@ -112,7 +137,7 @@ private:
     // A fresh run, or with `resumeAfter` the run resumed after that frame.
     void pressStart(std::optional<float> resumeAfter, OutcomeHandler told);
     Task<void> startRun(std::optional<float> resumeAfter, OrderTicket ticket, OutcomeHandler told);
-    void beginRun(std::optional<float> resumeAfter);
+    void beginRun(OrderTicket ticket, std::optional<float> resumeAfter);
     void showProgressText(const std::string& text);
     Task<void> stepForward(OutcomeHandler told);
     Task<void> runTick();
@@ -130,7 +155,7 @@ private:
     void finishRun();
     // The run fails: it ends at the frame under way, every unit is sent Stop, and the operator
     // is told why (`end.by`).
-    void failRun(StepRunEnd end);
+    void failRun(const StepRunEnd& end);
     void stopUnitsStillGoing(const OrderTicket& ticket, const std::vector<int>& units,
                              std::string_view pressed);
     // The run ends for `why`; a resume is offered when `resumable` and a frame was shot. Its
@@ -147,7 +172,7 @@ private:
     // A unit the run drives was stopped since its Execute (by a per-unit Stop, say).
     std::optional<int> firstStoppedUnit() const;
     void startTake();
-    Task<bool> armUnits(const OrderTicket& ticket, const char* command, OutcomeHandler told);
+    Task<bool> armUnits(OrderTicket ticket, const char* command, OutcomeHandler told);
     // Remembers that the units were just commanded; see unitsReportedSinceCommands().
     void markCommandsSent();
     bool unitsReportedSinceCommands() const;
@@ -160,26 +185,15 @@ private:
     StepDisplay& display_;
     StepSettings settings_;
 
-    StepState stepState_ = StepState::StepIdle;
-    float currentFrame_ = 0.0f;
-    int tickCount_ = 0;
-    int pauseTicks_ = 0;
-    int takeExposures_ = 0;
-    PollMark commandsPollMark_{};
+    // The run under way, or the last one; nothing ran before the first Execute.
+    StepRun run_;
     bool ticking_ = false;
 
     OperatorLog::WallClock wallClock_;
-    bool runActive_ = false;
+    // The figures the progress line shows now, and who hears that it changed.
     std::optional<StepFigures> figuresShown_;
     std::function<void()> progressShown_;
-    StepTiming timing_;
-    int positionsShot_ = 0;
-    // The exposures of the frame positions shot.
-    std::int64_t exposuresShot_ = 0;
-    std::optional<float> lastShotFrame_;
-    int tenthsLogged_ = 0;
     std::optional<float> resumeAfter_;
-    std::optional<OrderTicket> runTicket_;
     // An Execute or Resume still arming the units; a stop ends it like everything else.
     TaskScope starting_;
     Operations operations_;

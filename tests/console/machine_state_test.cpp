@@ -39,7 +39,7 @@ void PrintTo(const RangesCase& row, std::ostream* out) {
 class UnitRangesTest : public ::testing::TestWithParam<RangesCase> {};
 
 TEST_P(UnitRangesTest, NumbersUnitsAsTheOperatorDoesWithRunsOfThreeOrMoreJoined) {
-    EXPECT_EQ(UnitRanges(GetParam().units), GetParam().shown);
+    EXPECT_EQ(UnitListText(GetParam().units, {.ranges = true}), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, UnitRangesTest,
@@ -55,6 +55,15 @@ INSTANTIATE_TEST_SUITE_P(Ranges, UnitRangesTest,
                              }
                              return row.param.units.empty() ? std::string("NoUnit") : name;
                          });
+
+TEST(UnitListText, ListsUnitsInTheirOrderWithTheirNamesWhenAsked) {
+    UnitTable table;
+    table.units[2].label = "Crane A";
+    table.units[6].label = "Dolly";
+    EXPECT_EQ(UnitListText({2, 4, 6}), "Tarlo 3, 5, 7");
+    EXPECT_EQ(UnitListText({6, 2, 4}, {.names = &table}), "Tarlo 7 Dolly, 3 Crane A, 5");
+    EXPECT_EQ(UnitListText({}), "");
+}
 
 class SilentControlPageView : public ControlPageView {
 public:
@@ -260,11 +269,12 @@ TEST_F(MachineStateTest, AHalfDoneAllCommandNamesEveryUnitLeftOut) {
                                  "Tarlo 2"));
 }
 
-// Messages stay ten seconds however many come after them; the poll's run-state text is none.
+// Messages stay ten seconds however many come after them; the poll's run-state text is none,
+// told by its kind: a message that only begins like it, or like an alarm's log line, is one.
 TEST_F(MachineStateTest, MessagesStayTenSecondsAndThePollsTextIsNone) {
     StatusPrintf(harness_.context.reporter, "Tarlo 10 is not ready");
     harness_.clock.advance(milliseconds(600));
-    StatusPrintf(harness_.context.reporter, "Tarlo Status 0\n");
+    harness_.context.reporter.showPollStatus("Tarlo Status 0\n");
     StatusPrintf(harness_.context.reporter, "Settings saved to a.ini");
     EXPECT_THAT(state_.messages(), ElementsAre("Tarlo 10 is not ready", "Settings saved to a.ini"));
 
@@ -286,6 +296,14 @@ TEST_F(MachineStateTest, AMessageSaidAgainIsShownOnceAsTheNewest) {
     EXPECT_THAT(state_.messages(), ElementsAre("Settings saved to a.ini", "Tarlo 3 is not ready"));
     harness_.clock.advance(milliseconds(6000));
     EXPECT_THAT(state_.messages(), ElementsAre("Tarlo 3 is not ready"));
+}
+
+TEST_F(MachineStateTest, AMessageIsToldByItsKindNotByHowItsTextBegins) {
+    StatusPrintf(harness_.context.reporter, "Tarlo Status of the rigs saved");
+    harness_.context.log.add("Alarm: a settings line named so");
+    harness_.context.reporter.showPollStatus("Tarlo Status 3\n");
+    EXPECT_THAT(state_.messages(),
+                ElementsAre("Tarlo Status of the rigs saved", "Alarm: a settings line named so"));
 }
 
 // Events a remote surface can listen to as well: a unit that stops answering and comes back.

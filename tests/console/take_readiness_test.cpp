@@ -88,7 +88,7 @@ TEST_P(TakeReadinessSpoilt, NothingIsWrittenAndTheRefusalNamesTheUnit) {
     GetParam().spoil(*this);
     net_.sent.clear();
 
-    const CommandOutcome told = pressed([this](OutcomeHandler h) { control_.ShootAll(h); });
+    const CommandOutcome told = pressed([this](const OutcomeHandler& h) { control_.ShootAll(h); });
 
     EXPECT_THAT(net_.log(), IsEmpty());
     EXPECT_FALSE(told.sent);
@@ -183,34 +183,41 @@ TEST_P(TakeReadinessOfEveryAllCommand, RefusesWhileAUnitIsNotAnsweringAndSendsOn
 
 INSTANTIATE_TEST_SUITE_P(
     AllCommands, TakeReadinessOfEveryAllCommand,
-    ::testing::Values(
-        AllCommand{
-            "ForwardRunAll", 0,
-            [](TakeReadinessTest& world, OutcomeHandler h) { world.control_.ForwardRunAll(h); },
-            "Forward Run All refused: 2/3 ready - Tarlo 2 not answering"},
-        AllCommand{
-            "BackwardRunAll", 0,
-            [](TakeReadinessTest& world, OutcomeHandler h) { world.control_.BackwardRunAll(h); },
-            "Backward Run All refused: 2/3 ready - Tarlo 2 not answering"},
-        AllCommand{"GotoFrame", 0,
-                   [](TakeReadinessTest& world, OutcomeHandler h) {
-                       world.control_.LoadGotoTargetAll(std::nullopt, h);
-                   },
-                   "Goto Frame refused: 2/3 ready - Tarlo 2 not answering"},
-        AllCommand{"GotoAll", run_state::kGotoReady,
-                   [](TakeReadinessTest& world, OutcomeHandler h) { world.control_.GotoAll(h); },
-                   "Goto All refused: 2/3 ready - Tarlo 2 not answering"},
-        AllCommand{"ShootAll", run_state::kShootReady,
-                   [](TakeReadinessTest& world, OutcomeHandler h) { world.control_.ShootAll(h); },
-                   "Shoot All refused: 2/3 ready - Tarlo 2 not answering"},
-        AllCommand{"BrowseAll", run_state::kBrowsing,
-                   [](TakeReadinessTest& world, OutcomeHandler h) { world.browse_.BrowseAll(h); },
-                   "Browse refused: 2/3 ready - Tarlo 2 not answering"},
-        AllCommand{"Execute", 0,
-                   [](TakeReadinessTest& world, OutcomeHandler h) {
-                       world.step_.sequencer().StartStepping(h);
-                   },
-                   "Execute refused: 2/3 ready - Tarlo 2 not answering"}),
+    ::testing::Values(AllCommand{"ForwardRunAll", 0,
+                                 [](TakeReadinessTest& world, const OutcomeHandler& h) {
+                                     world.control_.ForwardRunAll(h);
+                                 },
+                                 "Forward Run All refused: 2/3 ready - Tarlo 2 not answering"},
+                      AllCommand{"BackwardRunAll", 0,
+                                 [](TakeReadinessTest& world, const OutcomeHandler& h) {
+                                     world.control_.BackwardRunAll(h);
+                                 },
+                                 "Backward Run All refused: 2/3 ready - Tarlo 2 not answering"},
+                      AllCommand{"GotoFrame", 0,
+                                 [](TakeReadinessTest& world, const OutcomeHandler& h) {
+                                     world.control_.LoadGotoTargetAll(std::nullopt, h);
+                                 },
+                                 "Goto Frame refused: 2/3 ready - Tarlo 2 not answering"},
+                      AllCommand{"GotoAll", run_state::kGotoReady,
+                                 [](TakeReadinessTest& world, const OutcomeHandler& h) {
+                                     world.control_.GotoAll(h);
+                                 },
+                                 "Goto All refused: 2/3 ready - Tarlo 2 not answering"},
+                      AllCommand{"ShootAll", run_state::kShootReady,
+                                 [](TakeReadinessTest& world, const OutcomeHandler& h) {
+                                     world.control_.ShootAll(h);
+                                 },
+                                 "Shoot All refused: 2/3 ready - Tarlo 2 not answering"},
+                      AllCommand{"BrowseAll", run_state::kBrowsing,
+                                 [](TakeReadinessTest& world, const OutcomeHandler& h) {
+                                     world.browse_.BrowseAll(h);
+                                 },
+                                 "Browse refused: 2/3 ready - Tarlo 2 not answering"},
+                      AllCommand{"Execute", 0,
+                                 [](TakeReadinessTest& world, const OutcomeHandler& h) {
+                                     world.step_.sequencer().StartStepping(h);
+                                 },
+                                 "Execute refused: 2/3 ready - Tarlo 2 not answering"}),
     [](const ::testing::TestParamInfo<AllCommand>& row) { return std::string(row.param.name); });
 
 // The refusal is the bar's alarm and a line of the log, naming every unit that holds the take
@@ -263,7 +270,8 @@ TEST_F(TakeReadinessTest, AUnitWhoseStatusNeverArrivedIsNotPolledYetEverywhere) 
     net_.sent.clear();
     harness_.reporter.statuses.clear();
 
-    const CommandOutcome told = pressed([this](OutcomeHandler h) { control_.ForwardRunAll(h); });
+    const CommandOutcome told =
+        pressed([this](const OutcomeHandler& h) { control_.ForwardRunAll(h); });
 
     EXPECT_THAT(net_.log(), IsEmpty());
     EXPECT_EQ(told.text, "Forward Run All refused: 3/4 ready - Tarlo 4 not polled yet");

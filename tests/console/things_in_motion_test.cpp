@@ -73,10 +73,10 @@ TEST_F(ThingsInMotionTest, AnOperationStillCommandingUnitsCounts) {
     net_.unit(0).holdReplies = true;
     Operations operations(context_);
     operations.Describe("the Control page's commands");
-    operations.Spawn([](ConsoleContext& context) -> Task<void> {
-        co_await CommandUnits(context, OrderTicket(context.orders), ConnectedUnits(context),
+    operations.Spawn([](ConsoleContext* context) -> Task<void> {
+        co_await CommandUnits(*context, OrderTicket(context->orders), ConnectedUnits(*context),
                               command::GotoFrame(10.0f));
-    }(context_));
+    }(&context_));
     EXPECT_THAT(ThingsInMotion(context_, {}), ElementsAre("the Control page's commands"));
     net_.releaseReplies(0);
     EXPECT_THAT(ThingsInMotion(context_, {}), IsEmpty());

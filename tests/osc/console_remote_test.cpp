@@ -48,7 +48,7 @@ constexpr std::int16_t kRunning = run_state::kRunning;
 
 // One console over a fake unit network, listening for OSC on a port of its own.
 struct RemoteRig {
-    explicit RemoteRig(OscSettings settings = {})
+    explicit RemoteRig(const OscSettings& settings = {})
         : osc(settings, console, harness.clock, kAnyFree) {
         EXPECT_TRUE(osc.listening());
     }
@@ -57,9 +57,10 @@ struct RemoteRig {
     void place(const std::vector<std::int16_t>& states) {
         for (std::size_t unit = 0; unit < states.size(); ++unit) {
             const int index = static_cast<int>(unit);
-            network.attach(harness.context, index, states[unit], 10.0f * (index + 1));
+            network.attach(harness.context, index, states[unit],
+                           10.0f * static_cast<float>(index + 1));
             network.unit(index).runState = states[unit];
-            network.unit(index).frame = 10.0f * (index + 1);
+            network.unit(index).frame = 10.0f * static_cast<float>(index + 1);
         }
     }
     void poll() { harness.supervisor.onTimer(kStatusPollTimerId); }

@@ -20,7 +20,7 @@ using ::testing::ElementsAre;
 // handle does, never how long anything took.
 class QtSchedulerTest : public ::testing::Test {
 protected:
-    std::function<void()> note(std::string name) {
+    std::function<void()> note(const std::string& name) {
         return [this, name] { ran_.push_back(name); };
     }
     bool runUntilRan(std::size_t count) {

@@ -927,7 +927,7 @@ private:
     }
     // The units the console holds now: none whose Open by the operator has failed.
     std::vector<int> addressedChecked() {
-        const std::vector<int> addressed = addressedNow();
+        std::vector<int> addressed = addressedNow();
         for (int unit : addressed) {
             if (unit < kUnits && book_.openFailed[unit]) {
                 violated(
@@ -1053,7 +1053,7 @@ private:
             case 1:
                 note(FormatBounded("Tarlo %d answers %d", unit + 1, 1));
                 fake.holdReplies = false;
-                net_.releaseReplies(unit, static_cast<std::size_t>(1 + pick(3)));
+                net_.releaseReplies(unit, static_cast<std::size_t>(pick(3)) + 1);
                 break;
             case 2:
                 note(FormatBounded("Tarlo %d resets at its next request", unit + 1));

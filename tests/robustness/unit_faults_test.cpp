@@ -25,7 +25,7 @@ sim::FaultPlan Silent() {
 
 sim::FaultPlan Failing(std::uint16_t major, std::uint16_t minor, std::int16_t error) {
     sim::FaultPlan plan;
-    plan.forcedError = sim::ForcedError{major, minor, error};
+    plan.forcedError = sim::ForcedError{{major, minor}, error};
     return plan;
 }
 

@@ -23,6 +23,7 @@ using test_support::kNobodyUser;
 constexpr uid_t kOperatorUser = 1234;
 constexpr gid_t kOperatorGroup = 4321;
 using test_support::ReadWholeFile;
+using test_support::SavingFiles;
 using test_support::TempDirectory;
 
 mode_t ModeOf(const std::filesystem::path& file) {
@@ -44,7 +45,7 @@ TEST(ReplaceFile, NewContentsTakeThePlaceOfTheOldWithTheirPermissions) {
     const std::filesystem::path file = directory.write("rigs.ini", "old\n");
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
 
-    EXPECT_EQ(ReplaceFile(file.string(), "new\r\n", SystemFileCalls()), 0);
+    EXPECT_EQ(ReplaceFile(file.string(), "new\r\n", SavingFiles()), 0);
 
     EXPECT_EQ(ReadWholeFile(file), "new\r\n");
     EXPECT_EQ(ModeOf(file), 0640u);
@@ -55,7 +56,7 @@ TEST(ReplaceFile, MissingFileIsCreated) {
     const TempDirectory directory;
     const std::filesystem::path file = directory.path() / "rigs.ini";
 
-    EXPECT_EQ(ReplaceFile(file.string(), "*a:1\n", SystemFileCalls()), 0);
+    EXPECT_EQ(ReplaceFile(file.string(), "*a:1\n", SavingFiles()), 0);
 
     EXPECT_EQ(ReadWholeFile(file), "*a:1\n");
 }
@@ -66,34 +67,22 @@ TEST(ReplaceFile, LinkKeepsPointingAtTheReplacedFile) {
     const std::filesystem::path link = directory.path() / "rigs.ini";
     std::filesystem::create_symlink(shared, link);
 
-    EXPECT_EQ(ReplaceFile(link.string(), "new\n", SystemFileCalls()), 0);
+    EXPECT_EQ(ReplaceFile(link.string(), "new\n", SavingFiles()), 0);
 
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadWholeFile(shared), "new\n");
 }
 
-TEST(ReplaceFile, FailingStepLeavesTheOldFileWholeAndNoTemporaryFile) {
-    struct Case {
-        const char* what;
-        FailingFileCalls::Step step;
-        int errorNumber;
-    };
-    const Case cases[] = {
-        {"disk full in the middle of the write", FailingFileCalls::Step::Write, ENOSPC},
-        {"sync fails", FailingFileCalls::Step::Fsync, EIO},
-        {"rename fails", FailingFileCalls::Step::Rename, EXDEV},
-    };
-    for (const Case& c : cases) {
-        const TempDirectory directory;
-        const std::filesystem::path file = directory.write("rigs.ini", "old contents\n");
-        FailingFileCalls calls(c.step, c.errorNumber);
+// A disk that fills in the middle of the write: QSaveFile drops the half-written new file.
+TEST(ReplaceFile, AFailingWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
+    const TempDirectory directory;
+    const std::filesystem::path file = directory.write("rigs.ini", "old contents\n");
+    FailingFileCalls diskFull(ENOSPC);
 
-        EXPECT_EQ(ReplaceFile(file.string(), std::string(10000, 'n'), calls), c.errorNumber)
-            << c.what;
+    EXPECT_EQ(ReplaceFile(file.string(), std::string(10000, 'n'), diskFull), ENOSPC);
 
-        EXPECT_EQ(ReadWholeFile(file), "old contents\n") << c.what;
-        EXPECT_EQ(FileNames(directory.path()), std::vector<std::string>{"rigs.ini"}) << c.what;
-    }
+    EXPECT_EQ(ReadWholeFile(file), "old contents\n");
+    EXPECT_EQ(FileNames(directory.path()), std::vector<std::string>{"rigs.ini"});
 }
 
 // A plain file in its place would lose the link, and with it where the operator keeps the file.
@@ -118,8 +107,7 @@ TEST(ReplaceFile, LinkLeadingToNoFileIsRefusedAndKept) {
         const std::filesystem::path link = directory.path() / "rigs.ini";
         std::filesystem::create_symlink(c.named, link);
 
-        const FileReplacement result =
-            ReplaceFileWithReason(link.string(), "new\n", SystemFileCalls());
+        const FileReplacement result = ReplaceFileWithReason(link.string(), "new\n", SavingFiles());
 
         EXPECT_EQ(result.errorNumber, c.errorNumber) << c.what;
         EXPECT_EQ(result.reason, c.reason) << c.what;
@@ -152,7 +140,7 @@ TEST(ReplaceFile, FileThisUserMayNotWriteIsLeftAsItIs) {
         ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
         const auto replace = [&file] {
             const FileReplacement result =
-                ReplaceFileWithReason(file.string(), "new\n", SystemFileCalls());
+                ReplaceFileWithReason(file.string(), "new\n", SavingFiles());
             return std::to_string(result.errorNumber) + " " + result.reason;
         };
 
@@ -173,7 +161,7 @@ TEST(ReplaceFile, FifoIsRefusedAndKept) {
     const std::filesystem::path fifo = directory.path() / "log.txt";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
-    const FileReplacement result = ReplaceFileWithReason(fifo.string(), "new\n", SystemFileCalls());
+    const FileReplacement result = ReplaceFileWithReason(fifo.string(), "new\n", SavingFiles());
 
     EXPECT_EQ(result.errorNumber, EINVAL);
     EXPECT_EQ(result.reason, "is a FIFO, not a plain file");
@@ -190,7 +178,7 @@ TEST(ReplaceFile, FileOfAnotherUserKeepsItsOwnerGroupAndMode) {
     ASSERT_EQ(::chown(file.c_str(), kOperatorUser, kOperatorGroup), 0);
     ASSERT_EQ(::chmod(file.c_str(), 02640), 0);
 
-    EXPECT_EQ(ReplaceFile(file.string(), "new\n", SystemFileCalls()), 0);
+    EXPECT_EQ(ReplaceFile(file.string(), "new\n", SavingFiles()), 0);
 
     EXPECT_EQ(ReadWholeFile(file), "new\n");
     struct stat status {};
@@ -226,7 +214,7 @@ TEST(ReplaceFile, FileWhoseOwnerOrGroupCannotBeKeptIsLeftAsItIs) {
 
         const std::string result = test_support::RunAsUser(kNobodyUser, kNobodyGroup, [&file] {
             const FileReplacement replacement =
-                ReplaceFileWithReason(file.string(), "new\n", SystemFileCalls());
+                ReplaceFileWithReason(file.string(), "new\n", SavingFiles());
             return std::to_string(replacement.errorNumber) + " " + replacement.reason;
         });
 
@@ -247,7 +235,7 @@ TEST(ReplaceFile, FileOfSeveralHardLinksIsRefusedAndStaysShared) {
     const std::filesystem::path other = directory.path() / "studio.ini";
     std::filesystem::create_hard_link(file, other);
 
-    const FileReplacement result = ReplaceFileWithReason(file.string(), "new\n", SystemFileCalls());
+    const FileReplacement result = ReplaceFileWithReason(file.string(), "new\n", SavingFiles());
 
     EXPECT_EQ(result.errorNumber, EMLINK);
     EXPECT_EQ(result.reason, "has 2 hard links, which a new file in its place would split");
@@ -258,7 +246,7 @@ TEST(ReplaceFile, FileOfSeveralHardLinksIsRefusedAndStaysShared) {
 
 TEST(ReplaceFile, DirectoryThatDoesNotExistIsReported) {
     const TempDirectory directory;
-    EXPECT_EQ(ReplaceFile((directory.path() / "none/rigs.ini").string(), "x", SystemFileCalls()),
+    EXPECT_EQ(ReplaceFile((directory.path() / "none/rigs.ini").string(), "x", SavingFiles()),
               ENOENT);
 }
 

@@ -159,10 +159,11 @@ TEST_F(SettingTypesFile, IntValuesByNameOrNumber) {
 TEST_F(SettingTypesFile, UnrecognisedIntListsTheValueNames) {
     EXPECT_EQ(loadLine("Mode", "medium"), 1);
 
+    const std::string notRecognised =
+        "RESOURCE: Option \"medium\" for resource \"Mode\" not recognised\n";
     EXPECT_EQ(reporter_.traces, (std::vector<std::string>{
                                     "Reading resource: MultiTarloApi.ini\n",
-                                    "RESOURCE: Option \"medium\" for resource \"Mode\" not "
-                                    "recognised\n",
+                                    notRecognised,
                                     "Valid resources are: ",
                                     " \"off\", ",
                                     " \"slow\", ",

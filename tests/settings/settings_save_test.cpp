@@ -21,6 +21,7 @@ namespace {
 using namespace std::string_literals;
 using test_support::FailingFileCalls;
 using test_support::ReadWholeFile;
+using test_support::SavingFiles;
 
 class SettingsSave : public test_support::SettingsFileTest {
 protected:
@@ -28,7 +29,7 @@ protected:
     // returns the file's new text.
     std::string saveInto(const std::string& text, const std::vector<SettingAssignment>& values) {
         directory_.write(kSettingsFileName, text);
-        const SettingsSaveResult result = SaveSettings(kSettingsFileName, values);
+        const SettingsSaveResult result = SaveSettings(kSettingsFileName, values, SavingFiles());
         EXPECT_TRUE(result.saved()) << result.reason;
         return savedText();
     }
@@ -155,8 +156,8 @@ TEST_F(SettingsSave, KeyGoesWhereItIsLastSet) {
 }
 
 TEST_F(SettingsSave, WithoutAFileANewOneIsMade) {
-    const SettingsSaveResult result =
-        SaveSettings(kSettingsFileName, {{{"TarloIP1", "10.0.0.1"}, {"TarloName1", ""}}});
+    const SettingsSaveResult result = SaveSettings(
+        kSettingsFileName, {{{"TarloIP1", "10.0.0.1"}, {"TarloName1", ""}}}, SavingFiles());
 
     EXPECT_TRUE(result.saved());
     EXPECT_EQ(result.path, kSettingsFileName);
@@ -170,7 +171,7 @@ TEST_F(SettingsSave, ValueALineCannotHoldSavesNothing) {
         directory_.write(kSettingsFileName, "*TarloName1:old\n");
 
         const SettingsSaveResult result =
-            SaveSettings(kSettingsFileName, {{{"TarloName1", value}}});
+            SaveSettings(kSettingsFileName, {{{"TarloName1", value}}}, SavingFiles());
 
         EXPECT_EQ(result.errorNumber, EINVAL) << value;
         EXPECT_EQ(result.reason, "TarloName1: \"" + value + "\" cannot stand in a settings line");
@@ -182,19 +183,22 @@ TEST_F(SettingsSave, FileTheReaderWouldNotTakeWholeIsNotSaved) {
     const std::string large = "#" + std::string(std::size_t{1} << 20, 'x') + "\n";
     directory_.write(kSettingsFileName, large);
 
-    const SettingsSaveResult tooLarge = SaveSettings(kSettingsFileName, {{{"TarloName1", "a"}}});
+    const SettingsSaveResult tooLarge =
+        SaveSettings(kSettingsFileName, {{{"TarloName1", "a"}}}, SavingFiles());
 
     EXPECT_EQ(tooLarge.errorNumber, EFBIG);
     EXPECT_EQ(tooLarge.reason, "File too large");
     EXPECT_EQ(savedText(), large);
 
     std::filesystem::create_directory("folder.ini");
-    const SettingsSaveResult directory = SaveSettings("folder.ini", {{{"TarloName1", "a"}}});
+    const SettingsSaveResult directory =
+        SaveSettings("folder.ini", {{{"TarloName1", "a"}}}, SavingFiles());
     EXPECT_EQ(directory.errorNumber, EISDIR);
     EXPECT_EQ(directory.reason, "is a directory, not a settings file");
 
     ASSERT_EQ(::mkfifo("rigs.pipe", 0600), 0);
-    const SettingsSaveResult fifo = SaveSettings("rigs.pipe", {{{"TarloName1", "a"}}});
+    const SettingsSaveResult fifo =
+        SaveSettings("rigs.pipe", {{{"TarloName1", "a"}}}, SavingFiles());
     EXPECT_EQ(fifo.errorNumber, EINVAL);
     EXPECT_EQ(fifo.reason, "is a FIFO, not a settings file");
     EXPECT_EQ(std::filesystem::status("rigs.pipe").type(), std::filesystem::file_type::fifo);
@@ -203,7 +207,7 @@ TEST_F(SettingsSave, FileTheReaderWouldNotTakeWholeIsNotSaved) {
 TEST_F(SettingsSave, FailureInTheMiddleOfTheWriteLeavesTheFileWhole) {
     const std::string text = "# rigs\n*TarloName1:old\n";
     directory_.write(kSettingsFileName, text);
-    FailingFileCalls diskFull(FailingFileCalls::Step::Write, ENOSPC);
+    FailingFileCalls diskFull(ENOSPC);
 
     const SettingsSaveResult result =
         SaveSettings(kSettingsFileName, {{{"TarloName1", "new"}}}, diskFull);
@@ -226,7 +230,8 @@ TEST_F(SettingsSave, ReadOnlyFileIsNotSavedAndTheReasonSaysWhy) {
                                            std::filesystem::perms::group_read |
                                            std::filesystem::perms::others_read);
 
-    const SettingsSaveResult result = SaveSettings(kSettingsFileName, {{{"TarloName1", "new"}}});
+    const SettingsSaveResult result =
+        SaveSettings(kSettingsFileName, {{{"TarloName1", "new"}}}, SavingFiles());
 
     EXPECT_EQ(result.errorNumber, EACCES);
     EXPECT_EQ(result.reason, "is read-only (mode 0444)");
@@ -256,7 +261,7 @@ TEST_F(SettingsSave, UnitsReadBackAsSavedAndASecondSaveChangesNothing) {
         "*OscPort:9000\n*OscStopPeers:10.0.0.6:9000\n*OscMotion:TRUE\n*HalfTakes:TRUE\n");
     const PerUnit<SavedUnit> units = DistinctUnits();
 
-    ASSERT_TRUE(SaveUnitSettings(units).saved());
+    ASSERT_TRUE(SaveUnitSettings(units, kSettingsFileName, SavingFiles()).saved());
     const std::string saved = savedText();
 
     EXPECT_EQ(loadConsole().problems.count(), 1) << "only *Other is not understood";
@@ -273,7 +278,7 @@ TEST_F(SettingsSave, UnitsReadBackAsSavedAndASecondSaveChangesNothing) {
         EXPECT_EQ(settings_.labels[unit], units[unit].label) << unit;
         EXPECT_EQ(settings_.inTake[unit], units[unit].inTake) << unit;
     }
-    ASSERT_TRUE(SaveUnitSettings(units).saved());
+    ASSERT_TRUE(SaveUnitSettings(units, kSettingsFileName, SavingFiles()).saved());
     EXPECT_EQ(savedText(), saved);
 }
 
@@ -281,7 +286,7 @@ TEST_F(SettingsSave, PortZeroSavesNothing) {
     PerUnit<SavedUnit> units = DistinctUnits();
     units[2].port = 0;
 
-    const SettingsSaveResult result = SaveUnitSettings(units);
+    const SettingsSaveResult result = SaveUnitSettings(units, kSettingsFileName, SavingFiles());
 
     EXPECT_EQ(result.errorNumber, EINVAL);
     EXPECT_EQ(result.reason, "TarloPort3: 0 is not a port number from 1 to 65535");

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <system_error>
 
+#include "platform/qt_save_file.h"
 #include "settings/settings_reader.h"
 
 namespace orvanta::test_support {
@@ -29,7 +31,7 @@ TempDirectory::~TempDirectory() {
 
 std::filesystem::path TempDirectory::write(const std::filesystem::path& relativePath,
                                            std::string_view bytes) const {
-    const std::filesystem::path file = path_ / relativePath;
+    std::filesystem::path file = path_ / relativePath;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary).write(bytes.data(), std::ssize(bytes));
     return file;
@@ -42,25 +44,22 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-ssize_t FailingFileCalls::write(int descriptor, const void* bytes, std::size_t count) {
-    if (step_ != Step::Write || count < 2) {
-        return FileCalls::write(descriptor, bytes, count);
-    }
-    FileCalls::write(descriptor, bytes, count / 2);
-    return fail();
+FileCalls& SavingFiles() {
+    static QtSaveFileCalls files;
+    return files;
 }
 
-int FailingFileCalls::fsync(int descriptor) {
-    return step_ == Step::Fsync ? fail() : FileCalls::fsync(descriptor);
-}
-
-int FailingFileCalls::rename(const char* from, const char* to) {
-    return step_ == Step::Rename ? fail() : FileCalls::rename(from, to);
-}
-
-int FailingFileCalls::fail() const {
-    errno = errorNumber_;
-    return -1;
+FileReplacement FailingFileCalls::writeWhole(const std::string& path, std::string_view bytes,
+                                             const Prepare& prepare) {
+    return SavingFiles().writeWhole(path, bytes, [&](int descriptor) {
+        FileReplacement prepared = prepare(descriptor);
+        if (!prepared.replaced()) {
+            return prepared;
+        }
+        const ssize_t half = ::write(descriptor, bytes.data(), bytes.size() / 2);
+        EXPECT_EQ(half, static_cast<ssize_t>(bytes.size() / 2));
+        return FileReplacement{errorNumber_, std::system_category().message(errorNumber_)};
+    });
 }
 
 std::string RunAsUser(uid_t user, gid_t group, const std::function<std::string()>& action) {

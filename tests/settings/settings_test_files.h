@@ -48,21 +48,19 @@ private:
 // The whole contents of a file, byte for byte; empty when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
-// Fails one step of replacing a file with an error number; a failing write first writes half
-// of what it is given, as a full disk does.
+// How the console writes whole files (QSaveFile), for the tests that write them.
+FileCalls& SavingFiles();
+
+// Writes as the console does, but fails with an error number once half of the bytes are in the
+// new file, as a full disk does.
 class FailingFileCalls : public FileCalls {
 public:
-    enum class Step { Write, Fsync, Rename };
-    FailingFileCalls(Step step, int errorNumber) : step_(step), errorNumber_(errorNumber) {}
+    explicit FailingFileCalls(int errorNumber) : errorNumber_(errorNumber) {}
 
-    ssize_t write(int descriptor, const void* bytes, std::size_t count) override;
-    int fsync(int descriptor) override;
-    int rename(const char* from, const char* to) override;
+    FileReplacement writeWhole(const std::string& path, std::string_view bytes,
+                               const Prepare& prepare) override;
 
 private:
-    int fail() const;
-
-    Step step_;
     int errorNumber_;
 };
 

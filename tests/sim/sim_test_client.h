@@ -64,7 +64,7 @@ public:
     RequestFlood(const RequestFlood&) = delete;
     RequestFlood& operator=(const RequestFlood&) = delete;
 
-    static constexpr std::size_t kWriteBytes = 1024 * 1024;
+    static constexpr std::size_t kWriteBytes = std::size_t{1024} * 1024;
 
     bool isConnected() const { return connected_; }
     // Waits up to `timeout` until the simulator has taken `bytes` of requests in all.

@@ -34,6 +34,7 @@ public:
     explicit SimProcess(std::vector<std::string> args) {
         args.insert(args.begin(), TARLO_SIM_PATH);
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& arg : args) {
             argv.push_back(arg.data());
         }

@@ -11,8 +11,8 @@ namespace orvanta::test_support {
 
 namespace task_result_detail {
 template <typename T>
-Task<void> StoreInto(Task<T> task, std::optional<T>& out) {
-    out.emplace(co_await std::move(task));
+Task<void> StoreInto(Task<T> task, std::optional<T>* out) {
+    out->emplace(co_await std::move(task));
 }
 }  // namespace task_result_detail
 
@@ -21,7 +21,7 @@ Task<void> StoreInto(Task<T> task, std::optional<T>& out) {
 template <typename T>
 std::optional<T> ResultNow(Task<T> task) {
     std::optional<T> out;
-    const Task<void> holder = task_result_detail::StoreInto(std::move(task), out);
+    const Task<void> holder = task_result_detail::StoreInto(std::move(task), &out);
     return out;
 }
 
@@ -31,7 +31,7 @@ template <typename T>
 std::optional<T> ResultAfterEvents(Task<T> task,
                                    std::chrono::milliseconds bound = kEventLoopBound) {
     std::optional<T> out;
-    const Task<void> holder = task_result_detail::StoreInto(std::move(task), out);
+    const Task<void> holder = task_result_detail::StoreInto(std::move(task), &out);
     RunEventsUntil([&] { return out.has_value(); }, bound);
     return out;
 }

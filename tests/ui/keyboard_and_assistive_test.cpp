@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -326,6 +328,20 @@ TEST(FocusRing, SwitchingPagesLeavesTheKeyboardOnTheTabBar) {
     harness.control<QWidget>(kOpen2)->setFocus();
     harness.window->tabs()->setCurrentIndex(kControlTab);
     EXPECT_EQ(harness.window->focusWidget(), harness.window->tabs()->tabBar());
+}
+
+TEST(AboutBox, SaysInFullThatItsStopIsNoEmergencyStop) {
+    ui::CAboutDlg about;
+    about.show();
+    const QString said = QString::fromLatin1(ui::kNotAnEmergencyStop);
+    ASSERT_TRUE(said.contains(QStringLiteral("not an emergency stop (ISO 13850, IEC 60204-1)")));
+    const QList<QLabel*> labels = about.findChildren<QLabel*>();
+    const auto saying =
+        std::find_if(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == said; });
+    ASSERT_NE(saying, labels.end());
+    EXPECT_TRUE((*saying)->isVisible());
+    EXPECT_TRUE(about.rect().contains((*saying)->geometry()));
+    EXPECT_LE((*saying)->heightForWidth((*saying)->width()), (*saying)->height());
 }
 
 TEST(AboutBox, EnterClosesIt) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "base/logging_reporter.h"
+#include "platform/qt_save_file.h"
 #include "tests/settings/settings_test_files.h"
 #include "tests/support/fake_unit_network.h"
 #include "tests/support/recording_reporter.h"
@@ -158,7 +159,7 @@ TEST_F(LogPageDialogTest, SaveAsWritesTheShownLinesWhereTheOperatorChose) {
     test_support::TempDirectory directory;
     const QString path = QString::fromStdString((directory.path() / "shoot.log").string());
     int asked = 0;
-    page_->setSavePathAsker([&](QWidget*, std::function<void(const QString&)> chosen) {
+    page_->setSavePathAsker([&](QWidget*, const std::function<void(const QString&)>& chosen) {
         ++asked;
         chosen(path);
     });
@@ -170,7 +171,7 @@ TEST_F(LogPageDialogTest, SaveAsWritesTheShownLinesWhereTheOperatorChose) {
     EXPECT_EQ(Untimed(shown().back()), "Log saved to " + path);
 
     // Cancelled: nothing is written or said.
-    page_->setSavePathAsker([](QWidget*, std::function<void(const QString&)>) {});
+    page_->setSavePathAsker([](QWidget*, const std::function<void(const QString&)>&) {});
     QTest::mouseClick(control<QPushButton>(kSaveAs), Qt::LeftButton);
     EXPECT_EQ(harness_.statusLine(), "Log saved to " + path);
 }
@@ -197,7 +198,7 @@ TEST_F(LogPageDialogTest, TypingAFileNameInSaveAsStopsNothing) {
 TEST_F(LogPageDialogTest, AFailedSaveAsSaysThePathAndTheReason) {
     test_support::TempDirectory directory;
     const std::string path = (directory.path() / "no-such-folder" / "shoot.log").string();
-    page_->setSavePathAsker([&](QWidget*, std::function<void(const QString&)> chosen) {
+    page_->setSavePathAsker([&](QWidget*, const std::function<void(const QString&)>& chosen) {
         chosen(QString::fromStdString(path));
     });
     QTest::mouseClick(control<QPushButton>(kSaveAs), Qt::LeftButton);
@@ -246,7 +247,8 @@ protected:
     OperatorLog log_{std::chrono::system_clock::now, kCapacity};
     test_support::RecordingReporter reporter_;
     LogPage page_{log_, reporter_};
-    ui::CLogPageDlg dialog_{page_, nullptr};
+    QtSaveFileCalls files_;
+    ui::CLogPageDlg dialog_{page_, files_, nullptr};
     QListView* lines_ = ui::FindControl<QListView>(&dialog_, kLines);
 };
 

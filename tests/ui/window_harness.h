@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/console_context.h"
+#include "platform/qt_save_file.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/manual_scheduler.h"
 #include "tests/support/manual_timer_service.h"
@@ -68,14 +69,16 @@ public:
         : WindowHarness(network, Loaded(std::move(settings), std::move(settingsPath))) {}
 
     // The window started with what a read of the settings found, its problems included.
-    WindowHarness(UnitNetwork& network, LoadedSettings loaded) : context(network, clock, reporter) {
-        reporter.setBoxPresenter([this](const BoxMessage& message, std::function<void()> closed) {
-            boxes << QString::fromStdString(message.text);
-            boxTitles << QString::fromStdString(message.title);
-            closed();
-        });
+    WindowHarness(UnitNetwork& network, const LoadedSettings& loaded)
+        : context(network, clock, reporter) {
+        reporter.setBoxPresenter(
+            [this](const BoxMessage& message, const std::function<void()>& closed) {
+                boxes << QString::fromStdString(message.text);
+                boxTitles << QString::fromStdString(message.title);
+                closed();
+            });
         window = std::make_unique<ui::COrvantaDlg>(ui::ConsoleSetup{
-            context, reporter, recordTimers(), [loaded](Reporter&) { return loaded; }});
+            context, reporter, recordTimers(), [loaded](Reporter&) { return loaded; }, files});
         window->show();
         QCoreApplication::processEvents();
     }
@@ -142,6 +145,7 @@ public:
     }
 
     ui::QtReporter reporter;
+    QtSaveFileCalls files;
     ManualScheduler clock;
     ConsoleContext context;
     QStringList boxes;

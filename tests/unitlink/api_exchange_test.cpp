@@ -438,14 +438,14 @@ TEST_F(UnitLinkTest, AReplyForAnotherCommandLosesTheFraming) {
 }
 
 // The status poll's way: the frame is asked for the moment the status reply is handed out.
-Task<UnitReply> StatusThenFrame(ConsoleContext& context) {
-    const UnitReply status = co_await command::Send(context, kUnit, command::GetStatus());
+Task<UnitReply> StatusThenFrame(ConsoleContext* context) {
+    const UnitReply status = co_await command::Send(*context, kUnit, command::GetStatus());
     EXPECT_EQ(status.outcome, UnitReply::Outcome::LinkDown);
-    co_return co_await command::Send(context, kUnit, command::GetFrame());
+    co_return co_await command::Send(*context, kUnit, command::GetFrame());
 }
 
 TEST_F(UnitLinkTest, AReplySentBeforeItsRequestWasWrittenLosesTheFraming) {
-    Task<UnitReply> frame = StatusThenFrame(context_);
+    Task<UnitReply> frame = StatusThenFrame(&context_);
     // A frame reply in the same piece as the status reply: the unit sent it before the console
     // had asked for the frame.
     std::vector<std::uint8_t> both;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/qt_save_file.h"
 #include "platform/qt_scheduler.h"
 #include "platform/qt_unit_network.h"
 #include "settings/console_settings.h"
@@ -149,22 +150,26 @@ int main(int argc, char** argv) {
     orvanta::platform::QtScheduler scheduler;
     orvanta::ui::QtReporter reporter;
     // Nobody is there to dismiss a box: it goes to standard error instead, and counts as closed.
-    reporter.setBoxPresenter([](const orvanta::BoxMessage& message, std::function<void()> closed) {
-        std::fprintf(stderr, "message box: %s\n", message.text.c_str());
-        closed();
-    });
+    reporter.setBoxPresenter(
+        [](const orvanta::BoxMessage& message, const std::function<void()>& closed) {
+            std::fprintf(stderr, "message box: %s\n", message.text.c_str());
+            closed();
+        });
     orvanta::ConsoleContext context(network, scheduler, reporter);
     // The units the settings open at start-up are not opened a second time.
     orvanta::PerUnit<bool> opensAtStartUp{};
+    orvanta::QtSaveFileCalls files;
     orvanta::ui::COrvantaDlg window(orvanta::ui::ConsoleSetup{
-        context, reporter, orvanta::ui::QtTimers(), [&](orvanta::Reporter& out) {
+        context, reporter, orvanta::ui::QtTimers(),
+        [&](orvanta::Reporter& out) {
             orvanta::LoadedSettings loaded =
                 orvanta::LoadConsoleSettingsFrom(out, options->settingsFile);
             for (int unit = 0; unit < orvanta::kUnitCount; ++unit) {
                 opensAtStartUp[unit] = orvanta::OpensAtStartUp(loaded.values, unit);
             }
             return loaded;
-        }});
+        },
+        files});
     window.show();
 
     QTimer::singleShot(kOpenDelayMs, &window, [&] {

@@ -184,7 +184,7 @@ protected:
 TEST_F(LogPageSaveTest, SaveAsWritesTheShownLinesAndSaysWhere) {
     const std::string path = (directory_.path() / "shoot.log").string();
     std::ofstream(path) << "an older log\n";
-    page_.SaveAs(path);
+    page_.SaveAs(path, test_support::SavingFiles());
     EXPECT_EQ(test_support::ReadWholeFile(path),
               at(1) + "  Unit 2  Connected to Tarlo Api Server 2\n");
     EXPECT_THAT(reporter_.statuses, ElementsAre("Log saved to " + path));
@@ -192,15 +192,15 @@ TEST_F(LogPageSaveTest, SaveAsWritesTheShownLinesAndSaysWhere) {
 }
 
 TEST_F(LogPageSaveTest, AFailedSaveNamesThePathAndTheReasonInABox) {
-    test_support::FailingFileCalls fullDisk(test_support::FailingFileCalls::Step::Write, ENOSPC);
+    test_support::FailingFileCalls fullDisk(ENOSPC);
     const struct {
         const char* name;
         std::string path;
         FileCalls& calls;
         const char* reason;
     } cases[] = {
-        {"NoSuchDirectory", (directory_.path() / "gone" / "shoot.log").string(), SystemFileCalls(),
-         "No such file or directory"},
+        {"NoSuchDirectory", (directory_.path() / "gone" / "shoot.log").string(),
+         test_support::SavingFiles(), "No such file or directory"},
         {"DiskFull", (directory_.path() / "shoot.log").string(), fullDisk,
          "No space left on device"},
     };

@@ -32,7 +32,10 @@ std::vector<std::string> CommandsWithoutQueries(const std::vector<std::string>& 
         if (name.starts_with("Get")) {
             continue;
         }
-        std::string entry = name == "GotoFrame" ? name + " " + value : name;
+        std::string entry = name;
+        if (name == "GotoFrame") {
+            entry.append(" ").append(value);
+        }
         if (error != "0,") {
             entry += " error " + error.substr(0, error.size() - 1);
         }
