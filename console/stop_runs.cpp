@@ -106,7 +106,7 @@ void StopRuns::watch(Run& run, std::chrono::milliseconds after) {
         clock_.callAfter(after, [this, pressed = run.pressed] { quietCheck(pressed); });
 }
 
-void StopRuns::quietCheck(std::string pressed) {
+void StopRuns::quietCheck(const std::string& pressed) {
     Run* run = find(pressed);
     if (run == nullptr) {
         return;

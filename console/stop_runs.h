@@ -66,7 +66,7 @@ private:
     Run* find(std::string_view pressed);
     void count(Run& run);
     void watch(Run& run, std::chrono::milliseconds after);
-    void quietCheck(std::string pressed);
+    void quietCheck(const std::string& pressed);
     void end(std::string_view pressed);
 
     OperatorLog& log_;

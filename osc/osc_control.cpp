@@ -604,7 +604,7 @@ void OscControl::refuseBadInput(const OscIncoming& incoming, const std::string& 
 
 RemoteAnswered OscControl::answerTo(const OscIncoming& incoming) {
     return [weak = std::weak_ptr<OscControl*>(self_), answering = answering_,
-            address = std::string(incoming.address)](RemoteAnswer answer) {
+            address = std::string(incoming.address)](const RemoteAnswer& answer) {
         if (const std::shared_ptr<OscControl*> self = weak.lock()) {
             (*self)->reply(*answering, address, answer);
         }

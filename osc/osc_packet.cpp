@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -47,7 +48,8 @@ std::optional<std::vector<std::byte>> NormalisedMessage(Bytes message) {
     if (*addressSize < message.size() && message[*addressSize] == std::byte{','}) {
         return std::vector<std::byte>(message.begin(), message.end());
     }
-    std::vector<std::byte> out(message.begin(), message.begin() + *addressSize);
+    std::vector<std::byte> out(message.begin(),
+                               message.begin() + static_cast<std::ptrdiff_t>(*addressSize));
     Append(out, std::as_bytes(std::span(",\0\0\0", 4)));
     return out;
 }

@@ -49,6 +49,7 @@ void PrintTo(const PatternCase& row, std::ostream* out) {
 
 std::vector<std::string> UnitStops(const std::vector<int>& units) {
     std::vector<std::string> calls;
+    calls.reserve(units.size());
     for (const int unit : units) {
         calls.push_back("command(" + std::to_string(unit) + ", Stop, 0)");
     }

@@ -31,7 +31,9 @@ inline OscMessage MessageOf(const std::vector<Argument>& arguments) {
 
 // A bundle of messages without arguments, immediate, as liblo writes it.
 inline std::string Bundle(const std::vector<std::string>& addresses) {
-    lo_bundle bundle = lo_bundle_new(LO_TT_IMMEDIATE);
+    // LO_TT_IMMEDIATE, spelled without its C compound literal.
+    constexpr lo_timetag kImmediate{0U, 1U};
+    lo_bundle bundle = lo_bundle_new(kImmediate);
     for (const std::string& address : addresses) {
         lo_bundle_add_message(bundle, address.c_str(), lo_message_new());
     }
@@ -49,7 +51,7 @@ class OscRemoteTest : public ::testing::Test {
 protected:
     OscRemoteTest() { start(); }
 
-    void start(OscSettings settings = {}) {
+    void start(const OscSettings& settings = {}) {
         remote_.reset();
         remote_ = std::make_unique<OscRemote>(settings, console_, clock_, OscRemote::Port::AnyFree);
         ASSERT_TRUE(remote_->listening());

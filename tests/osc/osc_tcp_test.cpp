@@ -65,7 +65,7 @@ public:
         if (packets_.empty()) {
             return {};
         }
-        const std::string packet = Text(packets_.front());
+        std::string packet = Text(packets_.front());
         packets_.erase(packets_.begin());
         return packet;
     }

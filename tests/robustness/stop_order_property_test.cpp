@@ -774,7 +774,7 @@ private:
     // A cue of random targets for some of the units.
     Cue randomCue(int number) {
         Cue cue;
-        cue.number = CueNumber::FromThousandths(number * 500);
+        cue.number = CueNumber::FromThousandths(std::int64_t{number} * 500);
         for (int unit = 0; unit < kUnits; ++unit) {
             if (pick(3) != 0) {
                 cue.targets[static_cast<std::size_t>(unit)] = static_cast<float>(pick(40)) * 0.5f;

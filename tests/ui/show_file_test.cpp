@@ -25,7 +25,7 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
 }
 
 Cue MakeCue(const char* number, std::string name, std::string note,
-            std::vector<std::pair<int, float>> targets) {
+            const std::vector<std::pair<int, float>>& targets) {
     Cue cue;
     cue.number = *CueNumber::Parse(number);
     cue.name = std::move(name);

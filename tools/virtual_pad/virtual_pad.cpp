@@ -76,7 +76,7 @@ void Play(const std::string& line) {
 }
 
 // Each writer's lines in turn; a writer closing the FIFO is waited for again.
-void ReadCommands(std::string fifo) {
+void ReadCommands(const std::string& fifo) {
     for (;;) {
         const int descriptor = open(fifo.c_str(), O_RDONLY);
         if (descriptor < 0) {
