@@ -33,9 +33,10 @@ private:
 };
 
 CueShow::CueShow(CuePlayer& player, UnitSupervisor& supervisor, Reporter& reporter,
-                 std::function<void(const std::string& path)> remember)
+                 FileCalls& files, std::function<void(const std::string& path)> remember)
     : player_(player),
       reporter_(reporter),
+      files_(files),
       remember_(std::move(remember)),
       playerChanges_(player.listen([this] { tellChange(false); })),
       polls_(supervisor.listenToPolls([this] { tellChange(false); })) {}
@@ -114,7 +115,7 @@ bool CueShow::Save() {
 }
 
 bool CueShow::SaveAs(const std::string& path) {
-    const std::string failure = WriteShowFile(path, player_.list().cues());
+    const std::string failure = WriteShowFile(path, player_.list().cues(), files_);
     if (!failure.empty()) {
         StatusPrintf(reporter_, "Show file \"%s\" not saved: %s", path.c_str(), failure.c_str());
         return false;

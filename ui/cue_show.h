@@ -10,6 +10,7 @@
 #include "base/reporter.h"
 #include "console/unit_supervisor.h"
 #include "pages/cues/cue_player.h"
+#include "settings/file_replacement.h"
 
 namespace orvanta::ui {
 
@@ -18,7 +19,7 @@ namespace orvanta::ui {
 class CueShow {
 public:
     // `remember` keeps the path of the show file last opened or saved as, for the next start.
-    CueShow(CuePlayer& player, UnitSupervisor& supervisor, Reporter& reporter,
+    CueShow(CuePlayer& player, UnitSupervisor& supervisor, Reporter& reporter, FileCalls& files,
             std::function<void(const std::string& path)> remember);
 
     CuePlayer& player() { return player_; }
@@ -56,6 +57,7 @@ private:
 
     CuePlayer& player_;
     Reporter& reporter_;
+    FileCalls& files_;
     std::function<void(const std::string& path)> remember_;
     QUndoStack undo_;
     std::string path_;

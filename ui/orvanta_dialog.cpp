@@ -546,7 +546,7 @@ void COrvantaDlg::buildCues(const LoadedSettings& settings) {
     ConsoleContext& context = setup_.context;
     cuePlayer_ = std::make_unique<CuePlayer>(context, *supervisor_);
     cueShow_ = std::make_unique<CueShow>(
-        *cuePlayer_, *supervisor_, context.reporter,
+        *cuePlayer_, *supervisor_, context.reporter, setup_.files,
         [&context, &files = setup_.files, settingsPath = settings.path,
          kept = settings.values.showFile](const std::string& showPath) mutable {
             if (showPath == kept) {

@@ -4,7 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QString>
 #include <array>
 #include <charconv>
@@ -12,6 +11,7 @@
 #include <system_error>
 
 #include "base/text_helpers.h"
+#include "settings/file_replacement.h"
 #include "settings/settings_file_bytes.h"
 
 namespace orvanta::ui {
@@ -135,19 +135,18 @@ ShowFileRead ReadShowFile(const std::string& path) {
     return ReadShowText(QByteArray::fromStdString(bytes.bytes));
 }
 
-std::string WriteShowFile(const std::string& path, const std::vector<Cue>& cues) {
+std::string WriteShowFile(const std::string& path, const std::vector<Cue>& cues, FileCalls& files) {
     QJsonArray list;
     for (const Cue& cue : cues) {
         list.append(CueObject(cue));
     }
     const QJsonObject root{
         {"format", kShowFileFormat}, {"version", kShowFileVersion}, {"cues", list}};
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-        return file.errorString().toStdString();
-    }
-    return {};
+    // Replaced as the settings file is: the same checks of the file, then QSaveFile.
+    const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    const FileReplacement written = ReplaceFileWithReason(
+        path, std::string_view(text.constData(), static_cast<std::size_t>(text.size())), files);
+    return written.replaced() ? std::string() : written.reason;
 }
 
 std::string ShowFileRefusal(const std::string& path, const std::string& problem) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pages/cues/cue_list.h"
+#include "settings/file_replacement.h"
 
 namespace orvanta::ui {
 
@@ -34,7 +35,7 @@ ShowFileRead ReadShowFile(const std::string& path);
 
 // Writes the cues to `path` atomically: the file is whole, old or new, whatever happens. Gives
 // the system's reason when it could not be written, empty once written.
-std::string WriteShowFile(const std::string& path, const std::vector<Cue>& cues);
+std::string WriteShowFile(const std::string& path, const std::vector<Cue>& cues, FileCalls& files);
 
 // The operator's message about a refused file: "Show file "show.json" is a FIFO, not a show
 // file - the cues in the console are kept".

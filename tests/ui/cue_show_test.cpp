@@ -51,7 +51,7 @@ public:
     test_support::ConsoleHarness harness_{net_};
     CuePlayer player_{harness_.context, harness_.supervisor};
     std::vector<std::string> remembered_;
-    CueShow show_{player_, harness_.supervisor, harness_.reporter,
+    CueShow show_{player_, harness_.supervisor, harness_.reporter, test_support::SavingFiles(),
                   [this](const std::string& path) { remembered_.push_back(path); }};
     CueTableModel model_{show_, harness_.reporter, nullptr};
 };

@@ -46,7 +46,7 @@ TEST(ShowFile, ReadsBackEveryFieldItWrote) {
         MakeCue("2.5", "Pan à gauche – Ørsted", "", {{2, -3.5f}}),
         MakeCue("10.125", "", "Notiz: Kamerafahrt\nzwei Zeilen", {{1, 1e6f}, {4, 37.602982f}}),
     };
-    ASSERT_THAT(WriteShowFile(path, cues), IsEmpty());
+    ASSERT_THAT(WriteShowFile(path, cues, test_support::SavingFiles()), IsEmpty());
 
     const ShowFileRead read = ReadShowFile(path);
 
