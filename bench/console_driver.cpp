@@ -79,13 +79,16 @@ int main(int argc, char** argv) {
     ui::COrvantaDlg& window = console.window();
 
     int result = 0;
-    if (withPad && (window.pads() == nullptr || !PlugInVirtualPad())) {
-        std::fprintf(stderr, "orvanta-bench-console: no game controller could be plugged in\n");
-        return 1;
-    }
     std::optional<CpuShareMeter> meter;
     bench::ReportFirstPaint(window, [&] {
         if (!console.openInTurn(kUnitCount, port)) {
+            result = 1;
+            window.reject();
+            return;
+        }
+        // The window started SDL at its first turn of the event loop, long before.
+        if (withPad && (window.pads() == nullptr || !PlugInVirtualPad())) {
+            std::fprintf(stderr, "orvanta-bench-console: no game controller could be plugged in\n");
             result = 1;
             window.reject();
             return;

@@ -210,8 +210,10 @@ COrvantaDlg::COrvantaDlg(ConsoleSetup setup, QWidget* parent)
                                        browsePage_->jogTarget(),
                                        static_cast<float>(settings.values.padDeadZone) / 100.0f);
     if (settings.values.pad) {
-        pads_ = std::make_unique<SdlPads>(*padJog_, *timers_, context.log,
-                                          PadMappingOf(settings.values));
+        // SDL starts at the first turn of the event loop: the window shows without waiting on it.
+        QTimer::singleShot(0, this, [this, mapping = PadMappingOf(settings.values)] {
+            pads_ = std::make_unique<SdlPads>(*padJog_, *timers_, setup_.context.log, mapping);
+        });
     }
 
     // The controls are built in the order the keyboard focus visits them, each inside the
