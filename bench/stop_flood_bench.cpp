@@ -273,7 +273,7 @@ public:
     StopFloodBench()
         : units_(TenLoggedUnits(readings_), test_support::SimulatorClock::Wall),
           remote_(console_.context(), console_.supervisor(), console_.window().controlPage(),
-                  console_.window().stepPage().sequencer()),
+                  console_.window().stepPage().sequencer(), console_.window().cueShow().player()),
           osc_(ForwardingTo(peer_.port()), remote_, console_.context().scheduler,
                OscRemote::Port::AnyFree),
           feeds_(console_.context(), console_.supervisor(), osc_) {
