@@ -42,8 +42,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_BENCH
   -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target orvanta-bench-exchange orvanta-bench-poll \
   orvanta-bench-stop orvanta-bench-responsiveness orvanta-bench-processes orvanta-bench-all-command \
-  orvanta-bench-stop-flood
-  orvanta-bench-cue-go
+  orvanta-bench-stop-flood orvanta-bench-cue-go
 
 logs="$build/logs"
 mkdir -p "$logs"
