@@ -82,8 +82,10 @@ StopPath::Outcome StopPath::StopUnits(const std::vector<int>& units, std::string
 std::optional<StopPath::Outcome> StopPath::joinTold(std::string_view pressed, bool everything,
                                                     const std::vector<int>& addressed) {
     const StopRuns::Told* told = runs_.lastTold(pressed);
-    if (told == nullptr || told->everything != everything || told->addressed != addressed ||
-        (everything && AnyOperationUnderWay(context_))) {
+    // Only the stop told last may be joined: after another one, the bar and the log show that
+    // other stop, and this press is told anew.
+    if (told == nullptr || pressed != lastTold_ || told->everything != everything ||
+        told->addressed != addressed || (everything && AnyOperationUnderWay(context_))) {
         return std::nullopt;
     }
     const std::vector<int>& kept = told->outcome.kept;
@@ -225,6 +227,7 @@ void StopPath::Forget(int unit) {
 
 void StopPath::tell(std::string_view pressed, const std::vector<int>& addressed, Outcome& outcome,
                     bool everything, std::optional<int> refusedBy) {
+    lastTold_ = pressed;
     outcome.text = StopText(pressed, outcome);
     CommandOutcome told = StopCommandOutcome(std::string(pressed), outcome, outcome.text);
     told.stopsEverything = everything;

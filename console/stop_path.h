@@ -109,6 +109,8 @@ private:
     ConsoleContext& context_;
     OwedStopView& view_;
     StopRuns runs_;
+    // The stop told last, the only one a press may join.
+    std::string lastTold_;
     std::array<std::optional<StopInFlight>, kUnitCount> lastStop_;
     // Stops written to each unit whose replies are awaited.
     std::array<int, kUnitCount> stopsAwaited_{};

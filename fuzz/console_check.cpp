@@ -71,23 +71,45 @@ void ConsoleCheck::stopPressing() {
         stoppedSincePress_[unit] = true;
         const UnitLink& link = context_.link(unit);
         if (const UnitWire* wire = link.isUp() ? network_.wireOf(link.socketHandle()) : nullptr) {
-            stopsToDeliver_.emplace_back(wire, wire->requestCount());
+            stopsToDeliver_.push_back({wire, wire->requestCount(), wire->wholeReplies()});
         }
     }
 }
 
+namespace {
+
+bool IsStop(const FrameBytes& request) {
+    const CommandFrame frame = DecodeFrame(request);
+    return protocol::CommandCode{frame.major, frame.minor} == protocol::command_code::kStop;
+}
+
+// The last order written before the press was a Stop the unit had not answered yet: a stop
+// pressed then joins it and writes nothing.
+bool JoinsAStopInFlight(const UnitWire& wire, std::size_t requestsBefore,
+                        std::size_t repliesBefore) {
+    for (std::size_t index = requestsBefore; index-- > 0;) {
+        const CommandFrame frame = DecodeFrame(wire.request(index));
+        if (command::IsOrder({frame.major, frame.minor})) {
+            return IsStop(wire.request(index)) && index >= repliesBefore;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 // Other requests may come first (a unit that answers from inside the write of its Stop hands
 // its reply to an older request, whose operation goes on), but no order (verifyRequestWritten).
 void ConsoleCheck::verifyStopDelivered() {
-    for (const auto& [wire, requestsBefore] : stopsToDeliver_) {
+    for (const StopToDeliver& stop : stopsToDeliver_) {
         bool stopWritten = false;
-        for (std::size_t index = requestsBefore; index < wire->requestCount(); ++index) {
-            const CommandFrame request = DecodeFrame(wire->request(index));
-            stopWritten = stopWritten || protocol::CommandCode{request.major, request.minor} ==
-                                             protocol::command_code::kStop;
+        for (std::size_t index = stop.requestsBefore; index < stop.wire->requestCount(); ++index) {
+            stopWritten = stopWritten || IsStop(stop.wire->request(index));
         }
-        Require(stopWritten,
-                "a stop writes Stop at once to every unit it addresses whose link is up");
+        Require(
+            stopWritten || JoinsAStopInFlight(*stop.wire, stop.requestsBefore, stop.repliesBefore),
+            "a stop writes Stop at once to every unit it addresses whose link is up, or "
+            "joins the Stop it has in flight");
     }
     stopsToDeliver_.clear();
 }

@@ -71,9 +71,14 @@ private:
     // the stops the console had counted for the unit at that press.
     std::array<bool, kUnitCount> stoppedSincePress_{};
     std::array<std::uint64_t, kUnitCount> stopsAtPress_{};
-    // The wires that must have been written Stop by the stop under way, each with how many
-    // requests it had before.
-    std::vector<std::pair<const UnitWire*, std::size_t>> stopsToDeliver_;
+    // Each unit a stop addresses with its link up: its wire, and how many requests and whole
+    // replies it had at the press.
+    struct StopToDeliver {
+        const UnitWire* wire;
+        std::size_t requestsBefore;
+        std::size_t repliesBefore;
+    };
+    std::vector<StopToDeliver> stopsToDeliver_;
 };
 
 }  // namespace orvanta::fuzz

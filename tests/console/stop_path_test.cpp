@@ -201,9 +201,12 @@ TEST_F(StopPathTest, AStopPressedAgainAndAgainJoinsTheStopsInFlight) {
     pressFlood(1000);
     EXPECT_THAT(taken(), ElementsAre("0:GetStatus", "1:GetStatus", "2:GetStatus"))
         << "a poll's queries behind the Stops leave them to join";
-    ASSERT_EQ(heard.size(), 2u);
+    // The first flood press after Esc is told again, so the bar shows the stop pressed last;
+    // the presses after it join.
+    ASSERT_EQ(heard.size(), 3u);
     EXPECT_EQ(heard[0].command, flood);
     EXPECT_EQ(heard[1].command, "Esc key");
+    EXPECT_EQ(heard[2].command, flood);
 
     for (int unit = 0; unit < 3; ++unit) {
         net_.unit(unit).holdReplies = false;
