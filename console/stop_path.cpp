@@ -103,6 +103,12 @@ std::optional<StopPath::Outcome> StopPath::joinTold(std::string_view pressed, bo
     for (int unit : outcome.sent) {
         join(unit, pressed);
     }
+    // A unit kept again owes the stop anew when it was forgotten since.
+    for (int unit : outcome.kept) {
+        if (!owedShown_[unit]) {
+            showOwed(unit);
+        }
+    }
     runs_.joined(pressed);
     outcome.ended.clear();
     outcome.text = StopText(pressed, outcome);
@@ -112,19 +118,16 @@ std::optional<StopPath::Outcome> StopPath::joinTold(std::string_view pressed, bo
 
 // Every unit counts the stop before any Stop is written: nothing an operation does in between
 // can send a unit anything but its Stop.
-// A unit that keeps the stop shows it owed from this press on, unless it already owed one (its
-// first press is the one shown).
+// A unit that keeps the stop shows it owed from this press on, unless it shows an owed stop
+// already (its first press is the one shown).
 StopPath::Outcome StopPath::press(const std::vector<int>& units, std::string_view pressed) {
-    std::vector<int> owedBefore;
-    std::copy_if(units.begin(), units.end(), std::back_inserter(owedBefore),
-                 [&](int unit) { return context_.orders.owedStop(unit).has_value(); });
     count(units, pressed);
     Outcome outcome;
     for (int unit : units) {
         const bool reached = join(unit, pressed) || deliver(unit, pressed);
         (reached ? outcome.sent : outcome.kept).push_back(unit);
-        if (!reached && std::find(owedBefore.begin(), owedBefore.end(), unit) == owedBefore.end()) {
-            view_.showOwedStop(unit, context_.orders.owedStop(unit));
+        if (!reached && !owedShown_[unit]) {
+            showOwed(unit);
         }
     }
     return outcome;
@@ -193,10 +196,11 @@ Task<void> StopPath::awaitAcknowledgement(int unit, PendingExchange stop, std::u
             context_.log.addEvent(*acknowledged, unit);
         }
         if (context_.orders.stopAcknowledged(unit, answering)) {
+            owedShown_[unit] = false;
             view_.showOwedStop(unit, std::nullopt);
         }
     } else if (context_.orders.owedStop(unit)) {
-        view_.showOwedStop(unit, context_.orders.owedStop(unit));
+        showOwed(unit);
     }
 }
 
@@ -213,9 +217,15 @@ void StopPath::UnitReopened(int unit) {
     deliver(unit, owed->pressed, stop + " acknowledged");
 }
 
+void StopPath::showOwed(int unit) {
+    owedShown_[unit] = true;
+    view_.showOwedStop(unit, context_.orders.owedStop(unit));
+}
+
 void StopPath::Forget(int unit) {
     const std::optional<UnitOrders::OwedStop> owed = context_.orders.owedStop(unit);
     context_.orders.forget(unit);
+    owedShown_[unit] = false;
     if (!owed) {
         return;
     }

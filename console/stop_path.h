@@ -95,6 +95,8 @@ private:
     // Whether a press of `pressed` may join the unit's Stop in flight (see 2. above).
     bool canJoin(int unit, std::string_view pressed) const;
     bool join(int unit, std::string_view pressed);
+    // Shows the unit's owed stop, once until it is settled or forgotten.
+    void showOwed(int unit);
     // Writes Stop to the unit now; false when its link is down and the stop is kept. The unit's
     // reply logs `acknowledged` when there is one.
     bool deliver(int unit, std::string_view pressed,
@@ -114,6 +116,8 @@ private:
     std::array<std::optional<StopInFlight>, kUnitCount> lastStop_;
     // Stops written to each unit whose replies are awaited.
     std::array<int, kUnitCount> stopsAwaited_{};
+    // The unit shows an owed stop now: a press that keeps the stop again shows nothing new.
+    std::array<bool, kUnitCount> owedShown_{};
     std::uint64_t nextSerial_ = 1;
     // Last, so that the acknowledgements awaited go before what they use.
     TaskScope acknowledgements_;

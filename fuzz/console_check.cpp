@@ -2,12 +2,12 @@
 
 #include <bit>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "fuzz/fuzz_require.h"
 #include "unitlink/command_catalogue.h"
-
 namespace orvanta::fuzz {
 
 namespace {
@@ -88,9 +88,12 @@ bool IsStop(const FrameBytes& request) {
 bool JoinsAStopInFlight(const UnitWire& wire, std::size_t requestsBefore,
                         std::size_t repliesBefore) {
     for (std::size_t index = requestsBefore; index-- > 0;) {
+        if (IsStop(wire.request(index))) {
+            return index >= repliesBefore;
+        }
         const CommandFrame frame = DecodeFrame(wire.request(index));
         if (command::IsOrder({frame.major, frame.minor})) {
-            return IsStop(wire.request(index)) && index >= repliesBefore;
+            return false;
         }
     }
     return false;

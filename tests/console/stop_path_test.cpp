@@ -239,6 +239,22 @@ TEST_F(StopPathTest, AUnitKeepingAStopIsToldOwedOnceHoweverManyStopsArePressed) 
     EXPECT_EQ(harness_.stripView.stopOwed[1], owedSinceEsc());
 }
 
+// A disconnect forgets the owed stop; pressed again while the unit is opened anew, the same stop
+// joins the one told, owes it again and shows it.
+TEST_F(StopPathTest, AStopKeptAgainAfterADisconnectForgotItIsShownOwed) {
+    openAll();
+    net_.holdConnects = true;
+    net_.closeByUnit(1);
+    turn();
+    harness_.supervisor.StopKeyPressed("Esc key");
+    ASSERT_EQ(harness_.stripView.stopOwed[1], owedSinceEsc());
+    harness_.supervisor.DisconnectUnit(1);
+    open(1);
+    ASSERT_EQ(harness_.stripView.stopOwed[1], "");
+    harness_.supervisor.StopKeyPressed("Esc key");
+    EXPECT_EQ(harness_.stripView.stopOwed[1], owedSinceEsc());
+}
+
 // The take decides what the All commands address, never what a stop does: every stop reaches
 // the units out of the take, and one owed by a unit out of the take goes out when it is back.
 TEST_F(StopPathTest, EveryStopReachesTheUnitsOutOfTheTake) {
