@@ -346,7 +346,13 @@ cores, Release build, offscreen platform); the figures above are from the run na
   platform's 800-pixel screen 47 million (the font database, which the floor fills too, and
   each size tried), the unit strip 13 million, the Connection page 11 million, the bar 8 million
   and the program icon, decoded after the first paint, 9 million. The floor fits no font: on a
-  screen the window fits at 8 points the console makes no try.
+  screen the window fits at 8 points the console makes no try. Since then the window also fits
+  its font upwards and draws the strip and the bar in a second, larger state font, builds its
+  cue list (the Cues page itself waits for its tab) and links SDL2, which starts only at the
+  window's first turn of the event loop: the full run of 2027-01-04 10:00 measured 40 ms
+  against 16 ms (2.41). SDL2 and the 30 libraries it loads cost about 1 ms of that: the floor
+  with them preloaded (`LD_PRELOAD`, 15 runs) took 18.4 ms against 17.5 ms without. The rest is
+  the window's own building and first paint, not yet profiled again.
 - **All command spread.** The take's readiness check reads the unit table only, before the
   first write, so it adds nothing between the writes. `CommandUnits` writes the command to every
   unit before it awaits any reply, each write one `write()` on the unit's unbuffered socket: the
