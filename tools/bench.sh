@@ -352,7 +352,13 @@ cores, Release build, offscreen platform); the figures above are from the run na
   window's first turn of the event loop: the full run of 2027-01-04 10:00 measured 40 ms
   against 16 ms (2.41). SDL2 and the 30 libraries it loads cost about 1 ms of that: the floor
   with them preloaded (`LD_PRELOAD`, 15 runs) took 18.4 ms against 17.5 ms without. The rest is
-  the window's own building and first paint, not yet profiled again.
+  the window's own building and first paint. A callgrind profile of that build (to the first
+  paint and the units' opening, 264 million instructions) puts 136 million in the window's
+  constructor: 78 million in Qt making a font engine for each font size measured (the fitting
+  tries sizes for the page font and the state font, and the window is laid out once at the
+  dialog font, then again at the fitted one when the settings' zoom is applied), the strip
+  14 million, the Connection page 12 million. Fitting once, at the settings' zoom, and trying
+  fewer sizes is where the figure can come down.
 - **All command spread.** The take's readiness check reads the unit table only, before the
   first write, so it adds nothing between the writes. `CommandUnits` writes the command to every
   unit before it awaits any reply, each write one `write()` on the unit's unbuffered socket: the
