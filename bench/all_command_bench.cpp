@@ -37,7 +37,6 @@ namespace orvanta::bench {
 namespace {
 
 using Clock = RecordingPeer::Clock;
-using Microseconds = std::chrono::duration<double, std::micro>;
 
 constexpr int kSlowUnit = 4;
 constexpr std::chrono::milliseconds kSlowReplyDelay{800};
@@ -55,22 +54,6 @@ struct Samples {
     std::vector<double> slowUs;
     std::vector<double> rawUs;
 };
-
-// The spread of the ten units' latest reads of Forward Run, once every unit has read one since
-// `since`.
-std::optional<double> SpreadSince(RecordingUnits& units, Clock::time_point since) {
-    Clock::time_point first = Clock::time_point::max();
-    Clock::time_point last = Clock::time_point::min();
-    for (int unit = 0; unit < kUnitCount; ++unit) {
-        const std::optional<Clock::time_point> read = units.unit(unit).lastRead(kForwardRun);
-        if (!read || *read < since) {
-            return std::nullopt;
-        }
-        first = std::min(first, *read);
-        last = std::max(last, *read);
-    }
-    return Microseconds(last - first).count();
-}
 
 class AllCommandBench {
 public:
@@ -121,7 +104,7 @@ private:
         }
         std::optional<double> spreadUs;
         const bool allRead = console_.events().until([&] {
-            spreadUs = SpreadSince(consolePeers_, pressed);
+            spreadUs = consolePeers_.spreadOfReadsSince(kForwardRun, pressed);
             return spreadUs.has_value();
         });
         if (!allRead) {
@@ -145,7 +128,7 @@ private:
         std::optional<double> spreadUs;
         const bool allRead = raw_->sendToEach(ActionRequest(kForwardRun)) &&
                              raw_->receiveFromEach() && console_.events().until([&] {
-                                 spreadUs = SpreadSince(rawPeers_, sent);
+                                 spreadUs = rawPeers_.spreadOfReadsSince(kForwardRun, sent);
                                  return spreadUs.has_value();
                              });
         if (!allRead) {

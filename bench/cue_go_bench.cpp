@@ -32,7 +32,6 @@ namespace orvanta::bench {
 namespace {
 
 using Clock = RecordingPeer::Clock;
-using Microseconds = std::chrono::duration<double, std::micro>;
 
 constexpr int kSlowUnit = 4;
 constexpr std::chrono::milliseconds kSlowReplyDelay{800};
@@ -51,21 +50,6 @@ struct Samples {
     std::vector<double> healthyUs;
     std::vector<double> slowUs;
 };
-
-// The spread of the ten units' latest reads of Goto, once every unit has read one since `since`.
-std::optional<double> SpreadSince(RecordingUnits& units, Clock::time_point since) {
-    Clock::time_point first = Clock::time_point::max();
-    Clock::time_point last = Clock::time_point::min();
-    for (int unit = 0; unit < kUnitCount; ++unit) {
-        const std::optional<Clock::time_point> read = units.unit(unit).lastRead(kGoto);
-        if (!read || *read < since) {
-            return std::nullopt;
-        }
-        first = std::min(first, *read);
-        last = std::max(last, *read);
-    }
-    return Microseconds(last - first).count();
-}
 
 // Ten targets, each unit its own.
 Cue TenUnitCue() {
@@ -140,7 +124,7 @@ private:
         });
         std::optional<double> spreadUs;
         const bool allRead = slowUnitBusy && !refusal && console_.events().until([&] {
-            spreadUs = SpreadSince(peers_, pressed);
+            spreadUs = peers_.spreadOfReadsSince(kGoto, pressed);
             return spreadUs.has_value() || refusal.has_value();
         });
         if (!allRead || refusal) {

@@ -122,4 +122,19 @@ std::array<std::uint16_t, protocol::kUnitCount> RecordingUnits::ports() const {
     return ports;
 }
 
+std::optional<double> RecordingUnits::spreadOfReadsSince(protocol::CommandCode code,
+                                                         RecordingPeer::Clock::time_point since) {
+    auto first = RecordingPeer::Clock::time_point::max();
+    auto last = RecordingPeer::Clock::time_point::min();
+    for (const std::unique_ptr<RecordingPeer>& peer : peers_) {
+        const std::optional<RecordingPeer::Clock::time_point> read = peer->lastRead(code);
+        if (!read || *read < since) {
+            return std::nullopt;
+        }
+        first = std::min(first, *read);
+        last = std::max(last, *read);
+    }
+    return std::chrono::duration<double, std::micro>(last - first).count();
+}
+
 }  // namespace orvanta::bench

@@ -75,6 +75,10 @@ public:
     RecordingPeer& unit(int unit) { return *peers_[static_cast<std::size_t>(unit)]; }
     // A 0 for a peer that could not listen.
     std::array<std::uint16_t, protocol::kUnitCount> ports() const;
+    // How far apart in time, in microseconds, the units last read `code`, once every unit has
+    // read it since `since`; nothing before.
+    std::optional<double> spreadOfReadsSince(protocol::CommandCode code,
+                                             RecordingPeer::Clock::time_point since);
 
 private:
     std::vector<std::unique_ptr<RecordingPeer>> peers_;

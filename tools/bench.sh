@@ -338,7 +338,7 @@ cores, Release build, offscreen platform); the figures above are from the run na
   from about 111 ms to 74–90 ms in the three runs that followed (ratios 1.44 to 1.51). What is left is the window the
   operator needs at once: every widget of the strip, the bar and the first page is shown in the
   first paint, and the other pages are created only when their tab is first chosen, so nothing
-  further can wait. The goal is 1.5, so that pages added later stay off the start-up; it is not
+  further can wait. The goal is 1.5, so that every page beyond the first stays off the start-up; it is not
   met. Measured again for this figure alone (2027-01-04, `orvanta-bench-processes --repetitions
   21`, the Release build of tools/bench.sh, load average 6 to 9 from other builds): console
   median 24 ms, the floor with QtNetwork 14 ms, ratio 1.660. A callgrind profile of that build
